@@ -1,0 +1,55 @@
+# Helpers shared by every area's CMakeLists.txt.
+
+set(AIRDECK_SRC_ROOT ${CMAKE_SOURCE_DIR}/src)
+set(AIRDECK_TESTS_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support)
+
+# airdeck_area_tests(<library> [LIBS <more libraries>...] [ENV <VAR=value>...] [LABELS <label>...])
+# Builds one GoogleTest executable per tests/<name>_test.cpp of the calling area and registers each
+# test case with CTest. Tests run with a private AIRDECK_ROOT, HOME and XDG folders below the build
+# tree, so they never touch the real system.
+function(airdeck_area_tests lib)
+  cmake_parse_arguments(T "" "" "LIBS;ENV;LABELS;SUPPORT" ${ARGN})
+  if(NOT AIRDECK_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(src IN LISTS test_sources)
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${area}_${name})
+    add_executable(${target} ${src} ${support_sources} ${T_SUPPORT})
+    target_link_libraries(${target} PRIVATE ${lib} ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_include_directories(${target} PRIVATE ${AIRDECK_SRC_ROOT} ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    set(test_home ${CMAKE_BINARY_DIR}/test-home/${target})
+    set(env
+      AIRDECK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+      AIRDECK_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}
+      AIRDECK_TEST_SUPPORT=${AIRDECK_TESTS_SUPPORT}
+      AIRDECK_TEST_AREA_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+      AIRDECK_BUNDLE_DIR=${AIRDECK_BUNDLE_DIR}
+      AIRDECK_ROOT=${test_home}/root
+      HOME=${test_home}/home
+      XDG_CONFIG_HOME=${test_home}/home/.config
+      XDG_DATA_HOME=${test_home}/home/.local/share
+      XDG_CACHE_HOME=${test_home}/home/.cache
+      XDG_RUNTIME_DIR=${test_home}/run
+      QT_QPA_PLATFORM=offscreen
+      ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+      ${T_ENV})
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env}" LABELS "${area};${T_LABELS}" TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# airdeck_bench(<name> <sources...> LIBS <libraries...>)
+function(airdeck_bench name)
+  cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
+  add_executable(bench_${name} ${B_UNPARSED_ARGUMENTS})
+  target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_include_directories(bench_${name} PRIVATE ${AIRDECK_SRC_ROOT})
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
