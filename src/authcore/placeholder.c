@@ -1,0 +1,1 @@
+int authcore_placeholder_symbol = 0;
