@@ -38,10 +38,17 @@ function(airdeck_area_tests lib)
       ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       ${T_ENV})
+    # gtest_discover_tests (PRE_TEST) splits list-valued test properties, so ENVIRONMENT would
+    # keep only its first entry; the environment is therefore set by running every test (and the
+    # discovery) through "cmake -E env".
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${env}" LABELS "${area};${T_LABELS}" TIMEOUT 300)
+      PROPERTIES LABELS "${area}" TIMEOUT 300)
+    if(T_LABELS)
+      message(WARNING "airdeck_area_tests: extra LABELS (${T_LABELS}) cannot be attached to discovered tests")
+    endif()
   endforeach()
 endfunction()
 

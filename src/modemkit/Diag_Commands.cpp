@@ -1,0 +1,721 @@
+#include "modemkit/Diag_Commands.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "modemkit/NV_Items.h"
+
+namespace {
+
+// A plain one-byte command whose reply must have exactly the given length; copies reply bytes
+// from offset 1.
+Modemkit_Status plain_read(uint8_t cmd, size_t reply_len, uint32_t timeout_s, uint8_t* out, size_t out_len) {
+  uint8_t req[1] = {cmd};
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Request(req, 1, cmd, timeout_s, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() != reply_len || reply[0] != cmd) return kMKBadReply;
+  std::memcpy(out, &reply[1], out_len);
+  return kMKSuccess;
+}
+
+void head(uint8_t* req, uint8_t subsys, uint16_t command) {
+  req[0] = 0x4B;
+  req[1] = subsys;
+  put_le16(req + 2, command);
+}
+
+// A subsystem command of the maker's subsystem with nothing after the head bytes, whose reply
+// must carry at least need bytes; copies out_len bytes from offset 4.
+Modemkit_Status subsys_read(uint16_t command, uint32_t req_len, uint32_t timeout_s, uint8_t* out,
+                            size_t out_len) {
+  uint8_t req[kRequestBufferSize] = {};
+  head(req, g_subsys_id, command);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, req_len, timeout_s, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 4 + out_len) return kMKBadReply;
+  std::memcpy(out, &reply[4], out_len);
+  return kMKSuccess;
+}
+
+bool build_base0_below(uint16_t firmware) { return g_buildBase == 0 && g_dwFWVersion < firmware; }
+
+}  // namespace
+
+Modemkit_Status Diag_Subsys_Request(const uint8_t* payload, uint32_t len, uint32_t timeout_s,
+                                    std::vector<uint8_t>& reply) {
+  if (payload == nullptr || len < 4) return kMKBadArgument;
+  Modemkit_Status st = Diag_Request(payload, len, 0x4B, timeout_s, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 4 || reply[1] != payload[1] || reply[2] != payload[2] || reply[3] != payload[3])
+    return kMKBadReply;
+  return kMKSuccess;
+}
+
+// ---- plain commands ----
+
+Modemkit_Status Diag_Get_Software_Version(Diag_Version_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  return plain_read(0x00, 55, 1, out->bytes, sizeof out->bytes);
+}
+
+Modemkit_Status Diag_Get_ESN(uint32_t* esn) {
+  if (esn == nullptr) return kMKBadArgument;
+  uint8_t b[4];
+  Modemkit_Status st = plain_read(0x01, 5, 1, b, 4);
+  if (st == kMKSuccess) *esn = get_le32(b);
+  return st;
+}
+
+Modemkit_Status Diag_Get_Status(Diag_Status_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  return plain_read(0x0C, 48, 1, out->bytes, sizeof out->bytes);
+}
+
+Modemkit_Status Diag_TAGraph_Read(Diag_Gain_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  return plain_read(0x19, 13, 1, out->bytes, sizeof out->bytes);
+}
+
+Modemkit_Status Diag_Mode_Change(uint16_t mode, uint32_t timeout_s) {
+  uint8_t req[3] = {0x29, 0, 0};
+  put_le16(req + 1, mode);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Request(req, 3, 0x29, timeout_s, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 3) return kMKBadReply;
+  return get_le16(&reply[1]) == mode ? kMKSuccess : kMKModeMismatch;
+}
+
+Modemkit_Status Mode_Change_Radio_Offline_Digital() { return Diag_Mode_Change(1, 5); }
+Modemkit_Status Mode_Change_Radio_Reset() { return Diag_Mode_Change(2, 5); }
+Modemkit_Status Mode_Change_Radio_Offline_FTM() { return Diag_Mode_Change(3, 5); }
+
+Modemkit_Status Diag_Start_Origination_Call(const char* digits, uint32_t count, uint16_t service_option) {
+  if (digits == nullptr || count >= 33 || strnlen(digits, 33) != count) return kMKBadArgument;
+  for (uint32_t i = 0; i < count; ++i) {
+    char c = digits[i];
+    if (!((c >= '0' && c <= '9') || c == '*' || c == '#')) return kMKBadArgument;
+  }
+  uint8_t req[36] = {};
+  req[0] = 0x35;
+  req[1] = static_cast<uint8_t>(count);
+  std::memcpy(req + 2, digits, count);
+  put_le16(req + 34, service_option);
+  std::vector<uint8_t> reply;
+  return Diag_Request(req, sizeof req, 0x35, 7, reply);
+}
+
+namespace {
+// Commands whose reply is awaited but not examined: only the write decides.
+Modemkit_Status write_only(uint8_t cmd, uint32_t timeout_s) {
+  uint8_t req[1] = {cmd};
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Request(req, 1, cmd, timeout_s, reply);
+  return st == kMKWriteFailed ? st : kMKSuccess;
+}
+}  // namespace
+
+Modemkit_Status End_Call() { return write_only(0x36, 7); }
+Modemkit_Status Diag_Serial_Chg() { return write_only(0x44, 2); }
+
+Modemkit_Status ReadPilotOffset(Diag_Pilot_Set_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  return plain_read(0x40, 214, 1, out->bytes, sizeof out->bytes);
+}
+
+Modemkit_Status Diag_SPC(const char* code, bool* accepted) {
+  if (code == nullptr || accepted == nullptr) return kMKBadArgument;
+  *accepted = false;
+  uint8_t req[10] = {0x41};
+  std::memcpy(req + 1, code, strnlen(code, 6));
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Request(req, sizeof req, 0x41, 1, reply);
+  if (st != kMKSuccess) return st;
+  *accepted = reply.size() == 2 && reply[0] == 0x41 && reply[1] == 1;
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_PRL_Write(uint8_t sequence, uint8_t more, uint8_t nam, uint16_t bit_count,
+                               const uint8_t* data, size_t data_len) {
+  if (data == nullptr || data_len > 120) return kMKBadArgument;
+  uint8_t req[126] = {};
+  req[0] = 0x48;
+  req[1] = sequence;
+  req[2] = more;
+  req[3] = nam;
+  put_le16(req + 4, bit_count);
+  std::memcpy(req + 6, data, data_len);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Request(req, sizeof req, 0x48, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 2) return kMKBadReply;
+  return reply[1] > 1 ? kMKWriteFailed : kMKSuccess;
+}
+
+Modemkit_Status Diag_FER_Read(uint32_t out[16]) {
+  if (out == nullptr) return kMKBadArgument;
+  return plain_read(0x55, 65, 1, reinterpret_cast<uint8_t*>(out), 64);
+}
+
+Modemkit_Status Diag_Get_Status_Snapshot(uint8_t out[35]) {
+  if (out == nullptr) return kMKBadArgument;
+  return plain_read(0x63, 36, 1, out, 35);
+}
+
+Modemkit_Status Diag_Ext_Build_ID(uint32_t* value1, uint32_t* value2, char* text1, size_t size1,
+                                  char* text2, size_t size2) {
+  if (value1 == nullptr || value2 == nullptr || text1 == nullptr || text2 == nullptr) return kMKBadArgument;
+  uint8_t req[1] = {0x7C};
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Request(req, 1, 0x7C, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 12) return kMKBadReply;
+  *value1 = get_le32(&reply[4]);
+  *value2 = get_le32(&reply[8]);
+  size_t at = 12;
+  const uint8_t* end = reply.data() + reply.size();
+  const void* nul1 = std::memchr(reply.data() + at, 0, reply.size() - at);
+  if (nul1 == nullptr) return kMKBadReply;
+  size_t len1 = static_cast<const uint8_t*>(nul1) - (reply.data() + at);
+  size_t at2 = at + len1 + 1;
+  const void* nul2 = at2 < reply.size() ? std::memchr(reply.data() + at2, 0, reply.size() - at2) : nullptr;
+  if (nul2 == nullptr) return kMKBadReply;
+  size_t len2 = static_cast<const uint8_t*>(nul2) - (reply.data() + at2);
+  (void)end;
+  if (len1 >= size1 || len2 >= size2) return kMKBufferTooSmall;
+  std::memcpy(text1, reply.data() + at, len1 + 1);
+  std::memcpy(text2, reply.data() + at2, len2 + 1);
+  return kMKSuccess;
+}
+
+Modemkit_Status Config_Extended_Messages(uint16_t first_id, uint16_t last_id, const uint8_t* masks, uint8_t* out) {
+  if (out == nullptr || last_id < first_id) return kMKBadArgument;
+  size_t mask_len = 4 * (static_cast<size_t>(last_id - first_id) + 1);
+  size_t len = 8 + mask_len + 1;
+  if (len > 4096) return kMKBadArgument;  // beyond any frame the card accepts
+  std::vector<uint8_t> req(len, 0);
+  req[0] = 0x7D;
+  req[1] = 0x04;
+  put_le16(&req[2], first_id);
+  put_le16(&req[4], last_id);
+  if (masks) std::memcpy(&req[8], masks, mask_len);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Request(req.data(), static_cast<uint32_t>(len), 0x7D, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 7) return kMKBadReply;
+  *out = reply[6];
+  return reply[6] == 0 ? kMKFailure : kMKSuccess;
+}
+
+// ---- subsystem commands ----
+
+namespace {
+Modemkit_Status nv_backup_restore(uint16_t command, Diag_NV_Backup_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  if (g_buildBase == 0 && g_dwFWVersion <= 110) return kMKNotSupported;
+  return subsys_read(command, 4, 180, out->bytes, sizeof out->bytes);
+}
+}  // namespace
+
+Modemkit_Status Diag_NV_Backup(Diag_NV_Backup_Record* out) { return nv_backup_restore(5, out); }
+Modemkit_Status Diag_NV_Restore(Diag_NV_Backup_Record* out) { return nv_backup_restore(6, out); }
+
+Modemkit_Status Diag_Get_New_Snapshot(Diag_Snapshot_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  uint8_t req[9] = {};
+  head(req, g_subsys_id, 7);
+  req[4] = 7;
+  put_le32(req + 5, 0x0000FFFF);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 7, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 56) return kMKBadReply;
+  std::memcpy(out->bytes, &reply[13], sizeof out->bytes);
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Get_ERI(Diag_ERI_Record* out, uint16_t* error) {
+  if (out == nullptr || error == nullptr) return kMKBadArgument;
+  uint8_t req[5] = {};
+  head(req, g_subsys_id, 8);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() >= 5 && reply[4] != 0) {
+    if (reply.size() < 7) return kMKBadReply;
+    *error = get_le16(&reply[5]);
+    return kMKFailure;
+  }
+  if (reply.size() == 91) std::memcpy(out->bytes, &reply[4], sizeof out->bytes);
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Get_Local_CDMA_Network_Time(Diag_Time_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  return subsys_read(9, 4, 1, out->bytes, sizeof out->bytes);
+}
+
+Modemkit_Status lock_flag_set(uint8_t operation, const uint8_t* code, size_t code_len, uint8_t* out) {
+  if (code == nullptr || code_len < 4 || out == nullptr) return kMKBadArgument;
+  uint8_t req[10] = {};
+  head(req, g_subsys_id, 10);
+  req[5] = operation;
+  std::memcpy(req + 6, code, 4);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 6) return kMKBadReply;
+  *out = reply[5];
+  return kMKSuccess;
+}
+
+Modemkit_Status lock_code_verify(const uint8_t* code, size_t code_len, bool* correct) {
+  if (correct == nullptr) return kMKBadArgument;
+  *correct = false;
+  uint8_t b = 0;
+  Modemkit_Status st = lock_flag_set(2, code, code_len, &b);
+  if (st == kMKSuccess) *correct = b != 0;
+  return st;
+}
+
+Modemkit_Status Diag_Read_Device_Info(Diag_Device_Info_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  return subsys_read(11, 10, 1, out->bytes, sizeof out->bytes);
+}
+
+Modemkit_Status Diag_Read_PRL_Version(uint16_t* version) {
+  if (version == nullptr) return kMKBadArgument;
+  uint8_t b[2];
+  Modemkit_Status st = subsys_read(12, 4, 1, b, 2);
+  if (st == kMKSuccess) *version = get_le16(b);
+  return st;
+}
+
+Modemkit_Status Diag_IOTA_CMD(uint32_t operation, uint8_t out[256]) {
+  if (out == nullptr || operation > 255) return kMKBadArgument;
+  uint8_t req[5] = {};
+  head(req, g_subsys_id, 13);
+  req[4] = static_cast<uint8_t>(operation);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 4 + 256) return kMKBadReply;
+  std::memcpy(out, &reply[4], 256);
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Factory_Restore(Diag_Factory_Restore_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  if (build_base0_below(126)) return kMKNotOnModel;
+  uint8_t req[4] = {};
+  head(req, g_subsys_id, 15);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 15, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() == 4) return kMKSuccess;  // no reply body
+  if (reply.size() < 17) return kMKBadReply;
+  out->status = reply[4];
+  for (int i = 0; i < 6; ++i) out->values[i] = get_le16(&reply[5 + 2 * i]);
+  return (out->values[1] || out->values[2] || out->values[5]) ? kMKFailure : kMKSuccess;
+}
+
+Modemkit_Status Diag_Set_Mip_Temp_AAA_SS(const uint8_t* secret, uint32_t length, uint8_t* out) {
+  if (out == nullptr || (secret == nullptr && length != 0)) return kMKBadArgument;
+  if (g_eCarrier != 2 || build_base0_below(136)) return kMKNotSupported;
+  if (length > 16) return kMKBadArgument;
+  uint8_t req[21] = {};
+  head(req, g_subsys_id, 16);
+  if (length) std::memcpy(req + 4, secret, length);
+  req[20] = static_cast<uint8_t>(length);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 5) return kMKBadReply;
+  *out = reply[4];
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Set_Mip_Temp_NAI(const uint8_t* nai, uint32_t length, uint8_t* out) {
+  if (out == nullptr || (nai == nullptr && length != 0)) return kMKBadArgument;
+  if (g_eCarrier != 2 || build_base0_below(136)) return kMKNotSupported;
+  if (length > 72) return kMKBadArgument;
+  uint8_t req[77] = {};
+  head(req, g_subsys_id, 17);
+  if (length) std::memcpy(req + 4, nai, length);
+  req[76] = static_cast<uint8_t>(length);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 5) return kMKBadReply;
+  *out = reply[4];
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Read_Temperature(uint8_t sensor, uint32_t* out) {
+  if (out == nullptr) return kMKBadArgument;
+  uint8_t req[5] = {};
+  head(req, g_subsys_id, 18);
+  req[4] = sensor;
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 8) return kMKBadReply;
+  *out = get_le32(&reply[4]);
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Get_RSSI(Diag_RSSI_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  if (g_buildBase != 1 || (g_MobModel != 172 && g_MobModel != 119 && g_dwFWVersion <= 133))
+    return kMKNotOnModel;
+  uint8_t b[8];
+  Modemkit_Status st = subsys_read(31, 4, 2, b, 8);
+  if (st != kMKSuccess) return st;
+  out->quality_1x = get_le16(b);
+  out->signal_1x = get_le16(b + 2);
+  out->quality_hdr = get_le16(b + 4);
+  out->signal_hdr = get_le16(b + 6);
+  return kMKSuccess;
+}
+
+namespace {
+bool led_refused() {
+  return g_buildBase == 0 || (g_buildBase == 1 && g_MobModel == 238 && g_dwFWVersion < 139);
+}
+}  // namespace
+
+Modemkit_Status Diag_Is_LED_On(bool* on) {
+  if (on == nullptr) return kMKBadArgument;
+  if (led_refused()) return kMKNotSupported;
+  uint8_t req[6] = {};
+  head(req, g_subsys_id, 32);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 5) return kMKBadReply;
+  *on = reply[4] != 1;
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_LED_On_Off_Ctl(bool on) {
+  if (led_refused()) return kMKNotSupported;
+  uint8_t req[6] = {};
+  head(req, g_subsys_id, 32);
+  req[4] = 1;
+  req[5] = on ? 0 : 1;
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() == 4) return kMKSuccess;
+  return reply[4] == 1 ? kMKSuccess : kMKFailure;
+}
+
+Modemkit_Status diag_multiport_event_filter_get(uint8_t port, uint8_t* flag1, uint8_t* flag2) {
+  if (flag1 == nullptr || flag2 == nullptr) return kMKBadArgument;
+  uint8_t req[5] = {};
+  head(req, g_subsys_id, 36);
+  req[4] = port;
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 7) return kMKBadReply;
+  *flag1 = reply[5];
+  *flag2 = reply[6];
+  return kMKSuccess;
+}
+
+Modemkit_Status diag_multiport_event_filter_set(uint8_t port, uint8_t flag1, uint8_t flag2) {
+  if (flag1 > 1 || flag2 > 1) return kMKBadArgument;
+  uint8_t req[7] = {};
+  head(req, g_subsys_id, 37);
+  req[4] = port;
+  req[5] = flag1;
+  req[6] = flag2;
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() == 4) return kMKSuccess;
+  if (reply.size() < 6 || reply[4] != port || reply[5] != 1) return kMKBadReply;
+  return kMKSuccess;
+}
+
+Modemkit_Status diag_oma_cmd(uint32_t operation, uint8_t out[8]) {
+  if (out == nullptr || operation > 255) return kMKBadArgument;
+  uint8_t req[5] = {};
+  head(req, g_subsys_id, 38);
+  req[4] = static_cast<uint8_t>(operation);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 12) return kMKBadReply;
+  std::memcpy(out, &reply[4], 8);
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Check_Password(uint8_t profile, uint8_t* out) {
+  if (out == nullptr) return kMKBadArgument;
+  if (g_buildBase == 0) return kMKNotSupported;
+  if (profile > 5) return kMKBadArgument;
+  uint8_t req[7] = {};
+  head(req, g_subsys_id, 55);
+  put_le16(req + 4, 466);
+  req[6] = profile;
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 5) return kMKBadReply;
+  *out = reply[4];
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Program_Mip_Password(uint8_t profile, const uint8_t* aaa_secret, uint32_t aaa_len,
+                                          const uint8_t* ha_secret, uint32_t ha_len, uint8_t* out) {
+  if (out == nullptr || profile > 5) return kMKBadArgument;
+  bool have_aaa = aaa_secret != nullptr && aaa_len > 0;
+  bool have_ha = ha_secret != nullptr && ha_len > 0;
+  if (!have_aaa && !have_ha) return kMKBadArgument;
+  if (aaa_len > 32 || ha_len > 16) return kMKBadArgument;
+  uint8_t req[58] = {};
+  head(req, g_subsys_id, 56);
+  put_le16(req + 4, 466);
+  req[6] = profile;
+  req[7] = have_aaa && have_ha ? 2 : (have_aaa ? 1 : 0);
+  req[8] = static_cast<uint8_t>(have_aaa ? aaa_len : 0);
+  req[9] = static_cast<uint8_t>(have_ha ? ha_len : 0);
+  if (have_aaa) std::memcpy(req + 10, aaa_secret, aaa_len);
+  if (have_ha) std::memcpy(req + 42, ha_secret, ha_len);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  std::memset(req, 0, sizeof req);  // the secrets do not outlive the request
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 5) return kMKBadReply;
+  *out = reply[4];
+  return kMKSuccess;
+}
+
+// ---- other subsystems ----
+
+Modemkit_Status Diag_Subsys_Get_CM_State_Info(Diag_CM_State_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  uint8_t req[4] = {};
+  head(req, 15, 0);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 44) return kMKBadReply;
+  for (int i = 0; i < 10; ++i) out->fields[i] = get_le32(&reply[4 + 4 * i]);
+  return kMKSuccess;
+}
+
+Modemkit_Status Diag_Subsys_Get_HDR_State_Info(Diag_HDR_State_Record* out) {
+  if (out == nullptr) return kMKBadArgument;
+  uint8_t req[4] = {};
+  head(req, 5, 8);
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() < 13) return kMKBadReply;
+  std::memcpy(out->bytes, &reply[4], 9);
+  return kMKSuccess;
+}
+
+namespace {
+Modemkit_Status eri_request(const uint8_t* req, uint32_t len) {
+  std::vector<uint8_t> reply;
+  Modemkit_Status st = Diag_Subsys_Request(req, len, 1, reply);
+  if (st != kMKSuccess) return st;
+  if (reply.size() == 4) return kMKSuccess;
+  if (reply.size() < 8) return kMKBadReply;
+  return get_le32(&reply[4]) != 0 ? kMKERIRejected : kMKSuccess;
+}
+}  // namespace
+
+Modemkit_Status Diag_ERI_Clear() {
+  uint8_t req[4] = {};
+  head(req, 19, 0x0122);
+  return eri_request(req, sizeof req);
+}
+
+Modemkit_Status Diag_ERI_Write(const uint8_t* data, uint32_t length) {
+  if (build_base0_below(114)) return kMKNotOnModel;
+  if (data == nullptr || length == 0) return kMKBadArgument;
+  bool single = build_base0_below(126) || (g_dwCurModel == 1 && g_dwFWVersion <= 135);
+  if (single) {
+    std::vector<uint8_t> req(static_cast<size_t>(length) + 8, 0);
+    head(req.data(), 19, 0x0121);
+    put_le32(&req[4], length);
+    std::memcpy(&req[8], data, length);
+    return eri_request(req.data(), static_cast<uint32_t>(req.size()));
+  }
+  constexpr uint32_t kChunk = 1344;
+  for (uint32_t offset = 0; offset < length; offset += kChunk) {
+    uint32_t n = length - offset < kChunk ? length - offset : kChunk;
+    std::vector<uint8_t> req(static_cast<size_t>(n) + 107, 0);
+    head(req.data(), 19, 0x0121);
+    put_le32(&req[4], offset);
+    put_le32(&req[8], n);
+    std::memcpy(&req[12], data + offset, n);
+    Modemkit_Status st = eri_request(req.data(), static_cast<uint32_t>(req.size()));
+    if (st != kMKSuccess) return st;
+  }
+  return kMKSuccess;
+}
+
+// ---- composite operations ----
+
+Modemkit_Status ReadLastMIPError(uint8_t* out) {
+  if (out == nullptr) return kMKBadArgument;
+  Diag_Snapshot_Record snap{};
+  Modemkit_Status st = Diag_Get_New_Snapshot(&snap);
+  if (st == kMKSuccess) *out = snap.bytes[16];
+  return st;
+}
+
+Modemkit_Status Prl_Write(uint8_t nam, const uint8_t* prl, uint32_t length) {
+  if (length == 0) return kMKErrorReply15;
+  if (prl == nullptr) return kMKBadArgument;
+  constexpr uint32_t kChunk = 120;
+  uint32_t chunks = (length + kChunk - 1) / kChunk;
+  if (chunks > 256) return kMKBadArgument;  // the sequence number is one byte
+  for (uint32_t i = 0; i < chunks; ++i) {
+    uint32_t off = i * kChunk;
+    uint32_t n = length - off < kChunk ? length - off : kChunk;
+    Modemkit_Status st = Diag_PRL_Write(static_cast<uint8_t>(i), i + 1 < chunks ? 1 : 0, nam,
+                                        static_cast<uint16_t>(8 * n), prl + off, n);
+    if (st != kMKSuccess) return st;
+  }
+  return kMKSuccess;
+}
+
+namespace {
+void no_service(Network_Info* info) {
+  info->service_state = 0;
+  info->quality_1x = 0;
+  info->signal_1x = 125;
+  info->quality_hdr = 0;
+  info->signal_hdr = 118;
+}
+}  // namespace
+
+Modemkit_Status GetNetworkInfo(Network_Info* info) {
+  if (info == nullptr) return kMKBadArgument;
+  Diag_CM_State_Record cm{};
+  if (Diag_Subsys_Get_CM_State_Info(&cm) != kMKSuccess || cm.fields[1] != 5) {
+    no_service(info);
+    return kMKSuccess;
+  }
+  uint32_t kind = cm.fields[2];
+  Diag_HDR_State_Record hdr{};
+  bool have_hdr = Diag_Subsys_Get_HDR_State_Info(&hdr) == kMKSuccess;
+  bool hdr_up = have_hdr && hdr.bytes[1] == 4 && (hdr.bytes[2] == 2 || hdr.bytes[2] == 3);
+  if (kind == 0 && hdr_up) kind = 4;
+  if (kind < 1 || kind > 5) {
+    no_service(info);
+    return kMKSuccess;
+  }
+  Diag_Snapshot_Record snap{};
+  Modemkit_Status st = Diag_Get_New_Snapshot(&snap);
+  if (st != kMKSuccess) return st;
+  info->hdr_flag = (have_hdr && hdr.bytes[8] != 0) ? 1 : 0;
+  switch (kind) {
+    case 1: info->service_state = 1; break;
+    case 2:
+      switch (snap.bytes[18]) {
+        case 2:
+        case 3: info->service_state = 2; break;
+        case 4:
+        case 5: info->service_state = 3; break;
+        case 6:
+        case 7: info->service_state = (info->hdr_flag && hdr_up) ? 6 : 5; break;
+        default: break;
+      }
+      break;
+    case 4: info->service_state = 6; break;
+    default: break;
+  }
+  Diag_RSSI_Record rssi{};
+  bool have_rssi = Diag_Get_RSSI(&rssi) == kMKSuccess;
+  if (have_rssi) {
+    info->quality_1x = rssi.quality_1x;
+    info->signal_1x = rssi.signal_1x;
+    info->quality_hdr = rssi.quality_hdr;
+    info->signal_hdr = rssi.signal_hdr;
+  }
+  if (!have_rssi || (rssi.signal_1x == 0 && rssi.signal_hdr == 0)) {
+    uint32_t f = get_le32(snap.bytes);
+    info->quality_1x = static_cast<uint16_t>(f);
+    info->signal_1x = static_cast<uint16_t>(f);
+    Diag_Gain_Record gain{};
+    if (Diag_TAGraph_Read(&gain) == kMKSuccess) {
+      int rx = static_cast<int8_t>(gain.bytes[0]);
+      long v = static_cast<long>(std::trunc(static_cast<double>(rx / 3) - 63.248));
+      if (v < 0) {
+        long c = -v;
+        if (c < 75) c = 75;
+        if (c > 125) c = 125;
+        info->signal_1x = static_cast<uint16_t>(c);
+        info->quality_1x = static_cast<uint16_t>((125 - c) * 31 / 50);
+      }
+    }
+    if (info->service_state == 6) {
+      if (f <= 32) {
+        info->quality_hdr = static_cast<uint16_t>(f);
+        info->signal_hdr = static_cast<uint16_t>(125.0 - 50.0 * f / 31.0);
+      } else if (f <= 74) {
+        info->quality_hdr = 32;
+        info->signal_hdr = 75;
+      } else if (f <= 125) {
+        info->signal_hdr = static_cast<uint16_t>(f);
+        info->quality_hdr = static_cast<uint16_t>((125 - f) * 31 / 50);
+      } else {
+        info->quality_hdr = 0;
+        info->signal_hdr = 125;
+      }
+    } else {
+      info->quality_hdr = 0;
+      info->signal_hdr = 118;
+    }
+  }
+  info->dormant = snap.bytes[38] == 4 ? 1 : 0;
+  info->roaming = snap.bytes[20] <= 2 ? snap.bytes[20] : 3;
+  info->hdr_service = 0;
+  if (info->service_state == 6) info->hdr_service = snap.bytes[42] == 1 ? 2 : 1;
+  uint16_t a = 0, b = 0;
+  if (nam_pcdmach_read(0, &a, &b, nullptr) == kMKSuccess) {
+    info->primary_channels[0] = a;
+    info->primary_channels[1] = b;
+  }
+  if (nam_scdmach_read(0, &a, &b, nullptr) == kMKSuccess) {
+    info->secondary_channels[0] = a;
+    info->secondary_channels[1] = b;
+  }
+  Diag_Status_Record status{};
+  if (Diag_Get_Status(&status) == kMKSuccess) {
+    info->status_word1 = get_le16(&status.bytes[33]);
+    info->status_word2 = get_le16(&status.bytes[38]);
+    info->status_word3 = get_le16(&status.bytes[40]);
+  }
+  return kMKSuccess;
+}
+
+Modemkit_Status Get_Bars(int bars, int* out) {
+  if (out == nullptr || bars < 2) return kMKBadArgument;
+  *out = -1;
+  Network_Info info{};
+  Modemkit_Status st = GetNetworkInfo(&info);
+  if (st != kMKSuccess) return st;
+  double step = 30.0 / (bars - 1);
+  auto count_below = [step](uint16_t quality) {
+    int n = 0;
+    while (n * step < quality) ++n;
+    return n;
+  };
+  if (info.signal_hdr >= 1 && info.signal_hdr <= 117)
+    *out = count_below(info.quality_hdr);
+  else if (info.signal_1x >= 1 && info.signal_1x <= 124)
+    *out = count_below(info.quality_1x);
+  return st;
+}

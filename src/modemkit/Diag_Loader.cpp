@@ -1,0 +1,544 @@
+#include "modemkit/Diag_Loader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "modemkit/Diag_Commands.h"
+#include "modemkit/Diag_Dispatcher.h"
+#include "modemkit/Diag_Frame.h"
+
+int FD = -1;
+std::atomic<bool> bLoaderInitialized{false};
+std::atomic<bool> bExitReadThread{false};
+std::atomic<bool> bExitGPSReadThread{false};
+int big_endian = 0;
+uint8_t g_MobModel = 153;
+uint16_t g_dwFWVersion = 0;
+uint8_t g_buildBase = 0;
+uint8_t g_subsys_id = 50;
+uint32_t g_eCarrier = 0;
+uint32_t g_dwCurModel = 0;
+char g_szMobileModel[32] = {};
+char g_devicePath[256] = {};
+std::atomic<bool> g_bSendInProcess{false};
+bool bPacketReady = false;
+
+std::mutex write_mutex;
+std::mutex packet_mutex;
+std::condition_variable packet_arrived;
+
+std::atomic<Modemkit_Callback> gCallbacks[kModemkitCallbackSlots];
+
+Received_Packet_List pPackets;
+
+// The card maker's model names: product family, carrier letter, model number.
+const char szDevModelStr[kModelNameCount][64] = {
+    "Unknown",  "AIRCV595", "AIRCS595", "AIRCV597", "AIRCS597", "AIRCT597", "AIRCB597", "FLUXV720",
+    "FLUXS720", "FLUXV727", "FLUXS727", "FLUXT727", "FLUXB727", "ZENOV880", "ZENOS880", "ZENOV881",
+    "ZENOS881", "ZENOT881", "ZENOB881", "MERCV250", "MERCS250", "MERCV253", "MERCS253", "MERCT253"};
+
+namespace {
+
+std::atomic<uint32_t> g_time_unit_ms{1000};
+std::atomic<uint32_t> g_default_timeout{kDefaultResponseTimeout};
+
+termios oldtio{};
+
+// What one running reader owns: its descriptor (closed by the reader when it ends) and the pipe
+// that wakes it for shutdown.
+struct Reader_Session {
+  int fd = -1;
+  int wake_read = -1;
+  int wake_write = -1;
+  std::atomic<bool> exit{false};
+  ~Reader_Session() {
+    if (fd >= 0) ::close(fd);
+    if (wake_read >= 0) ::close(wake_read);
+    if (wake_write >= 0) ::close(wake_write);
+  }
+};
+std::shared_ptr<Reader_Session> g_session;  // guarded by write_mutex
+thread_local bool t_on_reader_thread = false;
+
+Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Session* only);
+
+std::chrono::milliseconds units(uint32_t seconds) {
+  return std::chrono::milliseconds(static_cast<uint64_t>(seconds) * g_time_unit_ms.load());
+}
+
+void read_thread(std::shared_ptr<Reader_Session> session) {
+  t_on_reader_thread = true;
+  // The receive record: one read buffer and the frame assembler.
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[modemkit::kReadChunk]);
+  modemkit::Diag_Frame_Decoder decoder(modemkit::kAssemblySize);
+  while (!session->exit.load()) {
+    pollfd fds[2] = {{session->fd, POLLIN, 0}, {session->wake_read, POLLIN, 0}};
+    int wait_ms = static_cast<int>(units(3).count());
+    int r = ::poll(fds, 2, wait_ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || session->exit.load() || (fds[1].revents & POLLIN)) continue;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
+    ssize_t n = ::read(session->fd, chunk.get(), modemkit::kReadChunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      // The port is gone.
+      session->exit.store(true);
+      shutdown_loader_impl(false, session.get());
+      continue;
+    }
+    size_t len = static_cast<size_t>(n);
+    if (Modemkit_Callback cb = gCallbacks[kModemkitCallbackRawRead].load()) {
+      uint8_t copy[modemkit::kReadChunk];
+      std::memcpy(copy, chunk.get(), len);
+      Modemkit_Callback_Record rec{};
+      rec.version = 1;
+      rec.callbackType = kModemkitCallbackRawRead;
+      rec.lengthOrValue.value = static_cast<uint32_t>(len);
+      rec.data = copy;
+      cb(&rec);
+    }
+    decoder.feed(chunk.get(), len, [](const uint8_t* payload, size_t plen) {
+      Process_Diag_Response(payload, static_cast<uint32_t>(plen));
+    });
+  }
+  session.reset();  // closes the port
+  Raise_Callback(kModemkitCallbackShutdown, 0, 0, nullptr);
+}
+
+void request_pkt_callback(const uint8_t* frame, size_t len) {
+  if (gCallbacks[kModemkitCallbackRawRequest].load() == nullptr) return;
+  if (len <= 4096) {
+    uint8_t area[4096];
+    std::memcpy(area, frame, len);
+    Raise_Callback(kModemkitCallbackRawRequest, 0, static_cast<uint32_t>(len), area);
+  } else {
+    Raise_Callback(kModemkitCallbackError, 36, 208, nullptr);
+  }
+}
+
+Modemkit_Status write_frame(const uint8_t* frame, size_t len) {
+  if (FD < 0) return kMKWriteFailed;
+  ssize_t w;
+  do {
+    w = ::write(FD, frame, len);
+  } while (w < 0 && errno == EINTR);
+  return (w >= 0 && static_cast<size_t>(w) == len) ? kMKSuccess : kMKWriteFailed;
+}
+
+}  // namespace
+
+// Raw settings of a card port; the control flags are left as the port has them.
+bool Diag_Port_Raw_Settings(int fd, const termios& saved) {
+  termios tio = saved;
+  tio.c_iflag = IGNPAR;
+  tio.c_oflag = 0;
+  tio.c_lflag = 0;
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  bool ok = ::tcsetattr(fd, TCSANOW, &tio) == 0;
+  ok = ::tcsetattr(fd, TCSAFLUSH, &tio) == 0 && ok;
+  return ok;
+}
+
+void Modemkit_Set_Time_Unit_Ms(uint32_t ms) { g_time_unit_ms.store(ms == 0 ? 1 : ms); }
+uint32_t Modemkit_Time_Unit_Ms() { return g_time_unit_ms.load(); }
+void Modemkit_Set_Default_Timeout(uint32_t seconds) {
+  g_default_timeout.store(seconds == 0 ? kDefaultResponseTimeout : seconds);
+}
+
+bool Raise_Callback(uint16_t type, uint16_t code, uint32_t value, void* data) {
+  if (type >= kModemkitCallbackSlots) return false;
+  Modemkit_Callback cb = gCallbacks[type].load();
+  if (cb == nullptr) return false;
+  Modemkit_Callback_Record rec{};
+  rec.version = 1;
+  rec.callbackType = type;
+  rec.code = code;
+  rec.lengthOrValue.value = value;
+  rec.data = data;
+  cb(&rec);
+  return true;
+}
+
+// ---- received-packet list ----
+
+void Received_Packet_List::init() {
+  std::lock_guard<std::mutex> g(list_lock);
+  for (auto& s : slots) std::vector<uint8_t>().swap(s.data);
+  size = 0;
+  current_index = 0;
+}
+
+bool Received_Packet_List::add(const uint8_t* bytes, size_t length) {
+  if (bytes == nullptr || length == 0) return false;
+  std::lock_guard<std::mutex> g(list_lock);
+  if (size >= kMaxQueuedPackets) return false;
+  slots[size].data.assign(bytes, bytes + length);
+  ++size;
+  return true;
+}
+
+void Received_Packet_List::flush_list() {
+  std::lock_guard<std::mutex> g(list_lock);
+  for (size_t i = 0; i < size; ++i) std::vector<uint8_t>().swap(slots[i].data);
+  size = 0;
+  current_index = 0;
+}
+
+const Received_Packet* Received_Packet_List::get_current_packet() {
+  if (current_index >= size) return nullptr;
+  return &slots[current_index++];
+}
+
+// ---- writing ----
+
+Modemkit_Status Diag_Write_Req(uint8_t* buf, uint32_t len) {
+  if (buf == nullptr) return kMKWriteFailed;
+  uint16_t fcs = crc_16_l_calc(buf, len * 8);
+  buf[len] = static_cast<uint8_t>(fcs & 0xFF);
+  buf[len + 1] = static_cast<uint8_t>(fcs >> 8);
+  std::vector<uint8_t> frame(modemkit::Diag_Frame_Max_Encoded(len));
+  size_t flen = modemkit::Diag_Frame_Encode(buf, len, frame.data());
+  request_pkt_callback(frame.data(), flen);
+  Modemkit_Status st = write_frame(frame.data(), flen);
+  std::fill(frame.begin(), frame.end(), 0);  // requests may carry codes and secrets
+  return st;
+}
+
+Modemkit_Status diag_prepare_n_send_req(const uint8_t* payload, uint32_t len) {
+  if (payload == nullptr || len == 0) return kMKBadArgument;
+  std::lock_guard<std::mutex> w(write_mutex);
+  g_bSendInProcess.store(true);
+  pPackets.flush_list();
+  std::vector<uint8_t> buf(payload, payload + len);
+  buf.resize(len + 2);
+  Modemkit_Status st = Diag_Write_Req(buf.data(), len);
+  g_bSendInProcess.store(false);
+  pPackets.flush_list();
+  return st;
+}
+
+Modemkit_Status diag_send_hdlc_dm_req(const uint8_t* frame, uint32_t len) {
+  if (frame == nullptr || len == 0) return kMKBadArgument;
+  std::lock_guard<std::mutex> w(write_mutex);
+  g_bSendInProcess.store(true);
+  pPackets.flush_list();
+  request_pkt_callback(frame, len);
+  Modemkit_Status st = write_frame(frame, len);
+  g_bSendInProcess.store(false);
+  pPackets.flush_list();
+  return st;
+}
+
+// ---- waiting for the reply ----
+
+namespace {
+
+bool is_error_reply(uint8_t b, Modemkit_Status& st) {
+  switch (b) {
+    case 0x13: st = kMKErrorReply13; return true;
+    case 0x14: st = kMKErrorReply14; return true;
+    case 0x15: st = kMKErrorReply15; return true;
+    case 0x18: st = kMKErrorReply18; return true;
+    case 0x42: st = kMKErrorReply42; return true;
+    case 0x47: st = kMKErrorReply47; return true;
+    default: return false;
+  }
+}
+
+// Scans the queued packets from the start; true when one decides.
+bool scan_packets(uint8_t cmd, uint16_t log_code, std::vector<uint8_t>& reply, Modemkit_Status& status) {
+  pPackets.lock();
+  pPackets.reset_current_index();
+  bool decided = false;
+  while (const Received_Packet* p = pPackets.get_current_packet()) {
+    const auto& d = p->data;
+    if (d.empty()) continue;
+    Modemkit_Status err;
+    if (is_error_reply(d[0], err)) {
+      bool same = d.size() >= 2 && d[1] == cmd;
+      if (same && cmd == 0x10) same = d.size() >= 9 && get_le16(&d[7]) == log_code;
+      status = same ? err : kMKBadReply;
+      decided = true;
+      break;
+    }
+    if (d[0] == cmd) {
+      if (cmd == 0x10 && !(d.size() >= 8 && get_le16(&d[6]) == log_code)) continue;
+      reply = d;
+      status = kMKSuccess;
+      decided = true;
+      break;
+    }
+  }
+  pPackets.unlock();
+  return decided;
+}
+
+}  // namespace
+
+Modemkit_Status GetResponse(uint8_t cmd, std::vector<uint8_t>& reply, uint16_t log_code, uint32_t timeout_s) {
+  if (timeout_s == 0) timeout_s = g_default_timeout.load();
+  reply.clear();
+  Modemkit_Status status = kMKFailure;
+  std::unique_lock<std::mutex> lk(packet_mutex);
+  // One deadline for the whole wait: packets that decide nothing do not extend it.
+  const auto deadline = std::chrono::steady_clock::now() + units(timeout_s);
+  bool look = true;  // also a reply queued before the wait began
+  for (;;) {
+    if (look || bPacketReady) {
+      bPacketReady = false;
+      look = false;
+      if (scan_packets(cmd, log_code, reply, status)) return status;
+    }
+    if (!packet_arrived.wait_until(lk, deadline, [] { return bPacketReady; })) return kMKTimeout;
+  }
+}
+
+Modemkit_Status Diag_Request(const uint8_t* payload, uint32_t len, uint8_t cmd, uint32_t timeout_s,
+                             std::vector<uint8_t>& reply, uint16_t log_code) {
+  reply.clear();
+  if (payload == nullptr || len == 0) return kMKBadArgument;
+  std::vector<uint8_t> buf(payload, payload + len);
+  buf.resize(len + 2);
+  std::lock_guard<std::mutex> w(write_mutex);
+  g_bSendInProcess.store(true);
+  pPackets.flush_list();
+  Modemkit_Status st = Diag_Write_Req(buf.data(), len);
+  std::fill(buf.begin(), buf.end(), 0);
+  if (st == kMKSuccess) st = GetResponse(cmd, reply, log_code, timeout_s);
+  g_bSendInProcess.store(false);
+  pPackets.flush_list();
+  return st;
+}
+
+// ---- start-up and shutdown ----
+
+Modemkit_Status Open_Errno_Status(int err) {
+  switch (err) {
+    case ENOENT: return kMKNoDeviceFile;
+    case EACCES:
+    case EROFS: return kMKAccessDenied;
+    case EBUSY: return kMKBusy;
+    default: return kMKOpenFailed;
+  }
+}
+
+int Startup_Result_For_Status(Modemkit_Status status) {
+  switch (status) {
+    case kMKSuccess: return 0;
+    case kMKNoDeviceFile: return 100;
+    case kMKBusy: return 101;
+    default: return 211;
+  }
+}
+
+Modemkit_Status StartupLoader(const char* path) {
+  if (bLoaderInitialized.load()) return kMKAlreadyStarted;
+  if (path == nullptr || path[0] == '\0') return kMKBadArgument;
+  g_bSatelliteCount.store(0);
+  g_bGotAValidFix.store(false);
+  pPackets.init();
+  g_bSendInProcess.store(false);
+  {
+    uint16_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    big_endian = first == 0 ? 1 : 0;
+  }
+
+  int fd = ::open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Open_Errno_Status(errno);
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+
+  auto session = std::make_shared<Reader_Session>();
+  session->fd = fd;
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) {
+    // Not a terminal: nothing to configure or restore.
+    std::memset(&saved, 0, sizeof saved);
+  } else {
+    ::tcflush(fd, TCIFLUSH);
+    Diag_Port_Raw_Settings(fd, saved);
+  }
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC | O_NONBLOCK) != 0) return kMKThreadFailed;  // session closes fd
+  session->wake_read = pipefd[0];
+  session->wake_write = pipefd[1];
+
+  {
+    std::lock_guard<std::mutex> w(write_mutex);
+    oldtio = saved;
+    FD = fd;
+    g_session = session;
+  }
+  bExitReadThread.store(false);
+  bExitGPSReadThread.store(false);
+  try {
+    std::thread(read_thread, session).detach();
+  } catch (...) {
+    std::lock_guard<std::mutex> w(write_mutex);
+    FD = -1;
+    g_session.reset();
+    return kMKThreadFailed;
+  }
+
+  if (big_endian) {
+    const uint8_t probe[1] = {0x00};
+    diag_prepare_n_send_req(probe, 1);
+  }
+
+  Diag_Version_Record version{};
+  if (Diag_Get_Software_Version(&version) != kMKSuccess) {
+    ShutdownLoader(false);
+    bLoaderInitialized.store(false);
+    return kMKBusy;
+  }
+  g_dwFWVersion = get_le16(&version.bytes[49]);
+  g_MobModel = version.bytes[48];
+  g_subsys_id = 50;
+  if (g_MobModel == 153) {
+    g_buildBase = 0;
+  } else if (g_MobModel == 119 || g_MobModel == 172 || g_MobModel == 238) {
+    g_buildBase = 1;
+    g_subsys_id = 250;
+  }
+
+  Diag_Device_Info_Record info{};
+  if (Diag_Read_Device_Info(&info) == kMKSuccess) {
+    std::memset(g_szMobileModel, 0, sizeof g_szMobileModel);
+    std::memcpy(g_szMobileModel, info.bytes, strnlen(reinterpret_cast<const char*>(info.bytes), 31));
+    char name[77] = {};
+    std::memcpy(name, info.bytes + 24, 76);  // record bytes 24..99, always terminated here
+    if (std::strchr(name, 'V'))
+      g_eCarrier = 1;
+    else if (std::strchr(name, 'S'))
+      g_eCarrier = 2;
+    else
+      g_eCarrier = 0;
+    g_dwCurModel = 0;
+    for (int i = 1; i < kModelNameCount; ++i) {
+      if (::strcasecmp(name, szDevModelStr[i]) == 0) {
+        g_dwCurModel = static_cast<uint32_t>(i);
+        break;
+      }
+    }
+  }
+
+  Diag_Event_Report(true);
+  Diag_Set_Log_Mask(0x1154, true);
+  if (g_MobModel == 119) {
+    Diag_Set_Log_Mask(0x137C, true);
+    Diag_Set_Log_Mask(0x1385, true);
+  }
+  bLoaderInitialized.store(true);
+  return kMKSuccess;
+}
+
+Modemkit_Status ShutdownLoader(bool send_serial_change) {
+  return shutdown_loader_impl(send_serial_change, nullptr);
+}
+
+namespace {
+
+// Shuts the loader down; with only given, just when that reader's session is still the current one.
+Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Session* only) {
+  // Requests need the reader for their replies; when the reader itself shuts down, the port is
+  // gone and nothing is asked of the card.
+  if (!t_on_reader_thread) {
+    bool have_port;
+    {
+      std::lock_guard<std::mutex> w(write_mutex);
+      have_port = FD >= 0;
+    }
+    if (have_port) {
+      Diag_Event_Report(false);
+      Diag_Set_Log_Mask(0xFFFF, false);
+      if (send_serial_change) Diag_Serial_Chg();
+    }
+  }
+  std::lock_guard<std::mutex> w(write_mutex);
+  if (only != nullptr && g_session.get() != only) return kMKSuccess;
+  bExitReadThread.store(true);
+  bExitGPSReadThread.store(true);
+  if (g_session) {
+    g_session->exit.store(true);
+    if (FD >= 0) {
+      int fl = ::fcntl(FD, F_GETFL);
+      if (fl >= 0) ::fcntl(FD, F_SETFL, fl & ~O_ASYNC);
+      ::tcsetattr(FD, TCSANOW, &oldtio);
+    }
+    const uint8_t wake = 1;
+    ssize_t ignored = ::write(g_session->wake_write, &wake, 1);
+    (void)ignored;
+    g_session.reset();  // the reader closes the port when it ends
+  }
+  FD = -1;
+  bLoaderInitialized.store(false);
+  return kMKSuccess;
+}
+
+}  // namespace
+
+// ---- exported interface ----
+
+extern "C" {
+
+MODEMKIT_API int Startup(Modemkit_Startup_Record* record) {
+  if (record == nullptr || record->portType > 12 || record->devicePath[0] == '\0') return 209;
+  if (record->version == 0) {
+    record->version = 1;
+    return 215;
+  }
+  if (bLoaderInitialized.load()) return 202;
+  char path[257] = {};
+  std::memcpy(path, record->devicePath, 256);
+  Modemkit_Status st = StartupLoader(path);
+  record->version = 1;
+  if (st == kMKSuccess) {
+    std::memset(g_devicePath, 0, sizeof g_devicePath);
+    std::memcpy(g_devicePath, path, strnlen(path, sizeof g_devicePath - 1));
+  }
+  return Startup_Result_For_Status(st);
+}
+
+MODEMKIT_API int Shutdown(void) {
+  if (!bLoaderInitialized.load()) return 201;
+  return ShutdownLoader(true) == kMKSuccess ? 1 : 204;
+}
+
+MODEMKIT_API int SetCallbackFunction(uint32_t type, Modemkit_Callback function) {
+  if (type > 21 || function == nullptr) return 209;
+  if (type == 0 || type == 1 || type == 2 || type == 4 || type == 5 || type == 8) return 212;
+  gCallbacks[type].store(function);
+  return 0;
+}
+
+MODEMKIT_API int ClearCallbackFunction(uint32_t type) {
+  if (type == 0 || type == 1 || type == 2 || type == 4 || type == 5 || type == 8) return 212;
+  if (type > 21) return 209;
+  gCallbacks[type].store(nullptr);
+  return 0;
+}
+
+MODEMKIT_API int IsLoaderStarted(void) { return bLoaderInitialized.load() ? 1 : 0; }
+
+MODEMKIT_API uint32_t GetCarrierID(void) { return g_eCarrier; }
+
+MODEMKIT_API uint16_t SWP16(uint16_t value) { return big_endian ? __builtin_bswap16(value) : value; }
+MODEMKIT_API uint32_t SWP32(uint32_t value) { return big_endian ? __builtin_bswap32(value) : value; }
+MODEMKIT_API uint64_t SWP64(uint64_t value) { return big_endian ? __builtin_bswap64(value) : value; }
+
+MODEMKIT_API void ReceivedCorlindSDKDestroyReadThreadSignal(void) {}
+
+}  // extern "C"

@@ -1,0 +1,152 @@
+// The diagnostic port loader: port set-up, reader thread, received-packet list, request cycle,
+// callbacks, start-up identification and shutdown.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "modemkit/Modemkit.h"
+
+// Status of every operation below the exported interface.
+enum Modemkit_Status : int {
+  kMKSuccess = 0,
+  kMKFailure = 1,
+  kMKErrorReply13 = 2,
+  kMKErrorReply14 = 3,
+  kMKErrorReply15 = 4,
+  kMKErrorReply47 = 5,
+  kMKTimeout = 7,
+  kMKBadArgument = 8,
+  kMKWriteFailed = 9,
+  kMKBadReply = 11,
+  kMKModeMismatch = 12,
+  kMKBufferTooSmall = 13,
+  kMKOpenFailed = 15,
+  kMKThreadFailed = 19,
+  kMKNotSupported = 20,
+  kMKErrorReply42 = 21,
+  kMKAccessDenied = 25,
+  kMKNVStatus = 26,
+  kMKNoDeviceFile = 27,
+  kMKERIRejected = 28,
+  kMKErrorReply18 = 32,
+  kMKAlreadyStarted = 35,
+  kMKBusy = 36,
+  kMKFieldTestOn = 37,
+  kMKFieldTestOff = 38,
+  kMKNotOnModel = 40,
+  kMKNoCarrier = 41,
+  kMKGPSRefused = 42,
+  kMKSMSReadRefused = 43,
+  kMKNoMemory = 44,
+  kMKSMSEmpty = 45,
+  kMKSMSWrongLog = 46,
+  kMKWriteLock = 47,
+  kMKNoFix = 48,
+};
+
+inline constexpr size_t kMaxQueuedPackets = 128;
+inline constexpr size_t kRequestBufferSize = 141;
+inline constexpr uint32_t kDefaultResponseTimeout = 15;  // seconds, used when 0 is given
+
+// Loader state (one card per process).
+extern int FD;
+extern std::atomic<bool> bLoaderInitialized;
+extern std::atomic<bool> bExitReadThread;
+extern std::atomic<bool> bExitGPSReadThread;
+extern int big_endian;
+extern uint8_t g_MobModel;
+extern uint16_t g_dwFWVersion;
+extern uint8_t g_buildBase;
+extern uint8_t g_subsys_id;
+extern uint32_t g_eCarrier;
+extern uint32_t g_dwCurModel;
+extern char g_szMobileModel[32];
+extern char g_devicePath[256];
+extern std::atomic<bool> g_bSendInProcess;
+extern bool bPacketReady;  // guarded by packet_mutex
+
+extern std::mutex write_mutex;
+extern std::mutex packet_mutex;
+extern std::condition_variable packet_arrived;
+
+inline constexpr int kModelNameCount = 24;
+extern const char szDevModelStr[kModelNameCount][64];
+
+extern std::atomic<Modemkit_Callback> gCallbacks[kModemkitCallbackSlots];
+
+// One reply waiting for its requester: the unescaped payload.
+struct Received_Packet {
+  std::vector<uint8_t> data;
+};
+
+// The received-packet list: at most 128 replies in arrival order.
+class Received_Packet_List {
+ public:
+  void init();
+  bool add(const uint8_t* bytes, size_t length);  // false when full or length 0
+  void flush_list();
+  void lock() { list_lock.lock(); }
+  void unlock() { list_lock.unlock(); }
+  void reset_current_index() { current_index = 0; }
+  const Received_Packet* get_current_packet();  // caller holds the lock
+  size_t get_current_index() const { return current_index; }
+  size_t get_size() const { return size; }
+
+ private:
+  std::mutex list_lock;
+  Received_Packet slots[kMaxQueuedPackets];
+  size_t size = 0;
+  size_t current_index = 0;
+};
+extern Received_Packet_List pPackets;
+
+// Length of one "second" of the protocol's time-outs, in milliseconds (1000 unless a test shortens
+// it), and the time-out used when 0 is given.
+void Modemkit_Set_Time_Unit_Ms(uint32_t ms);
+uint32_t Modemkit_Time_Unit_Ms();
+void Modemkit_Set_Default_Timeout(uint32_t seconds);
+
+// Raises a callback of the given type when one is registered; false when none is.
+bool Raise_Callback(uint16_t type, uint16_t code, uint32_t value, void* data);
+
+uint16_t crc_16_l_calc(const uint8_t* buf, uint32_t len_bits);
+Modemkit_Status Diag_Write_Req(uint8_t* buf, uint32_t len);
+Modemkit_Status diag_prepare_n_send_req(const uint8_t* payload, uint32_t len);
+Modemkit_Status diag_send_hdlc_dm_req(const uint8_t* frame, uint32_t len);
+Modemkit_Status GetResponse(uint8_t cmd, std::vector<uint8_t>& reply, uint16_t log_code, uint32_t timeout_s);
+
+// One request cycle: write the payload, wait for the reply to cmd (and log code for 0x10).
+Modemkit_Status Diag_Request(const uint8_t* payload, uint32_t len, uint8_t cmd, uint32_t timeout_s,
+                             std::vector<uint8_t>& reply, uint16_t log_code = 0);
+
+// Maps an errno of opening the port to a status, and a start-up status to the API result.
+Modemkit_Status Open_Errno_Status(int err);
+int Startup_Result_For_Status(Modemkit_Status status);
+
+// Applies the raw line settings of a card port (IGNPAR only, no output or local processing,
+// VMIN 1, VTIME 0) at once and again after draining; false when the port refused them.
+bool Diag_Port_Raw_Settings(int fd, const termios& saved);
+
+Modemkit_Status StartupLoader(const char* path);
+Modemkit_Status ShutdownLoader(bool send_serial_change);
+
+// Little-endian field access inside payloads.
+inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t get_le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void put_le16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void put_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
