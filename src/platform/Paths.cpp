@@ -45,6 +45,10 @@ std::string Paths::homeFromUserDatabase() {
   return stripTrailingSlash(result->pw_dir);
 }
 
+std::string Paths::daemonApplicationSupport() {
+  return root() + homeFromUserDatabase() + "/.local/share";
+}
+
 std::string Paths::home() {
   std::string h = env("HOME");
   if (!h.empty() && h[0] == '/') return stripTrailingSlash(h);
@@ -76,6 +80,10 @@ std::optional<std::string> Paths::searchPath(SearchPathDirectory directory, Doma
 
 std::string Paths::runtimeDir() { return root() + "/run"; }
 
+std::string Paths::networkServicePreferences() {
+  return root() + "/var/lib/airdeck/SystemConfiguration/preferences.plist";
+}
+
 std::string Paths::helperSocket(const std::string& name) { return runtimeDir() + "/" + name + ".socket"; }
 
 std::string Paths::privilegedHelperTool(const std::string& name) {
@@ -85,6 +93,12 @@ std::string Paths::privilegedHelperTool(const std::string& name) {
 std::string Paths::launchDaemonPlist(const std::string& name) {
   return root() + "/etc/airdeck/LaunchDaemons/" + name + ".plist";
 }
+
+std::vector<std::string> Paths::machineSerialNumberFiles() {
+  return {root() + "/sys/class/dmi/id/product_serial", root() + "/etc/machine-id"};
+}
+
+std::string Paths::autostartDir() { return xdg("XDG_CONFIG_HOME", ".config") + "/autostart"; }
 
 std::string Paths::temporaryDir() {
   std::string t = env("TMPDIR");

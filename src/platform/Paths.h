@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -35,6 +36,9 @@ class Paths {
   // The home folder of the user running the process, from the user database only; for daemons,
   // which must not trust their environment. Empty when the user is unknown.
   static std::string homeFromUserDatabase();
+  // The user's Application Support folder for background programs that must not trust their
+  // environment: <root prefix> + the home folder from the user database + "/.local/share".
+  static std::string daemonApplicationSupport();
 
   // The folder that NSSearchPathForDirectoriesInDomains gave for (directory, domain). Nullopt where
   // the pair has no meaning (a machine-wide Desktop).
@@ -45,6 +49,14 @@ class Paths {
   static std::string privilegedHelperTool(const std::string& name);  // "/Library/PrivilegedHelperTools/%s"
   static std::string launchDaemonPlist(const std::string& name);  // "/Library/LaunchDaemons/%s.plist"
   static std::string runtimeDir();  // "/var/run" -> <root>/run
+  // The system's network-service preferences (services, sets, service order), kept by
+  // platform::NetworkServiceStore: <root>/var/lib/airdeck/SystemConfiguration/preferences.plist.
+  static std::string networkServicePreferences();
+  // Files that name this machine, best first, in place of the hardware serial number:
+  // <root>/sys/class/dmi/id/product_serial, <root>/etc/machine-id.
+  static std::vector<std::string> machineSerialNumberFiles();
+  // The current user's login items (XDG autostart): $XDG_CONFIG_HOME/autostart.
+  static std::string autostartDir();
   static std::string temporaryDir();
 
   // Maps a Mac-style absolute path ("/Library/Application Support/x", "~/Library/Caches/y",

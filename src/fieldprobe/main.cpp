@@ -1,0 +1,3 @@
+#include "fieldprobe/svc.h"
+
+int main(int argc, char** argv) { return svcMain(argc, argv); }
