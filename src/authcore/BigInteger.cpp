@@ -1,0 +1,177 @@
+// Big numbers as arrays of 32-bit words and their modular exponentiation. The multi-precision
+// arithmetic (Montgomery multiplication, squaring and conversion) is Crypto++'s, reached through its
+// public Integer and MontgomeryRepresentation classes; the exponent is scanned here in sliding
+// windows and the odd window values are collected in buckets.
+#include "authcore/BigInteger.h"
+
+#include <cryptopp/integer.h>
+#include <cryptopp/modarith.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The i-th entry is the smallest modulus size n (bits) with work factor i + 1, where the work factor
+// is floor(2.4 * n^(1/3) * (ln n)^(2/3) - 5).
+const uint32_t kWorkFactorThresholds[215] = {
+    6, 7, 9, 10, 12, 14, 17, 19, 22, 25, 28, 31, 34, 38, 42, 46, 51, 55, 60, 65, 71, 76, 82, 89,
+    95, 102, 109, 116, 123, 131, 139, 148, 156, 165, 174, 184, 194, 204, 215, 225, 236, 248, 260,
+    272, 284, 297, 310, 323, 337, 351, 365, 380, 395, 411, 427, 443, 459, 476, 494, 511, 529, 548,
+    567, 586, 605, 625, 646, 666, 687, 709, 731, 753, 776, 799, 823, 847, 871, 896, 921, 947, 973,
+    999, 1026, 1053, 1081, 1109, 1138, 1167, 1197, 1227, 1257, 1288, 1319, 1351, 1384, 1416, 1449,
+    1483, 1517, 1552, 1587, 1623, 1659, 1695, 1732, 1770, 1808, 1846, 1885, 1924, 1964, 2005,
+    2046, 2087, 2129, 2172, 2214, 2258, 2302, 2346, 2391, 2437, 2483, 2530, 2577, 2624, 2673,
+    2721, 2771, 2820, 2871, 2922, 2973, 3025, 3078, 3131, 3184, 3238, 3293, 3348, 3404, 3461,
+    3518, 3575, 3633, 3692, 3751, 3811, 3872, 3933, 3994, 4056, 4119, 4182, 4246, 4311, 4376,
+    4442, 4508, 4575, 4643, 4711, 4779, 4849, 4919, 4989, 5060, 5132, 5205, 5278, 5351, 5426,
+    5501, 5576, 5652, 5729, 5807, 5885, 5963, 6043, 6123, 6203, 6285, 6367, 6449, 6532, 6616,
+    6701, 6786, 6872, 6958, 7046, 7133, 7222, 7311, 7401, 7492, 7583, 7675, 7767, 7861, 7955,
+    8049, 8144, 8240, 8337, 8435, 8533, 8631, 8731, 8831, 8932, 9033, 9136, 9193};
+
+// Window width used for an exponent of the given bit length.
+unsigned int window_width(unsigned int bits) {
+  return bits <= 17 ? 1 : bits <= 24 ? 2 : bits <= 70 ? 3 : bits <= 197 ? 4 : bits <= 539 ? 5
+       : bits <= 1434 ? 6 : 7;
+}
+
+// Scans an exponent from its least significant bit: each window starts at a set bit and covers
+// the next `width` bits, giving an odd value.
+class WindowScanner {
+public:
+  WindowScanner(const uint32_t *words, uint32_t count) : words_(words), count_(count) {
+    bits_ = 0;
+    for (uint32_t i = count; i-- > 0;) {
+      if (words[i]) {
+        bits_ = i * 32 + (32 - __builtin_clz(words[i]));
+        break;
+      }
+    }
+    width_ = window_width(bits_);
+  }
+
+  unsigned int width() const { return width_; }
+  bool finished() const { return finished_; }
+  uint32_t begin() const { return begin_; }
+  uint32_t value() const { return value_; }
+
+  void FindNextWindow() {
+    uint32_t position = first_ ? 0 : begin_ + width_;
+    first_ = false;
+    while (position < bits_ && !bit(position)) ++position;
+    if (position >= bits_) {
+      finished_ = true;
+      return;
+    }
+    begin_ = position;
+    value_ = 0;
+    for (unsigned int k = 0; k < width_; ++k) value_ |= uint32_t(bit(position + k)) << k;
+  }
+
+private:
+  bool bit(uint32_t position) const {
+    uint32_t word = position / 32;
+    return word < count_ && ((words_[word] >> (position % 32)) & 1);
+  }
+
+  const uint32_t *words_;
+  uint32_t count_;
+  uint32_t bits_ = 0;
+  unsigned int width_ = 1;
+  bool first_ = true;
+  bool finished_ = false;
+  uint32_t begin_ = 0;
+  uint32_t value_ = 0;
+};
+
+// Byte-wise access is the fastest way through the public interface (decoding a byte string costs
+// more than a dozen Montgomery multiplications of this size). The top byte is set first so that the
+// number is sized once.
+CryptoPP::Integer to_integer(const uint32_t *words, uint32_t count) {
+  CryptoPP::Integer value;
+  if (count == 0 || !words) return value;
+  for (size_t i = size_t(count) * 4; i-- > 0;)
+    value.SetByte(i, static_cast<CryptoPP::byte>(words[i / 4] >> (8 * (i % 4))));
+  return value;
+}
+
+void from_integer(const CryptoPP::Integer &value, uint32_t *words, uint32_t count) {
+  for (size_t i = 0; i < size_t(count) * 4; ++i)
+    words[i / 4] |= uint32_t(value.GetByte(i)) << (8 * (i % 4));
+}
+
+}  // namespace
+
+void DecodeInteger(uint32_t *words, const unsigned char *bytes, uint32_t length) {
+  if (!words || !bytes) return;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint32_t position = length - 1 - i;  // 0 = least significant byte
+    words[position / 4] |= uint32_t(bytes[i]) << (8 * (position % 4));
+  }
+}
+
+void EncodeInteger(unsigned char *bytes, uint32_t length, const uint32_t *words, uint32_t wordCount) {
+  if (!bytes) return;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint32_t position = length - 1 - i;
+    const uint32_t word = position / 4;
+    bytes[i] = (words && word < wordCount)
+                   ? static_cast<unsigned char>(words[word] >> (8 * (position % 4)))
+                   : 0;
+  }
+}
+
+uint32_t DiscreteLogWorkFactor(uint32_t bits) {
+  const uint32_t count = sizeof kWorkFactorThresholds / sizeof kWorkFactorThresholds[0];
+  if (bits >= kWorkFactorThresholds[count - 1]) return bits;
+  return static_cast<uint32_t>(std::upper_bound(kWorkFactorThresholds, kWorkFactorThresholds + count, bits) -
+                               kWorkFactorThresholds);
+}
+
+bool Exponentiate(uint32_t *result, const uint32_t *base, uint32_t baseCount,
+                  const uint32_t *exponent, uint32_t exponentCount, const uint32_t *modulus,
+                  uint32_t modulusCount) {
+  if (result && modulusCount) std::memset(result, 0, size_t(modulusCount) * 4);
+  if (!result || !modulus || modulusCount == 0 || (!base && baseCount) ||
+      (!exponent && exponentCount) || baseCount > modulusCount || (modulus[0] & 1) == 0)
+    return false;
+  try {
+    using CryptoPP::Integer;
+    const Integer m = to_integer(modulus, modulusCount);
+    CryptoPP::MontgomeryRepresentation ring(m);
+
+    WindowScanner scanner(exponent, exponentCount);
+    scanner.FindNextWindow();
+    std::vector<Integer> buckets(size_t(1) << (scanner.width() - 1), ring.MultiplicativeIdentity());
+    // Into Montgomery form; this also reduces a base that is not below the modulus.
+    Integer g = ring.ConvertIn(to_integer(base, baseCount));
+
+    for (uint32_t position = 0;; ++position) {
+      if (!scanner.finished() && position == scanner.begin()) {
+        Integer &bucket = buckets[scanner.value() / 2];
+        bucket = ring.Multiply(bucket, g);
+        scanner.FindNextWindow();
+      }
+      if (scanner.finished()) break;
+      g = ring.Square(g);
+    }
+
+    // result = product of bucket[j]^(2j+1).
+    Integer r = buckets.back();
+    if (buckets.size() > 1) {
+      for (size_t j = buckets.size() - 2; j >= 1; --j) {
+        buckets[j] = ring.Multiply(buckets[j], buckets[j + 1]);
+        r = ring.Multiply(r, buckets[j]);
+      }
+      buckets[0] = ring.Multiply(buckets[0], buckets[1]);
+      r = ring.Multiply(ring.Square(r), buckets[0]);
+    }
+    from_integer(ring.ConvertOut(r), result, modulusCount);
+    return true;
+  } catch (const std::exception &) {
+    std::memset(result, 0, size_t(modulusCount) * 4);
+    return false;
+  }
+}

@@ -1,0 +1,98 @@
+// MD5 (RFC 1321).
+#include "authcore/Md5.h"
+
+#include <cstring>
+
+namespace {
+
+inline uint32_t rol(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+
+inline uint32_t load_le32(const unsigned char *p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+const uint32_t kT[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+const int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+}  // namespace
+
+void MD5Transform(uint32_t state[4], const unsigned char block[64]) {
+  uint32_t X[16];
+  for (int i = 0; i < 16; ++i) X[i] = load_le32(block + 4 * i);
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  for (int i = 0; i < 64; ++i) {
+    uint32_t f;
+    int k;
+    int round = i >> 4;
+    switch (round) {
+      case 0: f = (b & c) | (~b & d); k = i; break;
+      case 1: f = (b & d) | (c & ~d); k = (5 * i + 1) & 15; break;
+      case 2: f = b ^ c ^ d; k = (3 * i + 5) & 15; break;
+      default: f = c ^ (b | ~d); k = (7 * i) & 15; break;
+    }
+    uint32_t t = d;
+    d = c;
+    c = b;
+    b = b + rol(a + f + kT[i] + X[k], kShift[round][i & 3]);
+    a = t;
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+}
+
+void MD5_Init(Md5Context *context) {
+  if (!context) return;
+  context->state[0] = 0x67452301;
+  context->state[1] = 0xefcdab89;
+  context->state[2] = 0x98badcfe;
+  context->state[3] = 0x10325476;
+  context->count[0] = context->count[1] = 0;
+  std::memset(context->buffer, 0, sizeof context->buffer);
+}
+
+void MD5_Update(Md5Context *context, const unsigned char *data, uint32_t length) {
+  if (!context || !data || length == 0) return;
+  uint32_t used = (context->count[0] >> 3) & 63;
+  uint32_t low = context->count[0] + (length << 3);
+  if (low < context->count[0]) context->count[1]++;
+  context->count[0] = low;
+  context->count[1] += length >> 29;
+  uint32_t i = 0;
+  if (used + length > 63) {
+    i = 64 - used;
+    std::memcpy(context->buffer + used, data, i);
+    MD5Transform(context->state, context->buffer);
+    for (; i + 63 < length; i += 64) MD5Transform(context->state, data + i);
+    used = 0;
+  }
+  std::memcpy(context->buffer + used, data + i, length - i);
+}
+
+void MD5_Final(Md5Context *context, unsigned char digest[16]) {
+  if (!context) return;
+  unsigned char bits[8];
+  for (int i = 0; i < 4; ++i) {
+    bits[i] = static_cast<unsigned char>(context->count[0] >> (8 * i));
+    bits[4 + i] = static_cast<unsigned char>(context->count[1] >> (8 * i));
+  }
+  static const unsigned char pad80 = 0x80;
+  static const unsigned char zero = 0;
+  MD5_Update(context, &pad80, 1);
+  while (((context->count[0] >> 3) & 63) != 56) MD5_Update(context, &zero, 1);
+  MD5_Update(context, bits, 8);
+  if (digest) {
+    for (int i = 0; i < 16; ++i)
+      digest[i] = static_cast<unsigned char>(context->state[i >> 2] >> (8 * (i & 3)));
+  }
+  std::memset(context, 0, sizeof *context);
+}

@@ -1,1 +1,0 @@
-int authcore_placeholder_symbol = 0;

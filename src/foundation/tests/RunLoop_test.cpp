@@ -1,0 +1,350 @@
+#include "foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace fnd;
+
+namespace {
+
+struct VirtualLoop : ::testing::Test {
+  std::shared_ptr<ManualClock> clock = ManualClock::make();
+  RunLoop loop{clock};
+  double t0 = clock->uptime();
+  double elapsed() const { return clock->uptime() - t0; }
+};
+
+}  // namespace
+
+TEST(RunLoopMode, PredefinedNamesAndInterning) {
+  EXPECT_EQ(Mode::Default().name(), "kCFRunLoopDefaultMode");
+  EXPECT_EQ(Mode::ModalPanel().name(), "NSModalPanelRunLoopMode");
+  EXPECT_EQ(Mode::EventTracking().name(), "NSEventTrackingRunLoopMode");
+  EXPECT_EQ(Mode("NSModalPanelRunLoopMode"), Mode::ModalPanel());
+  Mode wait("Wait");
+  EXPECT_EQ(wait, Mode(std::string("Wait")));
+  EXPECT_EQ(wait.name(), "Wait");
+  EXPECT_TRUE(Mode().isNull());
+  EXPECT_TRUE(Mode("").isNull());
+}
+
+TEST_F(VirtualLoop, AdvanceFiresRepeatingTimersOncePerIntervalInFireDateOrder) {
+  std::vector<std::string> log;
+  loop.scheduleTimer(1.0, true, [&](Timer&) { log.push_back(std::to_string(int(elapsed() * 10)) + "a"); });
+  loop.scheduleTimer(1.25, true, [&](Timer&) { log.push_back(std::to_string(int(elapsed() * 100)) + "b"); });
+  clock->advance(3.2);
+  EXPECT_EQ(log, (std::vector<std::string>{"10a", "125b", "20a", "250b", "30a"}));
+  EXPECT_NEAR(elapsed(), 3.2, 1e-9);
+}
+
+TEST_F(VirtualLoop, RepeatingTimerDoesNotCatchUpMissedFires) {
+  int fires = 0;
+  auto t = loop.scheduleTimer(1.0, true, [&](Timer&) { ++fires; });
+  clock->jump(10.5);  // a stalled thread: ten intervals passed
+  EXPECT_EQ(fires, 1);
+  // The next fire keeps the schedule: 11.0, not 11.5.
+  EXPECT_NEAR(t->fireDate().since(clock->now()), 0.5, 1e-9);
+  clock->advance(0.5);
+  EXPECT_EQ(fires, 2);
+}
+
+TEST_F(VirtualLoop, OneShotTimerFiresOnceAndIsInvalidated) {
+  int fires = 0;
+  auto t = loop.scheduleTimer(2.0, false, [&](Timer&) { ++fires; });
+  EXPECT_TRUE(t->isValid());
+  EXPECT_EQ(t->timeInterval(), 0.0);
+  clock->advance(1.999);
+  EXPECT_EQ(fires, 0);
+  clock->advance(5);
+  EXPECT_EQ(fires, 1);
+  EXPECT_FALSE(t->isValid());
+  EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST_F(VirtualLoop, TimerRescheduledFromItsOwnCallback) {
+  std::vector<double> at;
+  // Repeating 1 s timer that pushes its next fire 5 s out on its first fire.
+  loop.scheduleTimer(1.0, true, [&](Timer& t) {
+    at.push_back(elapsed());
+    if (at.size() == 1) t.setFireDate(clock->now().adding(5.0));
+  });
+  // One-shot timer that re-arms itself twice.
+  int oneShot = 0;
+  auto once = loop.scheduleTimer(0.5, false, [&](Timer& t) {
+    if (++oneShot < 3) t.setFireDate(clock->now().adding(0.5));
+  });
+  clock->advance(8.0);
+  EXPECT_EQ(at, (std::vector<double>{1.0, 6.0, 7.0, 8.0}));
+  EXPECT_EQ(oneShot, 3);
+  EXPECT_FALSE(once->isValid());
+}
+
+TEST_F(VirtualLoop, InvalidateFromInsideCallbackAndFromAnotherTimer) {
+  int a = 0, b = 0;
+  std::shared_ptr<Timer> tb;
+  loop.scheduleTimer(1.0, true, [&](Timer& t) {
+    if (++a == 2) t.invalidate();
+  });
+  tb = loop.scheduleTimer(1.0, true, [&](Timer&) { ++b; });
+  // Cancels tb after its third fire.
+  loop.scheduleTimer(3.5, false, [&](Timer&) { tb->invalidate(); });
+  clock->advance(10);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 3);
+  EXPECT_FALSE(tb->isValid());
+}
+
+TEST_F(VirtualLoop, PerformAfterDelayAndCancel) {
+  int ran = 0;
+  loop.performAfterDelay(1.0, [&] { ++ran; });
+  auto cancelled = loop.performAfterDelay(1.0, [&] { ran += 100; });
+  cancelled->invalidate();
+  clock->advance(2);
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(VirtualLoop, IntervalsAreSanitised) {
+  int fires = 0;
+  auto t = loop.scheduleTimer(-5.0, true, [&](Timer& self) {
+    if (++fires == 3) self.invalidate();
+  });
+  EXPECT_DOUBLE_EQ(t->timeInterval(), 0.0001);
+  clock->advance(0.01);
+  EXPECT_EQ(fires, 3);
+  int nanFires = 0;
+  loop.scheduleTimer(std::nan(""), false, [&](Timer&) { ++nanFires; });
+  clock->advance(0);
+  EXPECT_EQ(nanFires, 1);
+}
+
+TEST_F(VirtualLoop, WallClockChangesDoNotMoveTimers) {
+  int fires = 0;
+  loop.scheduleTimer(1.0, true, [&](Timer&) { ++fires; });
+  clock->setDate(clock->now().adding(-3600));  // the user sets the clock back an hour
+  clock->advance(3.0);
+  EXPECT_EQ(fires, 3);
+}
+
+TEST_F(VirtualLoop, DefaultTimerWaitsDuringNestedModalRunCommonTimerDoesNot) {
+  std::vector<std::string> log;
+  loop.scheduleTimer(1.0, true, [&](Timer&) { log.push_back("default@" + std::to_string(int(elapsed()))); });
+  loop.scheduleTimer(1.0, true, [&](Timer&) { log.push_back("common@" + std::to_string(int(elapsed()))); },
+                     Mode::Common());
+  loop.scheduleTimer(1.0, true, [&](Timer&) { log.push_back("modal@" + std::to_string(int(elapsed()))); },
+                     ModeSet::DefaultAndModal());
+  // At 1.5 s a "modal dialog" runs its own loop for 3 s of virtual time.
+  loop.performAfterDelay(1.5, [&] {
+    log.push_back("modal-begin");
+    EXPECT_EQ(loop.currentMode(), Mode::Default());
+    RunResult r = loop.runMode(Mode::ModalPanel(), clock->now().adding(3.0));
+    EXPECT_EQ(r, RunResult::TimedOut);
+    log.push_back("modal-end@" + std::to_string(elapsed()).substr(0, 3));
+  });
+  clock->advance(5.0);
+  EXPECT_EQ(log, (std::vector<std::string>{"default@1", "common@1", "modal@1", "modal-begin", "common@2", "modal@2",
+                                           "common@3", "modal@3", "common@4", "modal@4", "modal-end@4.5",
+                                           // back in the default mode: the late timer fires once, then its schedule
+                                           "default@4", "common@5", "modal@5", "default@5"}));
+}
+
+TEST_F(VirtualLoop, CustomModeRunsOnlyWhatIsRegisteredForIt) {
+  Mode wait("Wait");
+  int common = 0, waitOnly = 0, posted = 0, postedWait = 0;
+  loop.scheduleTimer(0.5, true, [&](Timer&) { ++common; }, Mode::Common());
+  loop.scheduleTimer(0.5, true, [&](Timer&) { ++waitOnly; }, wait);
+  loop.post([&] { ++posted; });  // common modes: not "Wait"
+  loop.post([&] { ++postedWait; }, wait);
+  EXPECT_EQ(loop.runMode(wait, clock->now().adding(2.0)), RunResult::TimedOut);
+  EXPECT_EQ(common, 0);
+  EXPECT_EQ(waitOnly, 4);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(postedWait, 1);
+  loop.addCommonMode(wait);
+  loop.runMode(wait, clock->now().adding(1.0));
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(common, 3);  // once for the missed fires, then at 2.5 and 3.0
+}
+
+TEST_F(VirtualLoop, StopEndsInnermostRunAndAPendingStopEndsTheNextRun) {
+  std::vector<std::string> log;
+  loop.performAfterDelay(1.0, [&] {
+    loop.performAfterDelay(1.0, [&] { loop.stop(); }, Mode::Common());
+    RunResult inner = loop.runMode(Mode::ModalPanel(), Date::distantFuture());
+    log.push_back(inner == RunResult::Stopped ? "inner-stopped" : "inner-other");
+  });
+  RunResult outer = loop.runMode(Mode::Default(), clock->now().adding(10));
+  log.push_back(outer == RunResult::TimedOut ? "outer-timed-out" : "outer-other");
+  EXPECT_EQ(log, (std::vector<std::string>{"inner-stopped", "outer-timed-out"}));
+  loop.stop();
+  const double before = clock->uptime();
+  EXPECT_EQ(loop.runMode(Mode::Default(), Date::distantFuture()), RunResult::Stopped);
+  EXPECT_EQ(clock->uptime(), before);
+}
+
+TEST_F(VirtualLoop, ReturnAfterSourceHandled) {
+  loop.scheduleTimer(0.1, true, [](Timer&) {});
+  loop.performAfterDelay(1.0, [&] { loop.post([] {}); });
+  EXPECT_EQ(loop.runMode(Mode::Default(), clock->now().adding(5), true), RunResult::HandledSource);
+  EXPECT_NEAR(elapsed(), 1.0, 1e-9);
+}
+
+TEST_F(VirtualLoop, ExceptionInCallbackIsReportedAndTheLoopGoesOn) {
+  std::vector<std::string> reports;
+  RunLoop::setExceptionReporter([&](const std::string& what) { reports.push_back(what); });
+  int after = 0;
+  loop.scheduleTimer(1.0, false, [&](Timer&) { throw std::runtime_error("boom"); });
+  loop.post([] { throw 42; });
+  loop.scheduleTimer(2.0, false, [&](Timer&) { ++after; });
+  clock->advance(3);
+  RunLoop::setExceptionReporter(nullptr);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_NE(reports[0].find("unknown exception"), std::string::npos);
+  EXPECT_NE(reports[1].find("boom"), std::string::npos);
+  EXPECT_EQ(after, 1);
+}
+
+TEST_F(VirtualLoop, TimerBelongsToOneLoop) {
+  RunLoop other(clock);
+  auto t = Timer::make(1.0, false, [](Timer&) {});
+  EXPECT_TRUE(loop.addTimer(t, Mode::Default()));
+  EXPECT_TRUE(loop.addTimer(t, Mode::ModalPanel()));  // more modes, same loop
+  EXPECT_FALSE(other.addTimer(t));
+  t->invalidate();
+  EXPECT_FALSE(loop.addTimer(t));
+}
+
+TEST_F(VirtualLoop, ExplicitFireDateAndFire) {
+  int fires = 0;
+  auto t = Timer::make(clock->now().adding(4.0), 1.0, true, [&](Timer&) { ++fires; });
+  loop.addTimer(t);
+  clock->advance(3.9);
+  EXPECT_EQ(fires, 0);
+  t->fire();  // fired by hand: the schedule stays
+  EXPECT_EQ(fires, 1);
+  clock->advance(0.1);
+  EXPECT_EQ(fires, 2);
+  auto once = loop.scheduleTimer(10, false, [&](Timer&) { fires += 10; });
+  once->fire();
+  EXPECT_EQ(fires, 12);
+  EXPECT_FALSE(once->isValid());
+}
+
+TEST_F(VirtualLoop, FdSourceServesItsModesOnly) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  std::string got;
+  auto src = loop.addFdSource(
+      p[0], FdSource::Readable,
+      [&](unsigned ev) {
+        char buf[16];
+        ssize_t n = read(p[0], buf, sizeof buf);
+        if (n > 0) got.append(buf, size_t(n));
+      },
+      Mode::Default());
+  ASSERT_TRUE(src);
+  Status dup;
+  EXPECT_FALSE(loop.addFdSource(p[0], FdSource::Readable, [](unsigned) {}, Mode::Common(), &dup));
+  EXPECT_EQ(dup.error, EEXIST);
+  Status bad;
+  EXPECT_FALSE(loop.addFdSource(-1, FdSource::Readable, [](unsigned) {}, Mode::Common(), &bad));
+  EXPECT_FALSE(bad.ok);
+
+  ASSERT_EQ(write(p[1], "ab", 2), 2);
+  loop.runMode(Mode::ModalPanel(), clock->now().adding(1));
+  EXPECT_EQ(got, "");
+  loop.runMode(Mode::Default(), clock->now().adding(1));
+  EXPECT_EQ(got, "ab");
+  src->invalidate();
+  EXPECT_FALSE(src->isValid());
+  ASSERT_EQ(write(p[1], "c", 1), 1);
+  loop.runMode(Mode::Default(), clock->now().adding(1));
+  EXPECT_EQ(got, "ab");
+  close(p[0]);
+  close(p[1]);
+}
+
+TEST(RunLoopThreads, PostsFromOtherThreadsArriveInOrderPerSender) {
+  RunLoop loop;  // real clock
+  constexpr int kSenders = 4, kEach = 2000;
+  std::vector<std::vector<int>> seen(kSenders);
+  int done = 0;
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s)
+    senders.emplace_back([&, s] {
+      for (int i = 0; i < kEach; ++i)
+        loop.post([&, s, i] {
+          seen[size_t(s)].push_back(i);
+          if (++done == kSenders * kEach) loop.stop();
+        });
+    });
+  EXPECT_EQ(loop.runMode(Mode::Default(), Date::now().adding(60)), RunResult::Stopped);
+  for (auto& t : senders) t.join();
+  for (int s = 0; s < kSenders; ++s) {
+    ASSERT_EQ(seen[size_t(s)].size(), size_t(kEach));
+    for (int i = 0; i < kEach; ++i) ASSERT_EQ(seen[size_t(s)][size_t(i)], i);
+  }
+}
+
+TEST(RunLoopThreads, PostAndWaitRunsOnTheLoopThread) {
+  RunLoop loop;
+  std::thread::id ranOn;
+  std::thread worker([&] {
+    loop.postAndWait([&] { ranOn = std::this_thread::get_id(); });
+    loop.stop();
+  });
+  loop.runMode(Mode::Default(), Date::now().adding(60));
+  worker.join();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  bool direct = false;
+  loop.postAndWait([&] { direct = true; });  // on the loop's own thread: at once
+  EXPECT_TRUE(direct);
+}
+
+TEST(RunLoopThreads, TimerAddedFromAnotherThreadWakesTheLoop) {
+  RunLoop loop;
+  std::thread worker([&] { loop.scheduleTimer(0.01, false, [&](Timer&) { loop.stop(); }, Mode::Common()); });
+  EXPECT_EQ(loop.runMode(Mode::Default(), Date::now().adding(60)), RunResult::Stopped);
+  worker.join();
+}
+
+TEST(RunLoopThreads, RealClockRunModeTimesOut) {
+  RunLoop loop;
+  const Date start = Date::now();
+  EXPECT_EQ(loop.runMode(Mode::Default(), start.adding(0.02)), RunResult::TimedOut);
+  EXPECT_GE(Date::now().since(start), 0.019);
+}
+
+TEST(RunLoopThreads, EachThreadHasItsOwnCurrentLoop) {
+  RunLoop* mine = &RunLoop::current();
+  RunLoop* theirs = nullptr;
+  std::thread([&] { theirs = &RunLoop::current(); }).join();
+  EXPECT_NE(mine, theirs);
+  EXPECT_EQ(mine, &RunLoop::main());  // gtest runs the tests on the main thread
+}
+
+TEST(RunLoopThreads, TimerInvalidatedFromAnotherThreadStopsFiring) {
+  RunLoop loop;
+  std::atomic<int> fires{0};
+  auto t = loop.scheduleTimer(0.001, true, [&](Timer&) { ++fires; }, Mode::Common());
+  std::atomic<int> atInvalidate{-1};
+  std::thread worker([&] {
+    while (fires.load() < 3) std::this_thread::yield();
+    t->invalidate();
+    atInvalidate = fires.load();
+    loop.stop();
+  });
+  loop.runMode(Mode::Default(), Date::now().adding(60));
+  worker.join();
+  // At most the fire that was already under way when the worker invalidated.
+  loop.runMode(Mode::Default(), Date::now().adding(0.02));
+  EXPECT_FALSE(t->isValid());
+  EXPECT_LE(fires.load(), atInvalidate.load() + 1);
+  EXPECT_EQ(loop.timerCount(), 0u);
+}

@@ -1,0 +1,284 @@
+#include "settings_and_logs/Global_Shared_Registry_Helper_Code.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "foundation/DateFormat.h"
+#include "foundation/Strings.h"
+#include "platform/Paths.h"
+#include "settings_and_logs/Main_Bundle_Info.h"
+#include "settings_and_logs/Md5.h"
+#include "settings_and_logs/Service_Log.h"
+
+namespace sal {
+namespace {
+
+constexpr const char* kApplicationFolder = "airdeck";
+constexpr const char* kDefaultRegistryClient = "com.ostrowave.cell.mac.faroline.connectionmanager";
+constexpr mode_t kSharedFolderMode = 02775;
+constexpr mode_t kSharedFileMode = 0664;
+
+bool Is_Folder(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> User_Name(uid_t uid) {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &result) != 0 || !result || !result->pw_name) return std::nullopt;
+  return std::string(result->pw_name);
+}
+
+std::optional<std::string> Group_Name(gid_t gid) {
+  long size = sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct group gr;
+  struct group* result = nullptr;
+  if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &result) != 0 || !result || !result->gr_name) return std::nullopt;
+  return std::string(result->gr_name);
+}
+
+std::optional<gid_t> Group_Id(const std::string& name) {
+  long size = sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct group gr;
+  struct group* result = nullptr;
+  if (getgrnam_r(name.c_str(), &gr, buf.data(), buf.size(), &result) != 0 || !result) return std::nullopt;
+  return result->gr_gid;
+}
+
+// Gives an item the shared mode and, when it can, the product's group. Links are not followed.
+bool Apply_Shared_Mode(const std::string& path, bool set_Group) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat fst;
+  bool ok = ::fstat(fd, &fst) == 0 && fst.st_dev == st.st_dev && fst.st_ino == st.st_ino;
+  if (ok && set_Group) {
+    if (auto gid = Group_Id(Global_Shared_Registry_Helper_Code::Product_Group_Name()))
+      (void)::fchownat(fd, "", static_cast<uid_t>(-1), *gid, AT_EMPTY_PATH);
+  }
+  if (ok) {
+    mode_t mode = S_ISDIR(fst.st_mode) ? kSharedFolderMode : kSharedFileMode;
+    // chmod through the descriptor's /proc name: the item that was checked, never a link's target.
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    ok = ::chmod(proc.c_str(), mode) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool Make_Folder(const std::string& path, bool shared, const char* number) {
+  if (Is_Folder(path)) return true;
+  if (::mkdir(path.c_str(), shared ? kSharedFolderMode : 0755) == 0) {
+    if (shared && !Apply_Shared_Mode(path, true))
+      Log_Console("SERIOUS WARNING : Failed create a storage folder using attributes desired, but did create it.");
+    return true;
+  }
+  if (errno == EEXIST && Is_Folder(path)) return true;
+  Log_Console(std::string("SERIOUS WARNING : Failed to save a file for application support (Could not create storage folder) (#") +
+              number + ")");
+  return false;
+}
+
+// Creates the folders above `path` that are missing (plain system folders, 0755).
+bool Make_Parents(const std::string& path) {
+  for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) {
+    std::string part = path.substr(0, at);
+    if (!Is_Folder(part) && ::mkdir(part.c_str(), 0755) != 0 && !Is_Folder(part)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Global_Shared_Registry_Helper_Code::Product_Group_Name() { return "airdeck"; }
+
+std::string Global_Shared_Registry_Helper_Code::Registry_File_Name() {
+  auto client = Main_Bundle_Info_String("Product_Eternal_Preferred_Client");
+  if (client && !client->empty() && client->find('/') == std::string::npos && *client != "." && *client != "..")
+    return *client + ".plist";
+  if (!client)
+    Log_Error(fnd::substitute(
+        "(minor note) : The bundle plugin had plist extras MISSING = Product_Eternal_Preferred_Client ! (programmer "
+        "omitted). Using default of %@",
+        kDefaultRegistryClient));
+  return std::string(kDefaultRegistryClient) + ".plist";
+}
+
+std::optional<std::string> Global_Shared_Registry_Helper_Code::Base_Folder(int code) {
+  if (code == kCaches) return platform::Paths::searchPath(platform::SearchPathDirectory::Caches, platform::Domain::Local);
+  if (code == kApplicationSupport)
+    return platform::Paths::searchPath(platform::SearchPathDirectory::ApplicationSupport, platform::Domain::Local);
+  Log_Console("SERIOUS WARNING : Programmer Error: Undefined case");
+  return std::nullopt;
+}
+
+bool Global_Shared_Registry_Helper_Code::Create_New_Shared_Registry_Directory_And_Get_Path(std::string* path,
+                                                                                          int code) {
+  if (path) path->clear();
+  auto base = Base_Folder(code);
+  if (!base) return false;
+  auto fail = [] {
+    Log_Console(fnd::substitute("SERIOUS WARNING : Serious Error: Could not properly create shared registry file %@",
+                                kApplicationFolder));
+    return false;
+  };
+  if (!Is_Folder(*base) && (!Make_Parents(*base + "/") || !Is_Folder(*base))) {
+    Log_Console("SERIOUS WARNING : Failed to save a file for application support (Could not create storage folder) (#100)");
+    return fail();
+  }
+  std::string folder = *base + "/" + kApplicationFolder;
+  if (!Make_Folder(folder, true, "110")) return fail();
+  if (!Is_Folder(folder)) return fail();
+  if (path) *path = folder;
+  return true;
+}
+
+bool Global_Shared_Registry_Helper_Code::Create_New_Shared_Registry_File_And_Get_Path(std::string* path, int code) {
+  if (!path) return false;
+  path->clear();
+  std::string folder;
+  auto fail = [] {
+    Log_Console(fnd::substitute("SERIOUS WARNING : Serious Error: Could not properly create shared registry file %@",
+                                kApplicationFolder));
+    return false;
+  };
+  if (!Create_New_Shared_Registry_Directory_And_Get_Path(&folder, code)) return fail();
+  std::string file = folder + "/" + Registry_File_Name();
+  if (Exists(file)) {
+    *path = file;
+    return true;
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSharedFileMode);
+  if (fd < 0) {
+    Log_Console("SERIOUS WARNING : Failed to save a file for application support (Could not create storage folder) (#120)");
+    return fail();
+  }
+  ::close(fd);
+  if (!Apply_Shared_Mode(file, true))
+    Log_Console("SERIOUS WARNING : Failed create a storage folder using attributes desired, but did create it.");
+  if (Exists(file)) {
+    *path = file;
+    return true;
+  }
+  Log_Console("SERIOUS WARNING : Failed to save a file for application support (Could not create storage folder) (#130)");
+  return fail();
+}
+
+bool Global_Shared_Registry_Helper_Code::Check_Shared_File_Exists_Get_Path(std::string* path, int code,
+                                                                           bool get_Storage_Directory) {
+  if (path) path->clear();
+  auto base = Base_Folder(code);
+  if (!base || !Is_Folder(*base)) return false;
+  std::string folder = *base + "/" + kApplicationFolder;
+  if (get_Storage_Directory) {
+    if (!Is_Folder(folder)) return false;
+    if (path) *path = folder;
+    return true;
+  }
+  std::string file = folder + "/" + Registry_File_Name();
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (path) *path = file;
+  return true;
+}
+
+std::string Global_Shared_Registry_Helper_Code::Copy_Current_Date_String() {
+  return fnd::formatDate(fnd::Date::now(), "yyyy-MM-dd HH:mm:ss.SSS");
+}
+
+std::optional<std::string> Copy_Home_Folder_User_Name() {
+  // The user at the console: the real user of this process.
+  return User_Name(::getuid());
+}
+
+bool Global_Shared_Registry_Helper_Code::Determine_Path_Permissions_Correct_For_All_Users(
+    const std::string& path, bool* owner_Correct, bool* group_Correct, bool* permission_Corect, bool* is_In_Home_Path,
+    bool ignore_Account_Owner, bool ignore_Group_Owner) {
+  bool owner = false, group = false, permissions = false, in_Home = false;
+  auto deliver = [&] {
+    if (owner_Correct) *owner_Correct = owner;
+    if (group_Correct) *group_Correct = group;
+    if (permission_Corect) *permission_Corect = permissions;
+    if (is_In_Home_Path) *is_In_Home_Path = in_Home;
+  };
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) {
+    deliver();
+    return false;
+  }
+  const auto console = Copy_Home_Folder_User_Name();
+  const std::string home = platform::Paths::home();
+  const bool below_Home = !home.empty() && fnd::hasPrefixIgnoringCase(path, home + "/");
+
+  auto owner_Name = User_Name(st.st_uid);
+  if (owner_Name && !owner_Name->empty()) {
+    if (fnd::equalsIgnoringCase(*owner_Name, "system") || fnd::equalsIgnoringCase(*owner_Name, "root")) {
+      owner = true;
+    } else if (console && *owner_Name == *console && below_Home) {
+      owner = true;
+      in_Home = true;
+    }
+  }
+  auto group_Name = Group_Name(st.st_gid);
+  if (group_Name && !group_Name->empty() && fnd::equalsIgnoringCase(*group_Name, Product_Group_Name())) {
+    group = true;
+  } else if (in_Home) {
+    group = true;
+  } else if (group_Name && console && *group_Name == *console && below_Home) {
+    group = true;
+    in_Home = true;
+  }
+  // Read and write (and search, for folders) for the owner and the group; never written by others.
+  const mode_t needed = S_ISDIR(st.st_mode) ? 0770 : 0660;
+  permissions = (st.st_mode & needed) == needed && (st.st_mode & S_IWOTH) == 0;
+  deliver();
+  return permissions && (group || ignore_Group_Owner) && (owner || ignore_Account_Owner);
+}
+
+bool Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair_Item(const std::string& path,
+                                                                           bool ignore_Account_Owner,
+                                                                           bool ignore_Group_Owner,
+                                                                           bool supress_Warning) {
+  if (path.empty()) return false;
+  bool group = false, in_Home = false;
+  if (Determine_Path_Permissions_Correct_For_All_Users(path, nullptr, &group, nullptr, &in_Home, ignore_Account_Owner,
+                                                       ignore_Group_Owner))
+    return true;
+  Apply_Shared_Mode(path, !group && !in_Home);
+  return Determine_Path_Permissions_Correct_For_All_Users(path, nullptr, nullptr, nullptr, nullptr,
+                                                          ignore_Account_Owner, ignore_Group_Owner);
+}
+
+bool Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair(const std::string& path,
+                                                                      bool ignore_Account_Owner,
+                                                                      bool ignore_Group_Owner) {
+  return Check_Permissions_Try_Repair_Item(path, ignore_Account_Owner, ignore_Group_Owner, false);
+}
+
+bool Global_Shared_Registry_Helper_Code::Generate_128_Bit_MD5(const fnd::Bytes* data, std::uint8_t* final_Md5) {
+  return sal::Generate_128_Bit_MD5(data, final_Md5);
+}
+
+bool Global_Shared_Registry_Helper_Code::Make_Shared_Directory(const std::string& path) {
+  if (!Make_Parents(path)) return false;
+  return Make_Folder(path, true, "110") && Is_Folder(path);
+}
+
+}  // namespace sal

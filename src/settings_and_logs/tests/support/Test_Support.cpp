@@ -1,0 +1,178 @@
+#include "support/Test_Support.h"
+
+#include "foundation/Bundle.h"
+#include "foundation/PropertyList.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace sal_test {
+
+namespace {
+std::string Temp_Base() {
+  const char* b = std::getenv("AIRDECK_TEST_BINARY_DIR");
+  std::string base = b && *b ? std::string(b) + "/test-home" : std::string("/tmp");
+  ::mkdir(base.c_str(), 0755);
+  return base;
+}
+}  // namespace
+
+Program_Result Run_Program(const std::vector<std::string>& argv, const fnd::Bytes& input) {
+  Program_Result result;
+  char in_Template[] = "/tmp/sal-oracle-in-XXXXXX";
+  int in_Fd = ::mkstemp(in_Template);
+  if (in_Fd < 0) return result;
+  ::unlink(in_Template);
+  size_t done = 0;
+  while (done < input.size()) {
+    ssize_t n = ::write(in_Fd, input.data() + done, input.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::lseek(in_Fd, 0, SEEK_SET);
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in_Fd);
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_Fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(in_Fd);
+  if (rc != 0) {
+    ::close(out[0]);
+    return result;
+  }
+  std::uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.output.insert(result.output.end(), buf, buf + n);
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exit_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string Hex(const fnd::Bytes& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (auto b : bytes) {
+    s.push_back(digits[b >> 4]);
+    s.push_back(digits[b & 15]);
+  }
+  return s;
+}
+
+fnd::Bytes From_Hex(const std::string& hex) {
+  fnd::Bytes out;
+  std::string clean;
+  for (char c : hex)
+    if (!std::isspace(static_cast<unsigned char>(c))) clean.push_back(c);
+  for (size_t i = 0; i + 1 < clean.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoul(clean.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+Private_Root::Private_Root() {
+  std::string tmpl = Temp_Base() + "/sal-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+  std::string root = path_ + "/root", home = path_ + "/home";
+  ::mkdir(root.c_str(), 0755);
+  ::mkdir(home.c_str(), 0755);
+  ::setenv("AIRDECK_ROOT", root.c_str(), 1);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (path_ + "/run").c_str(), 1);
+}
+
+Private_Root::~Private_Root() { Remove_Tree(path_); }
+
+void Install_Main_Bundle(const std::string& path, const fnd::Value::Dictionary& info) {
+  ::mkdir(path.c_str(), 0755);
+  ::mkdir((path + "/Contents").c_str(), 0755);
+  ::mkdir((path + "/Contents/Resources").c_str(), 0755);
+  fnd::plist::writeFile(path + "/Contents/Info.plist", fnd::Value(info));
+  fnd::Bundle::setMainBundlePath(path);
+}
+
+fnd::Value::Dictionary Standard_Info() {
+  fnd::Value::Dictionary info;
+  info["CFBundleExecutable"] = fnd::Value("airdeck");
+  info["CFBundleIdentifier"] = fnd::Value("com.ostrowave.cell.mac.faroline.connectionmanager");
+  info["CFBundleDevelopmentRegion"] = fnd::Value("English");
+  info["Product_Eternal_Preferred_Client"] = fnd::Value("airdeck");
+  info["ZV_UniqueFilename"] = fnd::Value("airdeck_ostrowave");
+  info["ZV_VenderName"] = fnd::Value("ostrowave");
+  info["Bundle_Internal_Version"] = fnd::Value("1.2");
+  return info;
+}
+
+std::string Python(const std::string& script, const std::vector<std::string>& args, const fnd::Bytes& input) {
+  std::vector<std::string> argv = {"python3", "-c", script};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto r = Run_Program(argv, input);
+  if (r.exit_Status != 0) return "<python failed>";
+  return fnd::stringOf(r.output);
+}
+
+void Remove_Tree(const std::string& path) {
+  ::nftw(
+      path.c_str(),
+      [](const char* p, const struct stat*, int type, struct FTW*) -> int {
+        if (type == FTW_DP)
+          ::rmdir(p);
+        else
+          ::unlink(p);
+        return 0;
+      },
+      16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string Read_Text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Write_Text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace sal_test
