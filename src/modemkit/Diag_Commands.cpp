@@ -133,6 +133,8 @@ Modemkit_Status Diag_SPC(const char* code, bool* accepted) {
   std::memcpy(req + 1, code, strnlen(code, 6));
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x41, 1, reply);
+  volatile uint8_t* wipe = req;
+  for (size_t i = 0; i < sizeof req; ++i) wipe[i] = 0;
   if (st != kMKSuccess) return st;
   *accepted = reply.size() == 2 && reply[0] == 0x41 && reply[1] == 1;
   return kMKSuccess;

@@ -75,9 +75,11 @@ void handle_activation_byte(uint8_t b) {
   if (b == 14) {
     std::lock_guard<std::mutex> g(activation_mutex);
     g_activation.successful = true;
+    ++g_activation.signals;
     activation_cond.notify_all();
   } else if (b == 15) {
     std::lock_guard<std::mutex> g(activation_mutex);
+    ++g_activation.signals;
     activation_cond.notify_all();
   }
   raise_value(kModemkitCallbackActivation, static_cast<uint16_t>(code), 0);
@@ -113,6 +115,7 @@ void handle_activation_long(const uint8_t* d, size_t n) {
         } else {
           code = 12;
         }
+        ++g_activation.signals;
         activation_cond.notify_all();
         break;
       default: return;

@@ -30,6 +30,7 @@ struct Activation_State {
   bool successful = false;
   bool finalised = false;
   int failures = 0;
+  uint64_t signals = 0;  // counts the wake-ups that end the activation monitor
 };
 extern std::mutex activation_mutex;
 extern std::condition_variable activation_cond;

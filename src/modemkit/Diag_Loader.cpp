@@ -16,6 +16,7 @@
 #include "modemkit/Diag_Commands.h"
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Diag_Frame.h"
+#include "modemkit/GPS_Session.h"
 
 int FD = -1;
 std::atomic<bool> bLoaderInitialized{false};
@@ -202,6 +203,32 @@ const Received_Packet* Received_Packet_List::get_current_packet() {
 
 // ---- writing ----
 
+// Bytes of a request that carry a code or a secret: [from, to) of the payload, or an empty range.
+std::pair<size_t, size_t> Secret_Span(const uint8_t* p, size_t len) {
+  if (len == 0) return {0, 0};
+  if (p[0] == 0x41) return {1, len};  // service programming code
+  if ((p[0] == 0x26 || p[0] == 0x27) && len >= 3) {
+    switch (get_le16(p + 1)) {
+      case 25:    // A-key
+      case 82:    // lock code
+      case 466:   // Mobile IP shared secrets
+      case 1192:  // HDR access-network password
+        return {3, len};
+      default: return {0, 0};
+    }
+  }
+  if (p[0] == 0x4B && len >= 4 && (p[1] == 50 || p[1] == 250)) {
+    switch (get_le16(p + 2)) {
+      case 10:  // lock code
+      case 16:  // temporary MN-AAA secret
+      case 56:  // Mobile IP passwords
+        return {4, len};
+      default: return {0, 0};
+    }
+  }
+  return {0, 0};
+}
+
 Modemkit_Status Diag_Write_Req(uint8_t* buf, uint32_t len) {
   if (buf == nullptr) return kMKWriteFailed;
   uint16_t fcs = crc_16_l_calc(buf, len * 8);
@@ -209,7 +236,17 @@ Modemkit_Status Diag_Write_Req(uint8_t* buf, uint32_t len) {
   buf[len + 1] = static_cast<uint8_t>(fcs >> 8);
   std::vector<uint8_t> frame(modemkit::Diag_Frame_Max_Encoded(len));
   size_t flen = modemkit::Diag_Frame_Encode(buf, len, frame.data());
-  request_pkt_callback(frame.data(), flen);
+  auto span = Secret_Span(buf, len);
+  if (span.first < span.second && gCallbacks[kModemkitCallbackRawRequest].load() != nullptr) {
+    // The host's copy of the request goes without the code or secret it carries.
+    std::vector<uint8_t> masked(buf, buf + len);
+    std::fill(masked.begin() + static_cast<long>(span.first), masked.begin() + static_cast<long>(span.second), 0);
+    std::vector<uint8_t> mframe(modemkit::Diag_Frame_Max_Encoded(len));
+    size_t mlen = modemkit::Diag_Frame_Encode(masked.data(), len, mframe.data());
+    request_pkt_callback(mframe.data(), mlen);
+  } else {
+    request_pkt_callback(frame.data(), flen);
+  }
   Modemkit_Status st = write_frame(frame.data(), flen);
   std::fill(frame.begin(), frame.end(), 0);  // requests may carry codes and secrets
   return st;
@@ -446,6 +483,7 @@ Modemkit_Status StartupLoader(const char* path) {
 }
 
 Modemkit_Status ShutdownLoader(bool send_serial_change) {
+  EndGPSDataReporting();  // the GPS reader ends with the loader
   return shutdown_loader_impl(send_serial_change, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "modemkit/Modemkit.h"
@@ -118,6 +119,9 @@ bool Raise_Callback(uint16_t type, uint16_t code, uint32_t value, void* data);
 
 uint16_t crc_16_l_calc(const uint8_t* buf, uint32_t len_bits);
 Modemkit_Status Diag_Write_Req(uint8_t* buf, uint32_t len);
+// The part of a request payload that carries a code or secret (empty when none); the raw-request
+// callback sees those bytes zeroed.
+std::pair<size_t, size_t> Secret_Span(const uint8_t* payload, size_t len);
 Modemkit_Status diag_prepare_n_send_req(const uint8_t* payload, uint32_t len);
 Modemkit_Status diag_send_hdlc_dm_req(const uint8_t* frame, uint32_t len);
 Modemkit_Status GetResponse(uint8_t cmd, std::vector<uint8_t>& reply, uint16_t log_code, uint32_t timeout_s);

@@ -21,6 +21,18 @@ TEST(Exports, OnlyTheCInterfaceIsVisible) {
   for (const char* name : {"Startup", "Shutdown", "SetCallbackFunction", "ClearCallbackFunction", "IsLoaderStarted",
                            "GetCarrierID", "SWP16", "SWP32", "SWP64", "ReceivedCorlindSDKDestroyReadThreadSignal"})
     EXPECT_NE(::dlsym(h, name), nullptr) << name;
+  for (const char* name :
+       {"GetDeviceProperties", "GetDeviceStatus", "GetNetworkServiceInfo", "GetConnectionInfo", "ResetDevice",
+        "SetDeviceRadioStateOnline", "GetProfile", "UpdateProfile", "SetMIPKeys", "GetMIPRetryInterval",
+        "LockDevice", "WriteAKey", "WritePRLDataEx", "ResetDeviceToFactoryDefaults", "StartAutomaticActivation",
+        "StartManualActivation", "StartOMAOperation", "IsOMADMEnabled", "StartGPSStreamEx", "EndGPSStream",
+        "GetLastPositionFix", "SetGpsSessionLockMode", "SendSimpleSMSMessage", "GetSMSIndexList", "GetSMS",
+        "DeleteSMS", "SetMassStorageMode", "UseDMInterface", "SendHDLCDMRequest", "GetVendorFeature"})
+    EXPECT_NE(::dlsym(h, name), nullptr) << name;
+  for (const char* name : {"detectDeviceAndUnmountMedia", "wms_ts_decode_CDMA_tl", "b_packb", "DiagStartGPS",
+                           "EnableFieldTesting", "Full_Map", "_ZN8platform14StorageDevices6systemEv",
+                           "_ZN8platform19DecodeMountInfoPathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"})
+    EXPECT_EQ(::dlsym(h, name), nullptr) << name;
   for (const char* name : {"Diag_NV_Read", "_Z12Diag_NV_ReadP8NV_Block", "crc_16_l_calc", "_Z13crc_16_l_calcPKhj",
                            "Process_Diag_Response", "_Z21Process_Diag_ResponsePKhj", "FD", "g_MobModel"})
     EXPECT_EQ(::dlsym(h, name), nullptr) << name;

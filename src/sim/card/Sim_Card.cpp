@@ -107,6 +107,14 @@ Sim_Card::Sim_Card() {
   ::tcsetattr(slave_, TCSANOW, &tio);
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  if (::openpty(&gps_master_, &gps_slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  if (::ptsname_r(gps_master_, name, sizeof name) != 0) throw std::runtime_error("ptsname failed");
+  gps_path_ = name;
+  ::tcgetattr(gps_slave_, &tio);
+  ::cfmakeraw(&tio);
+  ::tcsetattr(gps_slave_, TCSANOW, &tio);
+  ::fcntl(gps_master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(gps_slave_, F_SETFD, FD_CLOEXEC);
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
   thread_ = std::thread([this] { run(); });
 }
@@ -120,6 +128,8 @@ Sim_Card::~Sim_Card() {
   std::lock_guard<std::mutex> g(write_mu_);
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
+  if (gps_master_ >= 0) ::close(gps_master_);
+  if (gps_slave_ >= 0) ::close(gps_slave_);
   ::close(wake_[0]);
   ::close(wake_[1]);
 }
@@ -132,9 +142,48 @@ void Sim_Card::hang_up() {
   master_ = -1;
 }
 
+void Sim_Card::send_nmea(const std::string& text) {
+  std::lock_guard<std::mutex> g(write_mu_);
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n > 0 && gps_master_ >= 0) {
+    ssize_t w = ::write(gps_master_, p, n);
+    if (w < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void Sim_Card::gps_hang_up() {
+  std::lock_guard<std::mutex> g(write_mu_);
+  if (gps_slave_ >= 0) ::close(gps_slave_);
+  gps_slave_ = -1;
+  if (gps_master_ >= 0) ::close(gps_master_);
+  gps_master_ = -1;
+}
+
+Bytes Sim_Card::activation_byte(uint8_t b) { return event_report({event(0xA00, 1, {b})}); }
+
+Bytes Sim_Card::activation_report(uint8_t kind, uint32_t value) {
+  Bytes d = {kind};
+  le32(d, 1, value);
+  return event_report({event(0xA02, 3, d)});
+}
+
+Bytes Sim_Card::oma_report(uint8_t state, uint16_t kind, uint32_t value) {
+  Bytes d(12, 0);
+  d[1] = state;
+  le16(d, 4, kind);
+  le32(d, 8, value);
+  return event_report({event(0xA0F, 3, d)});
+}
+
 void Sim_Card::set_nv(uint16_t item, const Bytes& data, uint8_t nam) {
   std::array<uint8_t, 128> d{};
-  std::memcpy(d.data(), data.data(), data.size() < 128 ? data.size() : 128);
+  if (!data.empty()) std::memcpy(d.data(), data.data(), data.size() < 128 ? data.size() : 128);
   if (kIndexedItems.count(item)) d[0] = nam;
   std::lock_guard<std::mutex> g(mu_);
   state_.nv[{item, kIndexedItems.count(item) ? nam : uint8_t{0}}] = d;
@@ -296,6 +345,12 @@ void Sim_Card::handle(const Bytes& req) {
   }
   if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   write_frame(*reply, corrupt, chunks);
+  std::vector<Bytes> after;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    after.swap(after_);
+  }
+  for (const auto& f : after) write_frame(f, false, {});
 }
 
 Bytes Sim_Card::answer_nv(const Bytes& req, Card_State& s) {
@@ -446,6 +501,8 @@ std::optional<Bytes> Sim_Card::answer_subsys(const Bytes& req, Card_State& s) {
     }
     return r;
   }
+  if (subsys == 13) return answer_gps(req, s);
+  if (subsys == 14) return answer_sms(req, s);
   if (subsys == 15 && command == 0) {
     for (int i = 0; i < 10; ++i) le32(r, 4 + 4 * i, s.cm_state[i]);
     return r;
@@ -495,8 +552,18 @@ std::optional<Bytes> Sim_Card::answer_subsys(const Bytes& req, Card_State& s) {
     case 10: {
       uint8_t op = rd8(req, 5);
       bool match = req.size() >= 10 && std::memcmp(&req[6], s.lock_code.data(), 4) == 0;
+      uint8_t result = op == 2 ? (match ? 1 : 0) : s.lock_result;
+      if (op <= 1 && result == 1) {
+        if (match) {
+          std::array<uint8_t, 128> d{};
+          d[0] = op;
+          s.nv[{81, 0}] = d;
+        } else {
+          result = 0;  // the code does not open the lock
+        }
+      }
       r.push_back(0);
-      r.push_back(op == 2 ? (match ? 1 : 0) : s.lock_result);
+      r.push_back(result);
       return r;
     }
     case 11: {
@@ -542,6 +609,144 @@ std::optional<Bytes> Sim_Card::answer_subsys(const Bytes& req, Card_State& s) {
       if (s.program_password_result == 1) s.password_set[rd8(req, 6) % 6] = 1;
       r.push_back(s.program_password_result);
       return r;
+    default: {
+      Bytes e = {0x13};
+      e.insert(e.end(), req.begin(), req.end());
+      return e;
+    }
+  }
+}
+
+std::optional<Bytes> Sim_Card::answer_gps(const Bytes& req, Card_State& s) {
+  uint16_t command = rd16(req, 2);
+  Bytes r(req.begin(), req.begin() + 4);
+  const auto& f = s.gps_fix;
+  if (command == 3) {
+    s.gps_configs.emplace_back(static_cast<uint32_t>(rd16(req, 4) | (rd16(req, 6) << 16)),
+                               static_cast<uint32_t>(rd16(req, 8) | (rd16(req, 10) << 16)));
+    le32(r, 4, s.gps_config_status);
+    le32(r, 8, s.gps_config_value);
+    return r;
+  }
+  if (command == 100 && s.model == 119) {
+    uint8_t inner = rd8(req, 4);
+    r.resize(14, 0);
+    le32(r, 10, s.gps_qsc_error);
+    if (inner == 10) {
+      ++s.gps_starts;
+      if (!s.gps_qsc_error) s.gps_session_active = true;
+      le32(r, 6, s.gps_session_value);
+    } else if (inner == 11) {
+      ++s.gps_ends;
+      s.gps_session_active = false;
+      le32(r, 8, 0);
+    } else if (inner == 14) {
+      if (!s.gps_position_body) return Bytes(req.begin(), req.begin() + 4);
+      r.resize(39, 0);
+      le32(r, 6, f.further);
+      le32(r, 14, static_cast<uint32_t>(f.latitude));
+      le32(r, 18, static_cast<uint32_t>(f.longitude));
+      le32(r, 22, f.time);
+      r[26] = f.angle;
+      r[27] = f.along;
+      r[28] = f.perp;
+      r[29] = static_cast<uint8_t>(f.flags);
+      le16(r, 30, f.altitude);
+      le16(r, 32, f.heading);
+      le16(r, 34, f.velocity_hor);
+      r[36] = f.vvel_valid;
+      r[37] = static_cast<uint8_t>(f.velocity_ver);
+      r[38] = f.uncertainty_vertical;
+    }
+    return r;
+  }
+  switch (command) {
+    case 0:
+      ++s.gps_starts;
+      s.gps_session_active = true;
+      le32(r, 4, s.gps_session_value);
+      return r;
+    case 1:
+      ++s.gps_ends;
+      s.gps_session_active = false;
+      le32(r, 4, 0);
+      le32(r, 8, 0);
+      return r;
+    case 4:
+      if (!s.gps_position_body) return r;
+      r.resize(36, 0);
+      le32(r, 4, static_cast<uint32_t>(f.latitude));
+      le32(r, 8, static_cast<uint32_t>(f.longitude));
+      le32(r, 12, f.time);
+      r[16] = f.angle;
+      r[17] = f.along;
+      r[18] = f.perp;
+      r[19] = f.vvel_valid;
+      le32(r, 20, f.flags);
+      le16(r, 24, f.altitude);
+      le16(r, 26, f.heading);
+      le16(r, 28, f.velocity_hor);
+      r[30] = static_cast<uint8_t>(f.velocity_ver);
+      r[31] = f.uncertainty_vertical;
+      le32(r, 32, f.further);
+      return r;
+    default: {
+      Bytes e = {0x13};
+      e.insert(e.end(), req.begin(), req.end());
+      return e;
+    }
+  }
+}
+
+std::optional<Bytes> Sim_Card::answer_sms(const Bytes& req, Card_State& s) {
+  uint16_t command = rd16(req, 2);
+  Bytes r(req.begin(), req.begin() + 4);
+  auto rd32 = [&req](size_t at) { return static_cast<uint32_t>(rd16(req, at) | (rd16(req, at + 2) << 16)); };
+  auto find = [&s](uint32_t index) {
+    for (auto it = s.sms.begin(); it != s.sms.end(); ++it)
+      if (it->index == index) return it;
+    return s.sms.end();
+  };
+  switch (command) {
+    case 0: {  // store (and send) a message: the card record's 16-byte head, then the codec record
+      if (req.size() < 4 + 16) return Bytes{0x14, 0x4B};
+      Card_State::SMS m{s.next_sms_index++, rd32(4 + 8), Bytes(req.begin() + 20, req.end())};
+      s.sms.push_back(std::move(m));
+      r.push_back(rd8(req, 4));
+      r.push_back(0);
+      return r;
+    }
+    case 1: {
+      auto it = find(rd32(8));
+      if (it != s.sms.end()) s.sms.erase(it);
+      return r;
+    }
+    case 2: s.sms.clear(); return r;
+    case 3: {
+      r.resize(24, 0);
+      le32(r, 4, static_cast<uint32_t>(s.sms.size()));
+      for (const auto& m : s.sms) {
+        size_t at = r.size();
+        le32(r, at, m.index);
+        le32(r, at + 4, m.tag);
+      }
+      return r;
+    }
+    case 4: {
+      r.push_back(s.sms_read_status);
+      auto it = find(rd32(12));
+      if (s.sms_read_status == 0 && it != s.sms.end()) {
+        Bytes log = log_packet(s.sms_wrong_log ? 0x1161 : 0x1160, it->record);
+        le16(log, 2, static_cast<uint16_t>(rd16(log, 2) + s.sms_declared_extra));
+        after_.push_back(log);
+      }
+      return r;
+    }
+    case 5: {
+      auto it = find(rd32(12));
+      if (it != s.sms.end()) it->tag = rd32(16);
+      return r;
+    }
     default: {
       Bytes e = {0x13};
       e.insert(e.end(), req.begin(), req.end());

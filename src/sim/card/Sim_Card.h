@@ -68,6 +68,38 @@ struct Card_State {
   int mode_echo = -1;  // -1: echo the requested mode
   uint16_t operating_mode = 0;
 
+  // GPS engine (subsystem 13). The position is laid out in the dialect of the card's model.
+  struct GPS_Fix {
+    int32_t latitude = 0, longitude = 0;
+    uint32_t time = 0;
+    uint8_t angle = 0, along = 0, perp = 0, vvel_valid = 0;
+    uint32_t flags = 0;
+    uint16_t altitude = 0, heading = 0, velocity_hor = 0;
+    int8_t velocity_ver = 0;
+    uint8_t uncertainty_vertical = 0;
+    uint32_t further = 0;
+  } gps_fix;
+  bool gps_position_body = true;       // false: the position reply is the echo only
+  uint32_t gps_config_status = 0;      // reply status of a configuration
+  uint32_t gps_config_value = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> gps_configs;  // words received
+  uint32_t gps_session_value = 0;      // the value a start reports
+  uint32_t gps_qsc_error = 0;          // model 119: non-zero refuses starts and positions
+  bool gps_session_active = false;
+  int gps_starts = 0, gps_ends = 0;
+
+  // Message store (subsystem 14): the codec record of each stored message.
+  struct SMS {
+    uint32_t index;
+    uint32_t tag;
+    Bytes record;
+  };
+  std::vector<SMS> sms;
+  uint32_t next_sms_index = 0;
+  uint8_t sms_read_status = 0;   // non-zero refuses reads
+  bool sms_wrong_log = false;    // a read answers with another log code
+  int sms_declared_extra = 0;    // added to the log packet's declared length
+
   // NV items by (item, NAM or profile); missing items answer status 5.
   std::map<std::pair<uint16_t, uint8_t>, std::array<uint8_t, 128>> nv;
   std::map<uint16_t, uint16_t> nv_refused;  // item -> NV status for reads and writes
@@ -122,6 +154,12 @@ class Sim_Card {
   // The card disappears: the master side closes.
   void hang_up();
 
+  // The card's GPS (NMEA) port: its path and sentences written to it.
+  const std::string& gps_path() const { return gps_path_; }
+  void send_nmea(const std::string& text);
+  // Closes the GPS port's master side.
+  void gps_hang_up();
+
   static uint32_t key(uint8_t cmd) { return cmd; }
   static uint32_t subsys_key(uint8_t subsys, uint16_t command) {
     return 0x4Bu | (static_cast<uint32_t>(subsys) << 8) | (static_cast<uint32_t>(command) << 16);
@@ -136,6 +174,11 @@ class Sim_Card {
   static Bytes event(uint16_t id, int kind, const Bytes& payload, bool short_ts = false);
   static Bytes event_report(const std::vector<Bytes>& events);
   static Bytes log_packet(uint16_t code, const Bytes& log_payload);
+  // Activation events: the one-byte form (0xA00) and the kind/value form (0xA02).
+  static Bytes activation_byte(uint8_t b);
+  static Bytes activation_report(uint8_t kind, uint32_t value);
+  // An OMA-DM event (0xA0F): state, kind at 4, value at 8.
+  static Bytes oma_report(uint8_t state, uint16_t kind, uint32_t value);
 
  private:
   void run();
@@ -146,7 +189,14 @@ class Sim_Card {
   void write_frame(const Bytes& payload, bool corrupt, const std::vector<size_t>& chunks);
   void write_all(const uint8_t* p, size_t n);
 
+  std::optional<Bytes> answer_gps(const Bytes& req, Card_State& s);
+  std::optional<Bytes> answer_sms(const Bytes& req, Card_State& s);
+
   std::string path_;
+  std::string gps_path_;
+  int gps_master_ = -1;
+  int gps_slave_ = -1;
+  std::vector<Bytes> after_;  // frames sent after the current reply
   int master_ = -1;
   int slave_ = -1;
   int wake_[2] = {-1, -1};

@@ -1,4 +1,4 @@
-// Runs a simulated card until interrupted and prints the path of its port.
+// Runs a simulated card until interrupted and prints the paths of its diagnostic and GPS ports.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
-  std::printf("%s\n", card.device_path().c_str());
+  std::printf("%s\n%s\n", card.device_path().c_str(), card.gps_path().c_str());
   std::fflush(stdout);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return 0;
