@@ -207,6 +207,7 @@ uint32_t RasEapInitializeTls(int mode) {
 }
 
 void OneTimeOnly(void) {
+  SplitSupplicantCancelWait();
   EndOpenSession();
   EapInitialized = 0;
   verifyServerCert = 0;
@@ -324,6 +325,8 @@ void EapOutputTeardown(void) {
 }
 
 void EapTeardown(void) {
+  // A signer waiting for the application's split signature gives up.
+  SplitSupplicantCancelWait();
   // An open session ends before the blocks it refers to go away.
   EndOpenSession();
   EapInfoTeardown();
@@ -495,6 +498,7 @@ void setCertVerifyBuffer(const unsigned char *bytes, uint32_t length) {
   if (!copy) return;
   if (bytes && length) memcpy(copy, bytes, length);
   certificateVerifyBuffer = copy;
+  certificateVerifyBufferDelivered = length;
   certVerifyBufferLength = length;
   __atomic_store_n(&certificateVerifyBufferValid, static_cast<uint8_t>(1), __ATOMIC_RELEASE);
 }
@@ -514,10 +518,11 @@ uint8_t isCertificateVerifyBufferValid(void) {
 void clearCertVerifyBuffer(void) {
   __atomic_store_n(&certificateVerifyBufferValid, static_cast<uint8_t>(0), __ATOMIC_RELEASE);
   if (certificateVerifyBuffer) {
-    memset(certificateVerifyBuffer, 0, certVerifyBufferLength);
+    memset(certificateVerifyBuffer, 0, certificateVerifyBufferDelivered);
     free(certificateVerifyBuffer);
   }
   certificateVerifyBuffer = nullptr;
+  certificateVerifyBufferDelivered = 0;
   certVerifyBufferLength = 0;
 }
 

@@ -1,5 +1,10 @@
 #include "authcore/SplitSupplicant.h"
 
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +19,7 @@ unsigned char *certificateVerifyBuffer = nullptr;
 uint32_t certVerifyBufferLength = 0;
 uint8_t certificateVerifyBufferValid = 0;
 }
+uint32_t certificateVerifyBufferDelivered = 0;
 
 bool SplitSupplicantKeepInBuffer(const unsigned char *data, uint32_t length) {
   free(SplitSupplicantInBuffer);
@@ -27,18 +33,45 @@ bool SplitSupplicantKeepInBuffer(const unsigned char *data, uint32_t length) {
   return true;
 }
 
+namespace {
+std::atomic<uint32_t> gWaitGeneration{0};
+std::atomic<uint32_t> gWaitLimitMs{30000};
+}  // namespace
+
+void SplitSupplicantCancelWait() { gWaitGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+void SplitSupplicantSetWaitLimitMs(uint32_t milliseconds) {
+  gWaitLimitMs.store(milliseconds, std::memory_order_relaxed);
+}
+
 bool SplitSupplicantObtainSignature(unsigned char *out, uint32_t *length) {
-  if (beceemEncryptionRequest && !certificateVerifyBufferValid)
+  const uint32_t generation = gWaitGeneration.load(std::memory_order_acquire);
+  if (beceemEncryptionRequest)
     beceemEncryptionRequest(SplitSupplicantInBuffer, SplitSupplicantInBufferSize);
-  if (!certificateVerifyBufferValid || !certificateVerifyBuffer) return false;
-  if (certVerifyBufferLength > *length) return false;
-  memcpy(out, certificateVerifyBuffer, certVerifyBufferLength);
-  *length = certVerifyBufferLength;
+  else
+    fputs("\n\nbeceemEncryptionRequest is NULL\n\n", stderr);
+
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(gWaitLimitMs.load(std::memory_order_relaxed));
+  while (!__atomic_load_n(&certificateVerifyBufferValid, __ATOMIC_ACQUIRE)) {
+    if (gWaitGeneration.load(std::memory_order_acquire) != generation) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    struct timespec pause = {0, 300000};
+    nanosleep(&pause, nullptr);
+  }
+  const uint32_t announced = certVerifyBufferLength;
+  if (announced > *length) return false;
+  memset(out, 0, announced);
+  const uint32_t delivered = announced < certificateVerifyBufferDelivered ? announced : certificateVerifyBufferDelivered;
+  if (certificateVerifyBuffer && delivered) memcpy(out, certificateVerifyBuffer, delivered);
+  *length = announced;
   return true;
 }
 
 void SplitSupplicantReleaseVerifyBuffer() {
+  if (certificateVerifyBuffer) memset(certificateVerifyBuffer, 0, certificateVerifyBufferDelivered);
   free(certificateVerifyBuffer);
+  certificateVerifyBufferDelivered = 0;
   certificateVerifyBuffer = nullptr;
   certVerifyBufferLength = 0;
   certificateVerifyBufferValid = 0;

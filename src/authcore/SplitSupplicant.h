@@ -21,10 +21,21 @@ AUTHCORE_EXPORT extern uint32_t certVerifyBufferLength;
 AUTHCORE_EXPORT extern uint8_t certificateVerifyBufferValid;
 }
 
+// Bytes really held by certificateVerifyBuffer (the announced length can be changed apart from it).
+extern uint32_t certificateVerifyBufferDelivered;
+
 // Keeps a copy of the data to be signed in the split in-buffer (replacing an earlier copy).
 bool SplitSupplicantKeepInBuffer(const unsigned char *data, uint32_t length);
-// Asks the application for the signature of the in-buffer and copies the one it delivered into
-// out (capacity *length); false when none was delivered or it does not fit.
+// Asks the application for the signature of the in-buffer through the encryption callback, then
+// polls every 300 microseconds until the application delivers it (setCertVerifyBuffer and the ready
+// flag), the wait limit passes or a teardown cancels the wait. The delivered bytes, at most the
+// announced length, go into out (capacity *length), which is cleared to the announced length first;
+// *length becomes the announced length. False on time-out, cancellation or when it does not fit.
 bool SplitSupplicantObtainSignature(unsigned char *out, uint32_t *length);
 // Releases the delivered signature.
 void SplitSupplicantReleaseVerifyBuffer();
+// Ends a signature wait in progress (teardown): the waiting signer gives up at its next poll.
+void SplitSupplicantCancelWait();
+// How long the signer waits for the application's signature, in milliseconds (default 30000, the
+// WiMAX controller's default authentication time-out).
+void SplitSupplicantSetWaitLimitMs(uint32_t milliseconds);

@@ -4,6 +4,7 @@
 
 #include "ac5_support.h"
 #include "authcore/CertSupport.h"
+#include "authcore/EapInterface.h"
 #include "authcore/SplitSupplicant.h"
 #include "authcore/Tls.h"
 #include "authcore/UserData.h"
@@ -247,10 +248,7 @@ unsigned char gDelivered[256];
 void DeliverSignature(unsigned char *data, uint32_t length) {
   // The application signs the bytes it was handed; here a recognisable pattern stands in.
   memset(gDelivered, static_cast<int>(length), sizeof(gDelivered));
-  certificateVerifyBuffer = static_cast<unsigned char *>(malloc(256));
-  memcpy(certificateVerifyBuffer, gDelivered, 256);
-  certVerifyBufferLength = 256;
-  certificateVerifyBufferValid = 1;
+  setCertVerifyBuffer(gDelivered, 256);
   (void)data;
 }
 }  // namespace
