@@ -66,32 +66,6 @@ bool isRealPage(const std::string& content) {
   return !content.empty() && !fnd::hasPrefixIgnoringCase(content, "<html></html>");
 }
 
-std::optional<std::string> filePathOfURL(const std::string& url) {
-  std::string rest = url.substr(5);  // after "file:"
-  if (rest.rfind("//", 0) == 0) {
-    rest = rest.substr(2);
-    size_t slash = rest.find('/');
-    if (slash == std::string::npos) return std::nullopt;
-    std::string host = rest.substr(0, slash);
-    if (!host.empty() && !fnd::equalsIgnoringCase(host, "localhost")) return std::nullopt;
-    rest = rest.substr(slash);
-  }
-  std::string path;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    const char c = rest[i];
-    if (c == '?' || c == '#') break;
-    if (c == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-      path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      path += c;
-    }
-  }
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
-  return path;
-}
-
 size_t collect(char* data, size_t size, size_t count, void* user) {
   auto* out = static_cast<std::string*>(user);
   const size_t n = size * count;
@@ -208,7 +182,7 @@ std::optional<std::string> Controller_Alerts_And_Text::Deescape_Temp_String_From
 
 std::optional<std::string> Controller_Alerts_And_Text::Load_URL_Text(const std::string& url) {
   if (fnd::hasPrefixIgnoringCase(url, "file:")) {
-    auto path = filePathOfURL(url);
+    auto path = fnd::filePathOfFileURL(url);
     if (!path) return std::nullopt;
     return readText(*path);
   }

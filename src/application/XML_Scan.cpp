@@ -17,35 +17,10 @@ std::shared_ptr<const fnd::XmlNode> parseData(std::string_view bytes) {
   return fnd::parseXml(bytes, options);
 }
 
-// Percent-decodes the path of a "file:" URL ("file:///a%20b" -> "/a b"); nullopt for other
-// schemes or a host other than localhost.
+// The path of a "file:" URL or an absolute path; nullopt for anything else.
 std::optional<std::string> filePathOfURL(const std::string& url) {
-  if (url.empty()) return std::nullopt;
-  if (url.front() == '/') return url;
-  if (!fnd::hasPrefixIgnoringCase(url, "file:")) return std::nullopt;
-  std::string rest = url.substr(5);
-  if (rest.rfind("//", 0) == 0) {
-    rest = rest.substr(2);
-    size_t slash = rest.find('/');
-    if (slash == std::string::npos) return std::nullopt;
-    std::string host = rest.substr(0, slash);
-    if (!host.empty() && !fnd::equalsIgnoringCase(host, "localhost")) return std::nullopt;
-    rest = rest.substr(slash);
-  }
-  std::string path;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-      path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else if (rest[i] == '?' || rest[i] == '#') {
-      break;
-    } else {
-      path += rest[i];
-    }
-  }
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
-  return path;
+  if (!url.empty() && url.front() == '/') return url;
+  return fnd::filePathOfFileURL(url);
 }
 
 }  // namespace

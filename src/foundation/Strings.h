@@ -89,4 +89,9 @@ bool boolValue(std::string_view s);
 // Trims white space (space, tab, CR, LF) at both ends.
 std::string trimmed(std::string_view s);
 
+// The local path of a "file:" URL ("file:///a%20b" -> "/a b"; "file:/a" and "file://localhost/a"
+// too), percent-decoded, query and fragment dropped. Nullopt for other schemes, another host, a
+// relative path or an encoded NUL.
+std::optional<std::string> filePathOfFileURL(std::string_view url);
+
 }  // namespace fnd

@@ -195,3 +195,21 @@ TEST(Trimmed, Ends) {
   EXPECT_EQ(trimmed(" \t a b \r\n"), "a b");
   EXPECT_EQ(trimmed("   "), "");
 }
+
+TEST(FileURLs, PathsOfFileURLs) {
+  struct Case { const char* url; std::optional<std::string> path; } cases[] = {
+      {"file:///a%20b/c.xml", "/a b/c.xml"},
+      {"FILE:///x", "/x"},
+      {"file:/plain", "/plain"},
+      {"file://localhost/etc/x?q=1#frag", "/etc/x"},
+      {"file://LOCALHOST/y", "/y"},
+      {"file://elsewhere/etc/passwd", std::nullopt},
+      {"file://", std::nullopt},
+      {"file:relative/path", std::nullopt},
+      {"file:///a%00b", std::nullopt},
+      {"file:///bad%zzescape", "/bad%zzescape"},
+      {"http://host/x", std::nullopt},
+      {"/already/a/path", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fnd::filePathOfFileURL(c.url), c.path) << c.url;
+}
