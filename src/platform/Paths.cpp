@@ -139,6 +139,7 @@ std::string Paths::mapMacPath(const std::string& macPath) {
     return privilegedHelperTool(macPath.substr(std::string("/Library/PrivilegedHelperTools/").size()));
   if (startsWith(macPath, "/Library/LaunchDaemons/"))
     return root() + "/etc/airdeck/LaunchDaemons/" + macPath.substr(std::string("/Library/LaunchDaemons/").size());
+  if (macPath == "/Library/Preferences/SystemConfiguration/preferences.plist") return networkServicePreferences();
   if (startsWith(macPath, "/var/run/")) return runtimeDir() + macPath.substr(std::string("/var/run").size());
   if (macPath == "/tmp" || startsWith(macPath, "/tmp/")) return temporaryDir() + macPath.substr(4);
   if (startsWith(macPath, "/")) {

@@ -1,0 +1,181 @@
+#include "platform/HelperChannel.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "foundation/PropertyList.h"
+#include "platform/tests/PrivateFolder.h"
+
+namespace {
+
+using namespace platform::helper;
+
+fnd::Bytes framed(const fnd::Bytes& body, std::uint32_t length) {
+  fnd::Bytes out = {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+                    static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+TEST(HelperFraming, ReadMessageRefusals) {
+  fnd::Bytes xmlDict, xmlArray, binDict;
+  fnd::plist::serialize(fnd::Value::dictionaryOf({{"a", 1}}), fnd::plist::Format::Xml, xmlDict);
+  fnd::plist::serialize(fnd::Value::arrayOf({1}), fnd::plist::Format::Xml, xmlArray);
+  fnd::plist::serialize(fnd::Value::dictionaryOf({{"a", 1}}), fnd::plist::Format::Binary, binDict);
+  struct Case {
+    const char* what;
+    fnd::Bytes wire;
+    std::int32_t status;
+  } cases[] = {
+      {"dictionary", framed(xmlDict, static_cast<std::uint32_t>(xmlDict.size())), kStatusOK},
+      {"length 0", framed({}, 0), kStatusBadRequest},
+      {"over 1 MiB", framed({}, kMaxMessageBytes + 1), kStatusMessageTooLarge},
+      {"binary", framed(binDict, static_cast<std::uint32_t>(binDict.size())), kStatusBadRequest},
+      {"array root", framed(xmlArray, static_cast<std::uint32_t>(xmlArray.size())), kStatusBadRequest},
+      {"garbage", framed({'<', 'x'}, 2), kStatusBadRequest},
+      {"short body", framed(xmlDict, static_cast<std::uint32_t>(xmlDict.size() + 10)), errnoStatus(ECONNRESET)},
+  };
+  for (const Case& c : cases) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_EQ(::write(sv[0], c.wire.data(), c.wire.size()), static_cast<ssize_t>(c.wire.size()));
+    ::close(sv[0]);
+    fnd::Value out;
+    std::string why;
+    EXPECT_EQ(readMessage(sv[1], out, &why), c.status) << c.what << ": " << why;
+    EXPECT_EQ(out.isNull(), c.status != kStatusOK) << c.what;
+    ::close(sv[1]);
+  }
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void start(AccessPolicy policy) {
+    Server::Options options;
+    options.socketPath = socketPath;
+    options.policy = policy;
+    options.idleTimeoutSeconds = 0;
+    server = std::make_unique<Server>(options, std::vector<Server::Command>{
+        {"Echo", "right.Echo", [this](const PeerCredentials& peer, const fnd::Value& request, fnd::Value& reply) {
+           seenUid = peer.uid;
+           reply.set("Echo", request["Text"]);
+           return 7;
+         }}});
+    fnd::Status st = server->open();
+    ASSERT_TRUE(st.ok) << st.message;
+    thread = std::thread([this] { server->run(); });
+  }
+  void TearDown() override {
+    if (server) server->stop();
+    if (thread.joinable()) thread.join();
+  }
+  fnd::Value request(const std::string& command) {
+    return fnd::Value::dictionaryOf({{kCommandKey, command}, {"Text", "hello"}});
+  }
+
+  platformtest::PrivateFolder folder;
+  std::string socketPath = folder.socketPath();
+  std::unique_ptr<Server> server;
+  std::thread thread;
+  uid_t seenUid = static_cast<uid_t>(-1);
+};
+
+TEST_F(ServerTest, AnswersWithTheHandlersReplyAndStatus) {
+  AccessPolicy policy;
+  policy.allowedUids = {::getuid()};
+  policy.adminGroup.clear();
+  start(policy);
+  fnd::Value reply;
+  ASSERT_EQ(executeRequest(socketPath, request("Echo"), reply), kStatusOK);
+  EXPECT_EQ(reply, fnd::Value::dictionaryOf({{"Echo", "hello"}, {kErrorKey, 7}}));
+  EXPECT_EQ(seenUid, ::getuid());
+  ASSERT_EQ(executeRequest(socketPath, request("Other"), reply), kStatusOK);
+  EXPECT_EQ(reply, fnd::Value::dictionaryOf({{kErrorKey, kStatusUnknownCommand}}));
+}
+
+TEST_F(ServerTest, AReplyThatCannotBeEncodedStillAnswersWithAFailure) {
+  Server::Options options;
+  options.socketPath = socketPath;
+  options.idleTimeoutSeconds = 0;
+  options.policy.allowedUids = {::getuid()};
+  server = std::make_unique<Server>(options, std::vector<Server::Command>{
+      {"Bad", "right.Bad", [](const PeerCredentials&, const fnd::Value&, fnd::Value& reply) {
+         reply.set("Text", std::string("control \x01 character"));
+         return 0;
+       }}});
+  ASSERT_TRUE(server->open().ok);
+  thread = std::thread([this] { server->run(); });
+  fnd::Value reply;
+  ASSERT_EQ(executeRequest(socketPath, request("Bad"), reply), kStatusOK);
+  EXPECT_EQ(reply, fnd::Value::dictionaryOf({{kErrorKey, kStatusConversionFailed}}));
+}
+
+TEST_F(ServerTest, RefusedPeerNeverReachesTheHandler) {
+  AccessPolicy policy;
+  policy.allowedUids = {::getuid() + 1};
+  policy.adminGroup = "airdeck-no-such-group";
+  start(policy);
+  fnd::Value reply;
+  ASSERT_EQ(executeRequest(socketPath, request("Echo"), reply), kStatusOK);
+  EXPECT_EQ(reply, fnd::Value::dictionaryOf({{kErrorKey, kStatusAuthorizationDenied}}));
+  EXPECT_EQ(seenUid, static_cast<uid_t>(-1));
+}
+
+TEST_F(ServerTest, SocketPathRules) {
+  // Nobody listening: the client reports the connection failure.
+  fnd::Value reply;
+  EXPECT_EQ(executeRequest(socketPath, request("Echo"), reply), errnoStatus(ENOENT));
+  // A regular file at the path is not replaced.
+  fnd::files::writeAtomically(socketPath, fnd::Bytes{'x'});
+  Server::Options options;
+  options.socketPath = socketPath;
+  Server blocked(options, {});
+  EXPECT_FALSE(blocked.open().ok);
+  ::unlink(socketPath.c_str());
+  // A live server's socket is not taken over.
+  AccessPolicy policy;
+  start(policy);
+  Server second(options, {});
+  EXPECT_EQ(second.open().error, EADDRINUSE);
+}
+
+// polkit is asked through pkcheck; a stand-in records its arguments and answers as told.
+TEST(PolkitCheck, AsksPkcheckForThePeerProcess) {
+  platformtest::PrivateFolder folder;
+  std::string fake = folder.path() + "/pkcheck";
+  std::string record = folder.path() + "/args";
+  std::string script = "#!/usr/bin/env python3\n"
+                       "import os, sys\n"
+                       "open(" + std::string("'") + record + "', 'w').write('\\n'.join(sys.argv[1:]))\n"
+                       "sys.exit(0 if os.path.exists('" + folder.path() + "/grant') else 1)\n";
+  fnd::files::writeAtomically(fake, fnd::Bytes(script.begin(), script.end()), 0755);
+  AccessPolicy policy;
+  policy.allowedUids.clear();
+  policy.adminGroup.clear();
+  policy.usePolkit = true;
+  policy.pkcheckPath = fake;
+  PeerCredentials peer;
+  peer.pid = ::getpid();
+  peer.uid = ::getuid() + 1;
+  std::string why;
+  EXPECT_FALSE(authorize(peer, "com.example.Right", policy, &why));
+  EXPECT_NE(why, "");
+  std::string args = platformtest::readText(record);
+  EXPECT_EQ(args.rfind("--action-id\ncom.example.right\n--process\n" + std::to_string(peer.pid) + ",", 0), 0u) << args;
+  EXPECT_NE(args.find("," + std::to_string(peer.uid) + "\n--allow-user-interaction"), std::string::npos) << args;
+  fnd::files::writeAtomically(folder.path() + "/grant", fnd::Bytes{});
+  EXPECT_TRUE(authorize(peer, "com.example.Right", policy));
+  // Without polkit the same peer is refused.
+  policy.usePolkit = false;
+  EXPECT_FALSE(authorize(peer, "com.example.Right", policy));
+}
+
+TEST(PolkitAction, IsLowerCase) {
+  EXPECT_EQ(polkitActionFor("com.ostrowave.cell.mac.faroline.connectionmanager.CreateService"),
+            "com.ostrowave.cell.mac.faroline.connectionmanager.createservice");
+}
+
+}  // namespace

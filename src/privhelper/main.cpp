@@ -1,0 +1,161 @@
+// privhelper: the privileged helper tool. Started by systemd when the application connects to its
+// socket (socket activation), it serves "CreateService" requests one connection at a time and
+// ends after 120 seconds without a connection.
+//
+//   privhelper                      service mode: the socket systemd hands over, else the
+//                                   standard socket path
+//   privhelper --foreground --socket PATH [--allow-uid UID]... [--admin-group NAME] [--polkit]
+//              [--idle-timeout SECONDS]
+//                                   serves on PATH (tests, manual runs); SIGTERM/SIGINT end it
+//
+// Who may connect comes from the options, else from the settings file privhelper.plist in the
+// machine-wide Preferences folder (AllowedUIDs: array of numbers, AdminGroup: string, UsePolkit:
+// boolean), which is trusted only when root (or the tool's own user) owns it and nobody else can
+// write it. Without either: root and members of the "sudo" group.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/Files.h"
+#include "foundation/PropertyList.h"
+#include "foundation/Syslog.h"
+#include "platform/HelperChannel.h"
+#include "platform/Paths.h"
+#include "privhelper/CommandSet.h"
+#include "privhelper/DoCreateService.h"
+
+namespace {
+
+platform::helper::Server* gServer = nullptr;
+
+extern "C" void onTerminate(int) {
+  if (gServer) gServer->stop();
+}
+
+int usage() {
+  std::fputs("usage: privhelper [--foreground --socket PATH] [--allow-uid UID]... [--admin-group NAME] [--polkit]"
+             " [--idle-timeout SECONDS]\n",
+             stderr);
+  return 64;
+}
+
+bool parseNumber(const char* text, long long& out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(text, &end, 10);
+  return errno == 0 && end && *end == '\0';
+}
+
+// The access policy of the settings file, when it is there and trustworthy.
+void loadPolicySettings(platform::helper::AccessPolicy& policy) {
+  auto folder = platform::Paths::searchPath(platform::SearchPathDirectory::Preferences, platform::Domain::Local);
+  if (!folder) return;
+  std::string path = *folder + "/privhelper.plist";
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return;
+  if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & 022)) {
+    fnd::syslog::warning("ignoring " + path + ": not a file that only its owner can change");
+    return;
+  }
+  fnd::Value settings;
+  fnd::plist::ReadOptions options;
+  options.allowBinary = false;
+  options.maxBytes = 65536;
+  if (!fnd::plist::readFile(path, settings, options) || !settings.isDictionary()) {
+    fnd::syslog::warning("ignoring " + path + ": not a settings dictionary");
+    return;
+  }
+  if (const fnd::Value::Array* uids = settings["AllowedUIDs"].array()) {
+    policy.allowedUids.clear();
+    for (const fnd::Value& v : *uids)
+      if (v.isInteger() && v.toInteger() >= 0) policy.allowedUids.push_back(static_cast<uid_t>(v.toInteger()));
+  }
+  if (const std::string* group = settings["AdminGroup"].string()) policy.adminGroup = *group;
+  if (settings["UsePolkit"].isBool()) policy.usePolkit = settings["UsePolkit"].toBool();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fnd::syslog::open("privhelper");
+  platform::helper::Server::Options options;
+  loadPolicySettings(options.policy);
+  bool foreground = false;
+  bool uidsGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    long long n = 0;
+    if (arg == "--foreground") {
+      foreground = true;
+    } else if (arg == "--socket") {
+      const char* v = value();
+      if (!v) return usage();
+      options.socketPath = v;
+    } else if (arg == "--allow-uid") {
+      if (!parseNumber(value(), n) || n < 0) return usage();
+      if (!uidsGiven) options.policy.allowedUids.clear();
+      uidsGiven = true;
+      options.policy.allowedUids.push_back(static_cast<uid_t>(n));
+    } else if (arg == "--admin-group") {
+      const char* v = value();
+      if (!v) return usage();
+      options.policy.adminGroup = v;
+    } else if (arg == "--polkit") {
+      options.policy.usePolkit = true;
+    } else if (arg == "--idle-timeout") {
+      if (!parseNumber(value(), n)) return usage();
+      options.idleTimeoutSeconds = static_cast<double>(n);
+    } else {
+      return usage();
+    }
+  }
+  if (foreground != !options.socketPath.empty()) return usage();
+
+  if (!foreground) {
+    options.listenFd = platform::helper::socketFromActivation();
+    if (options.listenFd < 0) {
+      options.socketPath = platform::Paths::helperSocket(privhelper::kBundleIdentifier);
+      fnd::files::createDirectories(platform::Paths::runtimeDir(), 0755);
+    }
+    options.useAlarm = true;
+  }
+  ::umask(022);
+
+  std::vector<platform::helper::Server::Command> commands;
+  for (const privhelper::BASCommandSpec* c = privhelper::kBASAuthorizationCommandSet; c->commandName; ++c) {
+    if (std::strcmp(c->commandName, privhelper::kCreateServiceCommand) == 0) {
+      commands.push_back({c->commandName, c->rightName,
+                          [](const platform::helper::PeerCredentials& peer, const fnd::Value& request,
+                             fnd::Value& reply) { return privhelper::DoCreateService(peer, request, reply); }});
+    }
+  }
+  platform::helper::Server server(options, commands);
+  fnd::Status st = server.open();
+  if (!st) {
+    fnd::syslog::error("privhelper cannot listen: " + st.message);
+    std::fprintf(stderr, "privhelper: %s\n", st.message.c_str());
+    return 1;
+  }
+  gServer = &server;
+  struct sigaction sa {};
+  sa.sa_handler = onTerminate;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  if (foreground) {
+    std::printf("privhelper: listening on %s\n", options.socketPath.c_str());
+    std::fflush(stdout);
+  }
+  server.run();
+  gServer = nullptr;
+  return 0;
+}
