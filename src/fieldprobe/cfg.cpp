@@ -270,23 +270,27 @@ uint32_t cfgSecondsToMs(uint64_t seconds) {
   return static_cast<uint32_t>((seconds > cap ? cap : seconds) * 1000u);
 }
 
-int32_t stringToInteger(const char* text, int length) {
+int32_t hexToInteger(const char* text, int length) {
   if (!text || length <= 0) return 0;
   uint32_t value = 0;
   uint32_t weight = 1;
-  if (length >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    for (int i = length - 1; i >= 2; --i) {
-      char c = text[i];
-      uint32_t digit;
-      if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
-      else return 0;
-      value += digit * weight;
-      weight *= 16u;
-    }
-    return static_cast<int32_t>(value);
+  for (int i = length - 1; i >= 0; --i) {
+    char c = text[i];
+    uint32_t digit;
+    if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+    else return 0;
+    value += digit * weight;
+    weight *= 16u;
   }
+  return static_cast<int32_t>(value);
+}
+
+int32_t decToInteger(const char* text, int length) {
+  if (!text || length <= 0) return 0;
+  uint32_t value = 0;
+  uint32_t weight = 1;
   for (int i = length - 1; i >= 0; --i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
@@ -299,6 +303,12 @@ int32_t stringToInteger(const char* text, int length) {
     }
   }
   return static_cast<int32_t>(value);
+}
+
+int32_t stringToInteger(const char* text, int length) {
+  if (!text || length <= 0) return 0;
+  if (length >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return hexToInteger(text + 2, length - 2);
+  return decToInteger(text, length);
 }
 
 void enableLogToFile(cfgParams* cfg) {

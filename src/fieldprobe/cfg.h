@@ -59,6 +59,10 @@ void disableLogToFile(cfgParams* cfg);
 int backupLogFile(cfgParams* cfg);
 void getProgramName(char* out, const char* argument);
 int32_t stringToInteger(const char* text, int length);
+// The two halves of stringToInteger: hexadecimal digits only (no "0x"), and decimal digits with an
+// optional leading "-". Any other character makes the result 0.
+int32_t hexToInteger(const char* text, int length);
+int32_t decToInteger(const char* text, int length);
 
 // Seconds to milliseconds, capped at the largest whole second that a signed 32-bit count of
 // milliseconds holds (the countdown of the service loop is signed).

@@ -45,8 +45,8 @@ int logPrint(const char* path, const char* text) {
 
 int logIsOn(uint32_t cls) { return (logContext.dbgFlag & cls) != 0; }
 
-void logMsgV(uint32_t cls, const char* format, va_list args) {
-  if (!logIsOn(cls)) return;
+namespace {
+void writeFormatted(const char* format, va_list args) {
   char small[1024];
   va_list copy;
   va_copy(copy, args);
@@ -66,6 +66,19 @@ void logMsgV(uint32_t cls, const char* format, va_list args) {
   vsnprintf(big.data(), big.size(), format, args);
   big.resize(static_cast<size_t>(n));
   logPrint(path.c_str(), big.c_str());
+}
+}  // namespace
+
+void logMsgV(uint32_t cls, const char* format, va_list args) {
+  if (!logIsOn(cls)) return;
+  writeFormatted(format, args);
+}
+
+void logMsgForced(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writeFormatted(format, args);
+  va_end(args);
 }
 
 void logMsg(uint32_t cls, const char* format, ...) {

@@ -42,6 +42,9 @@ int logPrint(const char* path, const char* text);
 // Formats and writes one line when any bit of `cls` is enabled.
 void logMsg(uint32_t cls, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void logMsgV(uint32_t cls, const char* format, va_list args);
+// Formats and writes one line whatever the mask says (a line whose class is switched on for it
+// alone), without touching the mask that other threads read.
+void logMsgForced(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // 1 when any bit of `cls` is enabled.
 int logIsOn(uint32_t cls);
 

@@ -325,12 +325,10 @@ int xmlTxRx(void) {
           }
         }
       }
-      if (xmlData.serverInterval == 0 && logContext.dbgFlag != 0) {
-        const uint32_t saved = logContext.dbgFlag;
-        logSetDbgFlag(saved | APP_FLAG_HTTP_PACKET);
-        logPacket(xmlData.answer);
-        logSetDbgFlag(saved);
-      }
+      // No interval yet: the answer is written whenever any class is on, as if the packet class were.
+      // The line is forced rather than the mask switched, since the main thread reads the mask.
+      if (xmlData.serverInterval == 0 && logContext.dbgFlag != 0)
+        logMsgForced("HTTP: >>>\n%s\nHTTP: <<<\n", xmlData.answer);
       curl_easy_cleanup(curl);
     }
   }

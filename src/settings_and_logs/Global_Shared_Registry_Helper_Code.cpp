@@ -200,7 +200,7 @@ bool Global_Shared_Registry_Helper_Code::Check_Shared_File_Exists_Get_Path(std::
 }
 
 std::string Global_Shared_Registry_Helper_Code::Copy_Current_Date_String() {
-  return fnd::formatDate(fnd::Date::now(), "yyyy-MM-dd HH:mm:ss.SSS");
+  return fnd::formatDate(fnd::Date::now(), Registry_Date_String);
 }
 
 std::optional<std::string> Copy_Home_Folder_User_Name() {

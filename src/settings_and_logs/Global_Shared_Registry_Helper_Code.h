@@ -17,6 +17,10 @@
 
 namespace sal {
 
+// The registry date text: local time, "2009-03-07 14:05:09.042" (read back by
+// Registry_Eternal_Item_Management::Copy_String_Into_Date).
+inline constexpr const char* Registry_Date_String = "yyyy-MM-dd HH:mm:ss.SSS";
+
 class Global_Shared_Registry_Helper_Code {
  public:
   static constexpr int kCaches = 13;

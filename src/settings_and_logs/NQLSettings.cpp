@@ -44,6 +44,12 @@ fnd::Value Number_Setting(const std::string& key, std::int64_t fallback) {
 std::mutex g_instance_Mutex;
 std::unique_ptr<NQLSettings> g_instance;
 
+// The integer part of `value`; nullopt when it is not a number or lies beyond any menu title.
+std::optional<long long> Whole_Part(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
+  return static_cast<long long>(value);
+}
+
 app::Menu_Item* Tools_Item(app::Controller_Services* controller, const char* key) {
   if (!controller) return nullptr;
   app::Menu_Item* main = controller->Main_Menu();
@@ -252,7 +258,10 @@ void NQLSettings::updateTranslucentMenuMark(float translucency) {
   app::Menu_Item* submenu = Tools_Item(controller, "kTransparencyMenuItemTitle");
   if (!submenu) return;
   submenu->Switch_Submenu_Items_Off();
-  int p = 10 * static_cast<int>((static_cast<double>(translucency) + 0.01) * 10);
+  // A value that no percentage can stand for (not a number, or far out of range) checks nothing.
+  auto tenths = Whole_Part((static_cast<double>(translucency) + 0.01) * 10);
+  if (!tenths) return;
+  long long p = 10 * *tenths;
   std::string title = p == 0 ? controller->Get_Multilanguage_String("kSolid") : fmt::format("{}%", p);
   if (app::Menu_Item* item = submenu->Submenu_Item_Titled(title)) item->Set_State(true);
 }
@@ -262,8 +271,9 @@ void NQLSettings::updateZoomMenuMark(float zoom) {
   app::Menu_Item* submenu = Tools_Item(controller, "kZoomMenuItemTitle");
   if (!submenu) return;
   submenu->Switch_Submenu_Items_Off();
-  if (std::isnan(zoom)) return;
-  if (app::Menu_Item* item = submenu->Submenu_Item_Titled(fmt::format("{}%", static_cast<int>(zoom * 100))))
+  auto percent = Whole_Part(static_cast<double>(zoom) * 100);
+  if (!percent) return;
+  if (app::Menu_Item* item = submenu->Submenu_Item_Titled(fmt::format("{}%", *percent)))
     item->Set_State(true);
 }
 

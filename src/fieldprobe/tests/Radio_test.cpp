@@ -1,6 +1,7 @@
 // Device access, radio events and the statistics decoder, against the simulated chip.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,59 @@ TEST_F(RadioTest, DecoderKeepsEachValueAsItsSlotSays) {
   }
   const std::vector<uint8_t> unknown = mibEntry(1234, u32Value(1));
   EXPECT_EQ(-1, wmxHandleAllMibResponse(unknown.data(), static_cast<uint32_t>(unknown.size())));
+}
+
+TEST_F(RadioTest, DecodedEntriesAreLoggedUnderTheMibClass) {
+  auto pad = [](const std::string& text, size_t width) {
+    return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+  };
+  auto head = [&](const std::string& name) { return "MIB     " + pad(name, 50) + " - "; };
+  struct Case {
+    uint32_t id;
+    std::vector<uint8_t> value;
+    int rc;
+    std::string expected;
+  } cases[] = {
+      {1434, {0xF6}, 0, head("BCM_STATS_TXPOWER") + "0x01, 246\n\t\t t1 = 0xfffffff6\n\t\t txPower - -10dbm\n"},
+      {1434, {0x05}, 0, head("BCM_STATS_TXPOWER") + "0x01, 5\n\t\t txPower - 5dbm\n"},
+      // The state line shows the new state's second name and the report name of the one before.
+      {1506, u32Value(6), 0, head("BCM_STATS_MAC_STATE_ID") + "0x00000004, 6\n\t\t MAC_STATE: HHO(INIT)\n"},
+      {1506, u32Value(3), 0, head("BCM_STATS_MAC_STATE_ID") + "0x00000004, 3\n\t\t MAC_STATE: NORMAL(HANDOVER)\n"},
+      {1609, u32Value(9), 0,
+       head("BASEBAND_DEVICE_STATUS") + "0x00000004, 9\n" + pad("BASEBAND_DEVICE_STATUS", 58) + " - UNDEFINED" +
+           std::string(21, ' ') + "\n"},
+      {1441, {1, 2, 3, 4, 5, 6}, 0, head("BCM_STATS_BSID") + "0x00000006\n\t\tBSID - 01:02:03:04:05:06\n"},
+      {1455, u32Value(1), 0, head("BCM_STATS_BURSTSND16QAM34s") + "0x00000004, 1\n"},
+      {9999, u32Value(1), -1, head("MIB UNKNOWN") + "0x00000004, 1\n"},
+  };
+  logSetDbgFlag(APP_FLAG_MIB);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ::unlink(logFile().c_str());
+    const std::vector<uint8_t> e = mibEntry(c.id, c.value);
+    EXPECT_EQ(c.rc, wmxHandleAllMibResponse(e.data(), static_cast<uint32_t>(e.size())));
+    EXPECT_EQ(c.expected, logText());
+  }
+}
+
+TEST_F(RadioTest, QueueLinesNameTheEventItsArgumentsAndTheTime) {
+  logSetDbgFlag(APP_FLAG_QUEUE | APP_FLAG_EVENTS | APP_FLAG_MUTEX);
+  wmxQueueEvent(RADIO_EVENT_STATS_REQUEST, 1, 2, 3);
+  wmxQueueEvent(RADIO_EVENT_RADIO_CALLBACK, 6, 7, 0);
+  while (radioEvent* n = wmxNextEvent()) wmxReturnEvent(n);
+  const std::string node = "SVC:   0x[0-9a-f]{8} ";
+  const std::string date = " [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC\n";
+  const std::string stats = "STATS_REQUEST  1 2 3" + date;
+  const std::string cbk = "RADIO_CALLBACK SERVICE_FLOW\\(6\\) 7 0" + date;
+  const std::string expected =
+      "SVC - Lock for queue event\n" + node + "Queue    " + stats + "SVC - Unlock for queue event\n" +
+      "SVC - Lock for queue event\n" + node + "Queue    " + cbk + "SVC - Unlock for queue event\n" +
+      "SVC - Lock for next event\n" + node + "Dispatch " + stats + "SVC - Unlock for next event\n" +
+      "SVC - Lock for return event\n" + node + "Return   " + stats + "SVC - Unlock for return event\n" +
+      "SVC - Lock for next event\n" + node + "Dispatch " + cbk + "SVC - Unlock for next event\n" +
+      "SVC - Lock for return event\n" + node + "Return   " + cbk + "SVC - Unlock for return event\n";
+  const std::string log = logText();
+  EXPECT_TRUE(std::regex_match(log, std::regex(expected))) << log;
 }
 
 TEST_F(RadioTest, HandoverFailuresAreAttemptsMinusSuccessesWrapping) {

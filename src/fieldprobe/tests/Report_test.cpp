@@ -388,6 +388,84 @@ TEST_F(ReportTest, SingleExchangesAndTheirResults) {
   EXPECT_EQ(posts, odd.posts());
 }
 
+TEST_F(ReportTest, ExchangesThatEndWithoutAnOutcomeLeaveTheBackoffAndTheCountdownAlone) {
+  struct Case {
+    const char* name;
+    std::string host;
+    uint32_t deviceStatus;
+    uint32_t noHost;
+  } cases[] = {
+      // A label longer than 63 characters fails in the local resolver: no query leaves the machine.
+      {"host name not resolved", std::string(70, 'a') + ".invalid", 7, 1},
+      {"no data connection", "127.0.0.1:" + std::to_string(fptest::closedPort()), 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedChip::instance().reset();
+    SimulatedChip::instance().setAnswerTiming(sim::wimax::AnswerTiming::BeforeSendReturns);
+    SimulatedChip::instance().setMibU32(1609, c.deviceStatus);
+    setConfigurationToDefault(&gCfgParams);
+    ::unlink(dir.file("fieldprobe.log").c_str());
+    logSetLogPath(dir.file("fieldprobe.log").c_str());
+    logSetDbgFlag(APP_FLAG_NOTICE);
+    snprintf(gCfgParams.diagHost, sizeof gCfgParams.diagHost, "%s", c.host.c_str());
+    gCfgParams.backoffState = BACKOFF_2;
+    gCfgParams.countdown = 1000;
+    svcSleepHook = shortSleep;
+    ASSERT_EQ(0, svcServiceStart(&gCfgParams));
+
+    std::vector<int> queuedAt;
+    for (int pass = 1; pass <= 400 && queuedAt.size() < 2; ++pass) {
+      svcServicePass(&gCfgParams);
+      if (statsRequestQueued()) queuedAt.push_back(pass);
+    }
+    const uint32_t noHost = xmlData.net.noHost;
+    svcServiceStop(&gCfgParams);
+
+    // The collection after the first ran its exchange; the next follows one polling interval later.
+    ASSERT_EQ(2u, queuedAt.size());
+    EXPECT_EQ(2, queuedAt[0]);
+    EXPECT_EQ(302, queuedAt[1]);
+    EXPECT_EQ(BACKOFF_2, gCfgParams.backoffState.load());
+    EXPECT_EQ(300000u, gCfgParams.pollingInterval);
+    EXPECT_EQ(c.noHost, noHost);
+    const std::string log = logText();
+    EXPECT_EQ(1u, occurrences(log, "HTTP:  xmlTxRx() returns OSTW_XML_SETUP_ERROR\n")) << log;
+    EXPECT_EQ(0u, occurrences(log, "INFO:  Transaction"));
+  }
+}
+
+TEST_F(ReportTest, AnswerIsWrittenWhenNoIntervalArrivedYetAndAnyClassIsOn) {
+  struct Case {
+    const char* body;
+    uint32_t mask;
+    bool written;
+  } cases[] = {
+      {"<response></response>", APP_FLAG_ERROR, true},
+      {"<response></response>", 0, false},
+      {"<response><PollingInterval>5</PollingInterval></response>", APP_FLAG_ERROR, false},
+  };
+  start();
+  SimulatedChip::instance().setAnswerTiming(sim::wimax::AnswerTiming::BeforeSendReturns);
+  wmxQueueEvent(RADIO_EVENT_STATS_REQUEST, 0, 0, 0);
+  ASSERT_EQ(1, wmxDispatchEvents(&gCfgParams));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    fptest::DiagServer server(std::string(R"([{"status": 200, "body": ")") + c.body + R"("}])");
+    snprintf(xmlData.diagHost, sizeof xmlData.diagHost, "%s", server.host().c_str());
+    xmlData.serverInterval = 0;
+    ::unlink(dir.file("fieldprobe.log").c_str());
+    logSetDbgFlag(c.mask);
+    EXPECT_EQ(0, xmlTxRx());
+    int32_t result = -5;
+    uint32_t interval = 0;
+    EXPECT_EQ(1, xmlTransactionComplete(&result, &interval));
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(c.mask, logContext.dbgFlag);
+    EXPECT_EQ(c.written ? 1u : 0u, occurrences(logText(), std::string("HTTP: >>>\n") + c.body + "\nHTTP: <<<\n"));
+  }
+}
+
 TEST_F(ReportTest, StopWaitsForTheRunningExchangeAndWritesTheNetworkCounters) {
   fptest::DiagServer server(
       R"([{"status": 200, "delay": 1, "body": "<response><PollingInterval>9</PollingInterval></response>"}])");

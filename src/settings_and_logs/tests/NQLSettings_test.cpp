@@ -270,6 +270,23 @@ TEST_F(Settings, MenuMarksFollowTranslucencyAndZoom) {
       EXPECT_EQ(controller.zoom->On(), std::vector<std::string>{c.zoom_Item});
     }
   }
+  // A value no menu item can stand for (the defaults file is the user's to edit) switches every
+  // item off and checks none.
+  for (float odd : {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f, 3e9f}) {
+    SCOPED_TRACE(odd);
+    NQLSettings::changeWindowTranslucency(0.4f);
+    NQLSettings::changeWindowTranslucency(odd);
+    EXPECT_TRUE(controller.transparency->On().empty());
+    NQLSettings::changeWindowZoom(1.25f);
+    NQLSettings::changeWindowZoom(odd);
+    EXPECT_TRUE(controller.zoom->On().empty());
+    Defaults().setDouble("Window Translucency", odd);
+    Defaults().setDouble("Window Zoom", odd);
+    NQLSettings::windowTranslucency();
+    NQLSettings::windowZoom();
+    EXPECT_TRUE(controller.transparency->On().empty());
+    EXPECT_TRUE(controller.zoom->On().empty());
+  }
 }
 
 TEST_F(Settings, CheckSettingsAppliesTheWindowState) {
