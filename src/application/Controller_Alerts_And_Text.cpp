@@ -223,6 +223,8 @@ std::optional<std::string> Controller_Alerts_And_Text::Get_Current_HTML(const st
   std::string t = std::move(*text);
   replaceAll(t, "$RESOURCEPATH", kSkinOverrideFolder);
   replaceAll(t, "\\", "/");
+  // The schemes' own "//" must survive the clean-up below; "https://" is kept as well, or every
+  // secure address would come out as "https:/host" and never load.
   replaceAllIgnoringCase(t, "http://", "$HTTP_PREFIX");
   replaceAllIgnoringCase(t, "https://", "$HTTPS_PREFIX");
   replaceAllIgnoringCase(t, "file://", "$FILE_PREFIX");

@@ -187,11 +187,17 @@ void NQLWindowController::abortModal() {
 }
 
 int NQLWindowController::runModal() {
+  // A dialog whose window could not be built has nothing to run: a modal run without a window
+  // would never end, so the main window is left as it is and the run is reported aborted.
+  QWidget* w = window();
+  if (!w) {
+    Controller_Log(fnd::substitute("Error loading Nib for document (%@)!", nibName_));
+    return fnd::kModalResponseAbort;
+  }
   if (Controller_Services* controller = tarvelCMAppDelegate())
     controller->Set_Current_Window_Level(Window_Level::Normal);
   setModalFlag();
-  QWidget* w = window();
-  if (w) Set_Window_Level(w, kNormalWindowLevel + 1);
+  Set_Window_Level(w, kNormalWindowLevel + 1);
   return fnd::ModalSession::run(w);
 }
 

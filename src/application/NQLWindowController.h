@@ -96,7 +96,8 @@ class NQLWindowController {
   virtual void stopModal();
   virtual void abortModal();
   // Puts the main window on the normal level, marks the dialog modal and runs its window modally;
-  // answers the run's code.
+  // answers the run's code. A dialog whose window cannot be built is logged and answers
+  // fnd::kModalResponseAbort at once, changing nothing.
   virtual int runModal();
   // While modal, keeps `window` (when it is this dialog's) one level above normal.
   virtual void windowDidUpdate(QWidget* window);

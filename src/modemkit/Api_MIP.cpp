@@ -28,6 +28,11 @@ void wipe(void* p, size_t n) {
   while (n--) *b++ = 0;
 }
 
+// A caller's profile index for the NV layer. An index beyond one byte must not wrap onto a real
+// profile (256 would select profile 0): it becomes 255, which the NV layer refuses like any other
+// index above 5.
+uint8_t profile_index(int index) { return (index < 0 || index > 255) ? 255 : static_cast<uint8_t>(index); }
+
 int read_result(Modemkit_Status st) {
   switch (st) {
     case kMKSuccess: return 0;
@@ -171,7 +176,7 @@ MODEMKIT_API int SetNAITemp(const char* nai) {
 
 MODEMKIT_API int SelectActiveMIPProfile(int index) {
   if (!Loader_Started()) return 201;
-  return Profile_Map(mip_active_prof_write(static_cast<uint8_t>(index)));
+  return Profile_Map(mip_active_prof_write(profile_index(index)));
 }
 
 MODEMKIT_API int GetActiveMIPProfile(char* index) {
@@ -185,14 +190,14 @@ MODEMKIT_API int GetActiveMIPProfile(char* index) {
 
 MODEMKIT_API int EnableMIPProfile(int index, int enable) {
   if (!Loader_Started()) return 201;
-  return Profile_Map(mip_enable_prof_write(static_cast<uint8_t>(index), enable ? 1 : 0));
+  return Profile_Map(mip_enable_prof_write(profile_index(index), enable ? 1 : 0));
 }
 
 MODEMKIT_API int IsMIPProfileEnabled(int index, char* enabled) {
   if (enabled == nullptr) return 209;
   if (!Loader_Started()) return 201;
   uint8_t v = 0;
-  Modemkit_Status st = mip_enable_prof_read(static_cast<uint8_t>(index), &v);
+  Modemkit_Status st = mip_enable_prof_read(profile_index(index), &v);
   if (st == kMKSuccess) *enabled = static_cast<char>(v);
   return read_result(st);
 }

@@ -15,7 +15,20 @@
 extern "C" {
 #endif
 
+/* Every exported operation answers a result code: an unsigned 16-bit number carried in an int
+ * (0 success, 1 pending, 100 and up the failures). */
+typedef int Modemkit_Result_Code;
+/* The service programming code: a NUL-terminated text of exactly six decimal digits. */
+typedef const char* Modemkit_SPC;
+/* The A-key: a NUL-terminated text of exactly 26 characters (key digits and check digits). */
+typedef const char* Modemkit_AKey;
+
 #pragma pack(push, 1)
+
+/* What every output record begins with: the version its caller writes (0 asks for the version). */
+typedef struct Modemkit_Versioned_Record {
+  uint16_t version;
+} Modemkit_Versioned_Record;
 
 /* Argument of Startup. */
 typedef struct Modemkit_Startup_Record {
@@ -240,7 +253,7 @@ MODEMKIT_API int GetRoamPref(int* pref);
 MODEMKIT_API int SetRoamPref(uint32_t pref);
 MODEMKIT_API int SetRoamPrefEx(uint32_t pref);
 MODEMKIT_API int GetAOC(char* accessClass);
-MODEMKIT_API int SetAOC(uint32_t accessClass, const char* spc);
+MODEMKIT_API int SetAOC(uint32_t accessClass, Modemkit_SPC spc);
 MODEMKIT_API int GetDominantPN(int16_t* pn);
 MODEMKIT_API int GetHDRSessionState(int* state);
 MODEMKIT_API int GetLocalNetworkTime(Modemkit_Network_Time* time);
@@ -267,9 +280,9 @@ MODEMKIT_API int StopExtendedMessages(void);
 
 /* Mobile IP. */
 MODEMKIT_API int GetProfile(Modemkit_MIP_Profile_Record* profile);
-MODEMKIT_API int UpdateProfile(const char* spc, Modemkit_MIP_Profile_Record* profile);
+MODEMKIT_API int UpdateProfile(Modemkit_SPC spc, Modemkit_MIP_Profile_Record* profile);
 MODEMKIT_API int CheckMIPKeys(int index, int* set);
-MODEMKIT_API int SetMIPKeys(const char* spc, int index, const char* mnHaSecret, const char* mnAaaSecret);
+MODEMKIT_API int SetMIPKeys(Modemkit_SPC spc, int index, const char* mnHaSecret, const char* mnAaaSecret);
 MODEMKIT_API int SetAAAKeyTemp(const char* secret);
 MODEMKIT_API int SetNAITemp(const char* nai);
 MODEMKIT_API int SelectActiveMIPProfile(int index);
@@ -294,18 +307,18 @@ MODEMKIT_API int SetMIPReRegistrationRecentTrafficPolicy(int value);
 
 /* Lock, provisioning, activation and OMA-DM. */
 MODEMKIT_API int LockDevice(const char* code, int lock);
-MODEMKIT_API int LockDeviceEx(const char* code, int lock, const char* spc);
-MODEMKIT_API int ChangeDeviceLock(const char* spc, const char* newCode);
-MODEMKIT_API int WriteAKey(const char* akey, const char* spc);
-MODEMKIT_API int WritePRLData(const char* spc, const uint8_t* data, int length);
-MODEMKIT_API int WriteERIData(const char* spc, const uint8_t* data, int length);
+MODEMKIT_API int LockDeviceEx(const char* code, int lock, Modemkit_SPC spc);
+MODEMKIT_API int ChangeDeviceLock(Modemkit_SPC spc, const char* newCode);
+MODEMKIT_API int WriteAKey(Modemkit_AKey akey, Modemkit_SPC spc);
+MODEMKIT_API int WritePRLData(Modemkit_SPC spc, const uint8_t* data, int length);
+MODEMKIT_API int WriteERIData(Modemkit_SPC spc, const uint8_t* data, int length);
 MODEMKIT_API int WritePRLDataEx(const uint8_t* data, int length);
-MODEMKIT_API int ResetDeviceToFactoryDefaults(const char* spc);
+MODEMKIT_API int ResetDeviceToFactoryDefaults(Modemkit_SPC spc);
 MODEMKIT_API int StartAutomaticActivation(void);
 MODEMKIT_API int StartAutomaticActivationWithCode(const char* dialString);
-MODEMKIT_API int StartAutomaticActivationEx(const char* spc, const char* mdn, const char* min);
-MODEMKIT_API int SetActivationData(const char* spc, const char* mdn, const char* min);
-MODEMKIT_API int SetActivationDataEx(const char* spc, const char* mdn, const char* min, const char* anUserId,
+MODEMKIT_API int StartAutomaticActivationEx(Modemkit_SPC spc, const char* mdn, const char* min);
+MODEMKIT_API int SetActivationData(Modemkit_SPC spc, const char* mdn, const char* min);
+MODEMKIT_API int SetActivationDataEx(Modemkit_SPC spc, const char* mdn, const char* min, const char* anUserId,
                                      const char* anPassword, const char* nai, int profileIndex);
 MODEMKIT_API int StartManualActivation(Modemkit_Manual_Activation_Record* record);
 MODEMKIT_API int StartOMAOperation(int type);

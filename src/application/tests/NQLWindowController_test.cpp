@@ -204,3 +204,28 @@ TEST(NQLWindowController, StopOnlyActsOnModallyRunDialogs) {
   shown.windowDidUpdate(shownWindow);
   EXPECT_EQ(Get_Window_Level(shownWindow), kNormalWindowLevel + 1);
 }
+
+TEST(NQLWindowController, DialogWithoutAWindowDoesNotRunModally) {
+  gui();
+  Dialog_Test_Controller controller;
+  struct Broken_Dialog : NQLWindowController {
+    Broken_Dialog() : NQLWindowController("Broken") {}
+    QWidget* loadWindow() override { return nullptr; }
+  } broken;
+  bool guardFired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    guardFired = true;
+    fnd::ModalSession::abort();
+  });
+  guard.start(30000);
+  EXPECT_EQ(broken.runModal(), fnd::kModalResponseAbort);
+  EXPECT_FALSE(guardFired) << "a modal run without a window was started";
+  EXPECT_FALSE(broken.isModal());
+  EXPECT_TRUE(controller.calls.empty());  // the main window keeps its level
+  EXPECT_EQ(controller.logs, (std::vector<std::string>{"Error loading Nib for document (Broken)!"}));
+  // Nothing is left to stop.
+  broken.stopModal();
+  EXPECT_TRUE(controller.calls.empty());
+}

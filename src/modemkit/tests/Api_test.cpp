@@ -320,6 +320,26 @@ TEST_F(ApiTest, MobileIpSettings) {
   EXPECT_EQ(enabled, 1);
 }
 
+// An index that does not name a profile is refused and changes nothing; one beyond a byte must not
+// wrap onto profile 0.
+TEST_F(ApiTest, MobileIpProfileIndexOutOfRange) {
+  card->set_nv(714, Bytes(6, 0));
+  card->set_nv(464, Bytes{3});
+  for (int index : {6, 256, 257, -1, -256}) {
+    SCOPED_TRACE(index);
+    card->clear_requests();
+    EXPECT_EQ(SelectActiveMIPProfile(index), 204);
+    EXPECT_EQ(EnableMIPProfile(index, 1), 204);
+    char enabled = 7;
+    EXPECT_EQ(IsMIPProfileEnabled(index, &enabled), 204);
+    EXPECT_EQ(enabled, 7);
+    EXPECT_EQ(nv_writes(), 0u);
+  }
+  EXPECT_EQ(card->nv(464)[0], 3);
+  auto flags = card->nv(714);
+  EXPECT_TRUE(std::all_of(flags.begin(), flags.begin() + 6, [](uint8_t f) { return f == 0; }));
+}
+
 TEST_F(ApiTest, PreferencesAndRadio) {
   card->set_nv(10, Bytes{0, 7, 0});
   int mode = -1;

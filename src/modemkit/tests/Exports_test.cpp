@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "modemkit/Modemkit.h"
+#include "support/Subprocess.h"
 
 namespace {
 
@@ -13,7 +18,70 @@ std::string library_path() {
   return std::string(bundle ? bundle : ".") + "/Contents/Frameworks/libmodemkit.so";
 }
 
+// The operations that the header declares for export.
+std::set<std::string> declared_operations() {
+  const char* src = std::getenv("AIRDECK_TEST_SOURCE_DIR");
+  std::ifstream in(std::string(src ? src : ".") + "/src/modemkit/Modemkit.h");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  std::set<std::string> names;
+  std::regex decl(R"(MODEMKIT_API\s+[A-Za-z0-9_]+(?:\s+|\s*\*\s*)([A-Za-z_][A-Za-z0-9_]*)\s*\()");
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), decl); it != std::sregex_iterator(); ++it)
+    names.insert((*it)[1]);
+  return names;
+}
+
+// Every operation that the 3G device controller calls.
+const char* const kControllerOperations[] = {
+    "Startup", "Shutdown", "SetCallbackFunction", "ClearCallbackFunction", "GetSDKVersion", "GetDeviceProperties",
+    "GetDeviceStatus", "GetNetworkServiceInfo", "GetConnectionInfo", "GetOMAState", "IsOMADMCapable",
+    "IsOMADMEnabled", "StartOMAOperation", "AbortOMAOperation", "StartAutomaticActivation",
+    "StartAutomaticActivationEx", "SetActivationData", "IsModemActivated", "LockDevice", "GetProfile",
+    "UpdateProfile", "EnableMIPProfile", "IsMIPProfileEnabled", "SelectActiveMIPProfile", "GetActiveMIPProfile",
+    "GetMIPPrefMode", "GetLastMIPError", "GetMIPRetryInterval", "GetMIPQCOptimizedDormantHandoff",
+    "GetMIPBisMNHAAuthenticatorCalculation", "GetMIPReRegistrationRecentTrafficPolicy",
+    "GetMIPRegistrationRetries", "GetMIPPreLifetimeExpiryReRegistration", "GetPrefMode", "GetRoamPref",
+    "SetPrefModeEx", "SetRoamPrefEx", "SetDeviceRadioStateOnline", "SetDeviceRadioStateLPM",
+    "SetDeviceRadioOffline", "ResetDevice", "ResetDeviceToFactoryDefaults", "WriteAKey", "WritePRLDataEx",
+    "WriteERIData", "GetPRIVersion", "GetPRIChecksum", "GetActivationDate", "GetRefurbishDate",
+    "GetRefurbishStatus", "GetDataSentCount", "GetDataReceiveCount", "GetDominantPN", "GetHDRSessionState",
+    "GetLEDStatus", "SetLEDStatus", "EnableDiagnostics", "SetFieldTesting", "IsGPSFeatureSupported",
+    "IsGPSInterfaceEnabled", "EnableGPSInterface", "StartGPSStreamEx", "EndGPSStream", "GetLastPositionFix",
+    "SetGpsServerIPAddress", "SetGpsServerPortNumber", "SetGpsSessionLockMode"};
+
 }  // namespace
+
+TEST(Exports, EveryOperationTheControllerCallsIsExported) {
+  void* h = ::dlopen(library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << ::dlerror();
+  std::set<std::string> declared = declared_operations();
+  for (const char* name : kControllerOperations) {
+    EXPECT_NE(::dlsym(h, name), nullptr) << name;
+    EXPECT_EQ(declared.count(name), 1u) << name << " is not declared in the header";
+  }
+  ::dlclose(h);
+}
+
+// The dynamic symbol table holds the declared operations and nothing else: no C++ symbol, not even
+// the runtime's template instances, and every declared operation is there.
+TEST(Exports, DynamicSymbolsAreExactlyTheDeclaredOperations) {
+  std::set<std::string> declared = declared_operations();
+  ASSERT_GT(declared.size(), 100u);
+  auto r = testsupport::runProcess({"nm", "-D", "--defined-only", library_path()});
+  ASSERT_TRUE(r.ok()) << r.err;
+  std::set<std::string> exported;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string a, b, c;
+    fields >> a >> b >> c;
+    std::string name = c.empty() ? b : c;
+    if (!name.empty()) exported.insert(name);
+  }
+  for (const auto& name : exported) EXPECT_EQ(declared.count(name), 1u) << "stray export " << name;
+  for (const auto& name : declared) EXPECT_EQ(exported.count(name), 1u) << "missing export " << name;
+}
 
 TEST(Exports, OnlyTheCInterfaceIsVisible) {
   void* h = ::dlopen(library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
