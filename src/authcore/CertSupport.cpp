@@ -776,7 +776,14 @@ int X509v3CertSign(X509v3CertRecord *record, const unsigned char *data, uint32_t
     SkipLeadingZero(&modulus, &modulusLength);
     SkipLeadingZero(&exponent, &exponentLength);
   } else {
-    modulusLength = 256;
+    // The application's key: the size is the data length rounded down to a multiple of 128, plus
+    // 256 (256 for the 36-byte digest pair of a CertificateVerify).
+    const uint64_t announced = uint64_t(dataLength) / 128 * 128 + 256;
+    if (announced > UINT32_MAX) {
+      *signatureLength = 0;
+      return 0;
+    }
+    modulusLength = static_cast<uint32_t>(announced);
   }
   if (!signature) {
     *signatureLength = modulusLength;

@@ -90,6 +90,9 @@ void ReleaseInputBlock() {
 }
 
 void EndOpenSession() {
+  // A make-message call still running on another thread (a signer waiting for the application's
+  // signature) is cancelled and has returned before its session goes away.
+  SplitSupplicantSettle();
   if (!workBuffer) return;
   authcore_table::RasEapEndTls(workBuffer);
   workBuffer = nullptr;
@@ -107,8 +110,10 @@ void AppendTlv(std::vector<unsigned char> &list, uint32_t type, const unsigned c
 }
 
 uint32_t BeginInto(uint32_t (*begin)(void **, PPP_EAP_INPUT *)) {
-  // A new Begin replaces a session that is still open.
+  // A new Begin replaces a session that is still open; a signature delivered for the old session
+  // (or its ready flag set again after the signer took it) is never taken by the new one.
   EndOpenSession();
+  clearCertVerifyBuffer();
   void *session = nullptr;
   uint32_t rc = begin(&session, pEapInput);
   workBuffer = static_cast<AuthcoreHandler *>(session);
@@ -207,7 +212,6 @@ uint32_t RasEapInitializeTls(int mode) {
 }
 
 void OneTimeOnly(void) {
-  SplitSupplicantCancelWait();
   EndOpenSession();
   EapInitialized = 0;
   verifyServerCert = 0;
@@ -325,9 +329,8 @@ void EapOutputTeardown(void) {
 }
 
 void EapTeardown(void) {
-  // A signer waiting for the application's split signature gives up.
-  SplitSupplicantCancelWait();
-  // An open session ends before the blocks it refers to go away.
+  // A signer waiting for the application's split signature gives up, and the open session ends
+  // (once no call is inside it) before the blocks it refers to go away.
   EndOpenSession();
   EapInfoTeardown();
   EapInputTeardown();
@@ -440,9 +443,11 @@ int RasEapFastBeginWrapper(void) {
 
 int RasEapMakeMessageTlsWrapper(PPP_EAP_PACKET *received, PPP_EAP_PACKET *reply,
                                 uint32_t replySize) {
-  if (workBuffer && pEapInput && pEapOutput)
+  if (workBuffer && pEapInput && pEapOutput) {
+    SplitSupplicantCallScope call;
     return static_cast<int>(authcore_table::RasEapMakeMessageTls(workBuffer, received, reply,
                                                                  replySize, pEapOutput, pEapInput));
+  }
   int code;
   if (workBuffer) code = pEapInput ? -1716 : -1717;
   else code = pEapInput ? -1718 : -1719;
@@ -457,6 +462,7 @@ uint32_t RasEapMakeMessageTls(void *session, PPP_EAP_PACKET *received, PPP_EAP_P
 
 int RasEapEndTlsWrapper(void) {
   if (!workBuffer) return -1705;
+  SplitSupplicantSettle();
   uint32_t rc = authcore_table::RasEapEndTls(workBuffer);
   workBuffer = nullptr;
   return static_cast<int>(rc);
@@ -494,7 +500,8 @@ int getKeysFromAttributes(unsigned char *keyBuffer, uint32_t *length) {
 
 void setCertVerifyBuffer(const unsigned char *bytes, uint32_t length) {
   clearCertVerifyBuffer();
-  auto *copy = static_cast<unsigned char *>(malloc(length ? length : 1));
+  // Without bytes the announced signature is all zero, never uninitialised memory.
+  auto *copy = static_cast<unsigned char *>(calloc(length ? length : 1, 1));
   if (!copy) return;
   if (bytes && length) memcpy(copy, bytes, length);
   certificateVerifyBuffer = copy;

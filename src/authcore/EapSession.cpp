@@ -227,19 +227,9 @@ uint32_t EapSession::Begin(PPP_EAP_INPUT *input, uint32_t type) {
     return kErrorTlsContext;
   }
   memset(user.data(), 0, user.size());
-  if (!tls->client_certificate) {
-    uint32_t certLength = 0, keyLength = 0;
-    unsigned char *certBytes = nullptr, *keyBytes = nullptr;
-    FindTlvInUserData(userData, kUserTlvClientCertificate, &certLength, &certBytes);
-    FindTlvInUserData(userData, kUserTlvPrivateKey, &keyLength, &keyBytes);
-    if (certBytes && keyBytes && certLength && keyLength) {
-      Log("%s", "Authcore: Failed to parse private key, assuming that it's in bad or unsupported format.");
-      Log("%s", "Authcore: Failed to import certificate passed in UserData's TLVs. Continuing to search for acceptable certificate in local store.");
-    } else {
-      Log("%s", "Authcore: TLV data missing");
-    }
-    // The user data's identity is user-supplied text: it is never taken as a certificate file path.
-  }
+  // SetUpTls took the client certificate from the user data's TLVs and logged why when it could
+  // not. The user data's identity is user-supplied text: it is never taken as a certificate file
+  // path.
   if (type == 13 && !tls->client_certificate) {
     Log("%s", "Authcore: TLS certificate not found");
     fputs("ERROR_NO_AUTHCORE_CERTIFICATE\n", stderr);

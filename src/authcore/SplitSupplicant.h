@@ -36,6 +36,20 @@ bool SplitSupplicantObtainSignature(unsigned char *out, uint32_t *length);
 void SplitSupplicantReleaseVerifyBuffer();
 // Ends a signature wait in progress (teardown): the waiting signer gives up at its next poll.
 void SplitSupplicantCancelWait();
+// Marks the calling thread as inside a make-message call of the process-wide session for the
+// object's lifetime. A cancellation after the call began also ends a signature wait that starts
+// later in the same call.
+class SplitSupplicantCallScope {
+public:
+  SplitSupplicantCallScope();
+  ~SplitSupplicantCallScope();
+  SplitSupplicantCallScope(const SplitSupplicantCallScope &) = delete;
+  SplitSupplicantCallScope &operator=(const SplitSupplicantCallScope &) = delete;
+};
+// Before the session's state is released: cancels any signature wait, then, unless the calling
+// thread is itself inside the make-message call, waits until the call in progress on another
+// thread has returned (a cancelled signer gives up at its next poll; at most 5 s).
+void SplitSupplicantSettle();
 // How long the signer waits for the application's signature, in milliseconds (default 30000, the
 // WiMAX controller's default authentication time-out).
 void SplitSupplicantSetWaitLimitMs(uint32_t milliseconds);

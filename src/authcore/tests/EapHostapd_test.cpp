@@ -8,11 +8,14 @@
 #include <cwchar>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <atomic>
 
 #include "EapTestSupport.h"
 #include "authcore/EapSession.h"
 #include "authcore/InnerMethods.h"
 #include "authcore/ServerTrust.h"
+#include "authcore/SplitSupplicant.h"
 #include "authcore/UserData.h"
 
 using eaptest::Bytes;
@@ -496,6 +499,59 @@ TEST_F(EapHostapd, TlsSessionResumptionWithTheSavedUserData) {
     else EXPECT_NE(ac5::Hex(msk), ac5::Hex(firstMsk));
     EXPECT_EQ(authcore_table::RasEapEndTls(session), 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> gSigningRequests{0};
+void NoteSigningRequest(unsigned char *, uint32_t length) {
+  EXPECT_EQ(length, 36u);
+  gSigningRequests.fetch_add(1);
+}
+
+// In split signing the make-message thread waits for the application's signature; a teardown on
+// another thread meanwhile ends that wait, and the session goes away only after the waiting call
+// has returned (its failure comes back to its caller, nothing touches freed session state).
+TEST_F(EapHostapd, TeardownOnAnotherThreadWhileTheSignerWaits) {
+  Fixture &f = Shared();
+  ac5::TempDir runDir;
+  for (const char *name : {"ca.pem", "server.pem", "server.key"})
+    ac5::WriteText(runDir / name, ac5::ReadText(f.dir / name));
+  Hostapd server(runDir);
+  SetUpLikeTheController(f, 1);
+  gSigningRequests = 0;
+  setEncryptionCallback(&NoteSigningRequest);
+  setSplitSupplicant();
+  SplitSupplicantSetWaitLimitMs(60000);  // only the teardown may end the wait
+  std::atomic<bool> done{false};
+  int failure = 0;
+  std::thread exchange([&] {
+    Bytes response = IdentityResponse("tlsuser");
+    Bytes reply(10240);
+    for (int round = 0; round < 20; ++round) {
+      eaptest::RadiusAnswer answer = server.Relay("tlsuser", response);
+      if (answer.code != "challenge") break;
+      int rc = RasEapMakeMessageTlsWrapper(eaptest::AsPacket(answer.eap), eaptest::AsPacket(reply), 10240);
+      if (rc != 0) {
+        failure = rc;
+        break;
+      }
+      response = ReplyBytes(reply);
+    }
+    done = true;
+  });
+  while (gSigningRequests.load() == 0 && !done.load()) std::this_thread::yield();
+  EXPECT_EQ(gSigningRequests.load(), 1);
+  EapTeardown();
+  exchange.join();
+  EXPECT_NE(failure, 0);
+  EXPECT_EQ(workBuffer, nullptr);
+  EXPECT_EQ(RasEapInitialized(), 0);
+  clearSplitSupplicant();
+  setEncryptionCallback(nullptr);
+  SplitSupplicantSetWaitLimitMs(30000);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "EapTestSupport.h"
 #include "authcore/EapSession.h"
 #include "authcore/Log.h"
 #include "authcore/ServerTrust.h"
+#include "authcore/SplitSupplicant.h"
 #include "authcore/UserData.h"
 
 using eaptest::Bytes;
@@ -215,6 +217,12 @@ TEST_F(EapInterface, SplitSigningBuffers) {
   clearCertVerifyBuffer();
   EXPECT_EQ(isCertificateVerifyBufferValid(), 0);
   EXPECT_EQ(getCertVerifyBufferLength(), 0u);
+  // A signature announced without bytes is all zero, never what the memory held before.
+  setCertVerifyBuffer(nullptr, 8);
+  EXPECT_EQ(isCertificateVerifyBufferValid(), 1);
+  ASSERT_NE(certificateVerifyBuffer, nullptr);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(certificateVerifyBuffer[i], 0) << i;
+  clearCertVerifyBuffer();
   setSplitSupplicant();
   EXPECT_EQ(isSplitSupplicant(), 1);
   clearSplitSupplicant();
@@ -223,6 +231,37 @@ TEST_F(EapInterface, SplitSigningBuffers) {
   EXPECT_EQ(getSplitSupplicantOutBufferSize(), 0u);
   deallocateSplitSupplicantInBuffer();
   EXPECT_EQ(getSplitSupplicantInBufferSize(), 0u);
+}
+
+TEST_F(EapInterface, ANewSessionTakesNoSignatureLeftFromTheOldOne) {
+  const unsigned char signature[] = {1, 2, 3, 4};
+  struct Case {
+    const char *name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"delivered, never taken", [&] { setCertVerifyBuffer(signature, 4); }},
+      // The application's length and ready calls arrive after the signer already took the bytes.
+      {"ready again after the signer took it",
+       [&] {
+         setCertVerifyBuffer(signature, 4);
+         SplitSupplicantReleaseVerifyBuffer();
+         setCertVerifyBufferLength(4);
+         setCertificateVerifyBufferValid();
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EapTeardown();
+    EapInfoSetup();
+    EapInputSetup();
+    EapOutputSetup();
+    EapSetUserName(L"someone");
+    c.leave();
+    ASSERT_EQ(isCertificateVerifyBufferValid(), 1);
+    ASSERT_EQ(RasEapTtlsBeginWrapper(), 0);  // e.g. the retry after a failed request
+    EXPECT_EQ(isCertificateVerifyBufferValid(), 0);
+    EXPECT_EQ(getCertVerifyBufferLength(), 0u);
+  }
 }
 
 TEST_F(EapInterface, LogHookAndDumper) {

@@ -293,6 +293,59 @@ TEST(EapSession, BeginRefusals) {
   EXPECT_EQ(RasEapCustomBegin(nullptr, nullptr, 13), 87u);
 }
 
+TEST(EapSession, ClientCertificateLinesOfBeginAppearOnceAndOnlyWithTlvs) {
+  const std::string parseAsPem =
+      "Authcore: Failed to parse private key as PEM file. Continuing as if it was in binary unencrypted format.";
+  const std::string badKey = "Authcore: Failed to parse private key, assuming that it's in bad or unsupported format.";
+  const std::string notImported =
+      "Authcore: Failed to import certificate passed in UserData's TLVs. Continuing to search for acceptable certificate in local store.";
+  const std::string missing = "Authcore: TLV data missing";
+  const uint8_t certificate[] = {0x30, 0x03, 1, 2, 3};
+  const uint8_t key[] = "not a key";
+  struct Case {
+    const char *name;
+    std::vector<uint32_t> tlvs;
+    int parseAsPem, badKey, notImported, missing;
+  } cases[] = {
+      {"no TLV list", {}, 0, 0, 0, 0},
+      {"certificate without key", {kUserTlvClientCertificate}, 0, 0, 0, 1},
+      // The key is then taken as it is (certificate and key are decoded only when used).
+      {"certificate and a key that is not PEM", {kUserTlvClientCertificate, kUserTlvPrivateKey}, 1, 0, 0, 0},
+  };
+  auto count = [](const std::string &all, const std::string &line) {
+    int n = 0;
+    for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++n;
+    return n;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ac5::LogCapture log;
+    Session s(21, 1024, [&](Session &x) {
+      if (c.tlvs.empty()) return;
+      x.user.resize(kUserDataDefaultSize + 256);
+      uint32_t capacity = static_cast<uint32_t>(x.user.size());
+      for (uint32_t type : c.tlvs) {
+        bool isKey = type == kUserTlvPrivateKey;
+        ASSERT_EQ(AddTlvToUserData(x.user.data(), &capacity, type,
+                                   isKey ? sizeof(key) - 1 : sizeof(certificate),
+                                   isKey ? key : certificate),
+                  0);
+      }
+      uint32_t list = 0;
+      memcpy(&list, x.user.data() + kUserTlvListLengthOffset, 4);
+      x.user.resize(2392 + list);
+      x.input.pUserData = x.user.data();
+      x.input.dwSizeOfUserData = static_cast<uint32_t>(x.user.size());
+    });
+    ASSERT_EQ(s.beginResult, 0u);
+    std::string all = log.All();
+    EXPECT_EQ(count(all, parseAsPem), c.parseAsPem) << all;
+    EXPECT_EQ(count(all, badKey), c.badKey) << all;
+    EXPECT_EQ(count(all, notImported), c.notImported) << all;
+    EXPECT_EQ(count(all, missing), c.missing) << all;
+  }
+}
+
 TEST(EapSession, BlobsThatBeginReplacesWithDefaults) {
   struct Case {
     const char *name;

@@ -81,6 +81,15 @@ TEST_F(SplitSigning, TeardownEndsTheWait) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
 
+TEST_F(SplitSigning, TeardownEarlierInTheSameCallEndsTheWaitBeforeItBegins) {
+  SplitSupplicantCallScope call;
+  SplitSupplicantCancelWait();  // the teardown came while the handshake was still being built
+  unsigned char out[256];
+  uint32_t length = sizeof out;
+  EXPECT_FALSE(SplitSupplicantObtainSignature(out, &length));
+  EXPECT_EQ(gRequests.load(), 0);  // nothing was asked of the application
+}
+
 TEST_F(SplitSigning, AnnouncedLengthLongerThanDeliveredIsZeroFilledNotOverread) {
   const unsigned char signature[4] = {1, 2, 3, 4};
   setCertVerifyBuffer(signature, 4);

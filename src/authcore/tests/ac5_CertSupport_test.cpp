@@ -7,6 +7,7 @@
 #include "ac5_support.h"
 #include "authcore/CertSupport.h"
 #include "authcore/Rsa.h"
+#include "authcore/SplitSupplicant.h"
 
 using ac5::Bytes;
 
@@ -430,6 +431,28 @@ TEST(Ac5CertSupport, SignEncryptAndVerifyAgainstOpenssl) {
   EXPECT_EQ(X509v3CertSign(broken, data.data(), 36, nullptr, &brokenSize), 0);
   EXPECT_EQ(brokenSize, 0u);
   X509v3CertMyDelete(broken);
+}
+
+TEST(Ac5CertSupport, SplitSigningAnnouncesTheSizeFromTheDataLength) {
+  // The application holds the key: no key is read, and the size follows the data length.
+  struct Restore {
+    ~Restore() { SplitSupplicantInUse = 0; }
+  } restore;
+  SplitSupplicantInUse = 1;
+  const struct {
+    uint32_t dataLength;
+    uint32_t size;
+  } cases[] = {{0, 256}, {36, 256}, {127, 256}, {128, 384}, {300, 512}};
+  Bytes data(300, 0x5A);
+  for (const auto &c : cases) {
+    uint32_t size = 0;
+    EXPECT_EQ(X509v3CertSign(nullptr, data.data(), c.dataLength, nullptr, &size), 1) << c.dataLength;
+    EXPECT_EQ(size, c.size) << c.dataLength;
+  }
+  // Too little room for the announced size fails.
+  Bytes signature(256);
+  uint32_t small = 255;
+  EXPECT_EQ(X509v3CertSign(nullptr, data.data(), 36, signature.data(), &small), 0);
 }
 
 TEST(Ac5CertSupport, SignatureChecksRefuseWrongIssuerAndMd5) {
