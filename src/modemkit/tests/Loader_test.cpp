@@ -25,6 +25,8 @@ struct Model_Case {
   std::vector<uint16_t> log_codes;
 };
 
+void PrintTo(const Model_Case& c, std::ostream* os) { *os << c.name; }
+
 bool mask_bit(const std::array<uint8_t, 113>& m, uint16_t code) {
   size_t bit = code - 0x1000u;
   return (m[bit / 8] >> (bit % 8)) & 1;
@@ -75,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Model_Case{172, 140, "FLUXS720", 1, 250, 2, 8, {0x1154}},
                       Model_Case{119, 150, "zenot881", 1, 250, 0, 17, {0x1154, 0x137C, 0x1385}},
                       Model_Case{238, 139, "MERCB999", 1, 250, 0, 0, {0x1154}},
-                      Model_Case{100, 101, "NOPE", 0, 50, 0, 0, {0x1154}}));
+                      Model_Case{100, 101, "NOPE", 0, 50, 0, 0, {0x1154}}),
+    [](const ::testing::TestParamInfo<Model_Case>& info) { return std::string(info.param.name); });
 
 TEST(StartupArguments, RejectedBeforeAnythingIsOpened) {
   EXPECT_EQ(Startup(nullptr), 209);
