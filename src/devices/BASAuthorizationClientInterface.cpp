@@ -107,22 +107,24 @@ fnd::Value BASAuthorizationClientInterface::createServiceWithRights(Authorizatio
       showAlert(status == kAuthFailedStatus ? "Status_Message_AuthFailed" : "Status_Message_381");
       return fnd::Value();
     } else {
+      // Both keys are checked: each missing one is logged and alerted.
       fnd::Value result(fnd::Value::Dictionary{});
-      const fnd::Value* code = reply.find(privhelper::kResultCode);
-      if (!code) {
+      bool complete = true;
+      if (const fnd::Value* code = reply.find(privhelper::kResultCode)) {
+        result.set(privhelper::kResultCode, *code);
+      } else {
         seriousWarning(fmt::format("{} -- there was no ResultCode in the response.", kMethod));
         showAlert("Error_Message_3813");
-        return fnd::Value();
+        complete = false;
       }
-      result.set(privhelper::kResultCode, *code);
-      const fnd::Value* data = reply.find(privhelper::kResultData);
-      if (!data) {
+      if (const fnd::Value* data = reply.find(privhelper::kResultData)) {
+        result.set(privhelper::kResultData, *data);
+      } else {
         seriousWarning(fmt::format("{} -- there was no ResultData in the response.", kMethod));
         showAlert("Error_Message_3813");
-        return fnd::Value();
+        complete = false;
       }
-      result.set(privhelper::kResultData, *data);
-      return result;
+      return complete ? result : fnd::Value();
     }
   }
   if (status == platform::helper::kStatusUserCanceled) return fnd::Value();

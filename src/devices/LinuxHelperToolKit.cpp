@@ -76,6 +76,13 @@ class LinuxHelperToolKit : public HelperToolKit {
     std::string why;
     std::int32_t status = platform::helper::executeRequest(socketFor(bundleID), request, reply, 90, &why);
     if (status != 0) fnd::syslog::debug("helper tool request failed: " + why);
+    // The tool asks for the authorization itself: a reply that says only that the user dismissed
+    // the authentication dialog is a cancelled authorization, not an answer.
+    if (status == 0 && reply.size() == 1 &&
+        reply[platform::helper::kErrorKey] == fnd::Value(platform::helper::kStatusUserCanceled)) {
+      reply = fnd::Value();
+      return platform::helper::kStatusUserCanceled;
+    }
     return status;
   }
 

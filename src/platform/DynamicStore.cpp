@@ -137,7 +137,8 @@ void DynamicStore::fileChanged() {
   for (const auto& [k, v] : snapshot_)
     if (!now.count(k)) changed.push_back(k);
   snapshot_ = std::move(now);
-  for (const std::string& k : changed) noteChanged(k);
+  // Already on the watcher's run loop: the callback runs in this pass.
+  for (const std::string& k : changed) noteChanged(k, true);
 }
 
 std::string DynamicStore::keyCreateNetworkServiceEntity(const std::string& domain, const std::string& serviceID,
@@ -307,7 +308,7 @@ bool DynamicStore::watches(const std::string& key) const {
   return false;
 }
 
-void DynamicStore::noteChanged(const std::string& key) {
+void DynamicStore::noteChanged(const std::string& key, bool onOwnLoop) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (std::find(notified_.begin(), notified_.end(), key) == notified_.end()) notified_.push_back(key);
@@ -317,7 +318,7 @@ void DynamicStore::noteChanged(const std::string& key) {
   auto deliver = [weak, key] {
     if (auto self = weak.lock()) self->callback_(*self, {key});
   };
-  if (loop_) loop_->post(deliver);
+  if (loop_ && !onOwnLoop) loop_->post(deliver);
   else deliver();
 }
 

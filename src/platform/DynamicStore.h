@@ -74,7 +74,9 @@ class DynamicStore : public std::enable_shared_from_this<DynamicStore> {
  private:
   DynamicStore() = default;
   bool watches(const std::string& key) const;
-  void noteChanged(const std::string& key);
+  // Records a change and calls the callback: through the run loop, or at once when `onOwnLoop`
+  // (the caller already runs in a pass of the watcher's run loop).
+  void noteChanged(const std::string& key, bool onOwnLoop = false);
   void startFileWatch();
   void stopFileWatch();
   // The values of the watched Setup: keys now.

@@ -185,8 +185,15 @@ fnd::Status peerCredentials(int fd, PeerCredentials& out) {
 }
 
 bool authorize(const PeerCredentials& peer, const std::string& right, const AccessPolicy& policy, std::string* why) {
+  return checkAuthorization(peer, right, policy, why) == AuthorizationResult::Granted;
+}
+
+AuthorizationResult checkAuthorization(const PeerCredentials& peer, const std::string& right,
+                                       const AccessPolicy& policy, std::string* why) {
+  // pkcheck's exit status when the authentication dialog was dismissed.
+  constexpr int kPkcheckDismissed = 3;
   if (std::find(policy.allowedUids.begin(), policy.allowedUids.end(), peer.uid) != policy.allowedUids.end())
-    return true;
+    return AuthorizationResult::Granted;
   if (!policy.adminGroup.empty()) {
     std::vector<char> buf(16384);
     group gr{};
@@ -194,7 +201,7 @@ bool authorize(const PeerCredentials& peer, const std::string& right, const Acce
     if (::getgrnam_r(policy.adminGroup.c_str(), &gr, buf.data(), buf.size(), &found) == 0 && found) {
       gid_t admin = found->gr_gid;
       if (peer.gid == admin || std::find(peer.groups.begin(), peer.groups.end(), admin) != peer.groups.end())
-        return true;
+        return AuthorizationResult::Granted;
     }
   }
   if (policy.usePolkit && peer.pid > 0) {
@@ -208,13 +215,18 @@ bool authorize(const PeerCredentials& peer, const std::string& right, const Acce
       task->setStandardError(fnd::Task::Io::null());
       if (task->launch()) {
         task->waitUntilExit();
-        if (task->terminationReason() == fnd::Task::TerminationReason::Exit && task->terminationStatus() == 0)
-          return true;
+        if (task->terminationReason() == fnd::Task::TerminationReason::Exit) {
+          if (task->terminationStatus() == 0) return AuthorizationResult::Granted;
+          if (task->terminationStatus() == kPkcheckDismissed) {
+            setWhy(why, fmt::format("uid {} (pid {}) dismissed the authentication for {}", peer.uid, peer.pid, right));
+            return AuthorizationResult::Canceled;
+          }
+        }
       }
     }
   }
   setWhy(why, fmt::format("uid {} (pid {}) is not allowed to use {}", peer.uid, peer.pid, right));
-  return false;
+  return AuthorizationResult::Denied;
 }
 
 int socketFromActivation() {
@@ -327,9 +339,12 @@ void Server::serveConnection(int fd) {
   fnd::Status st = peerCredentials(fd, peer);
   std::string why;
   const std::string firstRight = commands_.empty() ? std::string() : commands_.front().right;
-  if (!st || !authorize(peer, firstRight, options_.policy, &why)) {
+  AuthorizationResult granted =
+      st ? checkAuthorization(peer, firstRight, options_.policy, &why) : AuthorizationResult::Denied;
+  if (granted != AuthorizationResult::Granted) {
     fnd::syslog::warning("refused a request: " + (st ? why : st.message));
-    reply(fnd::Value(fnd::Value::Dictionary{}), kStatusAuthorizationDenied);
+    reply(fnd::Value(fnd::Value::Dictionary{}),
+          granted == AuthorizationResult::Canceled ? kStatusUserCanceled : kStatusAuthorizationDenied);
     return finish();
   }
   unsigned char blob[kAuthorizationBlobSize];
@@ -353,10 +368,14 @@ void Server::serveConnection(int fd) {
     reply(fnd::Value(fnd::Value::Dictionary{}), kStatusUnknownCommand);
     return finish();
   }
-  if (command->right != firstRight && !authorize(peer, command->right, options_.policy, &why)) {
-    fnd::syslog::warning("refused a request: " + why);
-    reply(fnd::Value(fnd::Value::Dictionary{}), kStatusAuthorizationDenied);
-    return finish();
+  if (command->right != firstRight) {
+    granted = checkAuthorization(peer, command->right, options_.policy, &why);
+    if (granted != AuthorizationResult::Granted) {
+      fnd::syslog::warning("refused a request: " + why);
+      reply(fnd::Value(fnd::Value::Dictionary{}),
+            granted == AuthorizationResult::Canceled ? kStatusUserCanceled : kStatusAuthorizationDenied);
+      return finish();
+    }
   }
   fnd::Value response(fnd::Value::Dictionary{});
   try {

@@ -11,7 +11,8 @@
 // The server checks each peer (SO_PEERCRED) before it reads anything: the peer is allowed when
 // its uid is in the policy's allowed list, when it belongs to the policy's administrator group,
 // or, with polkit on, when pkcheck grants the command's right for the peer process. A refused peer
-// gets a reply holding only the error key with kStatusAuthorizationDenied.
+// gets a reply holding only the error key with kStatusAuthorizationDenied (kStatusUserCanceled
+// when the user dismissed polkit's authentication dialog).
 
 #include <sys/types.h>
 
@@ -65,6 +66,11 @@ struct AccessPolicy {
 // Whether `peer` may use `right`; `why` receives the reason of a refusal.
 bool authorize(const PeerCredentials& peer, const std::string& right, const AccessPolicy& policy,
                std::string* why = nullptr);
+// The same, telling a refusal from an authentication dialog that the user dismissed (pkcheck's
+// exit status 3). A server answers a dismissed dialog with kStatusUserCanceled.
+enum class AuthorizationResult { Granted, Denied, Canceled };
+AuthorizationResult checkAuthorization(const PeerCredentials& peer, const std::string& right,
+                                       const AccessPolicy& policy, std::string* why = nullptr);
 // The polkit action id for a right: polkit ids are lower case.
 std::string polkitActionFor(const std::string& right);
 

@@ -72,30 +72,63 @@ class Report {
 
 enum class OpenResult { Opened, NoPathText, NoURL, NotOpened };
 
+// Opens `path` for reading without following any symbolic link on the way: first as a bare
+// handle (O_PATH, so that opening a device or a fifo has no effect on it), then, once the handle
+// is known to be a regular file, for reading through that very handle. -1 with errno on failure.
+int openWithoutLinks(const std::string& path, struct stat& st, std::string& why) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC | O_NOFOLLOW;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  int handle = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  if (handle < 0 && errno == ENOSYS) handle = ::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+  if (handle < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(handle, &st) != 0) {
+    why = std::strerror(errno);
+    ::close(handle);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    ::close(handle);
+    return -1;
+  }
+  int fd = ::open(fmt::format("/proc/self/fd/{}", handle).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT) {
+    // No /proc: open the path again and make sure it is still the file that was checked.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat again {};
+    if (fd >= 0 && (::fstat(fd, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)) {
+      ::close(fd);
+      fd = -1;
+      errno = ESTALE;
+    }
+  }
+  if (fd < 0) why = std::strerror(errno);
+  ::close(handle);
+  return fd;
+}
+
 // Reads the description file: a regular file reached without any symbolic link, owned by the
-// caller or by root, no larger than kMaxStreamBytes.
-OpenResult readStreamFile(const std::string& path, uid_t caller, fnd::Bytes& out, std::string& why) {
+// caller or by root, no larger than kMaxStreamBytes. A root-owned file must be readable by
+// everybody unless the caller is root or it is the tool's own saved-service file
+// (`toolsOwnFile`): the tool reads with root's rights, and a file that the caller could not read
+// must not end up in the world-readable service store.
+OpenResult readStreamFile(const std::string& path, uid_t caller, bool toolsOwnFile, fnd::Bytes& out,
+                          std::string& why) {
   if (!fnd::isValidUTF8(path)) return OpenResult::NoPathText;
   if (path.empty() || path.find('\0') != std::string::npos) return OpenResult::NoURL;
-  open_how how{};
-  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
-  if (fd < 0 && errno == ENOSYS) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return OpenResult::NotOpened;
-  }
   struct stat st {};
+  int fd = openWithoutLinks(path, st, why);
+  if (fd < 0) return OpenResult::NotOpened;
   OpenResult result = OpenResult::Opened;
-  if (::fstat(fd, &st) != 0) {
-    why = std::strerror(errno);
-    result = OpenResult::NotOpened;
-  } else if (!S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    result = OpenResult::NotOpened;
-  } else if (st.st_uid != caller && st.st_uid != 0) {
+  if (st.st_uid != caller && st.st_uid != 0) {
     why = "owned by another user";
+    result = OpenResult::NotOpened;
+  } else if (st.st_uid != caller && caller != 0 && !(st.st_mode & S_IROTH) && !toolsOwnFile) {
+    why = "not readable by the caller";
     result = OpenResult::NotOpened;
   } else if (static_cast<size_t>(st.st_size) > kMaxStreamBytes) {
     why = "larger than the limit";
@@ -174,11 +207,12 @@ int CreateService(const CreateServiceEnvironment& environment, const char* oldKe
       if (status != 0) report.add(fmt::format("MoreSCDeleteService error {}\n", status));
     }
   } else {
-    const std::string path = std::strcmp(pathToStream, kRestorePath) == 0 ? savedPath : std::string(pathToStream);
+    const bool restoring = std::strcmp(pathToStream, kRestorePath) == 0;
+    const std::string path = restoring ? savedPath : std::string(pathToStream);
     fnd::Bytes bytes;
     std::string why;
     fnd::Value description;
-    switch (readStreamFile(path, environment.caller, bytes, why)) {
+    switch (readStreamFile(path, environment.caller, restoring, bytes, why)) {
       case OpenResult::NoPathText:
         report.add("Could Not Create Path Ref To Stream\n");
         break;

@@ -13,10 +13,11 @@
 // boolean), which is trusted only when root (or the tool's own user) owns it and nobody else can
 // write it. Without either: root and members of the "sudo" group.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,15 +30,9 @@
 #include "platform/HelperChannel.h"
 #include "platform/Paths.h"
 #include "privhelper/CommandSet.h"
-#include "privhelper/DoCreateService.h"
+#include "privhelper/BASHelperToolMain.h"
 
 namespace {
-
-platform::helper::Server* gServer = nullptr;
-
-extern "C" void onTerminate(int) {
-  if (gServer) gServer->stop();
-}
 
 int usage() {
   std::fputs("usage: privhelper [--foreground --socket PATH] [--allow-uid UID]... [--admin-group NAME] [--polkit]"
@@ -59,17 +54,35 @@ void loadPolicySettings(platform::helper::AccessPolicy& policy) {
   auto folder = platform::Paths::searchPath(platform::SearchPathDirectory::Preferences, platform::Domain::Local);
   if (!folder) return;
   std::string path = *folder + "/privhelper.plist";
+  // Checked and read through one descriptor, never through a link.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno != ENOENT) fnd::syslog::warning("ignoring " + path + ": " + std::strerror(errno));
+    return;
+  }
+  constexpr size_t kMaxSettingsBytes = 65536;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & 022)) {
+  fnd::Bytes bytes;
+  bool trusted = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == 0 || st.st_uid == ::geteuid()) &&
+                 !(st.st_mode & 022);
+  if (trusted) {
+    unsigned char buf[4096];
+    for (ssize_t n; bytes.size() <= kMaxSettingsBytes && (n = ::read(fd, buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      bytes.insert(bytes.end(), buf, buf + n);
+    }
+  }
+  ::close(fd);
+  if (!trusted) {
     fnd::syslog::warning("ignoring " + path + ": not a file that only its owner can change");
     return;
   }
   fnd::Value settings;
   fnd::plist::ReadOptions options;
   options.allowBinary = false;
-  options.maxBytes = 65536;
-  if (!fnd::plist::readFile(path, settings, options) || !settings.isDictionary()) {
+  options.maxBytes = kMaxSettingsBytes;
+  if (!fnd::plist::parse(bytes, settings, options) || !settings.isDictionary()) {
     fnd::syslog::warning("ignoring " + path + ": not a settings dictionary");
     return;
   }
@@ -130,32 +143,6 @@ int main(int argc, char** argv) {
   }
   ::umask(022);
 
-  std::vector<platform::helper::Server::Command> commands;
-  for (const privhelper::BASCommandSpec* c = privhelper::kBASAuthorizationCommandSet; c->commandName; ++c) {
-    if (std::strcmp(c->commandName, privhelper::kCreateServiceCommand) == 0) {
-      commands.push_back({c->commandName, c->rightName,
-                          [](const platform::helper::PeerCredentials& peer, const fnd::Value& request,
-                             fnd::Value& reply) { return privhelper::DoCreateService(peer, request, reply); }});
-    }
-  }
-  platform::helper::Server server(options, commands);
-  fnd::Status st = server.open();
-  if (!st) {
-    fnd::syslog::error("privhelper cannot listen: " + st.message);
-    std::fprintf(stderr, "privhelper: %s\n", st.message.c_str());
-    return 1;
-  }
-  gServer = &server;
-  struct sigaction sa {};
-  sa.sa_handler = onTerminate;
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGINT, &sa, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  if (foreground) {
-    std::printf("privhelper: listening on %s\n", options.socketPath.c_str());
-    std::fflush(stdout);
-  }
-  server.run();
-  gServer = nullptr;
-  return 0;
+  return privhelper::BASHelperToolMain(privhelper::kBASAuthorizationCommandSet, privhelper::kBASAuthorizationCommandProcs,
+                                       options, foreground);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ TEST_F(ClientTest, OutcomesByScenario) {
       {"reply without error key", {{0, noErrorKey}}, 3, 0, false, {}, {"text of Status_Message_381"}},
       {"no ResultCode", {{0, noCode}}, 3, 0, false, {}, {"text of Error_Message_3813"}},
       {"no ResultData", {{0, noData}}, 3, 0, false, {}, {"text of Error_Message_3813"}},
+      {"neither ResultCode nor ResultData",
+       {{0, fnd::Value::dictionaryOf({{"com.apple.dts.BetterAuthorizationSample.error", 0}})}},
+       3, 0, false, {}, {"text of Error_Message_3813", "text of Error_Message_3813"}},
       {"no markers is still a result", {{0, goodReply("CreateService: nothing\n")}}, 3, 0, true, {}, {}},
   };
   for (const Case& c : cases) {
@@ -228,6 +232,48 @@ TEST_F(LinuxKitTest, RefusedPeerGetsAnAlertAndNoResult) {
   EXPECT_TRUE(call(describe(platformtest::modemDescription(), "m.plist"), "").isNull());
   EXPECT_EQ(presenter->alerts, std::vector<std::string>{"text of Status_Message_381"});
   EXPECT_FALSE(fnd::files::exists(platform::Paths::networkServicePreferences()));
+  devices::AlertPresenter::setShared(nullptr);
+}
+
+// With polkit asked by the tool, a dismissed authentication dialog comes back as a cancel (no
+// result, no alert) and a refusal as a failure with its alert; neither reaches the handler.
+TEST_F(LinuxKitTest, DismissedAuthenticationIsACancelAndARefusalAnAlert) {
+  std::string fake = folder.path() + "/pkcheck";
+  std::string answer = folder.path() + "/answer";
+  std::string script = "#!/usr/bin/env python3\nimport sys\nsys.exit(int(open('" + answer + "').read()))\n";
+  fnd::files::writeAtomically(fake, fnd::Bytes(script.begin(), script.end()), 0755);
+  platform::helper::Server::Options options;
+  options.socketPath = folder.socketPath();
+  options.idleTimeoutSeconds = 0;
+  options.policy.allowedUids.clear();
+  options.policy.adminGroup.clear();
+  options.policy.usePolkit = true;
+  options.policy.pkcheckPath = fake;
+  bool reached = false;
+  platform::helper::Server server(
+      options, {{"CreateService", privhelper::rightForCommand("CreateService"),
+                 [&](const platform::helper::PeerCredentials&, const fnd::Value&, fnd::Value&) {
+                   reached = true;
+                   return 0;
+                 }}});
+  ASSERT_TRUE(server.open().ok);
+  std::thread thread([&] { server.run(); });
+  auto presenter = std::make_shared<RecordingPresenter>();
+  devices::AlertPresenter::setShared(presenter);
+  BASAuthorizationClientInterface::setKit(devices::HelperToolKit::linuxKit(options.socketPath));
+  struct Case {
+    const char* pkcheckStatus;
+    std::vector<std::string> alerts;
+  } cases[] = {{"3", {}}, {"1", {"text of Status_Message_381"}}, {"2", {"text of Status_Message_381"}}};
+  for (const Case& c : cases) {
+    presenter->alerts.clear();
+    fnd::files::writeAtomically(answer, fnd::Bytes(c.pkcheckStatus, c.pkcheckStatus + 1));
+    EXPECT_TRUE(call(describe(platformtest::modemDescription(), "m.plist"), "").isNull()) << c.pkcheckStatus;
+    EXPECT_EQ(presenter->alerts, c.alerts) << c.pkcheckStatus;
+  }
+  EXPECT_FALSE(reached);
+  server.stop();
+  thread.join();
   devices::AlertPresenter::setShared(nullptr);
 }
 

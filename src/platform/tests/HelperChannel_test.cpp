@@ -150,7 +150,8 @@ TEST(PolkitCheck, AsksPkcheckForThePeerProcess) {
   std::string script = "#!/usr/bin/env python3\n"
                        "import os, sys\n"
                        "open(" + std::string("'") + record + "', 'w').write('\\n'.join(sys.argv[1:]))\n"
-                       "sys.exit(0 if os.path.exists('" + folder.path() + "/grant') else 1)\n";
+                       "sys.exit(0 if os.path.exists('" + folder.path() + "/grant') else\n"
+                       "         3 if os.path.exists('" + folder.path() + "/dismiss') else 1)\n";
   fnd::files::writeAtomically(fake, fnd::Bytes(script.begin(), script.end()), 0755);
   AccessPolicy policy;
   policy.allowedUids.clear();
@@ -166,6 +167,11 @@ TEST(PolkitCheck, AsksPkcheckForThePeerProcess) {
   std::string args = platformtest::readText(record);
   EXPECT_EQ(args.rfind("--action-id\ncom.example.right\n--process\n" + std::to_string(peer.pid) + ",", 0), 0u) << args;
   EXPECT_NE(args.find("," + std::to_string(peer.uid) + "\n--allow-user-interaction"), std::string::npos) << args;
+  EXPECT_EQ(checkAuthorization(peer, "com.example.Right", policy), AuthorizationResult::Denied);
+  // A dismissed authentication dialog is told apart from a refusal.
+  fnd::files::writeAtomically(folder.path() + "/dismiss", fnd::Bytes{});
+  EXPECT_EQ(checkAuthorization(peer, "com.example.Right", policy), AuthorizationResult::Canceled);
+  EXPECT_FALSE(authorize(peer, "com.example.Right", policy));
   fnd::files::writeAtomically(folder.path() + "/grant", fnd::Bytes{});
   EXPECT_TRUE(authorize(peer, "com.example.Right", policy));
   // Without polkit the same peer is refused.

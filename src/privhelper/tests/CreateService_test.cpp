@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/tests/PrivateFolder.h"
+#include "privhelper/BASHelperToolMain.h"
 #include "privhelper/CommandSet.h"
 #include "privhelper/DoCreateService.h"
 
@@ -203,6 +204,36 @@ TEST_F(CreateServiceTest, DescriptionOwnedByAnotherUserIsRefused) {
   EXPECT_FALSE(privhelper::serviceIDFromResult(run("", path.c_str())).empty());
 }
 
+// The tool reads with root's rights: a root-owned file that the caller could not read itself is
+// refused (its contents would land in the world-readable store), except the tool's own saved file.
+TEST_F(CreateServiceTest, RootOnlyFilesAreNotReadForOtherCallers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root-owned files";
+  std::string id = create(modemDescription("Original"), "original.plist");
+  ASSERT_FALSE(privhelper::serviceIDFromResult(run(id.c_str(), describe(modemDescription("Next"), "n.plist").c_str(), true)).empty());
+  ASSERT_EQ(::chmod(env.savedServicePath.c_str(), 0600), 0);
+  std::string secret = describe(modemDescription("Secret"), "secret.plist");
+  env.caller = 54321;
+  struct Case {
+    mode_t mode;
+    uid_t caller;
+    bool read;
+  } cases[] = {{0600, 54321, false}, {0640, 54321, false}, {0644, 54321, true}, {0600, 0, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chmod(secret.c_str(), c.mode), 0);
+    env.caller = c.caller;
+    std::string text = run("", secret.c_str());
+    EXPECT_EQ(text.find("Could Not Open Stream\n") != std::string::npos, !c.read) << std::oct << c.mode << text;
+    EXPECT_EQ(privhelper::serviceIDFromResult(text).empty(), !c.read) << std::oct << c.mode;
+  }
+  // The saved-service file is the tool's own: restoring works for any caller.
+  env.caller = 54321;
+  std::string text = run(id.c_str(), "RESTORE.SERVICE");
+  EXPECT_EQ(privhelper::serviceIDFromResult(text), id) << text;
+  fnd::Value entities;
+  env.store->copyEntitiesDict(id, entities);
+  EXPECT_EQ(entities["UserDefinedName"].toString(), "Original");
+}
+
 TEST_F(CreateServiceTest, DescriptionWithoutARequiredKeyMakesNoService) {
   for (const char* key : {"UserDefinedName", "Hardware", "Type", "DeviceName"}) {
     fnd::Value d = modemDescription();
@@ -360,6 +391,38 @@ TEST_F(CreateServiceTest, HandlerReplyAlwaysEncodes) {
   EXPECT_NE(data.find("/a?b.plist\nCould Not Open Stream\n"), std::string::npos) << data;
   fnd::Bytes encoded;
   EXPECT_TRUE(fnd::plist::serialize(response, fnd::plist::Format::Xml, encoded).ok);
+}
+
+// The command table and the handler table pair up by position and both end with an empty entry;
+// the handler refuses a request without its string keys before anything runs.
+TEST(CommandTables, CreateServiceIsTheOneCommand) {
+  const privhelper::BASCommandSpec& c = privhelper::kBASAuthorizationCommandSet[0];
+  EXPECT_STREQ(c.commandName, "CreateService");
+  EXPECT_STREQ(c.rightName, "com.ostrowave.cell.mac.faroline.connectionmanager.CreateService");
+  EXPECT_STREQ(c.rightDefaultRule, "authenticate-admin");
+  EXPECT_EQ(c.rightDescriptionKey, nullptr);
+  const privhelper::BASCommandSpec& end = privhelper::kBASAuthorizationCommandSet[1];
+  EXPECT_TRUE(!end.commandName && !end.rightName && !end.rightDefaultRule && !end.rightDescriptionKey && !end.userData);
+  ASSERT_NE(privhelper::kBASAuthorizationCommandProcs[0], nullptr);
+  EXPECT_EQ(privhelper::kBASAuthorizationCommandProcs[1], nullptr);
+
+  platform::helper::PeerCredentials peer;
+  peer.uid = ::getuid();
+  struct Case {
+    fnd::Value request;
+    std::int32_t status;
+  } cases[] = {
+      {fnd::Value::dictionaryOf({{"PathToStream", "DELETE"}}), 100022},
+      {fnd::Value::dictionaryOf({{"OldKeyName", 5}, {"PathToStream", "DELETE"}}), 100022},
+      {fnd::Value::dictionaryOf({{"OldKeyName", ""}}), 100022},
+      {fnd::Value::dictionaryOf({{"OldKeyName", std::string(1024, 'k')}, {"PathToStream", "DELETE"}}), -4960},
+      {fnd::Value::dictionaryOf({{"OldKeyName", ""}, {"PathToStream", std::string(1024, 'p')}}), -4960},
+  };
+  for (const Case& k : cases) {
+    fnd::Value response(fnd::Value::Dictionary{});
+    EXPECT_EQ(privhelper::kBASAuthorizationCommandProcs[0](peer, k.request, response), k.status) << k.request.description();
+    EXPECT_EQ(response.size(), 0u) << k.request.description();
+  }
 }
 
 TEST(ServiceIDFromResult, CutsBetweenTheFirstTwoMarkers) {

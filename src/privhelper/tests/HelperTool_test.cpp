@@ -225,6 +225,16 @@ TEST_F(HelperToolTest, AccessRulesFromTheSettingsFile) {
     ASSERT_TRUE(helper.ready());
     if (::geteuid() == 0) EXPECT_EQ(send(createRequest("", path))[kError].toInteger(-1), 0);
   }
+  {
+    // A link in the settings file's place is not followed either.
+    std::string target = folder.root() + "/etc/airdeck/elsewhere.plist";
+    fnd::plist::writeFile(target, refuseAll, fnd::plist::Format::Xml, 0644);
+    ::unlink(settings.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), settings.c_str()), 0);
+    privtest::HelperProcess helper(socketPath, {});
+    ASSERT_TRUE(helper.ready());
+    if (::geteuid() == 0) EXPECT_EQ(send(createRequest("", path))[kError].toInteger(-1), 0);
+  }
 }
 
 // Service mode: the listening socket comes from socket activation, and the built-in rules
