@@ -340,7 +340,10 @@ void RunLoop::setDriver(RunLoopDriver* driver) { driver_ = driver; }
 
 double RunLoop::toUptime(Date date) const {
   if (date >= Date::distantFuture()) return kInf;
-  if (date <= Date::distantPast()) return -kInf;
+  // A date that is no moment at all (NaN) counts as long past, as distantPast does: a timer set
+  // to it is due at once and a run until it makes one pass. It must never reach the ordered
+  // timer table, which NaN would corrupt.
+  if (date <= Date::distantPast() || std::isnan(date.sinceReference())) return -kInf;
   return clock_->uptime() + date.since(clock_->now());
 }
 
@@ -451,8 +454,9 @@ double RunLoop::nextTimerLocked(Mode mode) const {
   return kInf;
 }
 
-void RunLoop::fireDueTimers(Mode mode) {
+int RunLoop::fireDueTimers(Mode mode) {
   const double now = clock_->uptime();
+  int fired = 0;
   std::vector<std::pair<std::shared_ptr<Timer>, Timer::Key>> due;
   {
     std::lock_guard lock(mu_);
@@ -469,6 +473,7 @@ void RunLoop::fireDueTimers(Mode mode) {
       ++t->firing_;
       generation = t->generation_;
     }
+    ++fired;
     try {
       t->callback_(*t);
     } catch (const std::exception& e) {
@@ -487,7 +492,9 @@ void RunLoop::fireDueTimers(Mode mode) {
           double next = key.at + iv;
           if (next <= now2) {
             next = key.at + (std::floor((now2 - key.at) / iv) + 1) * iv;
-            if (next <= now2) next = now2 + iv;
+            // A fire date set to distantPast leaves no schedule to step along (the sum above is
+            // NaN): the timer goes on one interval from now.
+            if (!(next > now2)) next = now2 + iv;
           }
           eraseTimerLocked(*t);
           insertTimerLocked(*t, next);
@@ -500,6 +507,7 @@ void RunLoop::fireDueTimers(Mode mode) {
       if (!t->valid_ && t->firing_ == 0) dead = std::move(t->callback_);
     }
   }
+  return fired;
 }
 
 // ---- posts
@@ -663,7 +671,7 @@ void RunLoop::syncPollLocked(Mode mode) {
 
 // ---- passes
 
-int RunLoop::iterate(Mode mode, double untilUptime, bool mayBlock) {
+int RunLoop::iterate(Mode mode, double untilUptime, bool mayBlock, bool idleOnlyWait) {
   // Drain the wake-up before clearing its flag and before reading the queue: a post that comes in
   // meanwhile is either seen by runPosts or signals again.
   if (wakePending_.load()) {
@@ -671,8 +679,9 @@ int RunLoop::iterate(Mode mode, double untilUptime, bool mayBlock) {
     wakePending_.store(false);
   }
   int handled = runPosts(mode);
-  fireDueTimers(mode);
+  const int fired = fireDueTimers(mode);
   if (stopRequested_.load() || exitRequested_.load()) mayBlock = false;
+  if (idleOnlyWait && (handled > 0 || fired > 0)) mayBlock = false;
   const bool manual = clock_->isManual();
   double deadline = kInf;
   size_t active;
@@ -790,7 +799,7 @@ RunResult RunLoop::runModeUntil(Mode mode, Date until, const std::function<bool(
       result = RunResult::Stopped;
       break;
     }
-    iterate(mode, untilUp, true);
+    iterate(mode, untilUp, true, /*idleOnlyWait=*/true);
     if ((done && done()) || stopRequested_.exchange(false) || exitRequested_.load()) {
       result = RunResult::Stopped;
       break;

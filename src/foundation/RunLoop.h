@@ -299,11 +299,14 @@ class RunLoop {
   Mode effectiveMode() const;
   double toUptime(Date date) const;
   // One pass; returns the number of posts and sources handled.
-  int iterate(Mode mode, double untilUptime, bool mayBlock);
+  // One pass: posts, due timers, then (when mayBlock) a wait for the next event. With
+  // idleOnlyWait the pass waits only when it ran nothing before the wait, so its caller can look at
+  // what the posts and timers changed first.
+  int iterate(Mode mode, double untilUptime, bool mayBlock, bool idleOnlyWait = false);
   // One pass without blocking, with `mode` as the current mode while it runs.
   void passNow(Mode mode);
   int runPosts(Mode mode);
-  void fireDueTimers(Mode mode);
+  int fireDueTimers(Mode mode);
   double nextTimerLocked(Mode mode) const;
   bool hasRunnablePostsLocked(Mode mode) const;
   void syncPollLocked(Mode mode);

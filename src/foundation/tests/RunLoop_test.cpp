@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include <string>
@@ -84,6 +85,29 @@ TEST_F(VirtualLoop, TimerRescheduledFromItsOwnCallback) {
   EXPECT_EQ(at, (std::vector<double>{1.0, 6.0, 7.0, 8.0}));
   EXPECT_EQ(oneShot, 3);
   EXPECT_FALSE(once->isValid());
+}
+
+// "Fire now" by a fire date in the distant past (or one that is no date at all) fires the timer
+// at once; a repeating one then goes on every interval from there.
+TEST_F(VirtualLoop, FireDateInThePastFiresAtOnceAndKeepsRepeating) {
+  for (Date past : {Date::distantPast(), Date::fromReference(-1e300), Date::fromReference(std::nan(""))}) {
+    SCOPED_TRACE(past.sinceReference());
+    std::vector<double> at;
+    auto t = loop.scheduleTimer(1.0, true, [&](Timer&) { at.push_back(elapsed()); });
+    clock->advance(0.5);
+    t->setFireDate(past);
+    const double from = elapsed();
+    clock->advance(3.0);
+    EXPECT_EQ(at, (std::vector<double>{from, from + 1.0, from + 2.0, from + 3.0}));
+    EXPECT_NEAR(t->fireDate().since(clock->now()), 1.0, 1e-9);
+    t->invalidate();
+    EXPECT_EQ(loop.timerCount(), 0u);
+  }
+  // A run until no date at all makes one pass and returns.
+  int ran = 0;
+  loop.post([&] { ++ran; });
+  EXPECT_EQ(loop.runMode(Mode::Default(), Date::fromReference(std::nan(""))), RunResult::TimedOut);
+  EXPECT_EQ(ran, 1);
 }
 
 TEST_F(VirtualLoop, InvalidateFromInsideCallbackAndFromAnotherTimer) {
@@ -347,4 +371,35 @@ TEST(RunLoopThreads, TimerInvalidatedFromAnotherThreadStopsFiring) {
   EXPECT_FALSE(t->isValid());
   EXPECT_LE(fires.load(), atInvalidate.load() + 1);
   EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+// A nested wait for a condition ends as soon as a post or a timer of the same pass makes the
+// condition true, instead of sleeping on until its end date.
+TEST(RunLoopWaits, RunModeUntilReturnsWhenAPostOrTimerSatisfiesTheCondition) {
+  struct Case {
+    const char* what;
+    bool fromOtherThread;
+    bool byTimer;
+  } cases[] = {{"post from this thread", false, false},
+               {"post from another thread", true, false},
+               {"timer", false, true}};
+  for (const auto& c : cases) {
+    RunLoop loop;  // real clock: the fault is a wait on the real clock
+    bool done = false;
+    std::thread sender;
+    if (c.byTimer) {
+      loop.scheduleTimer(0.01, false, [&](Timer&) { done = true; });
+    } else if (c.fromOtherThread) {
+      sender = std::thread([&] { loop.post([&] { done = true; }); });
+    } else {
+      loop.post([&] { done = true; });
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(loop.runModeUntil(Mode::Default(), Date::now().adding(30), [&] { return done; }),
+              RunResult::Stopped)
+        << c.what;
+    if (sender.joinable()) sender.join();
+    EXPECT_TRUE(done) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.what;
+  }
 }
