@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -46,6 +47,16 @@ void civilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
 
 bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
+// Seconds since 1970 that the calendar code can work with: NaN counts as 1970 itself and anything
+// beyond about 285,000 years either way is held at that limit, so an absurd date (from a damaged
+// archive, say) gives a far date instead of overflowing the arithmetic below.
+double calendarSeconds(Date date) {
+  const double s = date.since1970();
+  if (std::isnan(s)) return 0.0;
+  constexpr double kLimit = 9.0e12;
+  return std::clamp(s, -kLimit, kLimit);
+}
+
 }  // namespace
 
 int daysInMonth(int year, int month) {
@@ -56,7 +67,7 @@ int daysInMonth(int year, int month) {
 
 int TimeZone::offsetAt(Date date) const {
   if (!local_) return offset_;
-  std::time_t t = static_cast<std::time_t>(std::floor(date.since1970()));
+  std::time_t t = static_cast<std::time_t>(std::floor(calendarSeconds(date)));
   std::tm tm{};
   if (!::localtime_r(&t, &tm)) return 0;
   return static_cast<int>(tm.tm_gmtoff);
@@ -66,7 +77,7 @@ DateComponents components(Date date, TimeZone zone) {
   DateComponents c;
   c.offset = zone.offsetAt(date);
   // Whole microseconds, so a value written with milliseconds reads back with the same ones.
-  const std::int64_t us = std::llround((date.since1970() + c.offset) * 1e6);
+  const std::int64_t us = std::llround((calendarSeconds(date) + c.offset) * 1e6);
   const std::int64_t secs = floorDiv(us, 1000000);
   c.fraction = static_cast<double>(us - secs * 1000000) / 1e6;
   const std::int64_t days = floorDiv(secs, 86400);

@@ -301,6 +301,21 @@ class BinaryCheck {
     return high == 0x5 || high == 0x6;
   }
 
+  // True when the string object `ref` holds a NUL character. libplist aborts the process when a
+  // dictionary key does, so such keys are refused before it sees them. A malformed length is left
+  // for visit() to report.
+  bool stringHasNul(std::uint64_t ref) {
+    std::uint64_t pos;
+    if (!offsetOf(ref, pos)) return false;
+    const std::uint8_t marker = b_[pos++];
+    const unsigned unit = (marker >> 4) == 0x6 ? 2 : 1;
+    std::uint64_t n;
+    if (!lengthAt(pos, marker & 0x0F, n) || n > (tableOffset_ - pos) / unit) return false;
+    for (std::uint64_t i = 0; i < n; ++i)
+      if (be(b_.data() + pos + i * unit, unit) == 0) return true;
+    return false;
+  }
+
   // Length of a container or string object (count in the low nibble, or a following integer).
   bool lengthAt(std::uint64_t& pos, std::uint8_t low, std::uint64_t& n) {
     if (low != 0xF) {
@@ -393,6 +408,11 @@ class BinaryCheck {
         break;
       }
       case 0x8:
+        // Keyed-archive references are 32-bit; libplist cannot read wider ones.
+        if (low > 3) {
+          why = "a uid wider than 32 bits";
+          return false;
+        }
         if (pos + low + 1 > tableOffset_) {
           why = "a uid runs past the object table";
           return false;
@@ -420,6 +440,10 @@ class BinaryCheck {
           }
           if (high == 0xD && i < n && !isStringObject(child)) {
             why = "a dictionary key is not a string";
+            return false;
+          }
+          if (high == 0xD && i < n && stringHasNul(child)) {
+            why = "a dictionary key holds a NUL character";
             return false;
           }
           if (!visit(child, depth + 1, why)) return false;
@@ -619,7 +643,13 @@ Status toNode(const Value& v, Format format, size_t depth, Node& out) {
       out.reset(plist_new_date(sec, usec));
       break;
     }
-    case Value::Type::Uid: out.reset(plist_new_uid(v.getUid()->value)); break;
+    case Value::Type::Uid:
+      // libplist's binary writer keeps only the low 32 bits: a wider reference would come back as
+      // another object.
+      if (v.getUid()->value > 0xFFFFFFFFULL)
+        return Status::failure("cannot write a property list: a uid is out of the 32-bit range");
+      out.reset(plist_new_uid(v.getUid()->value));
+      break;
     case Value::Type::Array: {
       out.reset(plist_new_array());
       for (const auto& e : *v.array()) {

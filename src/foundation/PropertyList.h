@@ -7,7 +7,8 @@
 // What a property list can hold: bool, integer, real, string, data, date, array, dictionary, and
 // (for keyed archives) uid. A null Value anywhere in the tree cannot be written and is an error.
 // XML dates hold whole seconds (the format's "YYYY-MM-DDTHH:MM:SSZ"); binary dates keep
-// microseconds. Integers are signed 64-bit.
+// microseconds. Integers are signed 64-bit;
+// uids are 32-bit (a wider one is refused on both reading and writing).
 //
 // Every operation returns an fnd::Status; nothing throws.
 

@@ -383,7 +383,8 @@ void RunLoop::timerChangedLocked(double at) {
 void RunLoop::armLocked(double at) {
   if (clock_->isManual()) return;
   itimerspec spec{};
-  if (at == kInf || std::isnan(at)) {
+  // Beyond what a time_t of the monotonic clock holds the timer is as good as never due.
+  if (at == kInf || std::isnan(at) || at > 1e15) {
     if (armedAt_ < 0) return;
     armedAt_ = -1;
   } else {

@@ -29,6 +29,11 @@ def fixtures():
         "array": [[], [1, "two", [3.5, [False]]], ["x"] * 20],
         "dictionary": {"empty": {}, "nested": {"a": {"b": {"c": "deep"}}}, "k\u00e9y with space": 7,
                        "list": [{"x": 1}, {"y": b"\x02"}]},
+        # Binary only: UIDs (32-bit, as keyed archives use them; the XML form has none) and dates
+        # with a fraction of a second.
+        "uid": {"refs": [plistlib.UID(n) for n in (0, 1, 255, 256, 65535, 65536, 2**32 - 1)]},
+        "fractional-date": {"values": [D(2020, 5, 17, 12, 30, 15, 250000), D(1990, 6, 1, 8, 0, 0, 500000),
+                                       D(2001, 1, 1, 0, 0, 0, 125000)]},
     }
 
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -62,6 +63,27 @@ TEST(DateComponentsTest, OutOfRangeFieldsCarry) {
   EXPECT_EQ(gmt(2025, 3, 0), gmt(2025, 2, 28));
   EXPECT_EQ(gmt(2024, 0, 1), gmt(2023, 12, 1));
   EXPECT_EQ(gmt(2025, 1, 1, 25), gmt(2025, 1, 2, 1));
+}
+
+// Dates no calendar holds (a damaged archive can carry any number of seconds) give a far year or
+// 1970, never an overflow, in every zone.
+TEST_F(LocalZone, AbsurdDatesStayWithinTheCalendar) {
+  struct Case {
+    double since1970;
+    const char* year;
+  } cases[] = {
+      {std::nan(""), "1970"}, {1e300, "287168"}, {HUGE_VAL, "287168"}, {-1e300, "-283229"}, {-HUGE_VAL, "-283229"},
+  };
+  for (const auto& c : cases) {
+    const Date d = Date::from1970(c.since1970);
+    for (TimeZone zone : {TimeZone::gmt(), TimeZone::local()}) {
+      EXPECT_EQ(formatDate(d, "yyyy", zone), c.year) << c.since1970;
+      EXPECT_EQ(std::to_string(components(d, zone).year), c.year) << c.since1970;
+      EXPECT_FALSE(dateDescription(d, zone).empty());
+      EXPECT_TRUE(std::isfinite(startOfDay(d, zone).since1970())) << c.since1970;
+      EXPECT_TRUE(std::isfinite(addingMonths(d, 1, zone).since1970())) << c.since1970;
+    }
+  }
 }
 
 TEST(DatePatterns, FormatInGMT) {

@@ -17,7 +17,10 @@ namespace {
 // Python's hand-built archives decode here.
 TEST(KeyedArchive, PythonDecodesOursAndWeDecodeTheirs) {
   const std::string dir = oracle::scratch("archive-oracle");
-  for (const auto& [kind, expected] : oracle::fixtures()) {
+  auto kinds = oracle::fixtures();
+  for (auto& k : oracle::binaryOnlyFixtures())
+    if (k.first != "uid") kinds.push_back(std::move(k));  // an archive holds no bare uids
+  for (const auto& [kind, expected] : kinds) {
     SCOPED_TRACE(kind);
     Bytes ours;
     ASSERT_TRUE(KeyedArchive::archivedDataWithRootObject(expected, ours));

@@ -82,4 +82,19 @@ inline std::vector<std::pair<std::string, fnd::Value>> fixtures() {
   };
 }
 
+// Kinds only the binary form holds: UIDs and dates with a fraction of a second. The same as the
+// "uid" and "fractional-date" fixtures in plist_oracle.py.
+inline std::vector<std::pair<std::string, fnd::Value>> binaryOnlyFixtures() {
+  using fnd::Value;
+  Value::Array refs;
+  for (std::uint64_t n : {0ULL, 1ULL, 255ULL, 256ULL, 65535ULL, 65536ULL, 4294967295ULL})
+    refs.push_back(fnd::Uid{n});
+  return {
+      {"uid", Value::dictionaryOf({{"refs", Value(std::move(refs))}})},
+      {"fractional-date", Value::dictionaryOf({{"values", Value::arrayOf({utc(2020, 5, 17, 12, 30, 15).adding(0.25),
+                                                                           utc(1990, 6, 1, 8).adding(0.5),
+                                                                           utc(2001, 1, 1).adding(0.125)})}})},
+  };
+}
+
 }  // namespace oracle

@@ -48,12 +48,16 @@ Bytes xml(const std::string& body) {
 
 class PlistOracleTest : public ::testing::TestWithParam<plist::Format> {};
 
-// Python writes every fixture in each format; we read it and must get the same values. Then we
-// write the values and Python must read back the same.
+// Python writes every fixture in each format (UIDs and fractional dates in the binary one only);
+// we read it and must get the same values. Then we write the values and Python must read back the
+// same.
 TEST_P(PlistOracleTest, PythonAndWeAgreeOnEveryKind) {
   const plist::Format format = GetParam();
   const std::string dir = oracle::scratch(std::string("oracle-") + formatName(format));
-  for (const auto& [kind, expected] : oracle::fixtures()) {
+  auto kinds = oracle::fixtures();
+  if (format == plist::Format::Binary)
+    for (auto& k : oracle::binaryOnlyFixtures()) kinds.push_back(std::move(k));
+  for (const auto& [kind, expected] : kinds) {
     SCOPED_TRACE(kind);
     const std::string fromPython = dir + "/py-" + kind + ".plist";
     auto w = oracle::python({"write", formatName(format), kind, fromPython});
@@ -112,6 +116,10 @@ TEST(PropertyList, BadInputIsAnErrorNotACrash) {
   Bytes badRef = binaryPlist({{0xA1, 0x05}});
   Bytes nonStringKey = binaryPlist({{0xD1, 0x01, 0x01}, {0x10, 0x01}});
   Bytes hugeInt = binaryPlist({{0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}});
+  // Keys with a NUL character, in the ASCII and the UTF-16 string forms (libplist would abort).
+  Bytes nulKey = binaryPlist({{0xD1, 0x01, 0x02}, {0x53, 'a', 0x00, 'b'}, {0x10, 0x01}});
+  Bytes nulKey16 = binaryPlist({{0xD1, 0x01, 0x02}, {0x62, 0x00, 'a', 0x00, 0x00}, {0x10, 0x01}});
+  Bytes wideUid = binaryPlist({{0x87, 0, 0, 0, 1, 0, 0, 0, 0}});  // UID 2^32 in 8 bytes
   Bytes farDate = binaryPlist({{0x33, 0x42, 0x2d, 0x2d, 0x2d, 0x2d, 0x2d, 0x2d, 0x2d}});  // ~6e13 s
   std::string nested;
   for (int i = 0; i < 300; ++i) nested += "<array>";
@@ -150,6 +158,9 @@ TEST(PropertyList, BadInputIsAnErrorNotACrash) {
       {"binary non-string key", nonStringKey, "key is not a string"},
       {"binary 128-bit integer", hugeInt, "out of the 64-bit range"},
       {"binary far date", farDate, "outside the supported range"},
+      {"binary 64-bit uid", wideUid, "uid wider than 32 bits"},
+      {"binary key with NUL", nulKey, "key holds a NUL character"},
+      {"binary UTF-16 key with NUL", nulKey16, "key holds a NUL character"},
       {"binary header only", fnd::bytesOf("bplist00"), "too short"},
   };
   for (const auto& c : cases) {
@@ -208,6 +219,8 @@ TEST(PropertyList, WhatCannotBeWrittenIsRefused) {
       {"control character in xml", Value("bell\x07"), plist::Format::Xml, "control character"},
       {"nul in a key", Value::dictionaryOf({{std::string("a\0b", 3), 1}}), plist::Format::Binary, "NUL"},
       {"far date", Value(fnd::Date::distantFuture()), plist::Format::Binary, "outside the supported range"},
+      {"uid past 32 bits", Value::arrayOf({fnd::Uid{1ULL << 32}}), plist::Format::Binary, "32-bit range"},
+      {"uid past 32 bits in xml", Value(fnd::Uid{1ULL << 63}), plist::Format::Xml, "32-bit range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -403,3 +403,15 @@ TEST(RunLoopWaits, RunModeUntilReturnsWhenAPostOrTimerSatisfiesTheCondition) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.what;
   }
 }
+
+TEST(RunLoopWaits, ATimerBeyondAnyClockNeverFiresAndDoesNotDisturbTheLoop) {
+  RunLoop loop;  // real clock: the timer is armed on the system's monotonic timer
+  int fires = 0;
+  auto far = loop.scheduleTimer(1e300, false, [&](Timer&) { ++fires; });
+  bool ran = false;
+  loop.performAfterDelay(0.01, [&] { ran = true; });
+  EXPECT_EQ(loop.runModeUntil(Mode::Default(), Date::now().adding(30), [&] { return ran; }), RunResult::Stopped);
+  EXPECT_EQ(fires, 0);
+  EXPECT_TRUE(far->isValid());
+  far->invalidate();
+}
