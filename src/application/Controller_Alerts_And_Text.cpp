@@ -34,18 +34,6 @@ const std::array<std::pair<const char*, const char*>, 10> kUrlEscapes = {{
     {"@", "%40"},
 }};
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
-    text.replace(pos, from.size(), to);
-}
-
-void replaceAllIgnoringCase(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  for (size_t pos = 0; (pos = fnd::findIgnoringCase(text, from, pos)) != std::string::npos; pos += to.size())
-    text.replace(pos, from.size(), to);
-}
-
 fnd::Value infoValue(const std::string& key) {
   auto bundle = NS_Bundle_Approve::mainBundle();
   return bundle ? bundle->objectForInfoDictionaryKey(key) : fnd::Value();
@@ -147,7 +135,7 @@ std::string Controller_Alerts_And_Text::Get_Multilanguage_String_Insert_Network_
     mNetworkService = name.isString() ? *name.string() : std::string("Unknown");
   }
   std::string text = Controller_Text(key);
-  replaceAll(text, "%@", *mNetworkService);
+  fnd::replaceAll(text, "%@", *mNetworkService);
   return text;
 }
 
@@ -166,7 +154,7 @@ std::optional<std::string> Controller_Alerts_And_Text::Escape_Temp_String_For_UR
     const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   std::string out = Convert_String_To_Safe_Ascii(text);
-  for (const auto& [plain, escaped] : kUrlEscapes) replaceAll(out, plain, escaped);
+  for (const auto& [plain, escaped] : kUrlEscapes) fnd::replaceAll(out, plain, escaped);
   return out;
 }
 
@@ -174,7 +162,7 @@ std::optional<std::string> Controller_Alerts_And_Text::Deescape_Temp_String_From
     const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   std::string out = *text;
-  for (const auto& [plain, escaped] : kUrlEscapes) replaceAll(out, escaped, plain);
+  for (const auto& [plain, escaped] : kUrlEscapes) fnd::replaceAll(out, escaped, plain);
   return out;
 }
 
@@ -221,18 +209,18 @@ std::optional<std::string> Controller_Alerts_And_Text::Get_Current_HTML(const st
   if (!text) return std::nullopt;
 
   std::string t = std::move(*text);
-  replaceAll(t, "$RESOURCEPATH", kSkinOverrideFolder);
-  replaceAll(t, "\\", "/");
+  fnd::replaceAll(t, "$RESOURCEPATH", kSkinOverrideFolder);
+  fnd::replaceAll(t, "\\", "/");
   // The schemes' own "//" must survive the clean-up below; "https://" is kept as well, or every
   // secure address would come out as "https:/host" and never load.
-  replaceAllIgnoringCase(t, "http://", "$HTTP_PREFIX");
-  replaceAllIgnoringCase(t, "https://", "$HTTPS_PREFIX");
-  replaceAllIgnoringCase(t, "file://", "$FILE_PREFIX");
-  replaceAll(t, "//", "/");
-  replaceAll(t, "//", "/");
-  replaceAll(t, "$HTTP_PREFIX", "http://");
-  replaceAll(t, "$HTTPS_PREFIX", "https://");
-  replaceAll(t, "$FILE_PREFIX", "file://");
+  fnd::replaceAllIgnoringCase(t, "http://", "$HTTP_PREFIX");
+  fnd::replaceAllIgnoringCase(t, "https://", "$HTTPS_PREFIX");
+  fnd::replaceAllIgnoringCase(t, "file://", "$FILE_PREFIX");
+  fnd::replaceAll(t, "//", "/");
+  fnd::replaceAll(t, "//", "/");
+  fnd::replaceAll(t, "$HTTP_PREFIX", "http://");
+  fnd::replaceAll(t, "$HTTPS_PREFIX", "https://");
+  fnd::replaceAll(t, "$FILE_PREFIX", "file://");
   for (int i = 0; i < 3 && !t.empty() && static_cast<unsigned char>(t.back()) < 32; ++i) t.pop_back();
 
   if (auto path = Controller_Resource_Path("", t)) {

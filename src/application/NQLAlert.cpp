@@ -15,6 +15,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/ModalSession.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 
 namespace app {
@@ -26,12 +27,6 @@ constexpr int kAlertAlternateReturn = 0;  // the second button
 
 std::optional<fnd::Value::Dictionary> gAlertsToIgnore;
 bool gSheetRunning = false;
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-  if (from.empty()) return;
-  for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
-    text.replace(pos, from.size(), to);
-}
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -175,7 +170,7 @@ int NQLAlert::displayAlertFromKey(const std::optional<std::string>& messageKey,
     if (!key) return {};
     std::string text = Controller_Text(*key);
     if (text == "#####") return {};
-    replaceAll(text, "%@", executable);
+    fnd::replaceAll(text, "%@", executable);
     return text;
   };
   return displayAlert_asSheetOnWindow(textOf(messageKey), nullptr, textOf(infoKey), allowIgnore, allowCancel, "OK",

@@ -467,6 +467,18 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+    text.replace(pos, from.size(), to);
+}
+
+void replaceAllIgnoringCase(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (size_t pos = 0; (pos = findIgnoringCase(text, from, pos)) != std::string::npos; pos += to.size())
+    text.replace(pos, from.size(), to);
+}
+
 std::optional<std::string> filePathOfFileURL(std::string_view url) {
   if (!hasPrefixIgnoringCase(url, "file:")) return std::nullopt;
   std::string_view rest = url.substr(5);

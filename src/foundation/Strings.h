@@ -89,6 +89,12 @@ bool boolValue(std::string_view s);
 // Trims white space (space, tab, CR, LF) at both ends.
 std::string trimmed(std::string_view s);
 
+// Replaces every occurrence of `from` in `text` with `to`, left to right; the replacement is not
+// searched again. Nothing happens for an empty `from`.
+void replaceAll(std::string& text, std::string_view from, std::string_view to);
+// The same, finding `from` without regard to letter case.
+void replaceAllIgnoringCase(std::string& text, std::string_view from, std::string_view to);
+
 // The local path of a "file:" URL ("file:///a%20b" -> "/a b"; "file:/a" and "file://localhost/a"
 // too), percent-decoded, query and fragment dropped. Nullopt for other schemes, another host, a
 // relative path or an encoded NUL.

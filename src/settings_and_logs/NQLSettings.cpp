@@ -81,15 +81,9 @@ void NQLSettings::saveDictionary(const fnd::Value& dictionary, const std::string
 std::string NQLSettings::expandKey(const std::string& key) {
   auto executable = Main_Bundle_Info_String("CFBundleExecutable");
   if (!executable) return key;
-  std::string out;
-  size_t at = 0;
-  for (;;) {
-    size_t found = key.find("%@", at);
-    if (found == std::string::npos) break;
-    out += key.substr(at, found - at) + *executable;
-    at = found + 2;
-  }
-  return out + key.substr(at);
+  std::string out = key;
+  fnd::replaceAll(out, "%@", *executable);
+  return out;
 }
 
 fnd::Value::Array NQLSettings::getDictionaryArrayForKey(const std::optional<std::string>& key) {

@@ -213,3 +213,20 @@ TEST(FileURLs, PathsOfFileURLs) {
   };
   for (const auto& c : cases) EXPECT_EQ(fnd::filePathOfFileURL(c.url), c.path) << c.url;
 }
+
+TEST(ReplaceAll, EveryOccurrenceLeftToRightWithoutRescanning) {
+  struct Case { const char* text; const char* from; const char* to; const char* expected; bool ignoringCase; } cases[] = {
+      {"%@ Profiles", "%@", "airdeck", "airdeck Profiles", false},
+      {"a%@b%@", "%@", "%@%@", "a%@%@b%@%@", false},
+      {"aaaa", "aa", "a", "aa", false},
+      {"nothing", "", "x", "nothing", false},
+      {"no match", "zz", "y", "no match", false},
+      {"$HTTP_PREFIX$http_prefix", "$http_prefix", "http://", "http://http://", true},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    if (c.ignoringCase) fnd::replaceAllIgnoringCase(text, c.from, c.to);
+    else fnd::replaceAll(text, c.from, c.to);
+    EXPECT_EQ(text, c.expected) << c.text;
+  }
+}
