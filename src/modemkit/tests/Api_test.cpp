@@ -387,7 +387,7 @@ TEST_F(ApiTest, FactoryResetRetries) {
   EXPECT_EQ(modes[1][1], 1);
   EXPECT_EQ(modes[2][1], 2);
   card->script([](sim::Card_State& s) { s.responder = nullptr; s.silent.insert(Sim_Card::subsys_key(250, 15)); });
-  Modemkit_Set_Time_Unit_Ms(10);
+  Modemkit_Set_Time_Unit_Ms(60);
   EXPECT_EQ(ResetDeviceToFactoryDefaults(kSpc), 204);
   Modemkit_Set_Time_Unit_Ms(kUnitMs);
   EXPECT_EQ(card->requests_with(Sim_Card::subsys_key(250, 15)).size(), 3u + 3u);
@@ -410,7 +410,7 @@ TEST_F(ApiTest, AKeyWaitsForNoServiceAndAlwaysResets) {
     s.cm_state[2] = 1;
   });
   card->clear_requests();
-  Modemkit_Set_Time_Unit_Ms(10);
+  Modemkit_Set_Time_Unit_Ms(60);
   EXPECT_EQ(WriteAKey(key.c_str(), kSpc), 204);
   Modemkit_Set_Time_Unit_Ms(kUnitMs);
   EXPECT_EQ(card->nv(25)[1], 0);

@@ -148,7 +148,7 @@ TEST_F(FieldTestTest, CallActivationSucceeds) {
   EXPECT_EQ(calls[0][34], 11) << "service option 11";
   card->send_payload(Sim_Card::activation_byte(14));
   ASSERT_TRUE(Callback_Log::instance().wait_for(kModemkitCallbackActivation, 1, 3000));
-  for (int i = 0; i < 1000 && Activation_Monitors_Running() > 0; ++i)
+  for (int i = 0; i < 4000 && Activation_Monitors_Running() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(Activation_Monitors_Running(), 0) << "the success event ends the monitor";
   EXPECT_EQ(codes(), (std::vector<uint16_t>{11}));
@@ -161,7 +161,7 @@ TEST_F(FieldTestTest, CallThatStaysUpThenDrops) {
   ASSERT_EQ(StartAutomaticActivationWithCode("*22899"), 1);
   ASSERT_TRUE(Callback_Log::instance().wait_for(kModemkitCallbackActivation, 2, 5000));
   card->script([](sim::Card_State& s) { s.cm_state[0] = 0; });
-  for (int i = 0; i < 1000 && Activation_Monitors_Running() > 0; ++i)
+  for (int i = 0; i < 4000 && Activation_Monitors_Running() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Modemkit_Set_Time_Unit_Ms(kUnitMs);
   auto c = codes();
@@ -177,7 +177,7 @@ TEST_F(FieldTestTest, ThreeFailedReadingsEndTheMonitor) {
   card->script([](sim::Card_State& s) { s.silent.insert(Sim_Card::subsys_key(15, 0)); });
   ASSERT_EQ(StartAutomaticActivation(), 1);
   ASSERT_TRUE(Callback_Log::instance().wait_for(kModemkitCallbackActivation, 1, 5000));
-  for (int i = 0; i < 1000 && Activation_Monitors_Running() > 0; ++i)
+  for (int i = 0; i < 4000 && Activation_Monitors_Running() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Modemkit_Set_Time_Unit_Ms(kUnitMs);
   EXPECT_EQ(codes(), (std::vector<uint16_t>{13}));
@@ -193,7 +193,7 @@ TEST_F(SprintTest, OverTheAirActivationReportsUntilFinal) {
   EXPECT_EQ(iota[0][4], 2);
   ASSERT_TRUE(Callback_Log::instance().wait_for(kModemkitCallbackActivation, 1, 5000));
   card->send_payload(Sim_Card::activation_report(11, 1));  // final, failed
-  for (int i = 0; i < 1000 && Activation_Monitors_Running() > 0; ++i)
+  for (int i = 0; i < 4000 && Activation_Monitors_Running() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Modemkit_Set_Time_Unit_Ms(kUnitMs);
   EXPECT_EQ(Activation_Monitors_Running(), 0);

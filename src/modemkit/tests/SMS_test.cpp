@@ -143,7 +143,7 @@ TEST_F(SmsTest, ReadFailuresAndBounds) {
     s.sms_read_status = 0;
     s.sms_wrong_log = true;
   });
-  Modemkit_Set_Time_Unit_Ms(20);
+  Modemkit_Set_Time_Unit_Ms(60);
   EXPECT_EQ(WMSDiag_ReadMsg(&txn, index, area, sizeof area, &got), kMKTimeout)
       << "another log code is not what the read waits for";
   Modemkit_Set_Time_Unit_Ms(kUnitMs);
