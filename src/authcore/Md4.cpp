@@ -1,6 +1,8 @@
 // MD4 (RFC 1320).
 #include "authcore/Md4.h"
 
+#include "authcore/HashBlocks.h"
+
 #include <cstring>
 
 namespace {
@@ -59,20 +61,7 @@ void MD4Init(Md4Context *context) {
 
 void MD4Update(Md4Context *context, const unsigned char *data, uint32_t length) {
   if (!context || !data || length == 0) return;
-  uint32_t used = (context->count[0] >> 3) & 63;
-  uint32_t low = context->count[0] + (length << 3);
-  if (low < context->count[0]) context->count[1]++;
-  context->count[0] = low;
-  context->count[1] += length >> 29;
-  uint32_t i = 0;
-  if (used + length > 63) {
-    i = 64 - used;
-    std::memcpy(context->buffer + used, data, i);
-    MD4Transform(context->state, context->buffer);
-    for (; i + 63 < length; i += 64) MD4Transform(context->state, data + i);
-    used = 0;
-  }
-  std::memcpy(context->buffer + used, data + i, length - i);
+  authcore_hash::Absorb(context, data, length, MD4Transform);
 }
 
 void MD4Final(unsigned char digest[16], Md4Context *context) {
@@ -82,11 +71,7 @@ void MD4Final(unsigned char digest[16], Md4Context *context) {
     bits[i] = static_cast<unsigned char>(context->count[0] >> (8 * i));
     bits[4 + i] = static_cast<unsigned char>(context->count[1] >> (8 * i));
   }
-  static const unsigned char pad80 = 0x80;
-  static const unsigned char zero = 0;
-  MD4Update(context, &pad80, 1);
-  while (((context->count[0] >> 3) & 63) != 56) MD4Update(context, &zero, 1);
-  MD4Update(context, bits, 8);
+  authcore_hash::Pad(context, bits, MD4Update);
   if (digest) {
     for (int i = 0; i < 16; ++i)
       digest[i] = static_cast<unsigned char>(context->state[i >> 2] >> (8 * (i & 3)));

@@ -1,6 +1,8 @@
 // SHA-1 (FIPS 180-1), with the compression function unrolled.
 #include "authcore/Sha1.h"
 
+#include "authcore/HashBlocks.h"
+
 #include <cstring>
 
 namespace {
@@ -83,20 +85,7 @@ void SHA1_Init(Sha1Context *context) {
 
 void SHA1_Update(Sha1Context *context, const unsigned char *data, uint32_t length) {
   if (!context || !data || length == 0) return;
-  uint32_t used = (context->count[0] >> 3) & 63;
-  uint32_t low = context->count[0] + (length << 3);
-  if (low < context->count[0]) context->count[1]++;
-  context->count[0] = low;
-  context->count[1] += length >> 29;
-  uint32_t i = 0;
-  if (used + length > 63) {
-    i = 64 - used;
-    std::memcpy(context->buffer + used, data, i);
-    SHA1_Transform(context->state, context->buffer);
-    for (; i + 63 < length; i += 64) SHA1_Transform(context->state, data + i);
-    used = 0;
-  }
-  std::memcpy(context->buffer + used, data + i, length - i);
+  authcore_hash::Absorb(context, data, length, SHA1_Transform);
 }
 
 void SHA1_Final(Sha1Context *context, unsigned char digest[20]) {
@@ -106,11 +95,7 @@ void SHA1_Final(Sha1Context *context, unsigned char digest[20]) {
     bits[i] = static_cast<unsigned char>(context->count[1] >> (24 - 8 * i));
     bits[4 + i] = static_cast<unsigned char>(context->count[0] >> (24 - 8 * i));
   }
-  static const unsigned char pad80 = 0x80;
-  static const unsigned char zero = 0;
-  SHA1_Update(context, &pad80, 1);
-  while (((context->count[0] >> 3) & 63) != 56) SHA1_Update(context, &zero, 1);
-  SHA1_Update(context, bits, 8);
+  authcore_hash::Pad(context, bits, SHA1_Update);
   if (digest) {
     for (int i = 0; i < 20; ++i)
       digest[i] = static_cast<unsigned char>(context->state[i >> 2] >> (24 - 8 * (i & 3)));
