@@ -18,61 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "support/Subprocess.h"
+
 namespace coretest {
 
 using Bytes = std::vector<unsigned char>;
 
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-inline std::string ReadAll(int fd) {
-  std::string text;
-  lseek(fd, 0, SEEK_SET);
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
-}
+using ProcessResult = testsupport::ProcessResult;
 
 // Runs a program with an argument vector (never a shell); input on its standard input.
 inline ProcessResult RunProcess(const std::vector<std::string> &argv, const std::string &input = "") {
-  int in = memfd_create("stdin", MFD_CLOEXEC);
-  int out = memfd_create("stdout", MFD_CLOEXEC);
-  int err = memfd_create("stderr", MFD_CLOEXEC);
-  if (in < 0 || out < 0 || err < 0) throw std::runtime_error("memfd_create failed");
-  for (size_t done = 0; done < input.size();) {
-    ssize_t n = write(in, input.data() + done, input.size() - done);
-    if (n <= 0) throw std::runtime_error("write failed");
-    done += static_cast<size_t>(n);
-  }
-  lseek(in, 0, SEEK_SET);
-  std::vector<char *> args;
-  for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  ProcessResult result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadAll(out);
-  result.err = ReadAll(err);
-  close(in);
-  close(out);
-  close(err);
-  return result;
+  return testsupport::runProcess(argv, input);
 }
 
 inline std::string Hex(const unsigned char *data, size_t length) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "authcore/Log.h"
+#include "support/Subprocess.h"
 
 namespace ac5 {
 
@@ -80,13 +82,8 @@ public:
     path_ = buf.data();
   }
   ~TempDir() {
-    const char *argv[] = {"rm", "-rf", path_.c_str(), nullptr};
-    pid_t pid = fork();
-    if (pid == 0) {
-      execvp(argv[0], const_cast<char **>(argv));
-      _exit(127);
-    }
-    if (pid > 0) waitpid(pid, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
   }
   const std::string &path() const { return path_; }
   std::string operator/(const std::string &name) const { return path_ + "/" + name; }
@@ -98,38 +95,9 @@ private:
 // Runs a program with an argument vector; its standard output is returned, the exit code stored.
 inline std::string Run(const std::vector<std::string> &args, int *exitCode = nullptr,
                        const std::string &input = "") {
-  int out[2], in[2];
-  if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, 2);
-    close(out[0]);
-    close(in[1]);
-    std::vector<char *> argv;
-    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(in[0]);
-  if (!input.empty()) {
-    ssize_t ignored = write(in[1], input.data(), input.size());
-    (void)ignored;
-  }
-  close(in[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof(buf))) > 0) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return text;
+  testsupport::ProcessResult r = testsupport::runProcess(args, input);
+  if (exitCode) *exitCode = r.started ? r.exitCode : 127;
+  return r.out;
 }
 
 inline void RunOk(const std::vector<std::string> &args) {

@@ -2,6 +2,7 @@
 
 #include "foundation/Bundle.h"
 #include "foundation/PropertyList.h"
+#include "support/Subprocess.h"
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -31,50 +32,10 @@ std::string Temp_Base() {
 
 Program_Result Run_Program(const std::vector<std::string>& argv, const fnd::Bytes& input) {
   Program_Result result;
-  char in_Template[] = "/tmp/sal-oracle-in-XXXXXX";
-  int in_Fd = ::mkstemp(in_Template);
-  if (in_Fd < 0) return result;
-  ::unlink(in_Template);
-  size_t done = 0;
-  while (done < input.size()) {
-    ssize_t n = ::write(in_Fd, input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::lseek(in_Fd, 0, SEEK_SET);
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    ::close(in_Fd);
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_Fd, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(in_Fd);
-  if (rc != 0) {
-    ::close(out[0]);
-    return result;
-  }
-  std::uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.output.insert(result.output.end(), buf, buf + n);
-  }
-  ::close(out[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exit_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testsupport::ProcessResult r = testsupport::runProcess(argv, fnd::stringOf(input));
+  if (!r.started) return result;
+  result.output = fnd::bytesOf(r.out);
+  result.exit_Status = r.exitCode;
   return result;
 }
 
