@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Hex.h"
 #include "support/Subprocess.h"
 
 namespace coretest {
@@ -31,38 +32,9 @@ inline ProcessResult RunProcess(const std::vector<std::string> &argv, const std:
   return testsupport::runProcess(argv, input);
 }
 
-inline std::string Hex(const unsigned char *data, size_t length) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < length; ++i) {
-    text.push_back(digits[data[i] >> 4]);
-    text.push_back(digits[data[i] & 15]);
-  }
-  return text;
-}
-inline std::string Hex(const Bytes &data) { return Hex(data.data(), data.size()); }
-
-inline Bytes FromHex(const std::string &text) {
-  Bytes out;
-  auto value = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  int high = -1;
-  for (char c : text) {
-    int v = value(c);
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<unsigned char>(high * 16 + v));
-      high = -1;
-    }
-  }
-  return out;
-}
+inline std::string Hex(const unsigned char *data, size_t length) { return testsupport::hex(data, length); }
+inline std::string Hex(const Bytes &data) { return testsupport::hex(data.data(), data.size()); }
+inline Bytes FromHex(const std::string &text) { return testsupport::fromHex(text); }
 
 inline Bytes ToBytes(const std::string &text) { return Bytes(text.begin(), text.end()); }
 

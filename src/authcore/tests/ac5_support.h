@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "authcore/Log.h"
+#include "support/Hex.h"
 #include "support/Subprocess.h"
 
 namespace ac5 {
@@ -48,27 +49,9 @@ inline void WriteText(const std::string &path, const std::string &text) {
   out << text;
 }
 
-inline std::string Hex(const uint8_t *p, size_t n) {
-  static const char *digits = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s.push_back(digits[p[i] >> 4]);
-    s.push_back(digits[p[i] & 15]);
-  }
-  return s;
-}
-inline std::string Hex(const Bytes &b) { return Hex(b.data(), b.size()); }
-
-inline Bytes FromHex(const std::string &text) {
-  Bytes out;
-  auto v = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-  std::string digits;
-  for (char c : text)
-    if (isxdigit(static_cast<unsigned char>(c))) digits.push_back(c);
-  for (size_t i = 0; i + 1 < digits.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(v(digits[i]) << 4 | v(digits[i + 1])));
-  return out;
-}
+inline std::string Hex(const unsigned char *data, size_t length) { return testsupport::hex(data, length); }
+inline std::string Hex(const Bytes &data) { return testsupport::hex(data.data(), data.size()); }
+inline Bytes FromHex(const std::string &text) { return testsupport::fromHex(text); }
 
 // A private folder below the test's binary directory, removed at the end.
 class TempDir {

@@ -2,6 +2,7 @@
 
 #include "foundation/Bundle.h"
 #include "foundation/PropertyList.h"
+#include "support/Hex.h"
 #include "support/Subprocess.h"
 
 #include <fcntl.h>
@@ -39,24 +40,9 @@ Program_Result Run_Program(const std::vector<std::string>& argv, const fnd::Byte
   return result;
 }
 
-std::string Hex(const fnd::Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (auto b : bytes) {
-    s.push_back(digits[b >> 4]);
-    s.push_back(digits[b & 15]);
-  }
-  return s;
-}
+std::string Hex(const fnd::Bytes& bytes) { return testsupport::hex(bytes.data(), bytes.size()); }
 
-fnd::Bytes From_Hex(const std::string& hex) {
-  fnd::Bytes out;
-  std::string clean;
-  for (char c : hex)
-    if (!std::isspace(static_cast<unsigned char>(c))) clean.push_back(c);
-  for (size_t i = 0; i + 1 < clean.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoul(clean.substr(i, 2), nullptr, 16)));
-  return out;
-}
+fnd::Bytes From_Hex(const std::string& hex) { return testsupport::fromHex(hex); }
 
 Private_Root::Private_Root() {
   std::string tmpl = Temp_Base() + "/sal-XXXXXX";
