@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "application/Controller_Services.h"
+#include "controller_api/Controller_Services.h"
 #include "settings_and_logs/Encryption_Services.h"
 #include "settings_and_logs/File_Kind_Locations.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"

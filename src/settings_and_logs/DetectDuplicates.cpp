@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "application/Controller_Services.h"
+#include "controller_api/Controller_Services.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
 #include "platform/Paths.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "application/Controller_Services.h"
+#include "controller_api/Controller_Services.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"

@@ -1,4 +1,4 @@
-#include "application/Controller_Services.h"
+#include "controller_api/Controller_Services.h"
 #include "foundation/Strings.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/Registry_Item_Management.h"

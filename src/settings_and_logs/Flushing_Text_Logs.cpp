@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "application/Controller_Services.h"
+#include "controller_api/Controller_Services.h"
 #include "foundation/DateFormat.h"
 #include "foundation/Strings.h"
 #include "settings_and_logs/File_Kind_Locations.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "application/Controller_Services.h"
+#include "controller_api/Controller_Services.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
@@ -48,15 +48,6 @@ std::unique_ptr<NQLSettings> g_instance;
 std::optional<long long> Whole_Part(double value) {
   if (!std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
   return static_cast<long long>(value);
-}
-
-app::Menu_Item* Tools_Item(app::Controller_Services* controller, const char* key) {
-  if (!controller) return nullptr;
-  app::Menu_Item* main = controller->Main_Menu();
-  if (!main) return nullptr;
-  app::Menu_Item* tools = main->Submenu_Item_Titled(controller->Get_Multilanguage_String("kToolsMenuItemTitle"));
-  if (!tools) return nullptr;
-  return tools->Submenu_Item_Titled(controller->Get_Multilanguage_String(key));
 }
 
 }  // namespace
@@ -249,33 +240,30 @@ std::uint32_t NQLSettings::updateDays() {
 
 void NQLSettings::updateTranslucentMenuMark(float translucency) {
   auto* controller = app::tarvelCMAppDelegate();
-  app::Menu_Item* submenu = Tools_Item(controller, "kTransparencyMenuItemTitle");
-  if (!submenu) return;
-  submenu->Switch_Submenu_Items_Off();
+  if (!controller) return;
   // A value that no percentage can stand for (not a number, or far out of range) checks nothing.
-  auto tenths = Whole_Part((static_cast<double>(translucency) + 0.01) * 10);
-  if (!tenths) return;
-  long long p = 10 * *tenths;
-  std::string title = p == 0 ? controller->Get_Multilanguage_String("kSolid") : fmt::format("{}%", p);
-  if (app::Menu_Item* item = submenu->Submenu_Item_Titled(title)) item->Set_State(true);
+  std::string title;
+  if (auto tenths = Whole_Part((static_cast<double>(translucency) + 0.01) * 10)) {
+    long long p = 10 * *tenths;
+    title = p == 0 ? controller->Get_Multilanguage_String("kSolid") : fmt::format("{}%", p);
+  }
+  controller->Settings_Menu_Mark(app::Settings_Menu::Transparency, title, !title.empty());
 }
 
 void NQLSettings::updateZoomMenuMark(float zoom) {
   auto* controller = app::tarvelCMAppDelegate();
-  app::Menu_Item* submenu = Tools_Item(controller, "kZoomMenuItemTitle");
-  if (!submenu) return;
-  submenu->Switch_Submenu_Items_Off();
-  auto percent = Whole_Part(static_cast<double>(zoom) * 100);
-  if (!percent) return;
-  if (app::Menu_Item* item = submenu->Submenu_Item_Titled(fmt::format("{}%", *percent)))
-    item->Set_State(true);
+  if (!controller) return;
+  std::string title;
+  if (auto percent = Whole_Part(static_cast<double>(zoom) * 100)) title = fmt::format("{}%", *percent);
+  controller->Settings_Menu_Mark(app::Settings_Menu::Zoom, title, !title.empty());
 }
 
 void NQLSettings::checkWindowFloatSetting() {
   auto* controller = app::tarvelCMAppDelegate();
   const bool on = Integer_Setting("Always On Top", 0) == 1;
-  if (app::Menu_Item* item = Tools_Item(controller, "kAlwaysOnTopMenuItemTitle")) item->Set_State(on);
-  if (controller) controller->Set_Current_Window_Level(on ? app::Window_Level::Floating : app::Window_Level::Normal);
+  if (!controller) return;
+  controller->Settings_Menu_Mark(app::Settings_Menu::Always_On_Top, "", on);
+  controller->Set_Current_Window_Level(on ? app::Window_Level::Floating : app::Window_Level::Normal);
 }
 
 bool NQLSettings::toggleWindowFloatSetting() {

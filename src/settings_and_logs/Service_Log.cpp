@@ -2,7 +2,7 @@
 
 #include "foundation/Syslog.h"
 
-#include "application/Controller_Services.h"
+#include "controller_api/Controller_Services.h"
 
 namespace sal {
 

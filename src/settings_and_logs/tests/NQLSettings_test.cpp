@@ -14,21 +14,22 @@ using namespace sal;
 
 namespace {
 
-struct Fake_Menu : app::Menu_Item {
+// A menu as the controller keeps it: the settings store's marks land here.
+struct Fake_Menu {
   explicit Fake_Menu(std::string t = {}) : title(std::move(t)) {}
   Fake_Menu& Add(const std::string& t) {
     children.push_back(std::make_unique<Fake_Menu>(t));
     return *children.back();
   }
-  Menu_Item* Submenu_Item_Titled(const std::string& t) override {
+  Fake_Menu* Submenu_Item_Titled(const std::string& t) {
     for (auto& c : children)
       if (c->title == t) return c.get();
     return nullptr;
   }
-  void Switch_Submenu_Items_Off() override {
+  void Switch_Submenu_Items_Off() {
     for (auto& c : children) c->state = false;
   }
-  void Set_State(bool on) override { state = on; }
+  void Set_State(bool on) { state = on; }
   std::vector<std::string> On() const {
     std::vector<std::string> on;
     for (auto& c : children)
@@ -59,7 +60,15 @@ class Settings_Controller : public sal_test::Recording_Controller {
     auto it = texts.find(key);
     return it == texts.end() ? "#####" : it->second;
   }
-  app::Menu_Item* Main_Menu() override { return &menu; }
+  void Settings_Menu_Mark(app::Settings_Menu which, const std::string& title, bool on) override {
+    if (which == app::Settings_Menu::Always_On_Top) {
+      on_Top->Set_State(on);
+      return;
+    }
+    Fake_Menu* submenu = which == app::Settings_Menu::Transparency ? transparency : zoom;
+    submenu->Switch_Submenu_Items_Off();
+    if (Fake_Menu* item = submenu->Submenu_Item_Titled(title)) item->Set_State(true);
+  }
   std::optional<std::string> Get_Feature(const std::string& path) override {
     auto it = features.find(path);
     if (it == features.end()) return std::nullopt;

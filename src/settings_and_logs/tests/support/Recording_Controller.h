@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "application/Controller_Services.h"
+#include "controller_api/Controller_Services.h"
 #include "settings_and_logs/File_Kind_Locations.h"
 
 namespace sal_test {

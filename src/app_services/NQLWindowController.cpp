@@ -1,0 +1,210 @@
+#include "app_services/NQLWindowController.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include "controller_api/Controller_Dialog_Services.h"
+#include "app_services/Resource_Path.h"
+#include "app_services/NQLAlert.h"
+#include "foundation/Bundle.h"
+#include "foundation/ModalSession.h"
+#include "foundation/Strings.h"
+#include "foundation/UserDefaults.h"
+
+namespace app {
+
+namespace {
+constexpr const char* kLevelProperty = "airdeckWindowLevel";
+}
+
+int Get_Window_Level(const QWidget* window) {
+  if (!window) return kNormalWindowLevel;
+  const QVariant v = window->property(kLevelProperty);
+  return v.isValid() ? v.toInt() : kNormalWindowLevel;
+}
+
+void Set_Window_Level(QWidget* window, int level) {
+  if (!window) return;
+  window->setProperty(kLevelProperty, level);
+  const bool onTop = level > kNormalWindowLevel;
+  if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+  const bool visible = window->isVisible();
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (visible) window->show();
+}
+
+bool isTrue(const fnd::Value& value) {
+  if (value.isNumber()) return value.toInteger() == 1;
+  if (const std::string* s = value.string())
+    for (const char* yes : {"Yes", "On", "True", "1"})
+      if (fnd::equalsIgnoringCase(*s, yes)) return true;
+  return false;
+}
+
+// Tells the controller what happens to its window.
+class NQLWindowController::Window_Watcher : public QObject {
+ public:
+  explicit Window_Watcher(NQLWindowController* owner) : owner_(owner) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::Close:
+        owner_->windowWillClose();
+        break;
+      case QEvent::Show:
+      case QEvent::WindowActivate:
+      case QEvent::ZOrderChange:
+      case QEvent::UpdateRequest:
+        owner_->windowDidUpdate(window);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  NQLWindowController* owner_;
+};
+
+NQLWindowController::NQLWindowController(std::string nibName) : nibName_(std::move(nibName)) {}
+
+NQLWindowController::~NQLWindowController() {
+  if (window_) {
+    window_->removeEventFilter(watcher_);
+    delete window_.data();
+  }
+  delete watcher_;
+}
+
+QWidget* NQLWindowController::loadWindow() {
+  auto* dialog = new QDialog();
+  dialog->setObjectName(QString::fromStdString(nibName_));
+  return dialog;
+}
+
+QWidget* NQLWindowController::window() {
+  if (!window_) {
+    QWidget* w = loadWindow();
+    if (!w) return nullptr;
+    w->setProperty(kWindowControllerClassProperty, QString::fromStdString(Class_Name()));
+    if (!watcher_) watcher_ = new Window_Watcher(this);
+    w->installEventFilter(watcher_);
+    window_ = w;
+  }
+  return window_.data();
+}
+
+void NQLWindowController::showWindow() {
+  if (QWidget* w = window()) {
+    w->show();
+    w->raise();
+  }
+}
+
+void NQLWindowController::close() {
+  if (window_) window_->close();
+}
+
+void NQLWindowController::setKeyState_forButton(const std::string& key, QAbstractButton* button) {
+  if (!button) return;
+  fnd::UserDefaults::standardUserDefaults().setString(key, button->isChecked() ? "Yes" : "No");
+}
+
+void NQLWindowController::setButtonState_forKey(QAbstractButton* button, const std::string& key) {
+  if (!button) return;
+  button->setChecked(isTrue(fnd::UserDefaults::standardUserDefaults().objectForKey(key)));
+}
+
+void NQLWindowController::makeTextFieldLookLikeURL(QWidget* field) {
+  if (auto* label = qobject_cast<QLabel*>(field)) {
+    const QString text = label->textFormat() == Qt::RichText ? label->text() : label->text().toHtmlEscaped();
+    label->setTextFormat(Qt::RichText);
+    label->setText("<span style=\"color:#0000ff; text-decoration:underline;\">" + text + "</span>");
+  } else if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Text, Qt::blue);
+    edit->setPalette(p);
+    QFont f = edit->font();
+    f.setUnderline(true);
+    edit->setFont(f);
+  }
+}
+
+void NQLWindowController::setApplicationIcon(QLabel* view) {
+  if (!view) return;
+  auto bundle = NS_Bundle_Approve::mainBundle();
+  if (!bundle) return;
+  const std::string name = bundle->infoDictionary()["CFBundleIconFile"].toString();
+  if (name.empty()) return;
+  auto path = Controller_Resource_Path("", name);
+  if (!path) return;
+  QPixmap image;
+  if (!image.load(QString::fromStdString(*path))) return;
+  view->setPixmap(image);
+}
+
+void NQLWindowController::performHelp() {
+  Controller_Dialog_Services* controller = Controller_Dialog();
+  if (!controller) return;
+  if (auto anchor = getHelpAnchor()) controller->Open_Help_Page_For_Anchor_Suffix(*anchor);
+  else controller->showHelp();
+}
+
+void NQLWindowController::setCurrentDevice(std::shared_ptr<Dialog_Device> device) {
+  mCurrentDevice = std::move(device);
+  mCurrentDeviceHardware.reset();
+  if (mCurrentDevice) mCurrentDeviceHardware = mCurrentDevice->getHardwareCatagory().value_or("Unknown");
+}
+
+void NQLWindowController::stripDigitsFrom_storeResultTo(const char* input, char* output) {
+  if (!output) return;
+  size_t n = 0;
+  for (const char* p = input; p && *p && n < 11; ++p)
+    if (*p >= '0' && *p <= '9') output[n++] = *p;
+  output[n] = '\0';
+}
+
+std::string NQLWindowController::stripDigitsFrom(const std::string& input) {
+  char out[12];
+  stripDigitsFrom_storeResultTo(input.c_str(), out);
+  return out;
+}
+
+void NQLWindowController::windowWillClose() { stopModal(); }
+
+void NQLWindowController::stopModal() {
+  if (!mModal) return;
+  fnd::ModalSession::stop();
+  if (Controller_Dialog_Services* controller = Controller_Dialog()) controller->checkWindowFloatSetting();
+}
+
+void NQLWindowController::abortModal() {
+  if (!mModal) return;
+  fnd::ModalSession::abort();
+  if (Controller_Dialog_Services* controller = Controller_Dialog()) controller->checkWindowFloatSetting();
+}
+
+int NQLWindowController::runModal() {
+  // A dialog whose window could not be built has nothing to run: a modal run without a window
+  // would never end, so the main window is left as it is and the run is reported aborted.
+  QWidget* w = window();
+  if (!w) {
+    Controller_Log(fnd::substitute("Error loading Nib for document (%@)!", nibName_));
+    return fnd::kModalResponseAbort;
+  }
+  if (Controller_Services* controller = tarvelCMAppDelegate())
+    controller->Set_Current_Window_Level(Window_Level::Normal);
+  setModalFlag();
+  Set_Window_Level(w, kNormalWindowLevel + 1);
+  return fnd::ModalSession::run(w);
+}
+
+void NQLWindowController::windowDidUpdate(QWidget* window) {
+  if (!mModal || !window || window != window_.data()) return;
+  if (Get_Window_Level(window) != kNormalWindowLevel + 1) Set_Window_Level(window, kNormalWindowLevel + 1);
+}
+
+}  // namespace app

@@ -1,0 +1,231 @@
+#include "app_services/NQLWindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+
+#include "app_services/NQLAlert.h"
+#include "foundation/UserDefaults.h"
+#include "support/Alert_Driver.h"
+#include "support/Dialog_Test_Controller.h"
+#include "support/Test_Bundle.h"
+
+using namespace app;
+using namespace app::testing;
+
+namespace {
+
+std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+class Settings_Dialog : public NQLWindowController {
+ public:
+  Settings_Dialog() : NQLWindowController("Settings") {}
+  std::string Class_Name() const override { return "NQLSettingsWindowController"; }
+  std::optional<std::string> getHelpAnchor() const override { return std::string("settings"); }
+};
+
+struct Fake_Device : Dialog_Device {
+  std::optional<std::string> category;
+  std::optional<std::string> getHardwareCatagory() const override { return category; }
+};
+
+}  // namespace
+
+TEST(NQLWindowController, DigitsAndTruthTest) {
+  struct Digits {
+    const char* in;
+    const char* out;
+  };
+  for (const Digits& d : {Digits{"(555) 123-4567 [89] 01", "55512345678"}, Digits{"no digits", ""}, Digits{"", ""},
+                          Digits{"1a2b3", "123"}, Digits{"12345678901", "12345678901"}}) {
+    SCOPED_TRACE(d.in);
+    char out[12];
+    std::memset(out, 'z', sizeof out);
+    NQLWindowController::stripDigitsFrom_storeResultTo(d.in, out);
+    EXPECT_STREQ(out, d.out);
+    EXPECT_EQ(NQLWindowController::stripDigitsFrom(d.in), d.out);
+  }
+  struct Truth {
+    fnd::Value value;
+    bool expected;
+  };
+  const std::vector<Truth> truths = {
+      {fnd::Value("on"), true},  {fnd::Value("YES"), true},    {fnd::Value("True"), true},
+      {fnd::Value("1"), true},   {fnd::Value(1), true},        {fnd::Value(true), true},
+      {fnd::Value("2"), false},  {fnd::Value(2), false},       {fnd::Value("yes please"), false},
+      {fnd::Value("No"), false}, {fnd::Value(), false},        {fnd::Value(1.0), true},
+  };
+  for (const auto& t : truths) {
+    SCOPED_TRACE(t.value.description());
+    EXPECT_EQ(isTrue(t.value), t.expected);
+  }
+}
+
+TEST(NQLWindowController, CheckBoxesAndUserDefaults) {
+  gui();
+  auto& defaults = fnd::UserDefaults::standardUserDefaults();
+  NQLWindowController dialog("Dialog");
+  QCheckBox box;
+  const std::string key = "Check " + testName();
+  box.setChecked(true);
+  dialog.setKeyState_forButton(key, &box);
+  EXPECT_EQ(defaults.stringForKey(key), "Yes");
+  box.setChecked(false);
+  dialog.setKeyState_forButton(key, &box);
+  EXPECT_EQ(defaults.stringForKey(key), "No");
+
+  for (const auto& [stored, checked] : std::vector<std::pair<fnd::Value, bool>>{
+           {fnd::Value("on"), true}, {fnd::Value("2"), false}, {fnd::Value(1), true}, {fnd::Value(), false}}) {
+    SCOPED_TRACE(stored.description());
+    defaults.setObject(key, stored);
+    box.setChecked(!checked);
+    dialog.setButtonState_forKey(&box, key);
+    EXPECT_EQ(box.isChecked(), checked);
+  }
+}
+
+TEST(NQLWindowController, DeviceHelpAndLooks) {
+  gui();
+  Dialog_Test_Controller controller;
+  Settings_Dialog settings;
+  NQLWindowController plain("Plain");
+  settings.performHelp();
+  plain.performHelp();
+  EXPECT_EQ(controller.calls, (std::vector<std::string>{"help settings", "general help"}));
+
+  auto device = std::make_shared<Fake_Device>();
+  plain.setCurrentDevice(device);
+  EXPECT_EQ(plain.currentDeviceHardware(), "Unknown");
+  device->category = "WiMAX";
+  plain.setCurrentDevice(device);
+  EXPECT_EQ(plain.currentDeviceHardware(), "WiMAX");
+  EXPECT_EQ(plain.currentDevice(), device);
+  plain.setCurrentDevice(nullptr);
+  EXPECT_FALSE(plain.currentDevice());
+  EXPECT_FALSE(plain.currentDeviceHardware());
+
+  QLabel link("a < b");
+  NQLWindowController::makeTextFieldLookLikeURL(&link);
+  EXPECT_EQ(link.textFormat(), Qt::RichText);
+  EXPECT_NE(link.text().indexOf("text-decoration:underline"), -1);
+  EXPECT_NE(link.text().indexOf("a &lt; b"), -1);
+  QLineEdit edit("x");
+  NQLWindowController::makeTextFieldLookLikeURL(&edit);
+  EXPECT_TRUE(edit.font().underline());
+  EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::blue));
+
+  EXPECT_EQ(settings.window()->property(kWindowControllerClassProperty).toString(), "NQLSettingsWindowController");
+}
+
+TEST(NQLWindowController, ApplicationIcon) {
+  gui();
+  QLabel view;
+  {
+    Test_Bundle bundle(testName(), {{"CFBundleIconFile", "airdeck.png"}});
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(bundle.resources() + "/airdeck.png")));
+    NQLWindowController::setApplicationIcon(&view);
+    EXPECT_EQ(view.pixmap().size(), QSize(4, 4));
+    NQLWindowController::setApplicationIcon(nullptr);
+  }
+  // A missing name or image leaves the view as it is.
+  view.clear();
+  Test_Bundle bare(testName() + "2", {{"CFBundleIconFile", "missing.png"}});
+  NQLWindowController::setApplicationIcon(&view);
+  EXPECT_TRUE(view.pixmap().isNull());
+}
+
+TEST(NQLWindowController, ModalRunAndClose) {
+  gui();
+  Dialog_Test_Controller controller;
+  auto& loop = fnd::RunLoop::main();
+  NQLWindowController dialog("Dialog");
+  int modalFires = 0, defaultFires = 0;
+  auto modalTimer = loop.scheduleTimer(1.0, true, [&](fnd::Timer&) { ++modalFires; }, fnd::ModeSet::DefaultAndModal());
+  auto plainTimer = loop.scheduleTimer(1.0, true, [&](fnd::Timer&) { ++defaultFires; });
+  int levelInside = -1;
+  bool modalInside = false;
+  QTimer act;
+  act.setSingleShot(true);
+  QObject::connect(&act, &QTimer::timeout, [&] {
+    modalInside = dialog.window()->isVisible() && dialog.window()->windowModality() == Qt::ApplicationModal;
+    gui().clock->advance(3.0);
+    // Something else moves the dialog to the floating level; its next update puts it back.
+    Set_Window_Level(dialog.window(), kFloatingWindowLevel);
+    dialog.windowDidUpdate(dialog.window());
+    levelInside = Get_Window_Level(dialog.window());
+    dialog.window()->close();  // closing ends the modal run
+  });
+  act.start(0);
+  EXPECT_EQ(dialog.runModal(), fnd::kModalResponseStop);
+  EXPECT_TRUE(modalInside);
+  EXPECT_TRUE(dialog.isModal());
+  EXPECT_EQ(levelInside, kNormalWindowLevel + 1);
+  EXPECT_EQ(modalFires, 3);
+  EXPECT_EQ(defaultFires, 0);
+  EXPECT_EQ(controller.calls, (std::vector<std::string>{"level normal", "check float setting"}));
+  modalTimer->invalidate();
+  plainTimer->invalidate();
+}
+
+TEST(NQLWindowController, StopOnlyActsOnModallyRunDialogs) {
+  gui();
+  Dialog_Test_Controller controller;
+  NQLWindowController shown("Shown");
+  shown.showWindow();
+  QWidget other;
+  QDialog* shownWindow = static_cast<QDialog*>(shown.window());
+  int result = 0;
+  QTimer act;
+  act.setSingleShot(true);
+  QObject::connect(&act, &QTimer::timeout, [&] {
+    shown.stopModal();
+    shown.abortModal();
+    shownWindow->close();
+    // The other window's modal run is still going; end it ourselves.
+    EXPECT_EQ(fnd::ModalSession::depth(), 1);
+    fnd::ModalSession::stop(42);
+  });
+  act.start(0);
+  result = fnd::ModalSession::run(&other);
+  EXPECT_EQ(result, 42);
+  EXPECT_TRUE(controller.calls.empty());
+  // The update rule also applies only to modally run dialogs and their own window.
+  Set_Window_Level(shownWindow, kFloatingWindowLevel);
+  shown.windowDidUpdate(shownWindow);
+  EXPECT_EQ(Get_Window_Level(shownWindow), kFloatingWindowLevel);
+  shown.setModalFlag();
+  shown.windowDidUpdate(&other);
+  EXPECT_EQ(Get_Window_Level(&other), kNormalWindowLevel);
+  shown.windowDidUpdate(shownWindow);
+  EXPECT_EQ(Get_Window_Level(shownWindow), kNormalWindowLevel + 1);
+}
+
+TEST(NQLWindowController, DialogWithoutAWindowDoesNotRunModally) {
+  gui();
+  Dialog_Test_Controller controller;
+  struct Broken_Dialog : NQLWindowController {
+    Broken_Dialog() : NQLWindowController("Broken") {}
+    QWidget* loadWindow() override { return nullptr; }
+  } broken;
+  bool guardFired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    guardFired = true;
+    fnd::ModalSession::abort();
+  });
+  guard.start(30000);
+  EXPECT_EQ(broken.runModal(), fnd::kModalResponseAbort);
+  EXPECT_FALSE(guardFired) << "a modal run without a window was started";
+  EXPECT_FALSE(broken.isModal());
+  EXPECT_TRUE(controller.calls.empty());  // the main window keeps its level
+  EXPECT_EQ(controller.logs, (std::vector<std::string>{"Error loading Nib for document (Broken)!"}));
+  // Nothing is left to stop.
+  broken.stopModal();
+  EXPECT_TRUE(controller.calls.empty());
+}
