@@ -1,7 +1,9 @@
 #pragma once
 // Where the files of the update registry's file kinds live, as far as the services of this area
-// need them. The update client's registry of file kinds implements this interface for every kind;
-// Default_File_Kind_Locations answers the kinds this area uses until then (and in tests):
+// need them. The update registry (update_content::Update_Manager_Registry, which the controller's
+// Get_Update_Manager_Registry answers) implements this interface for every kind, forwarding folder
+// creation to its update manager. Default_File_Kind_Locations is a stand-in that answers only the
+// kinds this area uses, for the tests of areas that cannot link the update registry:
 //
 //   1  "Diagnostics.txt"               the debug log          user: <user support>/Series_A/
 //   2  "DiagnosticsBackup.txt"         its backup             (all users: <shared>/Series_A/)

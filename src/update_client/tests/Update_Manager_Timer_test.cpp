@@ -1,0 +1,177 @@
+// The update manager's variable timer in virtual time: how often it steps the check engine and the
+// downloader, when it runs fast or slow, and how a tick that ends by an exception blocks it.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "update_client/Update_Manager.h"
+#include "update_content/tests/support/Content_Test_Support.h"
+
+using namespace update_client;
+
+namespace {
+
+// A state machine whose answers the test scripts: each step runs the next scripted action.
+struct Scripted_Machine {
+  enum class Step { Busy, Wait, Finish, Throw };
+  std::vector<Step> script;
+  int calls = 0;
+  bool Run(Update_Manager* manager, bool engine) {
+    const Step step = calls < static_cast<int>(script.size()) ? script[calls] : Step::Busy;
+    ++calls;
+    switch (step) {
+      case Step::Busy: return false;
+      case Step::Wait: return true;
+      case Step::Throw: throw std::runtime_error("step failed");
+      case Step::Finish:
+        if (engine) manager->Set_State_CCS_Update({0, 0});
+        else manager->Set_State_Update_Lists({0, 0});
+        return false;
+    }
+    return false;
+  }
+};
+
+class Fake_Engine : public Update_Manager_Support {
+ public:
+  explicit Fake_Engine(Scripted_Machine* machine) : machine_(machine) {}
+  bool State_Machine_CCS_Update(Update_Manager* manager) override { return machine_->Run(manager, true); }
+  void Fetch_CCS_XML_Update_List_If_Possible(const void*, bool automatic, bool prl, bool firmware) override {
+    fetches.push_back({automatic, prl, firmware});
+  }
+  bool Determine_CCS_Updates_Active() override { return true; }
+  std::vector<std::tuple<bool, bool, bool>> fetches;
+
+ private:
+  Scripted_Machine* machine_;
+};
+
+class Fake_Downloader : public Update_Manager_Downloader {
+ public:
+  explicit Fake_Downloader(Scripted_Machine* machine) : machine_(machine) {}
+  bool State_Machine_File_Downloader(Update_Manager* manager) override { return machine_->Run(manager, false); }
+  void Download_Approved_CCS_XML_List_If_Possible(const void*, bool, bool, bool) override {}
+  bool Launch_Commandline_Task(Commandline_Task_Record*, const std::string&, const std::optional<std::string> (&)[7], bool) override {
+    return true;
+  }
+  bool Is_Task_Still_Launched(Commandline_Task_Record*) override { return false; }
+  void Delete_Temp_Task_Outputfile(Commandline_Task_Record*) override {}
+
+ private:
+  Scripted_Machine* machine_;
+};
+
+class Variable_Timer : public ::testing::Test {
+ protected:
+  Update_Manager::Worker_Factories Factories() {
+    Update_Manager::Worker_Factories factories;
+    factories.make_Support = [this] {
+      auto engine = std::make_unique<Fake_Engine>(&engine_Script);
+      engine_Object = engine.get();
+      return engine;
+    };
+    factories.make_Downloader = [this] { return std::make_unique<Fake_Downloader>(&downloader_Script); };
+    return factories;
+  }
+
+  content_test::Private_System system;
+  content_test::Test_Bundle bundle;
+  content_test::Recording_Controller controller;
+  std::shared_ptr<fnd::ManualClock> clock = fnd::ManualClock::make(fnd::Date::fromReference(1000));
+  fnd::RunLoop loop{clock};
+  Scripted_Machine engine_Script, downloader_Script;
+  Fake_Engine* engine_Object = nullptr;
+  Update_Manager manager{&loop, Factories()};
+};
+
+TEST_F(Variable_Timer, StartsSlowOnFirstUseOnly) {
+  EXPECT_EQ(manager.Get_Variable_Timer_Interval(), 0.0);
+  manager.Initialize_Update_Manager_If_Needed();
+  EXPECT_EQ(manager.Get_Variable_Timer_Interval(), Update_Manager::kSlow_Interval);
+  EXPECT_EQ(manager.Get_State_CCS_Update(), (Update_State_Pair{0, 0}));
+  clock->advance(1.0);
+  EXPECT_EQ(engine_Script.calls + downloader_Script.calls, 0);
+}
+
+TEST_F(Variable_Timer, BusyEngineIsSteppedTwiceATickAtTheFastRateThenSlowsDown) {
+  manager.Initialize_Update_Manager_If_Needed();
+  manager.Set_State_CCS_Update({1, 0});
+  engine_Script.script = {Scripted_Machine::Step::Busy, Scripted_Machine::Step::Busy, Scripted_Machine::Step::Busy,
+                          Scripted_Machine::Step::Finish};
+  clock->advance(0.2);
+  EXPECT_EQ(engine_Script.calls, 2);
+  EXPECT_EQ(downloader_Script.calls, 0);
+  EXPECT_EQ(manager.Get_Variable_Timer_Interval(), Update_Manager::kFast_Interval);
+  clock->advance(0.1);  // one more busy step, then the engine finishes
+  EXPECT_EQ(engine_Script.calls, 4);
+  EXPECT_EQ(manager.Get_Variable_Timer_Interval(), Update_Manager::kSlow_Interval);
+  clock->advance(0.2);
+  EXPECT_EQ(engine_Script.calls, 4);
+}
+
+TEST_F(Variable_Timer, AStepThatAsksToWaitEndsThatMachinesTick) {
+  manager.Initialize_Update_Manager_If_Needed();
+  manager.Set_State_CCS_Update({2, 1});
+  manager.Set_State_Update_Lists({1, 0});
+  engine_Script.script = {Scripted_Machine::Step::Wait};
+  downloader_Script.script = {Scripted_Machine::Step::Busy, Scripted_Machine::Step::Wait};
+  clock->advance(0.2);
+  EXPECT_EQ(engine_Script.calls, 1);
+  EXPECT_EQ(downloader_Script.calls, 2);
+  EXPECT_EQ(manager.Get_Variable_Timer_Interval(), Update_Manager::kFast_Interval);
+}
+
+TEST_F(Variable_Timer, ATickEndedByAnExceptionBlocksTheTimerAndIsReportedOnce) {
+  manager.Initialize_Update_Manager_If_Needed();
+  manager.Set_State_CCS_Update({1, 0});
+  engine_Script.script = {Scripted_Machine::Step::Throw};
+  clock->advance(0.2);
+  EXPECT_EQ(engine_Script.calls, 1);
+  EXPECT_TRUE(controller.lines.empty());
+  clock->advance(1.0);
+  EXPECT_EQ(engine_Script.calls, 1);
+  EXPECT_EQ(controller.lines,
+            (std::vector<std::string>{
+                "Update_Manager: ============================",
+                "Update_Manager: SERIOUS ERROR! An uncaught exception was ignored in the Timer Callback 6. NSTimer is BLOCKED!",
+                "Update_Manager: ============================"}));
+}
+
+TEST_F(Variable_Timer, ChecksMakeTheStorageFoldersAndReachTheEngine) {
+  content_test::Private_System::Make_Shared_Folder();
+  manager.Fetch_CCS_XML_Update_List(nullptr, true);
+  ASSERT_TRUE(engine_Object);
+  EXPECT_EQ(engine_Object->fetches, (std::vector<std::tuple<bool, bool, bool>>{{true, false, false}}));
+  const std::string user = content_test::Private_System::User_Support_Folder() + "/Series_A/";
+  for (const char* folder : {"Plugin_Updates_Normal", "Plugin_Special_Preload", "Plugin_Special_Shutdown", "Large_Updates_Temporary"})
+    EXPECT_TRUE(fnd::files::isDirectory(user + folder)) << folder;
+  EXPECT_TRUE(fnd::files::isDirectory(content_test::Private_System::Shared_Folder() +
+                                      "/Series_A/Resources_Optional_Overrides/Version_0.0.0.0"));
+  EXPECT_TRUE(manager.Determine_CCS_Updates_Active());
+}
+
+TEST(Update_Manager_Without_Workers, OperationsThatNeedThemAnswerNo) {
+  content_test::Private_System system;
+  content_test::Test_Bundle bundle;
+  auto clock = fnd::ManualClock::make();
+  fnd::RunLoop loop{clock};
+  Update_Manager manager(&loop);
+  manager.Fetch_CCS_XML_Update_List(nullptr, false);
+  EXPECT_FALSE(manager.Determine_CCS_Updates_Active());
+  Commandline_Task_Record record;
+  const std::optional<std::string> arguments[7] = {};
+  EXPECT_FALSE(manager.Launch_Commandline_Task(&record, "/bin/true", arguments, false));
+  EXPECT_FALSE(manager.Is_Task_Still_Launched(&record));
+  EXPECT_FALSE(manager.Get_Update_Manager_Support());
+  EXPECT_FALSE(manager.Get_Update_Manager_Downloader());
+  EXPECT_TRUE(manager.Trash_Or_Delete_CCS_Cache_File());
+  EXPECT_EQ(manager.Get_Variable_Timer_Interval(), Update_Manager::kSlow_Interval);
+  // The registry is there from the start and knows its owner.
+  ASSERT_TRUE(manager.Get_Update_Manager_Registry());
+  EXPECT_EQ(manager.Get_Update_Manager_Registry()->Get_Update_Manager(), &manager);
+  EXPECT_TRUE(fnd::files::isDirectory(content_test::Private_System::User_Support_Folder() + "/Series_A"));
+}
+
+}  // namespace
