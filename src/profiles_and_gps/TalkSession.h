@@ -1,0 +1,43 @@
+#pragma once
+// TalkSession: the conversation with one peer of the GPS data stream. It keeps the conversation's
+// text, sends what the user typed to the peer, and feeds the position lines the peer sends
+// ("Longitude: ...", "Latitude: ...", "Timestamp: ...", "Satellites: ...", "HEPE: ...",
+// "Altitude: <metres>") into the launch drawer's GPS fields. The conversation window that shows
+// it is built by the GPS windows. Main thread only.
+
+#include <string>
+
+namespace pgs {
+
+class NetClient;
+
+class TalkSession {
+ public:
+  // `initWithPeerName:proxy:`.
+  TalkSession(std::string peerName, NetClient* proxy);
+
+  // `Setup_Window:withOffset:`: titles the window "GPS Data Stream" and places it `offset` steps
+  // down and right.
+  void Setup_Window(int offset);
+  // `Send_Message_Button:`: sends `text` to the peer and shows "You: " and the text; when the peer
+  // is gone the alert "Your Friend is Not Connected" tells the user.
+  void Send_Message_Button(const std::string& text);
+  // `closeWindow:` does nothing: the session lives as long as its client.
+  void closeWindow() {}
+  // `receiveMessage:`: shows the text and hands the position lines to the drawer.
+  void receiveMessage(const std::string& text);
+
+  const std::string& Peer_Name() const { return m_peername; }
+  const std::string& Conversation() const { return conversation_; }
+  const std::string& Window_Title() const { return windowTitle_; }
+  int Window_Offset() const { return windowOffset_; }
+
+ private:
+  std::string m_peername;
+  NetClient* m_proxy;
+  std::string conversation_;
+  std::string windowTitle_;
+  int windowOffset_ = 0;
+};
+
+}  // namespace pgs

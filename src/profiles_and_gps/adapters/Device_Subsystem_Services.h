@@ -1,0 +1,25 @@
+#pragma once
+// What the device controllers ask of the profile manager and the GPS manager, answered by the
+// shared managers of this subsystem (each made on first use). Register() installs them for the
+// device controllers; Withdraw() takes them away again.
+
+#include "devices/GPSManagerServices.h"
+#include "devices/ProfileManagerServices.h"
+
+namespace pgs {
+
+class Device_Subsystem_Services : public devices::ProfileManagerServices, public devices::GPSManagerServices {
+ public:
+  // The one instance, which the shared managers register.
+  static Device_Subsystem_Services& instance();
+  static void Register();
+  static void Withdraw();
+
+  // `findProfileForTechnology:ignoreMode:`: `ignoreMode` true skips "Manual" profiles (an
+  // automatic connection), false takes the first usable profile.
+  fnd::Value findProfileForTechnology(const std::string& technology, bool ignoreMode) override;
+  fnd::Value getCurrentProfile() override;
+  void clearCurrentGPSDevice(devices::DeviceController* device) override;
+};
+
+}  // namespace pgs
