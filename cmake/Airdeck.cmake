@@ -2,6 +2,8 @@
 
 set(AIRDECK_SRC_ROOT ${CMAKE_SOURCE_DIR}/src)
 set(AIRDECK_TESTS_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support)
+# Leaks that LeakSanitizer reports inside third-party libraries (never our own code).
+set(AIRDECK_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp)
 
 # airdeck_area_tests(<library> [LIBS <more libraries>...] [ENV <VAR=value>...] [LABELS <label>...])
 # Builds one GoogleTest executable per tests/<name>_test.cpp of the calling area and registers each
@@ -35,7 +37,8 @@ function(airdeck_area_tests lib)
       XDG_CACHE_HOME=${test_home}/home/.cache
       XDG_RUNTIME_DIR=${test_home}/run
       QT_QPA_PLATFORM=offscreen
-      ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+      LSAN_OPTIONS=suppressions=${AIRDECK_LSAN_SUPPRESSIONS}:print_suppressions=0
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       ${T_ENV})
     # gtest_discover_tests (PRE_TEST) splits list-valued test properties, so ENVIRONMENT would

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "authcore/AuthcoreHandler.h"
+#include "authcore/ByteOrder.h"
 #include "authcore/CertSupport.h"
 #include "authcore/DiffieHellman.h"
 #include "authcore/Hasher.h"
@@ -15,17 +16,12 @@
 #include "authcore/Md5.h"
 #include "authcore/RandomSource.h"
 #include "authcore/Rsa.h"
-#include "authcore/Sha1.h"
 #include "authcore/ServerTrust.h"
+#include "authcore/Sha1.h"
 #include "authcore/TtlsAvp.h"
 #include "authcore/UserData.h"
 
 namespace {
-
-uint32_t ReadWord(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 struct SuiteParameters {
   uint16_t suite;
@@ -51,7 +47,7 @@ const SuiteParameters kSuites[] = {
 std::string WideField(const uint8_t *blob, uint32_t offset, uint32_t fieldBytes) {
   std::string out;
   for (uint32_t i = 0; i + 4 <= fieldBytes; i += 4) {
-    uint32_t c = ReadWord(blob + offset + i);
+    uint32_t c = byteorder::GetLe32(blob + offset + i);
     if (c == 0) break;
     std::string encoded;
     if (c < 0x80) {
@@ -80,8 +76,7 @@ std::vector<std::pair<uint32_t, uint32_t>> MessageSpans(const HigherProtocolData
   std::vector<std::pair<uint32_t, uint32_t>> spans;
   uint32_t at = 0, n = data.handshake_length;
   while (data.handshake && n - at >= 4) {
-    uint32_t len = static_cast<uint32_t>(data.handshake[at + 1]) << 16 |
-                   static_cast<uint32_t>(data.handshake[at + 2]) << 8 | data.handshake[at + 3];
+    uint32_t len = byteorder::GetBe24(&data.handshake[at + 1]);
     if (len > n - at - 4) break;
     spans.emplace_back(at, 4 + len);
     at += 4 + len;
@@ -147,12 +142,12 @@ bool AuthcoreHandler::SetUpTls(uint32_t type, const uint8_t *user, uint32_t user
       Log("%s", "Authcore: Failed to parse private key, assuming that it's in bad or unsupported format.");
       Log("%s", "Authcore: Failed to import certificate passed in UserData's TLVs. Continuing to search for acceptable certificate in local store.");
     }
-  } else if (ReadWord(userData + kUserTlvListLengthOffset) >= 8) {
+  } else if (byteorder::GetLe32(userData + kUserTlvListLengthOffset) >= 8) {
     Log("%s", "Authcore: TLV data missing");
   }
   // Session resumption with the cached session.
   uint8_t cachedLength = userData[kUserSessionIdLengthOffset];
-  if (ConnectionWord(kConnSessionResumptionOffset) && ReadWord(userData + kUserCredentialsValidOffset) &&
+  if (ConnectionWord(kConnSessionResumptionOffset) && byteorder::GetLe32(userData + kUserCredentialsValidOffset) &&
       cachedLength <= 32) {
     tls->session_id_length = cachedLength;
     memcpy(tls->session_id, userData + kUserSessionIdOffset, cachedLength);
@@ -164,12 +159,12 @@ bool AuthcoreHandler::SetUpTls(uint32_t type, const uint8_t *user, uint32_t user
 }
 
 uint32_t AuthcoreHandler::ConnectionWord(uint32_t offset) const {
-  return connectionData ? ReadWord(connectionData + offset) : 0;
+  return connectionData ? byteorder::GetLe32(connectionData + offset) : 0;
 }
 
 bool AuthcoreHandler::Offered(uint16_t suite) const {
   for (uint32_t i = 0; tls && i < tls->cipher_suite_count; ++i)
-    if ((static_cast<uint16_t>(tls->cipher_suites[2 * i]) << 8 | tls->cipher_suites[2 * i + 1]) == suite)
+    if (byteorder::GetBe16(tls->cipher_suites + 2 * i) == suite)
       return true;
   return false;
 }
@@ -234,8 +229,8 @@ uint32_t AuthcoreHandler::ContinueTlsHandshake(PPP_EAP_INPUT *input, PPP_EAP_OUT
       Log("%s", "Authcore: Server Hello wrong version");
       return kTlsOutcomeProtocolError;
     }
-    uint32_t recordLength = static_cast<uint32_t>(d[3]) << 8 | d[4];
-    uint32_t bodyLength = static_cast<uint32_t>(d[6]) << 16 | static_cast<uint32_t>(d[7]) << 8 | d[8];
+    uint32_t recordLength = byteorder::GetBe16(d + 3);
+    uint32_t bodyLength = byteorder::GetBe24(d + 6);
     if (recordLength > n - 5 || bodyLength + 4 > recordLength) {
       Log("%s", "Authcore: Server Hello wrong length");
       return kTlsOutcomeProtocolError;
@@ -247,7 +242,7 @@ uint32_t AuthcoreHandler::ContinueTlsHandshake(PPP_EAP_INPUT *input, PPP_EAP_OUT
       return kTlsOutcomeProtocolError;
     }
     memcpy(tls->server_random, hello.random, 32);
-    uint16_t suite = static_cast<uint16_t>(hello.cipher_suite[0] << 8 | hello.cipher_suite[1]);
+    uint16_t suite = byteorder::GetBe16(hello.cipher_suite);
     // A suite that was not offered is refused with the first flight's checks.
     if (Offered(suite) && !fill_agreed_security_parameters(suite)) {
       Log("%s", "Authcore: Server's cipher suite found but not processed");
@@ -355,7 +350,7 @@ uint32_t AuthcoreHandler::ProcessServerMessagesToCertificate(const HigherProtoco
   memcpy(tls->server_random, hello.random, 32);
   tls->session_id_length = hello.session_id_length;
   memcpy(tls->session_id, hello.session_id, hello.session_id_length);
-  uint16_t suite = static_cast<uint16_t>(hello.cipher_suite[0] << 8 | hello.cipher_suite[1]);
+  uint16_t suite = byteorder::GetBe16(hello.cipher_suite);
   if (!Offered(suite)) {
     Log("%s", "Authcore: Server responded with not offered cipher suite");
     return kTlsOutcomeProtocolError;
@@ -393,9 +388,7 @@ uint32_t AuthcoreHandler::ProcessServerMessagesToCertificate(const HigherProtoco
     std::vector<uint8_t> list;
     for (uint32_t i = 0; i < cert.certificate_count; ++i) {
       uint32_t len = cert.certificates[i].length;
-      list.push_back(static_cast<uint8_t>(len >> 16));
-      list.push_back(static_cast<uint8_t>(len >> 8));
-      list.push_back(static_cast<uint8_t>(len));
+      byteorder::AppendBe24(list, len);
       list.insert(list.end(), cert.certificates[i].data, cert.certificates[i].data + len);
     }
     char name[kConnServerNameSize + 1] = {};
@@ -500,7 +493,7 @@ uint32_t AuthcoreHandler::AgreeEphemeralKey(const HigherProtocolData &data, cons
     Log("%s", "Authcore: Server key exchange is not signed");
     return kTlsOutcomeProtocolError;
   }
-  uint32_t signatureLength = static_cast<uint32_t>(body[paramsLength]) << 8 | body[paramsLength + 1];
+  uint32_t signatureLength = byteorder::GetBe16(body + paramsLength);
   const uint8_t *signature = body + paramsLength + 2;
   std::vector<uint8_t> modulus, exponent;
   if (signatureLength != bodyLength - paramsLength - 2 ||
@@ -697,7 +690,7 @@ uint32_t AuthcoreHandler::VerifyServerCertificate(const uint8_t *list, uint32_t 
   std::vector<std::pair<const uint8_t *, uint32_t>> ders;
   uint32_t at = 0;
   while (list && listLength - at >= 3) {
-    uint32_t len = static_cast<uint32_t>(list[at]) << 16 | static_cast<uint32_t>(list[at + 1]) << 8 | list[at + 2];
+    uint32_t len = byteorder::GetBe24(list + at);
     at += 3;
     if (len > listLength - at) break;
     ders.emplace_back(list + at, len);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "authcore/ByteOrder.h"
 #include "authcore/Log.h"
 #include "authcore/RandomSource.h"
 
@@ -29,9 +30,6 @@ void stub(const char *name) {
 // answering without ever naming the algorithm must not hold the caller forever.
 constexpr int kMaxEnumeratedAlgorithms = 256;
 
-void store_le32(unsigned char *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -258,8 +256,8 @@ bool MakeSimpleKeyBlob(ALG_ID algorithm, ALG_ID wrapAlgorithm, uint32_t wrapBits
   blob.assign(static_cast<size_t>(size), 0);
   blob[0] = SIMPLEBLOB;
   blob[1] = CUR_BLOB_VERSION;
-  store_le32(&blob[4], algorithm);
-  store_le32(&blob[8], wrapAlgorithm);
+  byteorder::PutLe32(&blob[4], algorithm);
+  byteorder::PutLe32(&blob[8], wrapAlgorithm);
   for (uint32_t i = 0; i < keyLength; ++i) blob[12 + i] = keyBytes[keyLength - 1 - i];
   const size_t paddingStart = 12 + keyLength + 1;
   const size_t paddingEnd = blob.size() - 2;  // exclusive: the byte 2 and the final zero follow

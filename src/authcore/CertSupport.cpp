@@ -249,6 +249,29 @@ bool PublicKeyParts(const X509v3CertRecord *record, const unsigned char **mod, u
   return true;
 }
 
+// The value of a DER INTEGER that fits a long (two's complement, big-endian; redundant sign
+// bytes allowed). asn1c's own asn_INTEGER2long shifts negative values left, which C leaves
+// undefined, and a certificate may well carry a negative version or path length.
+bool IntegerToLong(const INTEGER_t *integer, long *out) {
+  if (!integer || !out || (integer->size > 0 && !integer->buf) || integer->size < 0) return false;
+  const uint8_t *b = integer->buf;
+  size_t size = static_cast<size_t>(integer->size);
+  if (size == 0) {
+    *out = 0;
+    return true;
+  }
+  const bool negative = b[0] & 0x80;
+  while (size > 1 && ((b[0] == 0x00 && !(b[1] & 0x80)) || (b[0] == 0xFF && (b[1] & 0x80)))) {
+    ++b;
+    --size;
+  }
+  if (size > sizeof(long)) return false;
+  unsigned long v = negative ? ~0UL : 0UL;
+  for (size_t i = 0; i < size; ++i) v = (v << 8) | b[i];
+  *out = static_cast<long>(v);
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -501,7 +524,14 @@ X509v3CertRecord *X509v3CertDecode(const unsigned char *der, uint32_t length) {
   if (!record) return nullptr;
   Certificate_t *cert = nullptr;
   asn_dec_rval_t rv = ber_decode(nullptr, &asn_DEF_Certificate, reinterpret_cast<void **>(&cert), der, length);
-  if (rv.code != RC_OK) {
+  // A BIT STRING's count of unused bits lies within 0-7 (and is 0 when there are no bits); the
+  // codecs take any value and would shift by it when the certificate is written again.
+  auto wellFormed = [](const BIT_STRING_t *bits) {
+    return !bits || (bits->bits_unused >= 0 && bits->bits_unused <= 7 && (bits->size > 0 || bits->bits_unused == 0));
+  };
+  if (rv.code != RC_OK || !wellFormed(&cert->signatureValue) ||
+      !wellFormed(&cert->tbsCertificate.subjectPublicKeyInfo.subjectPublicKey) ||
+      !wellFormed(cert->tbsCertificate.issuerUniqueID) || !wellFormed(cert->tbsCertificate.subjectUniqueID)) {
     ASN_STRUCT_FREE(asn_DEF_Certificate, cert);
     free(record);
     return nullptr;
@@ -1094,7 +1124,7 @@ bool BasicConstraints(const X509v3CertRecord *record, bool *isCA, long *pathLeng
     *isCA = bc->cA && *bc->cA;
     if (bc->pathLenConstraint) {
       long v = -1;
-      if (asn_INTEGER2long(bc->pathLenConstraint, &v) == 0 && v >= 0) *pathLength = v;
+      if (IntegerToLong(bc->pathLenConstraint, &v) && v >= 0) *pathLength = v;
     }
   }
   ASN_STRUCT_FREE(asn_DEF_BasicConstraints, bc);
@@ -1141,7 +1171,7 @@ long Version(const X509v3CertRecord *record) {
   const Certificate_t *cert = AsCertificate(record);
   if (!cert || !cert->tbsCertificate.version) return 0;
   long v = 0;
-  if (asn_INTEGER2long(cert->tbsCertificate.version, &v) != 0) return -1;
+  if (!IntegerToLong(cert->tbsCertificate.version, &v)) return -1;
   return v;
 }
 

@@ -3,28 +3,9 @@
 
 #include <cstring>
 
+#include "authcore/ByteOrder.h"
 #include "authcore/Hasher.h"
 #include "authcore/Log.h"
-
-namespace {
-
-uint16_t Read16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t Read32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-void Write16(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void Write32(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
-}  // namespace
 
 bool GenericTLV::ReadHeader(const uint8_t *bytes, uint32_t available, bool requireMandatory) {
   if (!bytes || available < 4) return false;
@@ -33,7 +14,7 @@ bool GenericTLV::ReadHeader(const uint8_t *bytes, uint32_t available, bool requi
   if (requireMandatory && !m) return false;
   uint32_t t = static_cast<uint32_t>(bytes[0] & 0x3F) << 8 | bytes[1];
   if (t != type) return false;
-  uint32_t len = Read16(bytes + 2);
+  uint32_t len = byteorder::GetBe16(bytes + 2);
   if (len > available - 4) return false;
   mandatory = m;
   length = len;
@@ -43,7 +24,7 @@ bool GenericTLV::ReadHeader(const uint8_t *bytes, uint32_t available, bool requi
 void GenericTLV::WriteHeader(uint8_t *buffer) const {
   buffer[0] = static_cast<uint8_t>(0x80 | ((type >> 8) & 0x3F));
   buffer[1] = static_cast<uint8_t>(type);
-  Write16(buffer + 2, length);
+  byteorder::PutBe16(buffer + 2, length);
 }
 
 // Result.
@@ -52,7 +33,7 @@ bool ResultTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
   if (!available || *available < 6) return false;
   ResultTLV probe;
   if (!probe.ReadHeader(bytes, *available, true) || probe.length != 2) return false;
-  uint16_t s = Read16(bytes + 4);
+  uint16_t s = byteorder::GetBe16(bytes + 4);
   if (s != 1 && s != 2) return false;
   mandatory = true;
   length = 2;
@@ -64,7 +45,7 @@ bool ResultTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
 bool ResultTLV::TLVToBuffer(uint8_t *buffer, uint32_t size) const {
   if (!buffer || size != TLVBufferSize() || length != 2) return false;
   WriteHeader(buffer);
-  Write16(buffer + 4, status);
+  byteorder::PutBe16(buffer + 4, status);
   return true;
 }
 
@@ -77,8 +58,8 @@ bool NakTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
   if (bytes[4] != 0) return false;
   length = probe.length;
   mandatory = true;
-  vendorId = Read32(bytes + 4);
-  nakType = Read16(bytes + 8);
+  vendorId = byteorder::GetBe32(bytes + 4);
+  nakType = byteorder::GetBe16(bytes + 8);
   further.assign(bytes + 10, bytes + 4 + length);
   *available = 4 + length;
   return true;
@@ -87,8 +68,8 @@ bool NakTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
 bool NakTLV::TLVToBuffer(uint8_t *buffer, uint32_t size) const {
   if (!buffer || size != TLVBufferSize() || length != 6 + further.size()) return false;
   WriteHeader(buffer);
-  Write32(buffer + 4, vendorId);
-  Write16(buffer + 8, nakType);
+  byteorder::PutBe32(buffer + 4, vendorId);
+  byteorder::PutBe16(buffer + 8, nakType);
   if (!further.empty()) memcpy(buffer + 10, further.data(), further.size());
   return true;
 }
@@ -110,7 +91,7 @@ bool PayloadTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
   PayloadTLV probe;
   if (!probe.ReadHeader(bytes, *available, true)) return false;
   if (probe.length != 0) {
-    if (probe.length < 4 || Read16(bytes + 6) != probe.length) return false;
+    if (probe.length < 4 || byteorder::GetBe16(bytes + 6) != probe.length) return false;
   }
   length = probe.length;
   mandatory = true;
@@ -134,7 +115,7 @@ bool PayloadTLV::GetPayload(uint8_t *buffer, uint32_t size) const {
 
 bool PayloadTLV::SetPayload(const uint8_t *packet) {
   if (!packet) return false;
-  uint32_t len = Read16(packet + 2);
+  uint32_t len = byteorder::GetBe16(packet + 2);
   if (len < 4) return false;
   payload.assign(packet, packet + len);
   length = len;
@@ -149,7 +130,7 @@ bool IntermediateResultTLV::BufferToTLV(const uint8_t *bytes, uint32_t *availabl
   if (!probe.ReadHeader(bytes, *available, true) || probe.length < 2) return false;
   length = probe.length;
   mandatory = true;
-  status = Read16(bytes + 4);
+  status = byteorder::GetBe16(bytes + 4);
   rest.assign(bytes + 6, bytes + 4 + length);
   *available = 4 + length;
   return true;
@@ -158,7 +139,7 @@ bool IntermediateResultTLV::BufferToTLV(const uint8_t *bytes, uint32_t *availabl
 bool IntermediateResultTLV::TLVToBuffer(uint8_t *buffer, uint32_t size) const {
   if (!buffer || size != TLVBufferSize() || length != 2 + rest.size()) return false;
   WriteHeader(buffer);
-  Write16(buffer + 4, status);
+  byteorder::PutBe16(buffer + 4, status);
   if (!rest.empty()) memcpy(buffer + 6, rest.data(), rest.size());
   return true;
 }
@@ -185,8 +166,8 @@ bool PacTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
   uint32_t at = 0, total = parsed.length;
   while (at < total) {
     if (total - at < 4) return false;
-    uint16_t attrType = Read16(value + at);
-    uint32_t attrLength = Read16(value + at + 2);
+    uint16_t attrType = byteorder::GetBe16(value + at);
+    uint32_t attrLength = byteorder::GetBe16(value + at + 2);
     if (attrLength > total - at - 4) return false;
     const uint8_t *data = value + at + 4;
     std::vector<uint8_t> copy(data, data + attrLength);
@@ -204,13 +185,13 @@ bool PacTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
         uint32_t sub = 0;
         while (sub < attrLength) {
           if (attrLength - sub < 4) return false;
-          uint16_t subType = Read16(data + sub);
-          uint32_t subLength = Read16(data + sub + 2);
+          uint16_t subType = byteorder::GetBe16(data + sub);
+          uint32_t subLength = byteorder::GetBe16(data + sub + 2);
           if (subLength > attrLength - sub - 4) return false;
           const uint8_t *subData = data + sub + 4;
           if (subType == kPacAttrLifetime) {
             if (subLength != 4) return false;
-            parsed.lifetime = Read32(subData);
+            parsed.lifetime = byteorder::GetBe32(subData);
           } else if (subType == kPacAttrAId) {
             parsed.aId.assign(subData, subData + subLength);
           } else if (subType == kPacAttrIId) {
@@ -240,8 +221,8 @@ bool PacTLV::TLVToBuffer(uint8_t *buffer, uint32_t size) const {
   WriteHeader(buffer);
   uint8_t *p = buffer + 4;
   for (const Attribute &a : attributes) {
-    Write16(p, a.first);
-    Write16(p + 2, static_cast<uint32_t>(a.second.size()));
+    byteorder::PutBe16(p, a.first);
+    byteorder::PutBe16(p + 2, static_cast<uint32_t>(a.second.size()));
     if (!a.second.empty()) memcpy(p + 4, a.second.data(), a.second.size());
     p += 4 + a.second.size();
   }
@@ -256,7 +237,7 @@ bool PacTLV::CreateTLV(const std::vector<Attribute> &list) {
       Clear();
       return false;
     }
-    uint16_t v = Read16(a.second.data());
+    uint16_t v = byteorder::GetBe16(a.second.data());
     if (a.first == kPacAttrAcknowledgement) {
       if (v != 1 && v != 2) {
         Clear();
@@ -341,7 +322,7 @@ bool RequestActionTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
   if (!available) return false;
   RequestActionTLV probe;
   if (!probe.ReadHeader(bytes, *available, true) || probe.length != 2) return false;
-  action = Read16(bytes + 4);
+  action = byteorder::GetBe16(bytes + 4);
   length = 2;
   mandatory = true;
   *available = 6;
@@ -351,6 +332,6 @@ bool RequestActionTLV::BufferToTLV(const uint8_t *bytes, uint32_t *available) {
 bool RequestActionTLV::TLVToBuffer(uint8_t *buffer, uint32_t size) const {
   if (!buffer || size != 6) return false;
   WriteHeader(buffer);
-  Write16(buffer + 4, action);
+  byteorder::PutBe16(buffer + 4, action);
   return true;
 }

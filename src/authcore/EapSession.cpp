@@ -8,27 +8,13 @@
 #include <cwchar>
 #include <new>
 
+#include "authcore/ByteOrder.h"
 #include "authcore/EapFastTlv.h"
 #include "authcore/Log.h"
 #include "authcore/PacStore.h"
 #include "authcore/UserData.h"
 
 namespace {
-
-uint32_t ReadLe32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void WriteLe32(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t ReadBe32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 wchar_t *CopyWide(const wchar_t *text) {
   if (!text) return nullptr;
@@ -46,12 +32,12 @@ void FreeWide(wchar_t *&text) {
 }
 
 uint32_t UserDataOutSize(const uint8_t *blob) {
-  uint32_t list = ReadLe32(blob + kUserTlvListLengthOffset);
+  uint32_t list = byteorder::GetLe32(blob + kUserTlvListLengthOffset);
   return list >= 8 ? kUserTlvListOffset + list : kUserDataDefaultSize;
 }
 
 uint32_t ConnectionDataOutSize(const uint8_t *blob) {
-  uint32_t list = ReadLe32(blob + kConnTlvListLengthOffset);
+  uint32_t list = byteorder::GetLe32(blob + kConnTlvListLengthOffset);
   return list >= 8 ? kConnTlvListOffset + list : kConnectionDataDefaultSize;
 }
 
@@ -59,13 +45,13 @@ uint32_t ConnectionDataOutSize(const uint8_t *blob) {
 
 void SaveUserData(PPP_EAP_OUTPUT *output, uint8_t *userData) {
   if (!output || !userData) return;
-  if (ReadLe32(userData + kUserSaveCredentialsOffset) != 1) {
+  if (byteorder::GetLe32(userData + kUserSaveCredentialsOffset) != 1) {
     memset(userData + kUserIdentityOffset, 0, kUserIdentitySize);
     memset(userData + kUserPasswordOffset, 0, kUserPasswordSize);
-    WriteLe32(userData + kUserCredentialsValidOffset, 0);
-    uint32_t list = ReadLe32(userData + kUserTlvListLengthOffset);
+    byteorder::PutLe32(userData + kUserCredentialsValidOffset, 0);
+    uint32_t list = byteorder::GetLe32(userData + kUserTlvListLengthOffset);
     if (list) memset(userData + kUserTlvListOffset, 0, list);
-    WriteLe32(userData + kUserTlvListLengthOffset, 0);
+    byteorder::PutLe32(userData + kUserTlvListLengthOffset, 0);
   }
   output->fSaveUserData = 1;
   output->pUserData = userData;
@@ -142,7 +128,7 @@ uint32_t EapSession::Begin(PPP_EAP_INPUT *input, uint32_t type) {
     if (inSize <= kUserDataDefaultSize) {
       userValid = inSize == kUserDataDefaultSize;
     } else {
-      uint32_t list = ReadLe32(input->pUserData + kUserTlvListLengthOffset);
+      uint32_t list = byteorder::GetLe32(input->pUserData + kUserTlvListLengthOffset);
       userValid = list >= 8 && list <= inSize - kUserTlvListOffset && kUserTlvListOffset + list == inSize;
     }
   }
@@ -160,13 +146,13 @@ uint32_t EapSession::Begin(PPP_EAP_INPUT *input, uint32_t type) {
   uint32_t cSize = input->dwSizeOfConnectionData;
   bool connectionValid = false;
   if (c && cSize >= kConnectionDataDefaultSize) {
-    int32_t save = static_cast<int32_t>(ReadLe32(c + kConnSaveCredentialsOffset));
-    uint32_t list = ReadLe32(c + kConnTlvListLengthOffset);
+    int32_t save = static_cast<int32_t>(byteorder::GetLe32(c + kConnSaveCredentialsOffset));
+    uint32_t list = byteorder::GetLe32(c + kConnTlvListLengthOffset);
     uint64_t implied = list < 8 ? uint64_t{kConnectionDataDefaultSize} : uint64_t{kConnTlvListOffset} + list;
-    connectionValid = ReadLe32(c + kConnClientCertificateOffset) < 2 && save >= -1 && save <= 1 &&
-                      ReadLe32(c + kConnAnonymousFlagOffset) < 2 &&
-                      ReadLe32(c + kConnSessionResumptionOffset) < 2 &&
-                      ReadLe32(c + kConnVerifyServerOffset) < 2 && implied <= cSize;
+    connectionValid = byteorder::GetLe32(c + kConnClientCertificateOffset) < 2 && save >= -1 && save <= 1 &&
+                      byteorder::GetLe32(c + kConnAnonymousFlagOffset) < 2 &&
+                      byteorder::GetLe32(c + kConnSessionResumptionOffset) < 2 &&
+                      byteorder::GetLe32(c + kConnVerifyServerOffset) < 2 && implied <= cSize;
   }
   if (connectionValid) {
     connection.assign(c, c + cSize);
@@ -177,10 +163,10 @@ uint32_t EapSession::Begin(PPP_EAP_INPUT *input, uint32_t type) {
   }
 
   // Credentials stay valid only when both blobs allow saving them.
-  uint32_t userSave = ReadLe32(user.data() + kUserSaveCredentialsOffset);
-  if (!(ReadLe32(connection.data() + kConnSaveCredentialsOffset) && userSave))
-    WriteLe32(user.data() + kUserCredentialsValidOffset, 0);
-  WriteLe32(connection.data() + kConnSaveCredentialsOffset, userSave);
+  uint32_t userSave = byteorder::GetLe32(user.data() + kUserSaveCredentialsOffset);
+  if (!(byteorder::GetLe32(connection.data() + kConnSaveCredentialsOffset) && userSave))
+    byteorder::PutLe32(user.data() + kUserCredentialsValidOffset, 0);
+  byteorder::PutLe32(connection.data() + kConnSaveCredentialsOffset, userSave);
 
   if (type == 43) {
     pacStore.reset(new (std::nothrow) PACManager);
@@ -204,7 +190,7 @@ uint32_t EapSession::Begin(PPP_EAP_INPUT *input, uint32_t type) {
     return kErrorFastInner;
   }
   if (type == 21) {
-    uint32_t selector = ReadLe32(connection.data() + kConnInnerSelectorOffset);
+    uint32_t selector = byteorder::GetLe32(connection.data() + kConnInnerSelectorOffset);
     if (selector == kTtlsMsChapV2 || selector == kTtlsEapMsChapV2) {
       Log("%s", "Authcore: Unable to load EAP-MS-CHAPv2 library.");
       return kErrorTtlsMsChapV2Inner;
@@ -265,13 +251,13 @@ uint32_t EapSession::End() {
 }
 
 bool EapSession::TunnelVerified() const {
-  return connectionData && ReadLe32(connectionData + kConnVerifyServerOffset) != 0;
+  return connectionData && byteorder::GetLe32(connectionData + kConnVerifyServerOffset) != 0;
 }
 
 uint32_t EapSession::Complete(bool success, PPP_EAP_OUTPUT *output) {
   output->Action = kEapActionDone;
   output->dwAuthResultCode = success ? 0 : 1;
-  WriteLe32(userData + kUserCredentialsValidOffset, success ? 1 : 0);
+  byteorder::PutLe32(userData + kUserCredentialsValidOffset, success ? 1 : 0);
   if (!success) {
     memset(userData + kUserSessionIdOffset, 0, 32);
     userData[kUserSessionIdLengthOffset] = 0;
@@ -308,15 +294,11 @@ uint32_t EapSession::WriteNextPiece(PPP_EAP_PACKET *reply, uint32_t replySize,
   uint32_t total = header + piece;
   out[0] = 2;
   out[1] = currentIdentifier;
-  out[2] = static_cast<uint8_t>(total >> 8);
-  out[3] = static_cast<uint8_t>(total);
+  byteorder::PutBe16(out + 2, total);
   out[4] = static_cast<uint8_t>(eapType);
   out[5] = flags;
   if (header == 10) {
-    out[6] = static_cast<uint8_t>(outgoingLength >> 24);
-    out[7] = static_cast<uint8_t>(outgoingLength >> 16);
-    out[8] = static_cast<uint8_t>(outgoingLength >> 8);
-    out[9] = static_cast<uint8_t>(outgoingLength);
+    byteorder::PutBe32(out + 6, outgoingLength);
   }
   if (piece) memcpy(out + header, outgoing + outgoingSent, piece);
   outgoingSent += piece;
@@ -345,7 +327,7 @@ uint32_t EapSession::Reassemble(const uint8_t *packet, uint32_t length, bool *co
     if (!hasLength) return kErrorPacketNotAcceptable;
     if (!more) return kErrorFirstFragmentWithoutMore;
     if (sending) return kErrorFragmentWhilePending;
-    uint32_t total = ReadBe32(packet + 6);
+    uint32_t total = byteorder::GetBe32(packet + 6);
     if (total < dataLength || total > kMaxReassembledMessage) return kErrorPacketNotAcceptable;
     try {
       inbound.clear();
@@ -414,7 +396,7 @@ uint32_t EapSession::MakeMessage(PPP_EAP_PACKET *received_, PPP_EAP_PACKET *repl
   }
 
   const uint8_t *packet = reinterpret_cast<const uint8_t *>(received_);
-  uint32_t length = static_cast<uint32_t>(packet[2]) << 8 | packet[3];
+  uint32_t length = byteorder::GetBe16(packet + 2);
   currentIdentifier = received_->Id;
   uint8_t code = received_->Code;
   if (code == 3 || code == 4) {
@@ -468,7 +450,7 @@ uint32_t EapSession::MakeMessage(PPP_EAP_PACKET *received_, PPP_EAP_PACKET *repl
     bool ack = (length == 6 && !(flags & (kEapTlsFlagLength | kEapTlsFlagMore | kEapTlsFlagStart))) ||
                (length == 10 && (flags & (kEapTlsFlagLength | kEapTlsFlagMore | kEapTlsFlagStart)) ==
                                     kEapTlsFlagLength &&
-                ReadBe32(packet + 6) == 0);
+                byteorder::GetBe32(packet + 6) == 0);
     if (!ack) return kErrorPacketNotAcceptable;
     return WriteNextPiece(reply, replySize, output);
   }
@@ -481,7 +463,7 @@ uint32_t EapSession::MakeMessage(PPP_EAP_PACKET *received_, PPP_EAP_PACKET *repl
   } else {
     uint32_t offset = 6;
     if (flags & kEapTlsFlagLength) {
-      if (length < 10 || ReadBe32(packet + 6) != length - 10) return kErrorPacketNotAcceptable;
+      if (length < 10 || byteorder::GetBe32(packet + 6) != length - 10) return kErrorPacketNotAcceptable;
       offset = 10;
     }
     if (length <= offset) return kErrorPacketNotAcceptable;
@@ -526,7 +508,7 @@ uint32_t EapSession::Dispatch(const uint8_t *data, uint32_t dataLength, uint8_t 
         state = 2;
         // A password in clear text travels only through a tunnel whose server was verified.
         if (eapType == 21 && !clientCertificateSent && !(tls && tls->session_resumed) &&
-            ReadLe32(connectionData + kConnInnerSelectorOffset) == kTtlsPap && !TunnelVerified()) {
+            byteorder::GetLe32(connectionData + kConnInnerSelectorOffset) == kTtlsPap && !TunnelVerified()) {
           Log("%s", "EapTtls: refusing to send a clear-text password through an unverified tunnel");
           ClearOutgoing();
           rc = kErrorServerCertificateNotAccepted;

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "authcore/ByteOrder.h"
 #include "authcore/CertServiceEmulation.h"
 #include "authcore/Des.h"
 #include "authcore/Log.h"
@@ -23,14 +24,13 @@ constexpr int kReleaseMajor = 5, kReleaseMinor = 19, kReleasePatch = 1, kRelease
 uint8_t *Bytes(PPP_EAP_PACKET *packet) { return reinterpret_cast<uint8_t *>(packet); }
 
 uint32_t PacketLength(const PPP_EAP_PACKET *packet) {
-  return static_cast<uint32_t>(packet->Length[0]) << 8 | packet->Length[1];
+  return byteorder::GetBe16(packet->Length);
 }
 
 void WriteHeader(PPP_EAP_PACKET *packet, uint8_t code, uint8_t identifier, uint32_t length) {
   packet->Code = code;
   packet->Id = identifier;
-  packet->Length[0] = static_cast<uint8_t>(length >> 8);
-  packet->Length[1] = static_cast<uint8_t>(length);
+  byteorder::PutBe16(packet->Length, length);
 }
 
 // Reads a NUL-terminated wide field of at most count characters.
@@ -584,8 +584,7 @@ void MschapV2Handler::HandleUserAttributes() {
       Log("%s", "EapMschapv2: Received attribute is too short.");
       continue;
     }
-    uint32_t vendor = static_cast<uint32_t>(v[0]) << 24 | static_cast<uint32_t>(v[1]) << 16 |
-                      static_cast<uint32_t>(v[2]) << 8 | v[3];
+    uint32_t vendor = byteorder::GetBe32(v);
     if (vendor != 311) {
       Log("EapMschapv2: Received unsupported vendor id (%d).", static_cast<int>(vendor));
       continue;
@@ -779,8 +778,7 @@ uint32_t MschapV2Handler::WriteResponse(uint8_t identifier, PPP_EAP_PACKET *repl
   out[4] = kEapTypeMsChapV2;
   out[5] = 2;
   out[6] = identifier;
-  out[7] = static_cast<uint8_t>((54 + nameLength) >> 8);
-  out[8] = static_cast<uint8_t>(54 + nameLength);
+  byteorder::PutBe16(out + 7, 54 + nameLength);
   out[9] = 49;
   memcpy(out + 10, peerChallenge, 16);
   memcpy(out + 34, ntResponse, 24);
@@ -804,8 +802,7 @@ uint32_t MschapV2Handler::WriteChangePassword(uint8_t identifier, PPP_EAP_PACKET
   }
   uint32_t byteLength = static_cast<uint32_t>(unicode.size());
   memcpy(block + 512 - byteLength, unicode.data(), byteLength);
-  block[512] = static_cast<uint8_t>(byteLength);
-  block[513] = static_cast<uint8_t>(byteLength >> 8);
+  byteorder::PutLe16(block + 512, byteLength);
   block[514] = block[515] = 0;
   Wipe(unicode);
   uint8_t oldHash[16], newHash[16];
@@ -833,8 +830,7 @@ uint32_t MschapV2Handler::WriteChangePassword(uint8_t identifier, PPP_EAP_PACKET
   out[4] = kEapTypeMsChapV2;
   out[5] = 7;
   out[6] = identifier;
-  out[7] = 586 >> 8;
-  out[8] = 586 & 0xFF;
+  byteorder::PutBe16(out + 7, 586);
   memcpy(out + 9, block, 516);
   memcpy(out + 525, encryptedHash, 16);
   memcpy(out + 541, peerChallenge, 16);
@@ -990,7 +986,7 @@ uint32_t MschapV2Handler::MakeMessageMsChap(PPP_EAP_PACKET *received, PPP_EAP_PA
     }
     case 2: {
       bool valid = received->Code == 1 && length >= 9 && in[4] == kEapTypeMsChapV2 &&
-                   (static_cast<uint32_t>(in[7]) << 8 | in[8]) == length - 5;
+                   byteorder::GetBe16(in + 7) == length - 5;
       if (!valid) return 722;
       if (in[5] == 3) return HandleSuccessRequest(received, length, reply, replySize, output);
       if (in[5] == 4) return HandleFailureRequest(received, length, reply, replySize, output);

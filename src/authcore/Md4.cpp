@@ -1,6 +1,7 @@
 // MD4 (RFC 1320).
 #include "authcore/Md4.h"
 
+#include "authcore/ByteOrder.h"
 #include "authcore/HashBlocks.h"
 
 #include <cstring>
@@ -9,15 +10,11 @@ namespace {
 
 inline uint32_t rol(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
 
-inline uint32_t load_le32(const unsigned char *p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 }  // namespace
 
 void MD4Transform(uint32_t state[4], const unsigned char block[64]) {
   uint32_t X[16];
-  for (int i = 0; i < 16; ++i) X[i] = load_le32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) X[i] = byteorder::GetLe32(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   auto F = [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); };
   auto G = [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (x & z) | (y & z); };

@@ -1,6 +1,7 @@
 // MD5 (RFC 1321).
 #include "authcore/Md5.h"
 
+#include "authcore/ByteOrder.h"
 #include "authcore/HashBlocks.h"
 
 #include <cstring>
@@ -8,10 +9,6 @@
 namespace {
 
 inline uint32_t rol(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
-
-inline uint32_t load_le32(const unsigned char *p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 const uint32_t kT[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -28,7 +25,7 @@ const int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 
 
 void MD5Transform(uint32_t state[4], const unsigned char block[64]) {
   uint32_t X[16];
-  for (int i = 0; i < 16; ++i) X[i] = load_le32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) X[i] = byteorder::GetLe32(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   for (int i = 0; i < 64; ++i) {
     uint32_t f;

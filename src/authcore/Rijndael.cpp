@@ -2,6 +2,8 @@
 // arithmetic of GF(2^8) rather than typed in.
 #include "authcore/Rijndael.h"
 
+#include "authcore/ByteOrder.h"
+
 namespace {
 
 uint8_t gmul(uint8_t a, uint8_t b) {
@@ -59,17 +61,6 @@ const Tables &tables() {
   return instance;
 }
 
-inline uint32_t load_be32(const unsigned char *p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void store_be32(unsigned char *p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
-
 }  // namespace
 
 int rijndaelKeySetupEnc(uint32_t rk[], const unsigned char key[], int keyBits) {
@@ -82,7 +73,7 @@ int rijndaelKeySetupEnc(uint32_t rk[], const unsigned char key[], int keyBits) {
     default: return 0;
   }
   const Tables &t = tables();
-  for (int i = 0; i < nk; ++i) rk[i] = load_be32(key + 4 * i);
+  for (int i = 0; i < nk; ++i) rk[i] = byteorder::GetBe32(key + 4 * i);
   uint8_t rcon = 1;
   const int total = 4 * (rounds + 1);
   for (int i = nk; i < total; ++i) {
@@ -126,8 +117,8 @@ void rijndaelEncrypt(const uint32_t rk[], int rounds, const unsigned char input[
                      unsigned char output[16]) {
   if (!rk || !input || !output || rounds < 10 || rounds > RIJNDAEL_MAX_ROUNDS) return;
   const Tables &t = tables();
-  uint32_t s0 = load_be32(input) ^ rk[0], s1 = load_be32(input + 4) ^ rk[1];
-  uint32_t s2 = load_be32(input + 8) ^ rk[2], s3 = load_be32(input + 12) ^ rk[3];
+  uint32_t s0 = byteorder::GetBe32(input) ^ rk[0], s1 = byteorder::GetBe32(input + 4) ^ rk[1];
+  uint32_t s2 = byteorder::GetBe32(input + 8) ^ rk[2], s3 = byteorder::GetBe32(input + 12) ^ rk[3];
   for (int r = 1; r < rounds; ++r) {
     const uint32_t *k = rk + 4 * r;
     uint32_t t0 = t.Te[0][s0 >> 24] ^ t.Te[1][(s1 >> 16) & 0xff] ^ t.Te[2][(s2 >> 8) & 0xff] ^ t.Te[3][s3 & 0xff] ^ k[0];
@@ -141,18 +132,18 @@ void rijndaelEncrypt(const uint32_t rk[], int rounds, const unsigned char input[
     return (uint32_t(t.S[a >> 24]) << 24) | (uint32_t(t.S[(b >> 16) & 0xff]) << 16) |
            (uint32_t(t.S[(c >> 8) & 0xff]) << 8) | uint32_t(t.S[d & 0xff]);
   };
-  store_be32(output, last(s0, s1, s2, s3) ^ k[0]);
-  store_be32(output + 4, last(s1, s2, s3, s0) ^ k[1]);
-  store_be32(output + 8, last(s2, s3, s0, s1) ^ k[2]);
-  store_be32(output + 12, last(s3, s0, s1, s2) ^ k[3]);
+  byteorder::PutBe32(output, last(s0, s1, s2, s3) ^ k[0]);
+  byteorder::PutBe32(output + 4, last(s1, s2, s3, s0) ^ k[1]);
+  byteorder::PutBe32(output + 8, last(s2, s3, s0, s1) ^ k[2]);
+  byteorder::PutBe32(output + 12, last(s3, s0, s1, s2) ^ k[3]);
 }
 
 void rijndaelDecrypt(const uint32_t rk[], int rounds, const unsigned char input[16],
                      unsigned char output[16]) {
   if (!rk || !input || !output || rounds < 10 || rounds > RIJNDAEL_MAX_ROUNDS) return;
   const Tables &t = tables();
-  uint32_t s0 = load_be32(input) ^ rk[0], s1 = load_be32(input + 4) ^ rk[1];
-  uint32_t s2 = load_be32(input + 8) ^ rk[2], s3 = load_be32(input + 12) ^ rk[3];
+  uint32_t s0 = byteorder::GetBe32(input) ^ rk[0], s1 = byteorder::GetBe32(input + 4) ^ rk[1];
+  uint32_t s2 = byteorder::GetBe32(input + 8) ^ rk[2], s3 = byteorder::GetBe32(input + 12) ^ rk[3];
   for (int r = 1; r < rounds; ++r) {
     const uint32_t *k = rk + 4 * r;
     uint32_t t0 = t.Td[0][s0 >> 24] ^ t.Td[1][(s3 >> 16) & 0xff] ^ t.Td[2][(s2 >> 8) & 0xff] ^ t.Td[3][s1 & 0xff] ^ k[0];
@@ -166,8 +157,8 @@ void rijndaelDecrypt(const uint32_t rk[], int rounds, const unsigned char input[
     return (uint32_t(t.Si[a >> 24]) << 24) | (uint32_t(t.Si[(b >> 16) & 0xff]) << 16) |
            (uint32_t(t.Si[(c >> 8) & 0xff]) << 8) | uint32_t(t.Si[d & 0xff]);
   };
-  store_be32(output, last(s0, s3, s2, s1) ^ k[0]);
-  store_be32(output + 4, last(s1, s0, s3, s2) ^ k[1]);
-  store_be32(output + 8, last(s2, s1, s0, s3) ^ k[2]);
-  store_be32(output + 12, last(s3, s2, s1, s0) ^ k[3]);
+  byteorder::PutBe32(output, last(s0, s3, s2, s1) ^ k[0]);
+  byteorder::PutBe32(output + 4, last(s1, s0, s3, s2) ^ k[1]);
+  byteorder::PutBe32(output + 8, last(s2, s1, s0, s3) ^ k[2]);
+  byteorder::PutBe32(output + 12, last(s3, s2, s1, s0) ^ k[3]);
 }

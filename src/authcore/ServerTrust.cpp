@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "authcore/ByteOrder.h"
 #include "authcore/RasEapRecords.h"
 
 const char kBasicX509PolicyOid[] = "1.2.840.113635.100.1.2";
@@ -28,7 +29,13 @@ struct TrustObject {
 namespace {
 
 std::mutex gAnchorLock;
-std::vector<X509 *> gAnchors;
+// The configured anchors; those still held when the library unloads are released with it.
+struct AnchorList : std::vector<X509 *> {
+  ~AnchorList() {
+    for (X509 *x : *this) X509_free(x);
+  }
+};
+AnchorList gAnchors;
 int64_t gEvaluationTime = 0;
 
 std::string Lower(std::string s) {
@@ -97,8 +104,7 @@ int ProcessAttribute(const RAS_AUTH_ATTRIBUTE *attribute, uint8_t *key, uint32_t
   if (attribute->raaType != raatVendorSpecific || attribute->dwLength < 9 || !attribute->Value)
     return -1;
   const auto *v = static_cast<const uint8_t *>(attribute->Value);
-  uint32_t vendor = static_cast<uint32_t>(v[0]) << 24 | static_cast<uint32_t>(v[1]) << 16 |
-                    static_cast<uint32_t>(v[2]) << 8 | v[3];
+  uint32_t vendor = byteorder::GetBe32(v);
   if (vendor != 311) return -1;
   uint32_t keyLength = v[8];
   if (9 + keyLength > attribute->dwLength || keyLength > 32) return -1;
@@ -137,17 +143,11 @@ int AcceptableServerName(const char *required, const char *serverName) {
     size_t end = text.find(';', start);
     std::string entry = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!entry.empty()) {
-      if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
-        if (PatternMatches(Lower(entry.substr(1, entry.size() - 2)), name)) return 1;
-      } else {
-        // The configured name itself or a host of its domain.
-        std::string domain = Lower(entry);
-        if (name == domain) return 1;
-        if (name.size() > domain.size() + 1 &&
-            name.compare(name.size() - domain.size(), domain.size(), domain) == 0 &&
-            name[name.size() - domain.size() - 1] == '.')
-          return 1;
-      }
+      // A quoted entry is a pattern as written; any other entry is contained in the name.
+      std::string pattern = entry.size() >= 2 && entry.front() == '"' && entry.back() == '"'
+                                ? entry.substr(1, entry.size() - 2)
+                                : "*" + entry + "*";
+      if (PatternMatches(Lower(pattern), name)) return 1;
     }
     if (end == std::string::npos) break;
     start = end + 1;

@@ -1,6 +1,7 @@
 // SHA-1 (FIPS 180-1), with the compression function unrolled.
 #include "authcore/Sha1.h"
 
+#include "authcore/ByteOrder.h"
 #include "authcore/HashBlocks.h"
 
 #include <cstring>
@@ -9,14 +10,10 @@ namespace {
 
 inline uint32_t rol(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
 
-inline uint32_t load_be32(const unsigned char *p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
 }  // namespace
 
 // W is kept as a 16-word circular schedule.
-#define SHA1_BLK0(i) (W[i] = load_be32(block + 4 * (i)))
+#define SHA1_BLK0(i) (W[i] = byteorder::GetBe32(block + 4 * (i)))
 #define SHA1_BLK(i)                                                                            \
   (W[(i) & 15] = rol(W[((i) + 13) & 15] ^ W[((i) + 8) & 15] ^ W[((i) + 2) & 15] ^ W[(i) & 15], 1))
 #define SHA1_R0(v, w, x, y, z, i)                                    \

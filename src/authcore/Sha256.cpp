@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "authcore/ByteOrder.h"
+
 namespace {
 
 const uint32_t kK[64] = {
@@ -24,8 +26,7 @@ inline uint32_t ror(uint32_t value, int bits) { return (value >> bits) | (value 
 void sha256_compress(Sha256State *state, const unsigned char block[64]) {
   uint32_t W[64];
   for (int i = 0; i < 16; ++i)
-    W[i] = (uint32_t(block[4 * i]) << 24) | (uint32_t(block[4 * i + 1]) << 16) |
-           (uint32_t(block[4 * i + 2]) << 8) | uint32_t(block[4 * i + 3]);
+    W[i] = byteorder::GetBe32(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
     uint32_t s0 = ror(W[i - 15], 7) ^ ror(W[i - 15], 18) ^ (W[i - 15] >> 3);
     uint32_t s1 = ror(W[i - 2], 17) ^ ror(W[i - 2], 19) ^ (W[i - 2] >> 10);

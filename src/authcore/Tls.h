@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "authcore/ByteOrder.h"
+
 struct CryptProv;
 struct X509v3CertRecord;
 class Cryptor;
@@ -213,8 +215,7 @@ struct HigherProtocolStructData {
 
 // Body length of a handshake record (three bytes, most significant first).
 inline uint32_t HandshakeLength(const Handshake &h) {
-  return static_cast<uint32_t>(h.length[0]) << 16 | static_cast<uint32_t>(h.length[1]) << 8 |
-         h.length[2];
+  return byteorder::GetBe24(h.length);
 }
 
 // Context and records.

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "authcore/ByteOrder.h"
 #include "authcore/CertServiceEmulation.h"
 #include "authcore/CertSupport.h"
 #include "authcore/Cryptor.h"
@@ -22,11 +23,6 @@ constexpr uint32_t kAlgRC4 = 0x6801;
 constexpr unsigned int kKeyParamIV = 1;
 
 bool BulkCipherKnown(uint32_t bulk) { return bulk == 0 || bulk == 1 || bulk == 4 || bulk == 7; }
-
-void PutU16(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
 
 // Grows a caller's heap buffer by extra bytes; the new tail is at (*buffer + old length).
 bool Grow(uint8_t **buffer, uint32_t length, uint32_t extra) {
@@ -164,8 +160,8 @@ int TlsNewContext(uint8_t eapType, TlsContext **out) {
     if (eapType == 43) {
       TlsSetCiphersuites(context, 8 | 32);
       // EAP-FAST offers the anonymous suite first; the handler replaces the list.
-      PutU16(context->cipher_suites, TLS_DH_anon_WITH_AES_128_CBC_SHA);
-      PutU16(context->cipher_suites + 2, TLS_DHE_RSA_WITH_AES_128_CBC_SHA);
+      byteorder::PutBe16(context->cipher_suites, TLS_DH_anon_WITH_AES_128_CBC_SHA);
+      byteorder::PutBe16(context->cipher_suites + 2, TLS_DHE_RSA_WITH_AES_128_CBC_SHA);
       context->cipher_suite_count = 2;
     } else {
       TlsSetCiphersuites(context, 16 | 32 | 4 | 2 | 1);
@@ -216,7 +212,7 @@ int TlsSetCiphersuites(TlsContext *context, uint32_t mask) {
   context->cipher_suite_count = 0;
   for (const auto &o : order) {
     if (mask & o.bit) {
-      PutU16(context->cipher_suites + 2 * context->cipher_suite_count, o.code);
+      byteorder::PutBe16(context->cipher_suites + 2 * context->cipher_suite_count, o.code);
       ++context->cipher_suite_count;
     }
   }
@@ -246,7 +242,7 @@ int TlsParseRecords(TlsContext *context, const uint8_t *bytes, uint32_t length,
       fprintf(stderr, "TLS Version values: { %.2X, %.2X }\r\n", h[1], h[2]);
       return kTlsWrongVersion;
     }
-    uint32_t fragment = static_cast<uint32_t>(h[3]) << 8 | h[4];
+    uint32_t fragment = byteorder::GetBe16(h + 3);
     if (fragment > kTlsMaxReceivedFragment) {
       Log("%s", "Tls: Received chunk with length > 2^14 + 2048");
       return 0;
@@ -318,7 +314,7 @@ int sAddMACAndEncrypt(TlsContext *context, uint8_t *record, uint32_t n, uint32_t
   macInput[8] = record[0];
   macInput[9] = 3;
   macInput[10] = 1;
-  PutU16(&macInput[11], n);
+  byteorder::PutBe16(&macInput[11], n);
   if (n) memcpy(macInput.data() + 13, plain, n);
   int ok;
   if (context->mac_algorithm == 1) {
@@ -352,7 +348,7 @@ int sAddMACAndEncrypt(TlsContext *context, uint8_t *record, uint32_t n, uint32_t
     return 0;
   }
   if (block) memcpy(context->write_IV, plain + total - context->iv_size, context->iv_size);
-  PutU16(record + 3, total);
+  byteorder::PutBe16(record + 3, total);
   *recordLength = 5 + total;
   return 1;
 }
@@ -406,7 +402,7 @@ int sDecryptAndVerifyMAC(TlsContext *context, uint8_t *record, uint32_t n, uint3
     }
     d = n - m;
   }
-  PutU16(record + 3, d);
+  byteorder::PutBe16(record + 3, d);
   std::vector<uint8_t> macInput(13 + d);
   memcpy(macInput.data(), context->read_sequence_number, 8);
   memcpy(macInput.data() + 8, record, 5);
@@ -477,7 +473,7 @@ int TlsAddApplicationData(TlsContext *context, const uint8_t *data, uint32_t dat
     record[0] = APPLICATION_DATA;
     record[1] = 3;
     record[2] = 1;
-    PutU16(record + 3, n);
+    byteorder::PutBe16(record + 3, n);
     if (n) memcpy(record + 5, data + at, n);
     uint32_t recordLength = 5 + n;
     if (context->write_protection_active) {
@@ -559,8 +555,8 @@ int FastPRF(TlsContext *context, const uint8_t *key, int keyLength, const char *
     input[at++] = 0;
     if (seedLength) memcpy(input + at, seed, static_cast<size_t>(seedLength));
     at += static_cast<size_t>(seedLength);
-    input[at++] = static_cast<uint8_t>(outputLength >> 8);
-    input[at++] = static_cast<uint8_t>(outputLength);
+    byteorder::PutBe16(input + at, outputLength);
+    at += 2;
     input[at++] = static_cast<uint8_t>(i);
     if (!sHmacSHA(context, key, static_cast<uint32_t>(keyLength), input, static_cast<uint32_t>(at), t))
       return 0;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "authcore/ByteOrder.h"
 #include "authcore/CertServiceEmulation.h"
 #include "authcore/CertSupport.h"
 #include "authcore/Hasher.h"
@@ -17,20 +18,6 @@
 namespace {
 
 constexpr uint32_t kMaxHandshakeBody = 0xFFFFFF;
-
-void Put16(std::vector<uint8_t> &v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x >> 8));
-  v.push_back(static_cast<uint8_t>(x));
-}
-void Put24(std::vector<uint8_t> &v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x >> 16));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-  v.push_back(static_cast<uint8_t>(x));
-}
-uint32_t Get16(const uint8_t *p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
-uint32_t Get24(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
 
 bool HandshakeHashes(TlsContext *context, uint8_t out[36], const char *md5Error,
                      const char *shaError) {
@@ -193,7 +180,7 @@ int TlsAddHandshake(TlsContext *context, const uint8_t *types, uint8_t count, ui
         uint8_t sid = context->session_id_length > 32 ? 32 : context->session_id_length;
         body.push_back(sid);
         body.insert(body.end(), context->session_id, context->session_id + sid);
-        Put16(body, 2u * context->cipher_suite_count);
+        byteorder::AppendBe16(body, 2u * context->cipher_suite_count);
         if (context->cipher_suite_count)
           body.insert(body.end(), context->cipher_suites,
                       context->cipher_suites + 2 * context->cipher_suite_count);
@@ -201,11 +188,11 @@ int TlsAddHandshake(TlsContext *context, const uint8_t *types, uint8_t count, ui
         body.push_back(comp_null);
         if (context->eap_type == 43 && context->fast_provisioning_mode == 2 && context->pac_opaque) {
           uint32_t pac = context->pac_opaque_length;
-          Put16(body, pac + 8);
-          Put16(body, 0x0023);
-          Put16(body, pac + 4);
-          Put16(body, 0x0002);
-          Put16(body, pac);
+          byteorder::AppendBe16(body, pac + 8);
+          byteorder::AppendBe16(body, 0x0023);
+          byteorder::AppendBe16(body, pac + 4);
+          byteorder::AppendBe16(body, 0x0002);
+          byteorder::AppendBe16(body, pac);
           body.insert(body.end(), context->pac_opaque, context->pac_opaque + pac);
         }
         memcpy(context->client_random, random, 32);
@@ -215,9 +202,9 @@ int TlsAddHandshake(TlsContext *context, const uint8_t *types, uint8_t count, ui
       case certificate: {
         uint32_t chainLength = 0;
         for (const auto &c : p.certificates) chainLength += static_cast<uint32_t>(c.size()) + 3;
-        Put24(body, chainLength);
+        byteorder::AppendBe24(body, chainLength);
         for (const auto &c : p.certificates) {
-          Put24(body, static_cast<uint32_t>(c.size()));
+          byteorder::AppendBe24(body, static_cast<uint32_t>(c.size()));
           body.insert(body.end(), c.begin(), c.end());
         }
         if (body.size() != chainLength + 3u) {
@@ -264,7 +251,7 @@ int TlsAddHandshake(TlsContext *context, const uint8_t *types, uint8_t count, ui
           Log("%s", "Tls: Digitally-signed element too big");
           return 0;
         }
-        Put16(body, signatureLength);
+        byteorder::AppendBe16(body, signatureLength);
         body.insert(body.end(), signature.begin(), signature.begin() + signatureLength);
         Log("%s", "Tls: << CertificateVerify");
         break;
@@ -297,10 +284,10 @@ int TlsAddHandshake(TlsContext *context, const uint8_t *types, uint8_t count, ui
             Log("%s", "Tls: Public-key-encrypted element too big");
             return 0;
           }
-          Put16(body, size);
+          byteorder::AppendBe16(body, size);
           body.insert(body.end(), encrypted.begin(), encrypted.begin() + size);
         } else {
-          Put16(body, context->client_dh_public_length);
+          byteorder::AppendBe16(body, context->client_dh_public_length);
           if (context->client_dh_public_length)
             body.insert(body.end(), context->client_dh_public,
                         context->client_dh_public + context->client_dh_public_length);
@@ -332,7 +319,7 @@ int TlsAddHandshake(TlsContext *context, const uint8_t *types, uint8_t count, ui
     }
     size_t start = messages.size();
     messages.push_back(p.type);
-    Put24(messages, static_cast<uint32_t>(body.size()));
+    byteorder::AppendBe24(messages, static_cast<uint32_t>(body.size()));
     messages.insert(messages.end(), body.begin(), body.end());
     if (!TlsAddHandshakeDataToHash(context, messages.data() + start,
                                    static_cast<uint32_t>(messages.size() - start))) {
@@ -356,8 +343,7 @@ int TlsAddHandshake(TlsContext *context, const uint8_t *types, uint8_t count, ui
     record[0] = HANDSHAKE;
     record[1] = 3;
     record[2] = 1;
-    record[3] = static_cast<uint8_t>(n >> 8);
-    record[4] = static_cast<uint8_t>(n);
+    byteorder::PutBe16(record + 3, n);
     memcpy(record + 5, messages.data() + at, n);
     uint32_t recordLength = static_cast<uint32_t>(5 + n);
     if (context->write_protection_active) {
@@ -452,7 +438,7 @@ int ParseCertificate(Handshake *h, const uint8_t *b, uint32_t n) {
     Log("%s", "Tls: Server's certificate data is too short");
     return 0;
   }
-  uint32_t list = Get24(b);
+  uint32_t list = byteorder::GetBe24(b);
   if (list != n - 3) {
     Log("%s", "Tls: Certificate data len don't match len in buffer");
     return 0;
@@ -460,7 +446,7 @@ int ParseCertificate(Handshake *h, const uint8_t *b, uint32_t n) {
   memcpy(h->certificate_list_length, b, 3);
   uint32_t at = 3;
   while (n - at >= 3) {
-    uint32_t len = Get24(b + at);
+    uint32_t len = byteorder::GetBe24(b + at);
     at += 3;
     if (len > n - at) {
       Log("%s", "Tls: Received bad data: possible attack");
@@ -495,12 +481,12 @@ int ParseServerKeyExchange(Handshake *h, const uint8_t *b, uint32_t n, TlsContex
   uint32_t lengths[3];
   uint8_t *values[3] = {};
   for (int i = 0; i < 3; ++i) {
-    if (n - at < 2 || Get16(b + at) > n - at - 2) {
+    if (n - at < 2 || byteorder::GetBe16(b + at) > n - at - 2) {
       Log("%s", "Tls: Message too short.");
       for (auto *v : values) free(v);
       return 0;
     }
-    lengths[i] = Get16(b + at);
+    lengths[i] = byteorder::GetBe16(b + at);
     values[i] = CopyBytes(b + at + 2, lengths[i]);
     at += 2 + lengths[i];
   }
@@ -532,18 +518,18 @@ int ParseCertificateRequest(Handshake *h, const uint8_t *b, uint32_t n) {
   uint32_t at = 1 + typeCount;
   uint32_t left = n - at;
   if (left > 2) {
-    uint32_t list = Get16(b + at);
+    uint32_t list = byteorder::GetBe16(b + at);
     if (list != left - 2) {
       Log("%s", "Tls: Bad certificate request data, attack possible");
       return 0;
     }
     at += 2;
     while (at < n) {
-      if (n - at < 2 || Get16(b + at) > n - at - 2) {
+      if (n - at < 2 || byteorder::GetBe16(b + at) > n - at - 2) {
         Log("%s", "Tls: Received bad certificate request data: possible attack");
         return 0;
       }
-      uint32_t len = Get16(b + at);
+      uint32_t len = byteorder::GetBe16(b + at);
       auto *grown = static_cast<TlsDistinguishedName *>(realloc(
           h->distinguished_names, (h->distinguished_name_count + 1) * sizeof(TlsDistinguishedName)));
       if (!grown) {
@@ -582,11 +568,11 @@ int ParseClientHello(Handshake *h, const uint8_t *b, uint32_t n) {
     return 0;
   }
   uint32_t at = 35 + sid;
-  if (n - at < 2) {
+  if (at > n || n - at < 2) {
     Log("%s", "Tls: Client hello message is too short");
     return 0;
   }
-  uint32_t suites = Get16(b + at);
+  uint32_t suites = byteorder::GetBe16(b + at);
   if (suites % 2) {
     Log("%s", "Tls: Wrong cipher suite length.");
     return 0;
@@ -620,9 +606,7 @@ int sMakeHandshakeFromBuffer(Handshake *out, const uint8_t *body, uint8_t type, 
                              TlsContext *context) {
   Log("TLS: MakeHandshakeFromBuffer(%d, %d)", type, static_cast<int>(length));
   out->msg_type = type;
-  out->length[0] = static_cast<uint8_t>(length >> 16);
-  out->length[1] = static_cast<uint8_t>(length >> 8);
-  out->length[2] = static_cast<uint8_t>(length);
+  byteorder::PutBe24(out->length, length);
   switch (type) {
     case server_hello:
       return ParseServerHello(out, body, length);
@@ -684,7 +668,7 @@ int TlsMakeStructsFromBuffers(TlsContext *context, const HigherProtocolData *dat
     uint32_t at = 0;
     while (n - at >= 4) {
       uint8_t type = b[at];
-      uint32_t len = Get24(b + at + 1);
+      uint32_t len = byteorder::GetBe24(b + at + 1);
       if (len > n - at - 4) return 0;
       auto *grown = static_cast<Handshake *>(
           realloc(out->handshakes, (out->handshake_count + 1) * sizeof(Handshake)));

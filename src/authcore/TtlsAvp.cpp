@@ -3,20 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "authcore/ByteOrder.h"
 #include "authcore/RasEapRecords.h"
 
 namespace {
 uint32_t HeaderLength(uint8_t flags) { return (flags & kTtlsAvpFlagVendor) ? 12 : 8; }
-uint32_t Get32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-void Put32(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 }  // namespace
 
 TtlsAvp::TtlsAvp(uint32_t code_, uint8_t flags_, uint32_t vendor_, const uint8_t *data_,
@@ -38,7 +29,7 @@ TtlsAvp::TtlsAvp(const RAS_AUTH_ATTRIBUTE *attribute) {
     if (subLength < 2 || subLength - 2 > attribute->dwLength - 6) return;
     code = value[4];
     flags = kTtlsAvpFlagVendor;
-    vendor = Get32(value);
+    vendor = byteorder::GetBe32(value);
     uint32_t n = subLength - 2;
     data = static_cast<uint8_t *>(malloc(n ? n : 1));
     if (!data) return;
@@ -66,9 +57,9 @@ TtlsAvp::TtlsAvp(const uint8_t *buffer, uint32_t *available) {
   data = static_cast<uint8_t *>(malloc(n ? n : 1));
   if (!data) return;
   if (n) memcpy(data, buffer + header, n);
-  code = Get32(buffer);
+  code = byteorder::GetBe32(buffer);
   flags = f;
-  vendor = (f & kTtlsAvpFlagVendor) ? Get32(buffer + 8) : 0;
+  vendor = (f & kTtlsAvpFlagVendor) ? byteorder::GetBe32(buffer + 8) : 0;
   length = avpLength;
   fromWire = true;
   *available = padded;
@@ -81,12 +72,12 @@ int TtlsAvp::ExportToTtlsAvpBuffer(uint8_t *buffer, uint32_t *written) const {
   uint32_t header = HeaderLength(flags);
   uint32_t n = fromWire ? length - header : length;
   uint32_t avpLength = n + header;
-  Put32(buffer, code);
+  byteorder::PutBe32(buffer, code);
   buffer[4] = flags;
   buffer[5] = static_cast<uint8_t>(avpLength >> 16);
   buffer[6] = static_cast<uint8_t>(avpLength >> 8);
   buffer[7] = static_cast<uint8_t>(avpLength);
-  if (flags & kTtlsAvpFlagVendor) Put32(buffer + 8, vendor);
+  if (flags & kTtlsAvpFlagVendor) byteorder::PutBe32(buffer + 8, vendor);
   if (n) memcpy(buffer + header, data, n);
   uint32_t padding = (4 - avpLength % 4) % 4;
   memset(buffer + avpLength, 0, padding);

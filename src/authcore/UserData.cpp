@@ -3,21 +3,15 @@
 
 #include <cstring>
 
+#include "authcore/ByteOrder.h"
+
 namespace {
-
-uint32_t load_le32(const unsigned char *p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void store_le32(unsigned char *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 // Writes a wide string of 32-bit little-endian characters with its terminator.
 void store_wide(unsigned char *p, const char *ascii) {
   size_t i = 0;
-  for (; ascii[i]; ++i) store_le32(p + 4 * i, static_cast<unsigned char>(ascii[i]));
-  store_le32(p + 4 * i, 0);
+  for (; ascii[i]; ++i) byteorder::PutLe32(p + 4 * i, static_cast<unsigned char>(ascii[i]));
+  byteorder::PutLe32(p + 4 * i, 0);
 }
 
 // Finds the first entry of a type in a TLV list of listLength bytes. Gives the entry's offset in
@@ -25,8 +19,8 @@ void store_wide(unsigned char *p, const char *ascii) {
 long find_entry(const unsigned char *list, uint32_t listLength, uint32_t type, uint32_t *valueLength) {
   uint32_t offset = 0;
   while (listLength - offset >= 8) {
-    const uint32_t entryType = load_le32(list + offset);
-    const uint32_t length = load_le32(list + offset + 4);
+    const uint32_t entryType = byteorder::GetLe32(list + offset);
+    const uint32_t length = byteorder::GetLe32(list + offset + 4);
     if (length > listLength - offset - 8) return -1;  // entry runs past the list: stop
     if (entryType == type) {
       *valueLength = length;
@@ -42,7 +36,7 @@ int find_tlv(const unsigned char *blob, uint32_t listLengthOffset, uint32_t list
   if (length) *length = 0;
   if (value) *value = nullptr;
   if (!blob) return -1;
-  const uint32_t listLength = load_le32(blob + listLengthOffset);
+  const uint32_t listLength = byteorder::GetLe32(blob + listLengthOffset);
   uint32_t valueLength = 0;
   long offset = find_entry(blob + listOffset, listLength, type, &valueLength);
   if (offset < 0) return -1;
@@ -54,7 +48,7 @@ int find_tlv(const unsigned char *blob, uint32_t listLengthOffset, uint32_t list
 int add_tlv(unsigned char *blob, uint32_t *capacity, uint32_t headerSize, uint32_t listLengthOffset,
             uint32_t listOffset, uint32_t type, uint32_t length, const unsigned char *value) {
   if (!capacity) return -1;
-  uint32_t listLength = blob ? load_le32(blob + listLengthOffset) : 0;
+  uint32_t listLength = blob ? byteorder::GetLe32(blob + listLengthOffset) : 0;
   uint32_t existingLength = 0;
   long existing = blob ? find_entry(blob + listOffset, listLength, type, &existingLength) : -1;
   uint64_t needed = uint64_t(length) + headerSize + 8 + listLength;
@@ -74,11 +68,11 @@ int add_tlv(unsigned char *blob, uint32_t *capacity, uint32_t headerSize, uint32
     std::memmove(list + existing, list + after, listLength - after);
     listLength -= removed;
   }
-  store_le32(list + listLength, type);
-  store_le32(list + listLength + 4, length);
+  byteorder::PutLe32(list + listLength, type);
+  byteorder::PutLe32(list + listLength + 4, length);
   if (length) std::memmove(list + listLength + 8, value, length);
   listLength += 8 + length;
-  store_le32(blob + listLengthOffset, listLength);
+  byteorder::PutLe32(blob + listLengthOffset, listLength);
   return 0;
 }
 
@@ -88,15 +82,15 @@ extern "C" {
 
 void FillDefaultUserData(unsigned char *blob) {
   if (!blob) return;
-  store_le32(blob + kUserIdentityOffset, 0);
-  store_le32(blob + kUserPasswordOffset, 0);
-  store_le32(blob + kUserCredentialsValidOffset, 0);
-  store_le32(blob + kUserSaveCredentialsOffset, 0);
+  byteorder::PutLe32(blob + kUserIdentityOffset, 0);
+  byteorder::PutLe32(blob + kUserPasswordOffset, 0);
+  byteorder::PutLe32(blob + kUserCredentialsValidOffset, 0);
+  byteorder::PutLe32(blob + kUserSaveCredentialsOffset, 0);
   std::memset(blob + kUserSessionIdOffset, 0, 32 + 1 + 48);
   std::memset(blob + kUserReserved1Offset, 0, 236);
   std::memset(blob + kUserReserved3Offset, 0, 8);
-  store_le32(blob + kUserInnerIdentityChoiceOffset, 0);
-  store_le32(blob + kUserTlvListLengthOffset, 0);
+  byteorder::PutLe32(blob + kUserInnerIdentityChoiceOffset, 0);
+  byteorder::PutLe32(blob + kUserTlvListLengthOffset, 0);
   blob[kUserTlvListOffset] = 0;
 }
 
@@ -104,14 +98,14 @@ void FillDefaultConnectionData(unsigned char *blob, uint32_t eapType) {
   if (!blob) return;
   std::memset(blob, 0, kConnectionDataDefaultSize);
   const bool tls = eapType == 13 || eapType == 17;
-  store_le32(blob + kConnClientCertificateOffset, tls ? 1 : 0);
-  store_le32(blob + kConnAnonymousFlagOffset, tls ? 0 : 1);
+  byteorder::PutLe32(blob + kConnClientCertificateOffset, tls ? 1 : 0);
+  byteorder::PutLe32(blob + kConnAnonymousFlagOffset, tls ? 0 : 1);
   store_wide(blob + kConnAnonymousIdentityOffset, "Anonymous");
-  store_le32(blob + kConnVerifyServerOffset, 1);
-  store_le32(blob + kConnInnerSelectorOffset, 1);
-  store_le32(blob + kConnSaveCredentialsOffset, 1);
-  store_le32(blob + kConnSessionResumptionOffset, 1);
-  store_le32(blob + kConnTlvListLengthOffset, 0);
+  byteorder::PutLe32(blob + kConnVerifyServerOffset, 1);
+  byteorder::PutLe32(blob + kConnInnerSelectorOffset, 1);
+  byteorder::PutLe32(blob + kConnSaveCredentialsOffset, 1);
+  byteorder::PutLe32(blob + kConnSessionResumptionOffset, 1);
+  byteorder::PutLe32(blob + kConnTlvListLengthOffset, 0);
 }
 
 int FindTlvInUserData(const unsigned char *blob, uint32_t type, uint32_t *length,
@@ -140,14 +134,14 @@ int GetInnerConnectionData(uint32_t, const unsigned char *blob, uint32_t *length
                            unsigned char **value) {
   if (length) *length = 0;
   if (value) *value = nullptr;
-  if (!blob || load_le32(blob + kConnTlvListLengthOffset) < 8) return -1;
+  if (!blob || byteorder::GetLe32(blob + kConnTlvListLengthOffset) < 8) return -1;
   return FindTlvInConnectionData(blob, kConnTlvInnerConnectionData, length, value);
 }
 
 int GetInnerUserData(const unsigned char *blob, unsigned char **value, uint32_t *length) {
   if (length) *length = 0;
   if (value) *value = nullptr;
-  if (!blob || load_le32(blob + kUserTlvListLengthOffset) < 8) return -1;
+  if (!blob || byteorder::GetLe32(blob + kUserTlvListLengthOffset) < 8) return -1;
   if (FindTlvInUserData(blob, kUserTlvInnerUserData2052, length, value) == 0) return 0;
   return FindTlvInUserData(blob, kUserTlvInnerUserData, length, value);
 }

@@ -36,9 +36,6 @@ inline size_t Field_Length(const char* field, size_t size) { return strnlen(fiel
 // seconds (shortened by tests through the time unit).
 inline constexpr uint32_t kAKeyServiceWaitSeconds = 30;
 
-// Ejects the card's volumes of a media kind (0 all, 1 memory cards, 2 the others) before a reset.
-int detectDeviceAndUnmountMedia(int kind);
-
 // Sleeps for protocol seconds.
 void Sleep_Units(uint32_t seconds);
 

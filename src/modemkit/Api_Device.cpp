@@ -8,6 +8,7 @@
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Field_Test.h"
 #include "modemkit/NV_Items.h"
+#include "foundation/ByteOrder.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ MODEMKIT_API int GetDeviceProperties(Modemkit_Device_Properties* p) {
     result = 216;
   Diag_ERI_Record eri{};
   uint16_t eri_error = 0;
-  if (Diag_Get_ERI(&eri, &eri_error) == kMKSuccess) p->ERIVersion = get_le16(&eri.bytes[kERIVersionOffset]);
+  if (Diag_Get_ERI(&eri, &eri_error) == kMKSuccess) p->ERIVersion = fnd::getLE16(&eri.bytes[kERIVersionOffset]);
   char mdn[32] = {}, min[32] = {};
   Modemkit_Status a = nam_directory_number_read(0, mdn, sizeof mdn);
   Modemkit_Status b = nam_min1_min2_read(0, min, sizeof min);
@@ -65,7 +66,7 @@ MODEMKIT_API int GetDeviceProperties(Modemkit_Device_Properties* p) {
   if (a != kMKSuccess || b != kMKSuccess) result = 216;
   Diag_Status_Record status{};
   if (Diag_Get_Status(&status) == kMKSuccess)
-    std::snprintf(p->ESN, sizeof p->ESN, "0x%x", get_le32(&status.bytes[kStatusEsnOffset]));
+    std::snprintf(p->ESN, sizeof p->ESN, "0x%x", fnd::getLE32(&status.bytes[kStatusEsnOffset]));
   else
     result = 216;
   Copy_Text(p->manufacturer, sizeof p->manufacturer, "Corlind Wireless Inc.");
@@ -98,9 +99,9 @@ MODEMKIT_API int GetDeviceProperties(Modemkit_Device_Properties* p) {
     uint8_t snap[35] = {};
     if (Diag_Get_Status_Snapshot(snap) == kMKSuccess) {
       // ESN at 0, IMSI S1 at 4, S2 at 8, the 64-bit IMSI S at 10.
-      p->IMSI_S0 = static_cast<uint64_t>(get_le32(snap + 10)) | (static_cast<uint64_t>(get_le32(snap + 14)) << 32);
-      p->IMSI_S1 = get_le32(snap + 4);
-      p->IMSI_S2 = get_le16(snap + 8);
+      p->IMSI_S0 = fnd::getLE64(snap + 10);
+      p->IMSI_S1 = fnd::getLE32(snap + 4);
+      p->IMSI_S2 = fnd::getLE16(snap + 8);
     } else {
       result = 216;
     }
@@ -219,10 +220,10 @@ MODEMKIT_API int GetConnectionInfo(Modemkit_Connection_Info* c) {
   if (Diag_Get_New_Snapshot(&snap) == kMKSuccess) {
     c->callState = call_state_of(snap.bytes[38]);
     if (c->callState == 3 || c->callState == 4) {
-      c->snapshot22 = get_le32(&snap.bytes[22]);
-      c->snapshot26 = get_le32(&snap.bytes[26]);
-      c->snapshot30 = get_le32(&snap.bytes[30]);
-      c->snapshot34 = get_le32(&snap.bytes[34]);
+      c->snapshot22 = fnd::getLE32(&snap.bytes[22]);
+      c->snapshot26 = fnd::getLE32(&snap.bytes[26]);
+      c->snapshot30 = fnd::getLE32(&snap.bytes[30]);
+      c->snapshot34 = fnd::getLE32(&snap.bytes[34]);
     }
   } else {
     result = 216;
@@ -340,7 +341,7 @@ MODEMKIT_API int GetDominantPN(int16_t* pn) {
   if (pn == nullptr) return 209;
   Diag_Snapshot_Record snap{};
   if (Diag_Get_New_Snapshot(&snap) != kMKSuccess) return 204;
-  *pn = static_cast<int16_t>(get_le16(&snap.bytes[kSnapshotPilotOffset]));
+  *pn = static_cast<int16_t>(fnd::getLE16(&snap.bytes[kSnapshotPilotOffset]));
   return 0;
 }
 
@@ -362,7 +363,7 @@ MODEMKIT_API int GetLocalNetworkTime(Modemkit_Network_Time* t) {
   Modemkit_Status st = Diag_Get_Local_CDMA_Network_Time(&rec);
   switch (st) {
     case kMKSuccess:
-      for (int i = 0; i < 8; ++i) t->fields[i] = get_le16(&rec.bytes[2 * i]);
+      for (int i = 0; i < 8; ++i) t->fields[i] = fnd::getLE16(&rec.bytes[2 * i]);
       return 0;
     case kMKWriteFailed: return 405;
     case kMKErrorReply42: return 404;

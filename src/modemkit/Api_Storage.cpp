@@ -53,7 +53,9 @@ int ejectMediaIfDeviceMatchesSerialPort(int kind, const platform::UsbStorageDevi
   return 0;
 }
 
-int detectDeviceAndUnmountMedia(int kind) {
+extern "C" {
+
+MODEMKIT_API int detectDeviceAndUnmountMedia(int kind) {
   char port[sizeof g_devicePath + 1] = {};
   std::memcpy(port, g_devicePath, sizeof g_devicePath);
   if (port[0] == '\0') return 1;
@@ -63,8 +65,6 @@ int detectDeviceAndUnmountMedia(int kind) {
     if (ejectMediaIfDeviceMatchesSerialPort(kind, d, port, devices) == 0) break;
   return 0;
 }
-
-extern "C" {
 
 MODEMKIT_API int IsMassStorageEnabled(char* enabled) {
   if (!Loader_Started()) return 201;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modemkit/NV_Items.h"
+#include "foundation/ByteOrder.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ Modemkit_Status plain_read(uint8_t cmd, size_t reply_len, uint32_t timeout_s, ui
 void head(uint8_t* req, uint8_t subsys, uint16_t command) {
   req[0] = 0x4B;
   req[1] = subsys;
-  put_le16(req + 2, command);
+  fnd::putLE16(req + 2, command);
 }
 
 // A subsystem command of the maker's subsystem with nothing after the head bytes, whose reply
@@ -65,7 +66,7 @@ Modemkit_Status Diag_Get_ESN(uint32_t* esn) {
   if (esn == nullptr) return kMKBadArgument;
   uint8_t b[4];
   Modemkit_Status st = plain_read(0x01, 5, 1, b, 4);
-  if (st == kMKSuccess) *esn = get_le32(b);
+  if (st == kMKSuccess) *esn = fnd::getLE32(b);
   return st;
 }
 
@@ -81,12 +82,12 @@ Modemkit_Status Diag_TAGraph_Read(Diag_Gain_Record* out) {
 
 Modemkit_Status Diag_Mode_Change(uint16_t mode, uint32_t timeout_s) {
   uint8_t req[3] = {0x29, 0, 0};
-  put_le16(req + 1, mode);
+  fnd::putLE16(req + 1, mode);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, 3, 0x29, timeout_s, reply);
   if (st != kMKSuccess) return st;
   if (reply.size() < 3) return kMKBadReply;
-  return get_le16(&reply[1]) == mode ? kMKSuccess : kMKModeMismatch;
+  return fnd::getLE16(&reply[1]) == mode ? kMKSuccess : kMKModeMismatch;
 }
 
 Modemkit_Status Mode_Change_Radio_Offline_Digital() { return Diag_Mode_Change(1, 5); }
@@ -103,7 +104,7 @@ Modemkit_Status Diag_Start_Origination_Call(const char* digits, uint32_t count, 
   req[0] = 0x35;
   req[1] = static_cast<uint8_t>(count);
   std::memcpy(req + 2, digits, count);
-  put_le16(req + 34, service_option);
+  fnd::putLE16(req + 34, service_option);
   std::vector<uint8_t> reply;
   return Diag_Request(req, sizeof req, 0x35, 7, reply);
 }
@@ -148,7 +149,7 @@ Modemkit_Status Diag_PRL_Write(uint8_t sequence, uint8_t more, uint8_t nam, uint
   req[1] = sequence;
   req[2] = more;
   req[3] = nam;
-  put_le16(req + 4, bit_count);
+  fnd::putLE16(req + 4, bit_count);
   std::memcpy(req + 6, data, data_len);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x48, 1, reply);
@@ -175,8 +176,8 @@ Modemkit_Status Diag_Ext_Build_ID(uint32_t* value1, uint32_t* value2, char* text
   Modemkit_Status st = Diag_Request(req, 1, 0x7C, 1, reply);
   if (st != kMKSuccess) return st;
   if (reply.size() < 12) return kMKBadReply;
-  *value1 = get_le32(&reply[4]);
-  *value2 = get_le32(&reply[8]);
+  *value1 = fnd::getLE32(&reply[4]);
+  *value2 = fnd::getLE32(&reply[8]);
   size_t at = 12;
   const uint8_t* end = reply.data() + reply.size();
   const void* nul1 = std::memchr(reply.data() + at, 0, reply.size() - at);
@@ -201,8 +202,8 @@ Modemkit_Status Config_Extended_Messages(uint16_t first_id, uint16_t last_id, co
   std::vector<uint8_t> req(len, 0);
   req[0] = 0x7D;
   req[1] = 0x04;
-  put_le16(&req[2], first_id);
-  put_le16(&req[4], last_id);
+  fnd::putLE16(&req[2], first_id);
+  fnd::putLE16(&req[4], last_id);
   if (masks) std::memcpy(&req[8], masks, mask_len);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req.data(), static_cast<uint32_t>(len), 0x7D, 1, reply);
@@ -230,7 +231,7 @@ Modemkit_Status Diag_Get_New_Snapshot(Diag_Snapshot_Record* out) {
   uint8_t req[9] = {};
   head(req, g_subsys_id, 7);
   req[4] = 7;
-  put_le32(req + 5, 0x0000FFFF);
+  fnd::putLE32(req + 5, 0x0000FFFF);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 7, reply);
   if (st != kMKSuccess) return st;
@@ -248,7 +249,7 @@ Modemkit_Status Diag_Get_ERI(Diag_ERI_Record* out, uint16_t* error) {
   if (st != kMKSuccess) return st;
   if (reply.size() >= 5 && reply[4] != 0) {
     if (reply.size() < 7) return kMKBadReply;
-    *error = get_le16(&reply[5]);
+    *error = fnd::getLE16(&reply[5]);
     return kMKFailure;
   }
   if (reply.size() == 91) std::memcpy(out->bytes, &reply[4], sizeof out->bytes);
@@ -292,7 +293,7 @@ Modemkit_Status Diag_Read_PRL_Version(uint16_t* version) {
   if (version == nullptr) return kMKBadArgument;
   uint8_t b[2];
   Modemkit_Status st = subsys_read(12, 4, 1, b, 2);
-  if (st == kMKSuccess) *version = get_le16(b);
+  if (st == kMKSuccess) *version = fnd::getLE16(b);
   return st;
 }
 
@@ -320,7 +321,7 @@ Modemkit_Status Diag_Factory_Restore(Diag_Factory_Restore_Record* out) {
   if (reply.size() == 4) return kMKSuccess;  // no reply body
   if (reply.size() < 17) return kMKBadReply;
   out->status = reply[4];
-  for (int i = 0; i < 6; ++i) out->values[i] = get_le16(&reply[5 + 2 * i]);
+  for (int i = 0; i < 6; ++i) out->values[i] = fnd::getLE16(&reply[5 + 2 * i]);
   return (out->values[1] || out->values[2] || out->values[5]) ? kMKFailure : kMKSuccess;
 }
 
@@ -365,7 +366,7 @@ Modemkit_Status Diag_Read_Temperature(uint8_t sensor, uint32_t* out) {
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
   if (st != kMKSuccess) return st;
   if (reply.size() < 8) return kMKBadReply;
-  *out = get_le32(&reply[4]);
+  *out = fnd::getLE32(&reply[4]);
   return kMKSuccess;
 }
 
@@ -376,10 +377,10 @@ Modemkit_Status Diag_Get_RSSI(Diag_RSSI_Record* out) {
   uint8_t b[8];
   Modemkit_Status st = subsys_read(31, 4, 2, b, 8);
   if (st != kMKSuccess) return st;
-  out->quality_1x = get_le16(b);
-  out->signal_1x = get_le16(b + 2);
-  out->quality_hdr = get_le16(b + 4);
-  out->signal_hdr = get_le16(b + 6);
+  out->quality_1x = fnd::getLE16(b);
+  out->signal_1x = fnd::getLE16(b + 2);
+  out->quality_hdr = fnd::getLE16(b + 4);
+  out->signal_hdr = fnd::getLE16(b + 6);
   return kMKSuccess;
 }
 
@@ -463,7 +464,7 @@ Modemkit_Status Diag_Check_Password(uint8_t profile, uint8_t* out) {
   if (profile > 5) return kMKBadArgument;
   uint8_t req[7] = {};
   head(req, g_subsys_id, 55);
-  put_le16(req + 4, 466);
+  fnd::putLE16(req + 4, 466);
   req[6] = profile;
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
@@ -482,7 +483,7 @@ Modemkit_Status Diag_Program_Mip_Password(uint8_t profile, const uint8_t* aaa_se
   if (aaa_len > 32 || ha_len > 16) return kMKBadArgument;
   uint8_t req[58] = {};
   head(req, g_subsys_id, 56);
-  put_le16(req + 4, 466);
+  fnd::putLE16(req + 4, 466);
   req[6] = profile;
   req[7] = have_aaa && have_ha ? 2 : (have_aaa ? 1 : 0);
   req[8] = static_cast<uint8_t>(have_aaa ? aaa_len : 0);
@@ -508,7 +509,7 @@ Modemkit_Status Diag_Subsys_Get_CM_State_Info(Diag_CM_State_Record* out) {
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
   if (st != kMKSuccess) return st;
   if (reply.size() < 44) return kMKBadReply;
-  for (int i = 0; i < 10; ++i) out->fields[i] = get_le32(&reply[4 + 4 * i]);
+  for (int i = 0; i < 10; ++i) out->fields[i] = fnd::getLE32(&reply[4 + 4 * i]);
   return kMKSuccess;
 }
 
@@ -531,7 +532,7 @@ Modemkit_Status eri_request(const uint8_t* req, uint32_t len) {
   if (st != kMKSuccess) return st;
   if (reply.size() == 4) return kMKSuccess;
   if (reply.size() < 8) return kMKBadReply;
-  return get_le32(&reply[4]) != 0 ? kMKERIRejected : kMKSuccess;
+  return fnd::getLE32(&reply[4]) != 0 ? kMKERIRejected : kMKSuccess;
 }
 }  // namespace
 
@@ -548,7 +549,7 @@ Modemkit_Status Diag_ERI_Write(const uint8_t* data, uint32_t length) {
   if (single) {
     std::vector<uint8_t> req(static_cast<size_t>(length) + 8, 0);
     head(req.data(), 19, 0x0121);
-    put_le32(&req[4], length);
+    fnd::putLE32(&req[4], length);
     std::memcpy(&req[8], data, length);
     return eri_request(req.data(), static_cast<uint32_t>(req.size()));
   }
@@ -557,8 +558,8 @@ Modemkit_Status Diag_ERI_Write(const uint8_t* data, uint32_t length) {
     uint32_t n = length - offset < kChunk ? length - offset : kChunk;
     std::vector<uint8_t> req(static_cast<size_t>(n) + 107, 0);
     head(req.data(), 19, 0x0121);
-    put_le32(&req[4], offset);
-    put_le32(&req[8], n);
+    fnd::putLE32(&req[4], offset);
+    fnd::putLE32(&req[8], n);
     std::memcpy(&req[12], data + offset, n);
     Modemkit_Status st = eri_request(req.data(), static_cast<uint32_t>(req.size()));
     if (st != kMKSuccess) return st;
@@ -647,7 +648,7 @@ Modemkit_Status GetNetworkInfo(Network_Info* info) {
     info->signal_hdr = rssi.signal_hdr;
   }
   if (!have_rssi || (rssi.signal_1x == 0 && rssi.signal_hdr == 0)) {
-    uint32_t f = get_le32(snap.bytes);
+    uint32_t f = fnd::getLE32(snap.bytes);
     info->quality_1x = static_cast<uint16_t>(f);
     info->signal_1x = static_cast<uint16_t>(f);
     Diag_Gain_Record gain{};
@@ -696,9 +697,9 @@ Modemkit_Status GetNetworkInfo(Network_Info* info) {
   }
   Diag_Status_Record status{};
   if (Diag_Get_Status(&status) == kMKSuccess) {
-    info->status_word1 = get_le16(&status.bytes[33]);
-    info->status_word2 = get_le16(&status.bytes[38]);
-    info->status_word3 = get_le16(&status.bytes[40]);
+    info->status_word1 = fnd::getLE16(&status.bytes[33]);
+    info->status_word2 = fnd::getLE16(&status.bytes[38]);
+    info->status_word3 = fnd::getLE16(&status.bytes[40]);
   }
   return kMKSuccess;
 }

@@ -1,4 +1,5 @@
 #include "modemkit/Diag_Dispatcher.h"
+#include "foundation/ByteOrder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -88,7 +89,7 @@ void handle_activation_byte(uint8_t b) {
 void handle_activation_long(const uint8_t* d, size_t n) {
   if (n < 5) return;
   uint8_t kind = d[0];
-  uint32_t value = get_le32(d + 1);
+  uint32_t value = fnd::getLE32(d + 1);
   int code = -1;
   {
     std::lock_guard<std::mutex> g(activation_mutex);
@@ -127,8 +128,8 @@ void handle_activation_long(const uint8_t* d, size_t n) {
 void handle_oma(const uint8_t* d, size_t n) {
   if (n < 12 || gCallbacks[kModemkitCallbackOMADM].load() == nullptr) return;
   uint8_t state = d[1];
-  uint16_t kind = get_le16(d + 4);
-  uint32_t value = get_le32(d + 8);
+  uint16_t kind = fnd::getLE16(d + 4);
+  uint32_t value = fnd::getLE32(d + 8);
   if (state > 12) return;
   if (state == 5) {
     if (kind != 1) return;
@@ -145,11 +146,11 @@ void handle_oma(const uint8_t* d, size_t n) {
 
 void walk_events(const uint8_t* p, size_t len) {
   if (len < 3) return;
-  size_t end = 3 + static_cast<size_t>(get_le16(p + 1));
+  size_t end = 3 + static_cast<size_t>(fnd::getLE16(p + 1));
   if (end > len) end = len;  // never past the packet
   size_t off = 3;
   while (off + 2 <= end) {
-    uint16_t hdr = get_le16(p + off);
+    uint16_t hdr = fnd::getLE16(p + off);
     uint16_t id = hdr & 0x0FFF;
     int kind = (hdr >> 13) & 3;
     bool short_ts = (hdr & 0x8000) != 0;
@@ -211,7 +212,7 @@ void finger_report(uint16_t code, const uint8_t* P, size_t n) {
     count = 4;
     pn.reset(new (std::nothrow) uint16_t[4]);
     if (!pn) return;
-    for (int i = 0; i < 4; ++i) pn[i] = get_le16(P + 29 + 2 * i);
+    for (int i = 0; i < 4; ++i) pn[i] = fnd::getLE16(P + 29 + 2 * i);
   } else if (code == 0x108A) {
     if (n < 10) return;
     cbcode = 35;
@@ -219,7 +220,7 @@ void finger_report(uint16_t code, const uint8_t* P, size_t n) {
     if (count == 0 || 10 + 14 * count > n) return;
     pn.reset(new (std::nothrow) uint16_t[count]);
     if (!pn) return;
-    for (size_t i = 0; i < count; ++i) pn[i] = get_le16(P + 10 + 14 * i);
+    for (size_t i = 0; i < count; ++i) pn[i] = fnd::getLE16(P + 10 + 14 * i);
   } else {
     return;
   }
@@ -270,9 +271,9 @@ void log_hdr_fingers(const uint8_t* P, size_t n) {
   std::string list;
   for (size_t i = 0; i < count && 10 + 14 * (i + 1) <= n; ++i) {
     const uint8_t* r = P + 10 + 14 * i;
-    uint16_t pn = get_le16(r);
+    uint16_t pn = fnd::getLE16(r);
     list += pn == 0xFFFF ? std::string("0:") : fmt_int(pn) + ":";
-    list += fmt_strength(get_le16(r + 6));
+    list += fmt_strength(fnd::getLE16(r + 6));
   }
   Field_Test_Set_Entry(71, list.c_str());
 }
@@ -283,8 +284,8 @@ void hdr_set(const uint8_t* P, size_t n, size_t start, size_t count, size_t max,
   for (size_t i = 0; i < count && i < max; ++i) {
     size_t r = start + 10 * i;
     if (r + 10 > n) break;
-    pns += fmt_int(get_le16(P + r)) + " ";
-    strengths += fmt_strength(get_le16(P + r + 2));
+    pns += fmt_int(fnd::getLE16(P + r)) + " ";
+    strengths += fmt_strength(fnd::getLE16(P + r + 2));
     if (channel_entry >= 0) {
       long ch = ((P[r + 5] << 8) & 0x7FF) | P[r + 4];
       channels += fmt_int(ch) + " ";
@@ -321,7 +322,7 @@ void log_1x_fingers(const uint8_t* P, size_t n) {
   std::string list;
   for (int f = 0; f < 12 && f < P[19]; ++f) {
     if (r + 6 > n) break;
-    list += fmt_int(get_le16(P + r + 2)) + ":" + fmt_int(P[r + 5]) + " ";
+    list += fmt_int(fnd::getLE16(P + r + 2)) + ":" + fmt_int(P[r + 5]) + " ";
     r += P[r + 1] == 0xFF ? 12 : 64;
   }
   Field_Test_Set_Entry(56, list.c_str());
@@ -340,7 +341,7 @@ void log_service_options(const uint8_t* P, size_t n) {
   std::string list;
   for (size_t i = 0; i < count; ++i) {
     if (r + 9 > n) break;
-    uint16_t so = static_cast<uint16_t>((P[r + 1] << 8) | P[r + 2]);
+    uint16_t so = fnd::getBE16(P + r + 1);
     if (!list.empty()) list += " ";
     list += fmt_int(so);
     r += 81 + 9 * (static_cast<size_t>(P[r + 7]) + P[r + 8]);
@@ -359,7 +360,7 @@ void queue_reply(const uint8_t* payload, uint32_t len) {
 
 void handle_log(const uint8_t* p, size_t len) {
   if (len < 8) return;
-  uint16_t code = get_le16(p + 6);
+  uint16_t code = fnd::getLE16(p + 6);
   const uint8_t* P = p + 16;
   size_t n = len > 16 ? len - 16 : 0;
   switch (code) {
@@ -368,7 +369,7 @@ void handle_log(const uint8_t* p, size_t len) {
       if (field_testing()) log_drc(P, n);
       break;
     case 0x1068:
-      if (field_testing() && n >= 79) Field_Test_Set_Entry(88, fmt_int(get_le16(P + 77)).c_str());
+      if (field_testing() && n >= 79) Field_Test_Set_Entry(88, fmt_int(fnd::getLE16(P + 77)).c_str());
       break;
     case 0x1069:
       if (field_testing() && n >= 13) {
@@ -395,7 +396,7 @@ void handle_log(const uint8_t* p, size_t len) {
       if (field_testing()) log_service_options(P, n);
       break;
     case 0x1154:
-      if (n >= 177 && P[0] == 1 && (P[17] & 0x40) == 0 && get_le16(P + 19) == 0)
+      if (n >= 177 && P[0] == 1 && (P[17] & 0x40) == 0 && fnd::getLE16(P + 19) == 0)
         g_bSatelliteCount.store(P[176]);
       g_bGotAValidFix.store(true);
       break;
@@ -456,11 +457,11 @@ Modemkit_Status Diag_Set_Log_Mask(uint16_t code, bool on) {
     if (code < 0x1000 || static_cast<size_t>(code - 0x1000) / 8 >= kMaskBytes) return kMKBadArgument;
     uint8_t req[67] = {};
     req[0] = 0x73;
-    put_le32(req + 4, 4);
-    put_le32(req + 8, 1);
+    fnd::putLE32(req + 4, 4);
+    fnd::putLE32(req + 8, 1);
     std::vector<uint8_t> reply;
     Modemkit_Status st = Diag_Request(req, sizeof req, 0x73, 15, reply);
-    if (st != kMKSuccess || reply.size() < 20 + kMaskBytes || get_le32(&reply[8]) != 0) return kMKFailure;
+    if (st != kMKSuccess || reply.size() < 20 + kMaskBytes || fnd::getLE32(&reply[8]) != 0) return kMKFailure;
     std::memcpy(mask, &reply[20], kMaskBytes);
     size_t byte = static_cast<size_t>(code - 0x1000) / 8;
     uint8_t bit = static_cast<uint8_t>(1u << (code & 7));
@@ -471,14 +472,14 @@ Modemkit_Status Diag_Set_Log_Mask(uint16_t code, bool on) {
   }
   uint8_t req[16 + kMaskBytes] = {};
   req[0] = 0x73;
-  put_le32(req + 4, 3);
-  put_le32(req + 8, 1);
-  put_le32(req + 12, 902);
+  fnd::putLE32(req + 4, 3);
+  fnd::putLE32(req + 8, 1);
+  fnd::putLE32(req + 12, 902);
   std::memcpy(req + 16, mask, kMaskBytes);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x73, 15, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 12 || get_le32(&reply[8]) != 0) return kMKBadReply;
+  if (reply.size() < 12 || fnd::getLE32(&reply[8]) != 0) return kMKBadReply;
   return kMKSuccess;
 }
 
@@ -490,9 +491,9 @@ Modemkit_Status Diag_Get_Event_Mask(uint8_t* buffer, uint32_t size, uint32_t* ou
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x4B, 5, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 8 || reply[1] != 250 || get_le16(&reply[2]) != 22 || reply[5] != 0) return kMKBadReply;
+  if (reply.size() < 8 || reply[1] != 250 || fnd::getLE16(&reply[2]) != 22 || reply[5] != 0) return kMKBadReply;
   if (reply[4] != 0) return kMKFailure;
-  uint32_t len = get_le16(&reply[6]);
+  uint32_t len = fnd::getLE16(&reply[6]);
   if (8 + static_cast<size_t>(len) > reply.size()) return kMKBadReply;
   *out_len = len;
   if (buffer == nullptr || size < len) return kMKBufferTooSmall;
@@ -507,14 +508,14 @@ Modemkit_Status Diag_Set_Event_Mask(const uint8_t* mask, uint32_t count) {
   std::vector<uint8_t> req(7 + count, 0);
   req[0] = 0x4B;
   req[1] = 250;
-  put_le16(&req[2], 22);
+  fnd::putLE16(&req[2], 22);
   req[4] = 1;
-  put_le16(&req[5], static_cast<uint16_t>(count));
+  fnd::putLE16(&req[5], static_cast<uint16_t>(count));
   if (count) std::memcpy(&req[7], mask, count);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req.data(), static_cast<uint32_t>(req.size()), 0x4B, 5, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 6 || reply[1] != 250 || get_le16(&reply[2]) != 22 || reply[5] != 1) return kMKBadReply;
+  if (reply.size() < 6 || reply[1] != 250 || fnd::getLE16(&reply[2]) != 22 || reply[5] != 1) return kMKBadReply;
   if (reply[4] != 0) return kMKThreadFailed;
   return kMKSuccess;
 }

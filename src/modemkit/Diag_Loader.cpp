@@ -17,6 +17,7 @@
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Diag_Frame.h"
 #include "modemkit/GPS_Session.h"
+#include "foundation/ByteOrder.h"
 
 int FD = -1;
 std::atomic<bool> bLoaderInitialized{false};
@@ -208,7 +209,7 @@ std::pair<size_t, size_t> Secret_Span(const uint8_t* p, size_t len) {
   if (len == 0) return {0, 0};
   if (p[0] == 0x41) return {1, len};  // service programming code
   if ((p[0] == 0x26 || p[0] == 0x27) && len >= 3) {
-    switch (get_le16(p + 1)) {
+    switch (fnd::getLE16(p + 1)) {
       case 25:    // A-key
       case 82:    // lock code
       case 466:   // Mobile IP shared secrets
@@ -218,7 +219,7 @@ std::pair<size_t, size_t> Secret_Span(const uint8_t* p, size_t len) {
     }
   }
   if (p[0] == 0x4B && len >= 4 && (p[1] == 50 || p[1] == 250)) {
-    switch (get_le16(p + 2)) {
+    switch (fnd::getLE16(p + 2)) {
       case 10:  // lock code
       case 16:  // temporary MN-AAA secret
       case 56:  // Mobile IP passwords
@@ -304,13 +305,13 @@ bool scan_packets(uint8_t cmd, uint16_t log_code, std::vector<uint8_t>& reply, M
     Modemkit_Status err;
     if (is_error_reply(d[0], err)) {
       bool same = d.size() >= 2 && d[1] == cmd;
-      if (same && cmd == 0x10) same = d.size() >= 9 && get_le16(&d[7]) == log_code;
+      if (same && cmd == 0x10) same = d.size() >= 9 && fnd::getLE16(&d[7]) == log_code;
       status = same ? err : kMKBadReply;
       decided = true;
       break;
     }
     if (d[0] == cmd) {
-      if (cmd == 0x10 && !(d.size() >= 8 && get_le16(&d[6]) == log_code)) continue;
+      if (cmd == 0x10 && !(d.size() >= 8 && fnd::getLE16(&d[6]) == log_code)) continue;
       reply = d;
       status = kMKSuccess;
       decided = true;
@@ -441,7 +442,7 @@ Modemkit_Status StartupLoader(const char* path) {
     bLoaderInitialized.store(false);
     return kMKBusy;
   }
-  g_dwFWVersion = get_le16(&version.bytes[49]);
+  g_dwFWVersion = fnd::getLE16(&version.bytes[49]);
   g_MobModel = version.bytes[48];
   g_subsys_id = 50;
   if (g_MobModel == 153) {

@@ -13,6 +13,7 @@
 #include "modemkit/Diag_Commands.h"
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/NV_Items.h"
+#include "foundation/ByteOrder.h"
 
 const char* const pFieldEntries[89] = {
     "Warranty Date", "Slot Cycle Index", "Current NAM", "Auto NAM", "SPC Change Enabled", "NAM Name",
@@ -126,8 +127,8 @@ void fill_pilots() {
   for (int set = 0; set < 3; ++set) {
     std::string pns, ecs;
     for (uint8_t i = 0; i < counts[set] && at + 4 <= sizeof p.bytes; ++i, at += 4) {
-      pns += dec(get_le16(b + at)) + " ";
-      ecs += dec(-(get_le16(b + at + 2) / 2)) + " ";
+      pns += dec(fnd::getLE16(b + at)) + " ";
+      ecs += dec(-(fnd::getLE16(b + at + 2) / 2)) + " ";
     }
     set_entry(pn_entries[set], pns);
     set_entry(ec_entries[set], ecs);
@@ -220,8 +221,8 @@ void FillInFieldTestData(Modemkit_Field_Test_Data* data) {
   }
   Diag_Status_Record status{};
   if (Diag_Get_Status(&status) == kMKSuccess) {
-    set_entry(34, dec(get_le16(&status.bytes[40])));
-    set_entry(38, dec(get_le16(&status.bytes[33])));
+    set_entry(34, dec(fnd::getLE16(&status.bytes[40])));
+    set_entry(38, dec(fnd::getLE16(&status.bytes[33])));
   }
   uint32_t fer[16] = {};
   if (Diag_FER_Read(fer) == kMKSuccess) {

@@ -15,13 +15,14 @@
 
 #include "modemkit/Diag_Commands.h"
 #include "modemkit/Diag_Dispatcher.h"
+#include "foundation/ByteOrder.h"
 
 namespace {
 
 void gps_head(uint8_t* req, uint16_t command) {
   req[0] = 0x4B;
   req[1] = kGPSSubsystem;
-  put_le16(req + 2, command);
+  fnd::putLE16(req + 2, command);
 }
 
 // One GPS request: the reply must echo 0x4B, 13 and the command; an echo-only reply counts as
@@ -29,7 +30,7 @@ void gps_head(uint8_t* req, uint16_t command) {
 Modemkit_Status gps_request(const uint8_t* req, uint32_t len, std::vector<uint8_t>& reply) {
   Modemkit_Status st = Diag_Request(req, len, 0x4B, 5, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 4 || reply[1] != kGPSSubsystem || get_le16(&reply[2]) != get_le16(req + 2)) return kMKBadReply;
+  if (reply.size() < 4 || reply[1] != kGPSSubsystem || fnd::getLE16(&reply[2]) != fnd::getLE16(req + 2)) return kMKBadReply;
   return kMKSuccess;
 }
 
@@ -118,15 +119,15 @@ int GetStdGPSFix(Modemkit_GPS_Fix* fix, const GPS_Position_Record* rec) {
 Modemkit_Status DiagConfigureGPS(uint32_t word1, uint32_t word2, uint32_t* out) {
   uint8_t req[16] = {};
   gps_head(req, 3);
-  put_le32(req + 4, word1);
-  put_le32(req + 8, word2);
+  fnd::putLE32(req + 4, word1);
+  fnd::putLE32(req + 8, word2);
   std::vector<uint8_t> reply;
   Modemkit_Status st = gps_request(req, sizeof req, reply);
   if (st != kMKSuccess) return st;
   if (reply.size() < 8) return kMKSuccess;  // no reply body
-  switch (get_le32(&reply[4])) {
+  switch (fnd::getLE32(&reply[4])) {
     case 0:
-      if (out && reply.size() >= 12) *out = get_le32(&reply[8]);
+      if (out && reply.size() >= 12) *out = fnd::getLE32(&reply[8]);
       return kMKSuccess;
     case 1: return kMKGPSRefused;
     case 2: return kMKErrorReply14;
@@ -145,14 +146,14 @@ Modemkit_Status DiagStartGPS(uint8_t session_type, uint32_t first, uint32_t seco
     req[6] = first == 1 ? 1 : 2;
     req[7] = session_type == 5 ? 3 : (session_type == 1 ? 2 : 1);
     req[14] = byte_value;
-    put_le32(req + 15, 50);
-    put_le32(req + 19, second);
-    put_le32(req + 23, first);
-    put_le32(req + 27, kGPSClientId);
+    fnd::putLE32(req + 15, 50);
+    fnd::putLE32(req + 19, second);
+    fnd::putLE32(req + 23, first);
+    fnd::putLE32(req + 27, kGPSClientId);
     Modemkit_Status st = gps_request(req, sizeof req, reply);
     if (st != kMKSuccess || reply.size() <= 4) return st;
-    if (reply.size() >= 14 && get_le32(&reply[10]) != 0) return kMKFailure;
-    if (out && reply.size() >= 10) *out = get_le32(&reply[6]);
+    if (reply.size() >= 14 && fnd::getLE32(&reply[10]) != 0) return kMKFailure;
+    if (out && reply.size() >= 10) *out = fnd::getLE32(&reply[6]);
     return kMKSuccess;
   }
   uint8_t req[48] = {};
@@ -161,12 +162,12 @@ Modemkit_Status DiagStartGPS(uint8_t session_type, uint32_t first, uint32_t seco
   req[5] = session_type == 0xFF ? 0 : session_type;
   req[7] = 1;
   req[11] = byte_value;
-  put_le32(req + 20, 50);
-  put_le32(req + 24, second);
-  put_le32(req + 28, first);
+  fnd::putLE32(req + 20, 50);
+  fnd::putLE32(req + 24, second);
+  fnd::putLE32(req + 28, first);
   Modemkit_Status st = gps_request(req, sizeof req, reply);
   if (st != kMKSuccess || reply.size() <= 4) return st;
-  if (out && reply.size() >= 8) *out = get_le32(&reply[4]);
+  if (out && reply.size() >= 8) *out = fnd::getLE32(&reply[4]);
   return kMKSuccess;
 }
 
@@ -178,17 +179,17 @@ Modemkit_Status DiagGPSEndCmd(uint32_t* out) {
     gps_head(req, 100);
     req[4] = 11;
     req[5] = 1;
-    put_le32(req + 6, 1);
-    put_le32(req + 10, kGPSClientId);
+    fnd::putLE32(req + 6, 1);
+    fnd::putLE32(req + 10, kGPSClientId);
     st = gps_request(req, sizeof req, reply);
   } else {
     uint8_t req[12] = {};
     gps_head(req, 1);
-    put_le32(req + 4, 1);
+    fnd::putLE32(req + 4, 1);
     st = gps_request(req, sizeof req, reply);
   }
   if (st != kMKSuccess) return st;
-  if (out && reply.size() >= 12) *out = get_le32(&reply[8]);
+  if (out && reply.size() >= 12) *out = fnd::getLE32(&reply[8]);
   return kMKSuccess;
 }
 
@@ -201,26 +202,26 @@ Modemkit_Status DiagGPSGetLastKnownPosition(GPS_Position_Record* rec) {
     gps_head(req, 100);
     req[4] = 14;
     req[5] = 1;
-    put_le32(req + 6, kGPSClientId);
+    fnd::putLE32(req + 6, kGPSClientId);
     Modemkit_Status st = gps_request(req, sizeof req, reply);
     if (st != kMKSuccess || reply.size() <= 4) return st;
     if (reply.size() < 39) return kMKBadReply;
-    if (get_le32(&reply[10]) != 0) return kMKFailure;
+    if (fnd::getLE32(&reply[10]) != 0) return kMKFailure;
     std::memset(rec, 0, sizeof *rec);
-    rec->latitude = static_cast<int32_t>(get_le32(&reply[14]));
-    rec->longitude = static_cast<int32_t>(get_le32(&reply[18]));
-    rec->time = get_le32(&reply[22]);
+    rec->latitude = static_cast<int32_t>(fnd::getLE32(&reply[14]));
+    rec->longitude = static_cast<int32_t>(fnd::getLE32(&reply[18]));
+    rec->time = fnd::getLE32(&reply[22]);
     rec->uncertainty_angle = reply[26];
     rec->uncertainty_along = reply[27];
     rec->uncertainty_perp = reply[28];
     rec->vertical_velocity_valid = reply[36];
     rec->flags = reply[29];
-    rec->altitude = get_le16(&reply[30]);
-    rec->heading = get_le16(&reply[32]);
-    rec->velocity_hor = get_le16(&reply[34]);
+    rec->altitude = fnd::getLE16(&reply[30]);
+    rec->heading = fnd::getLE16(&reply[32]);
+    rec->velocity_hor = fnd::getLE16(&reply[34]);
     rec->velocity_ver = static_cast<int8_t>(reply[37]);
     rec->uncertainty_vertical = reply[38];
-    rec->further = get_le32(&reply[6]);
+    rec->further = fnd::getLE32(&reply[6]);
   } else {
     uint8_t req[8] = {};
     gps_head(req, 4);
@@ -228,20 +229,20 @@ Modemkit_Status DiagGPSGetLastKnownPosition(GPS_Position_Record* rec) {
     if (st != kMKSuccess || reply.size() <= 4) return st;
     if (reply.size() < 36) return kMKBadReply;
     std::memset(rec, 0, sizeof *rec);
-    rec->latitude = static_cast<int32_t>(get_le32(&reply[4]));
-    rec->longitude = static_cast<int32_t>(get_le32(&reply[8]));
-    rec->time = get_le32(&reply[12]);
+    rec->latitude = static_cast<int32_t>(fnd::getLE32(&reply[4]));
+    rec->longitude = static_cast<int32_t>(fnd::getLE32(&reply[8]));
+    rec->time = fnd::getLE32(&reply[12]);
     rec->uncertainty_angle = reply[16];
     rec->uncertainty_along = reply[17];
     rec->uncertainty_perp = reply[18];
     rec->vertical_velocity_valid = reply[19];
-    rec->flags = get_le32(&reply[20]);
-    rec->altitude = get_le16(&reply[24]);
-    rec->heading = get_le16(&reply[26]);
-    rec->velocity_hor = get_le16(&reply[28]);
+    rec->flags = fnd::getLE32(&reply[20]);
+    rec->altitude = fnd::getLE16(&reply[24]);
+    rec->heading = fnd::getLE16(&reply[26]);
+    rec->velocity_hor = fnd::getLE16(&reply[28]);
     rec->velocity_ver = static_cast<int8_t>(reply[30]);
     rec->uncertainty_vertical = reply[31];
-    rec->further = get_le32(&reply[32]);
+    rec->further = fnd::getLE32(&reply[32]);
   }
   rec->satellites = g_bSatelliteCount.load();
   return kMKSuccess;
@@ -254,8 +255,8 @@ Modemkit_Status DiagPrepareDefaultGpsSessionStartPacket(uint8_t record[44], uint
   record[1] = 1;
   record[3] = 1;
   record[7] = 16;
-  put_le32(record + 20, first);
-  put_le32(record + 24, second);
+  fnd::putLE32(record + 20, first);
+  fnd::putLE32(record + 24, second);
   return kMKSuccess;
 }
 

@@ -362,6 +362,10 @@ MODEMKIT_API int DeleteAllSMS(void);
 MODEMKIT_API int EditMobileTerminatedMsgStatus(int index, int tag);
 
 /* Card storage, port configuration, raw requests and vendor feature. */
+/* Ejects the ejectable volumes of the card whose diagnostic port Startup opened: kind 0 every
+ * volume, 1 only memory cards, 2 only the others. 0, also when no volume matched; 1 when the
+ * system's USB devices cannot be looked up. */
+MODEMKIT_API int detectDeviceAndUnmountMedia(int kind);
 MODEMKIT_API int IsMassStorageEnabled(char* enabled);
 MODEMKIT_API int EnableMassStorage(int enable);
 MODEMKIT_API int SetMassStorageMode(uint32_t target, int enable);

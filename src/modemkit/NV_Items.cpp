@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "modemkit/Diag_Commands.h"
+#include "foundation/ByteOrder.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ Modemkit_Status nv_transact(uint8_t cmd, NV_Block* block) {
   if (block == nullptr) return kMKBadArgument;
   uint8_t req[133] = {};
   req[0] = cmd;
-  put_le16(req + 1, block->item);
+  fnd::putLE16(req + 1, block->item);
   std::memcpy(req + 3, block->data, sizeof block->data);
   // status is sent as 0
   std::vector<uint8_t> reply;
@@ -19,9 +20,9 @@ Modemkit_Status nv_transact(uint8_t cmd, NV_Block* block) {
   std::memset(req, 0, sizeof req);  // items may hold secrets
   if (st != kMKSuccess) return st;
   if (reply.size() != 133 || reply[0] != cmd) return kMKBadReply;
-  block->item = get_le16(&reply[1]);
+  block->item = fnd::getLE16(&reply[1]);
   std::memcpy(block->data, &reply[3], sizeof block->data);
-  block->status = get_le16(&reply[131]);
+  block->status = fnd::getLE16(&reply[131]);
   return kMKSuccess;
 }
 
@@ -61,14 +62,14 @@ Modemkit_Status get_u16(uint16_t item, int nam, size_t at, uint16_t* out, uint16
   if (out == nullptr) return kMKBadArgument;
   NV_Block b;
   Modemkit_Status st = read_item(item, nam, b, nvs);
-  if (st == kMKSuccess) *out = get_le16(b.data + at);
+  if (st == kMKSuccess) *out = fnd::getLE16(b.data + at);
   return st;
 }
 Modemkit_Status get_u32(uint16_t item, int nam, size_t at, uint32_t* out, uint16_t* nvs) {
   if (out == nullptr) return kMKBadArgument;
   NV_Block b;
   Modemkit_Status st = read_item(item, nam, b, nvs);
-  if (st == kMKSuccess) *out = get_le32(b.data + at);
+  if (st == kMKSuccess) *out = fnd::getLE32(b.data + at);
   return st;
 }
 Modemkit_Status set_u8(uint16_t item, int nam, size_t at, uint8_t v, uint16_t* nvs) {
@@ -80,7 +81,7 @@ Modemkit_Status set_u8(uint16_t item, int nam, size_t at, uint8_t v, uint16_t* n
 Modemkit_Status set_u16(uint16_t item, int nam, size_t at, uint16_t v, uint16_t* nvs) {
   NV_Block b;
   prepare(b, item, nam);
-  put_le16(b.data + at, v);
+  fnd::putLE16(b.data + at, v);
   return write_block(b, nvs);
 }
 
@@ -166,8 +167,8 @@ Modemkit_Status channels(uint16_t item, uint8_t nam, uint16_t* a, uint16_t* b, u
   NV_Block blk;
   Modemkit_Status st = read_item(item, nam, blk, nvs);
   if (st != kMKSuccess) return st;
-  *a = get_le16(blk.data + 1);
-  *b = get_le16(blk.data + 3);
+  *a = fnd::getLE16(blk.data + 1);
+  *b = fnd::getLE16(blk.data + 3);
   return kMKSuccess;
 }
 }  // namespace
@@ -194,14 +195,14 @@ Modemkit_Status nam_min1_min2_read(uint8_t nam, char* buffer, size_t size) {
   Modemkit_Status st = Diag_NV_Read(&b);
   if (st != kMKSuccess) return kMKBufferTooSmall;
   if (b.status != 0) return kMKNVStatus;
-  uint16_t min2 = get_le16(b.data + 3);
+  uint16_t min2 = fnd::getLE16(b.data + 3);
   char text[11] = {};
   min_decode3(min2, text);
   prepare(b, 32, nam);
   st = Diag_NV_Read(&b);
   if (st != kMKSuccess) return st;
   if (b.status != 0) return kMKFailure;
-  uint32_t min1 = get_le32(b.data + 5);
+  uint32_t min1 = fnd::getLE32(b.data + 5);
   if (min1 == 0) {
     std::memcpy(text + 3, "0000000", 7);
   } else {
@@ -229,13 +230,13 @@ Modemkit_Status nam_min1_min2_write(uint8_t nam, char* text) {
   NV_Block b;
   Modemkit_Status st = read_item(33, nam, b, nullptr);
   if (st != kMKSuccess) return st;
-  put_le16(b.data + 3, static_cast<uint16_t>(min2));
+  fnd::putLE16(b.data + 3, static_cast<uint16_t>(min2));
   b.status = 0;
   st = write_block(b, nullptr);
   if (st != kMKSuccess) return st;
   st = read_item(32, nam, b, nullptr);
   if (st != kMKSuccess) return st;
-  put_le32(b.data + 5, min1);
+  fnd::putLE32(b.data + 5, min1);
   b.status = 0;
   return write_block(b, nullptr);
 }
@@ -356,8 +357,8 @@ Modemkit_Status nam_home_sid_nid_read(uint8_t nam, uint16_t sids[20], uint16_t n
   Modemkit_Status st = read_item(259, nam, b, nvs);
   if (st != kMKSuccess) return st;
   for (int i = 0; i < 20; ++i) {
-    sids[i] = get_le16(b.data + 1 + 4 * i);
-    nids[i] = get_le16(b.data + 3 + 4 * i);
+    sids[i] = fnd::getLE16(b.data + 1 + 4 * i);
+    nids[i] = fnd::getLE16(b.data + 3 + 4 * i);
   }
   return kMKSuccess;
 }
@@ -367,8 +368,8 @@ Modemkit_Status nam_home_sid_nid_write(uint8_t nam, const uint16_t* sids, const 
   NV_Block b;
   prepare(b, 259, nam);
   for (int i = 0; i < 20; ++i) {
-    if (sids) put_le16(b.data + 1 + 4 * i, sids[i]);
-    if (nids) put_le16(b.data + 3 + 4 * i, nids[i]);
+    if (sids) fnd::putLE16(b.data + 1 + 4 * i, sids[i]);
+    if (nids) fnd::putLE16(b.data + 3 + 4 * i, nids[i]);
   }
   return write_block(b, nvs);
 }
@@ -428,13 +429,13 @@ Modemkit_Status mip_gen_user_prof_read(uint8_t profile, Mip_Gen_User_Profile* ou
   out->nai_length = d[1] > 72 ? 72 : d[1];
   std::memcpy(out->nai, d + 2, 72);
   out->mn_ha_spi_set = d[74];
-  out->mn_ha_spi = get_le32(d + 75);
+  out->mn_ha_spi = fnd::getLE32(d + 75);
   out->mn_aaa_spi_set = d[79];
-  out->mn_aaa_spi = get_le32(d + 80);
+  out->mn_aaa_spi = fnd::getLE32(d + 80);
   out->reverse_tunneling = d[84];
-  out->home_address = get_le32(d + 85);
-  out->primary_ha_address = get_le32(d + 89);
-  out->secondary_ha_address = get_le32(d + 93);
+  out->home_address = fnd::getLE32(d + 85);
+  out->primary_ha_address = fnd::getLE32(d + 89);
+  out->secondary_ha_address = fnd::getLE32(d + 93);
   return kMKSuccess;
 }
 
@@ -447,13 +448,13 @@ Modemkit_Status mip_gen_user_prof_write(const Mip_Gen_User_Profile* p, uint16_t*
   d[1] = p->nai_length;
   std::memcpy(d + 2, p->nai, 72);
   d[74] = p->mn_ha_spi_set;
-  put_le32(d + 75, p->mn_ha_spi);
+  fnd::putLE32(d + 75, p->mn_ha_spi);
   d[79] = p->mn_aaa_spi_set;
-  put_le32(d + 80, p->mn_aaa_spi);
+  fnd::putLE32(d + 80, p->mn_aaa_spi);
   d[84] = p->reverse_tunneling;
-  put_le32(d + 85, p->home_address);
-  put_le32(d + 89, p->primary_ha_address);
-  put_le32(d + 93, p->secondary_ha_address);
+  fnd::putLE32(d + 85, p->home_address);
+  fnd::putLE32(d + 89, p->primary_ha_address);
+  fnd::putLE32(d + 93, p->secondary_ha_address);
   return write_block(b, nvs);
 }
 
@@ -511,8 +512,8 @@ Modemkit_Status total_rx_data_count_get(uint32_t* c, uint16_t* nvs) { return get
 namespace {
 bool dates_refused() { return g_buildBase == 0 && g_eCarrier != 2; }
 uint32_t ymd(const uint8_t* p) {
-  return static_cast<uint32_t>(get_le16(p)) * 1000000u + static_cast<uint32_t>(get_le16(p + 2)) * 10000u +
-         get_le16(p + 4);
+  return static_cast<uint32_t>(fnd::getLE16(p)) * 1000000u + static_cast<uint32_t>(fnd::getLE16(p + 2)) * 10000u +
+         fnd::getLE16(p + 4);
 }
 }  // namespace
 
@@ -653,7 +654,7 @@ Modemkit_Status interface_bit_get(int bit, uint8_t* f, uint16_t* nvs) {
   if (f == nullptr) return kMKBadArgument;
   uint8_t id[15];
   Modemkit_Status st = diag_modem_identity_get(id, nvs);
-  if (st == kMKSuccess) *f = (get_le16(id + 13) >> bit) & 1;
+  if (st == kMKSuccess) *f = (fnd::getLE16(id + 13) >> bit) & 1;
   return st;
 }
 Modemkit_Status interface_bit_set(int bit, uint8_t on, uint16_t* nvs, bool skip_when_clear_and_off,
@@ -661,14 +662,14 @@ Modemkit_Status interface_bit_set(int bit, uint8_t on, uint16_t* nvs, bool skip_
   uint8_t id[15];
   Modemkit_Status st = diag_modem_identity_get(id, nvs);
   if (st != kMKSuccess) return st;
-  uint16_t word = get_le16(id + 13);
+  uint16_t word = fnd::getLE16(id + 13);
   if (earlier_dm) *earlier_dm = (word >> 1) & 1;
   if (skip_when_clear_and_off && !on && !((word >> bit) & 1)) return kMKSuccess;
   if (on)
     word = static_cast<uint16_t>(word | (1u << bit));
   else
     word = static_cast<uint16_t>(word & ~(1u << bit));
-  put_le16(id + 13, word);
+  fnd::putLE16(id + 13, word);
   return diag_modem_identity_set(id, nvs);
 }
 }  // namespace
@@ -723,7 +724,7 @@ Modemkit_Status diag_oma_config_get(OMA_Config* out, uint16_t* nvs) {
   out->prl_update_enabled = b.data[1] ? 1 : 0;
   out->flag2 = b.data[2] ? 1 : 0;
   out->value3 = b.data[3];
-  out->value4 = get_le16(b.data + 4);
+  out->value4 = fnd::getLE16(b.data + 4);
   return kMKSuccess;
 }
 
@@ -735,7 +736,7 @@ Modemkit_Status diag_oma_config_set(const OMA_Config* c, uint16_t* nvs) {
   b.data[1] = c->prl_update_enabled;
   b.data[2] = c->flag2;
   b.data[3] = c->value3;
-  put_le16(b.data + 4, c->value4);
+  fnd::putLE16(b.data + 4, c->value4);
   return write_block(b, nvs);
 }
 

@@ -7,6 +7,7 @@
 
 #include "modemkit/Diag_Commands.h"
 #include "modemkit/Diag_Dispatcher.h"
+#include "foundation/ByteOrder.h"
 
 namespace {
 
@@ -233,13 +234,13 @@ Modemkit_Status wms_ts_encode_CDMA_tl(const WMS_TS_Record* r, size_t rec_size, u
   buf[at++] = 0;  // point-to-point
   buf[at++] = 0;
   buf[at++] = 2;
-  buf[at++] = static_cast<uint8_t>(r->teleservice >> 8);
-  buf[at++] = static_cast<uint8_t>(r->teleservice);
+  fnd::putBE16(buf + at, r->teleservice);
+  at += 2;
   if (r->service_category_present) {
     buf[at++] = 1;
     buf[at++] = 2;
-    buf[at++] = static_cast<uint8_t>(r->service_category >> 8);
-    buf[at++] = static_cast<uint8_t>(r->service_category);
+    fnd::putBE16(buf + at, r->service_category);
+    at += 2;
   }
   buf[at++] = r->is_destination ? 4 : 2;
   buf[at++] = static_cast<uint8_t>(addr_len);
@@ -294,11 +295,11 @@ Modemkit_Status wms_ts_decode_CDMA_tl(const uint8_t* bytes, uint32_t length, WMS
       switch (id) {
         case 0:
           if (plen != 2) return kMKBadArgument;
-          r->teleservice = static_cast<uint32_t>((v[0] << 8) | v[1]);
+          r->teleservice = fnd::getBE16(v);
           break;
         case 1:
           if (plen != 2) return kMKBadArgument;
-          r->service_category = static_cast<uint32_t>((v[0] << 8) | v[1]);
+          r->service_category = fnd::getBE16(v);
           r->service_category_present = 1;
           break;
         case 2:
@@ -348,14 +349,14 @@ namespace {
 void wms_head(uint8_t* req, uint16_t command, uint8_t txn) {
   req[0] = 0x4B;
   req[1] = kWMSSubsystem;
-  put_le16(req + 2, command);
+  fnd::putLE16(req + 2, command);
   req[4] = txn;
 }
 
 Modemkit_Status wms_request(const uint8_t* req, uint32_t len, std::vector<uint8_t>& reply) {
   Modemkit_Status st = Diag_Request(req, len, 0x4B, 5, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 4 || reply[1] != kWMSSubsystem || get_le16(&reply[2]) != get_le16(req + 2)) return kMKBadReply;
+  if (reply.size() < 4 || reply[1] != kWMSSubsystem || fnd::getLE16(&reply[2]) != fnd::getLE16(req + 2)) return kMKBadReply;
   return kMKSuccess;
 }
 
@@ -376,11 +377,11 @@ Modemkit_Status WMSDiag_SendWriteCmd(uint8_t* txn, uint8_t* rec, uint32_t length
   rec[5] = 0;
   rec[6] = 1;
   rec[7] = 0;
-  put_le32(rec + 8, 3);
-  put_le32(rec + 12, kWMSMemoryStore);
+  fnd::putLE32(rec + 8, 3);
+  fnd::putLE32(rec + 12, kWMSMemoryStore);
   req[0] = 0x4B;
   req[1] = kWMSSubsystem;
-  put_le16(&req[2], 0);
+  fnd::putLE16(&req[2], 0);
   std::memcpy(&req[4], rec, length);
   std::vector<uint8_t> reply;
   Modemkit_Status st = wms_request(req.data(), static_cast<uint32_t>(req.size()), reply);
@@ -393,8 +394,8 @@ Modemkit_Status WMSDiag_ClearMsg(uint8_t* txn, uint32_t index) {
   uint8_t req[16] = {};
   uint8_t t = next_transaction();
   wms_head(req, 1, t);
-  put_le32(req + 8, index);
-  put_le32(req + 12, kWMSMemoryStore);
+  fnd::putLE32(req + 8, index);
+  fnd::putLE32(req + 12, kWMSMemoryStore);
   std::vector<uint8_t> reply;
   *txn = t;
   return wms_request(req, sizeof req, reply);
@@ -405,7 +406,7 @@ Modemkit_Status WMSDiag_ClearAllMsgs(uint8_t* txn) {
   uint8_t req[12] = {};
   uint8_t t = next_transaction();
   wms_head(req, 2, t);
-  put_le32(req + 8, kWMSMemoryStore);
+  fnd::putLE32(req + 8, kWMSMemoryStore);
   std::vector<uint8_t> reply;
   *txn = t;
   return wms_request(req, sizeof req, reply);
@@ -418,13 +419,13 @@ Modemkit_Status WMSDiag_GetMsgList(uint8_t* txn, uint32_t* count, WMS_Msg_Entry*
   uint8_t req[12] = {};
   uint8_t t = next_transaction();
   wms_head(req, 3, t);
-  put_le32(req + 8, kWMSMemoryStore);
+  fnd::putLE32(req + 8, kWMSMemoryStore);
   std::vector<uint8_t> reply;
   *txn = t;
   Modemkit_Status st = wms_request(req, sizeof req, reply);
   if (st != kMKSuccess || reply.size() <= 4) return st;
   if (reply.size() < 8) return kMKBadReply;
-  uint32_t n = get_le32(&reply[4]);
+  uint32_t n = fnd::getLE32(&reply[4]);
   if (n == 0) return kMKSuccess;
   // Only the entries that the reply really carries.
   size_t room = reply.size() > 24 ? (reply.size() - 24) / 8 : 0;
@@ -432,8 +433,8 @@ Modemkit_Status WMSDiag_GetMsgList(uint8_t* txn, uint32_t* count, WMS_Msg_Entry*
   WMS_Msg_Entry* entries = new (std::nothrow) WMS_Msg_Entry[n];
   if (entries == nullptr) return kMKNoMemory;
   for (uint32_t i = 0; i < n; ++i) {
-    entries[i].index = get_le32(&reply[24 + 8 * i]);
-    entries[i].tag = get_le32(&reply[28 + 8 * i]);
+    entries[i].index = fnd::getLE32(&reply[24 + 8 * i]);
+    entries[i].tag = fnd::getLE32(&reply[28 + 8 * i]);
   }
   *count = n;
   *list = entries;
@@ -446,8 +447,8 @@ Modemkit_Status WMSDiag_ReadMsg(uint8_t* txn, uint32_t index, uint8_t* record, u
   uint8_t req[16 + 2] = {};
   uint8_t t = next_transaction();
   wms_head(req, 4, t);
-  put_le32(req + 8, kWMSMemoryStore);
-  put_le32(req + 12, index);
+  fnd::putLE32(req + 8, kWMSMemoryStore);
+  fnd::putLE32(req + 12, index);
   std::lock_guard<std::mutex> w(write_mutex);
   g_bSendInProcess.store(true);
   pPackets.flush_list();
@@ -459,16 +460,16 @@ Modemkit_Status WMSDiag_ReadMsg(uint8_t* txn, uint32_t index, uint8_t* record, u
   Modemkit_Status st = Diag_Write_Req(req, 16);
   if (st == kMKSuccess) st = GetResponse(0x4B, reply, 0, 5);
   if (st == kMKSuccess &&
-      (reply.size() < 5 || reply[1] != kWMSSubsystem || get_le16(&reply[2]) != 4))
+      (reply.size() < 5 || reply[1] != kWMSSubsystem || fnd::getLE16(&reply[2]) != 4))
     st = kMKBadReply;
   if (st == kMKSuccess && reply[4] != 0) st = kMKSMSReadRefused;
   if (st == kMKSuccess) {
     *txn = t;
     std::vector<uint8_t> log;
     st = GetResponse(0x10, log, kWMSLogCode, 10);
-    if (st == kMKSuccess && (log.size() < 8 || get_le16(&log[6]) != kWMSLogCode)) st = kMKSMSWrongLog;
+    if (st == kMKSuccess && (log.size() < 8 || fnd::getLE16(&log[6]) != kWMSLogCode)) st = kMKSMSWrongLog;
     if (st == kMKSuccess) {
-      uint16_t declared = get_le16(&log[2]);
+      uint16_t declared = fnd::getLE16(&log[2]);
       uint32_t len = declared >= 12 ? declared - 12u : 0u;
       *out_length = len;
       // The copy is bounded by what the packet really holds as well as by the record area.
@@ -494,9 +495,9 @@ Modemkit_Status WMSDiag_SetMessageTag(uint8_t* txn, uint32_t index, bool read) {
   uint8_t req[20] = {};
   uint8_t t = next_transaction();
   wms_head(req, 5, t);
-  put_le32(req + 8, kWMSMemoryStore);
-  put_le32(req + 12, index);
-  put_le32(req + 16, read ? 1 : 2);
+  fnd::putLE32(req + 8, kWMSMemoryStore);
+  fnd::putLE32(req + 12, index);
+  fnd::putLE32(req + 16, read ? 1 : 2);
   std::vector<uint8_t> reply;
   *txn = t;
   return wms_request(req, sizeof req, reply);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +31,24 @@ void setWhy(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
 
-// Reads exactly n bytes; 0 on success, else an errno (ECONNRESET for an early end).
-int readFully(int fd, void* buf, size_t n) {
+// Reads exactly n bytes; 0 on success, else an errno (ECONNRESET for an early end). With
+// `limits`, each wait for data ends after the per-read time and no wait goes past the deadline
+// (ETIMEDOUT either way).
+int readFully(int fd, void* buf, size_t n, const ReadLimits* limits = nullptr) {
   auto* p = static_cast<unsigned char*>(buf);
   size_t done = 0;
   while (done < n) {
+    if (limits) {
+      auto now = std::chrono::steady_clock::now();
+      if (now >= limits->deadline) return ETIMEDOUT;
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(limits->deadline - now);
+      auto wait = std::min(left, limits->perRead);
+      pollfd pfd{fd, POLLIN, 0};
+      int ready = ::poll(&pfd, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 1)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return errno;
+      if (ready == 0) return ETIMEDOUT;
+    }
     ssize_t r = ::read(fd, p + done, n - done);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return errno;
@@ -55,9 +70,10 @@ int writeFully(int fd, const void* buf, size_t n) {
   return 0;
 }
 
-void setTimeouts(int fd, unsigned seconds) {
+void setTimeouts(int fd, double seconds) {
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(seconds);
+  tv.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(tv.tv_sec)) * 1e6);
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
@@ -118,10 +134,12 @@ std::int32_t writeMessage(int fd, const fnd::Value& dictionary, std::string* why
   return kStatusOK;
 }
 
-std::int32_t readMessage(int fd, fnd::Value& out, std::string* why) {
+std::int32_t readMessage(int fd, fnd::Value& out, std::string* why) { return readMessage(fd, out, nullptr, why); }
+
+std::int32_t readMessage(int fd, fnd::Value& out, const ReadLimits* limits, std::string* why) {
   out = fnd::Value();
   unsigned char header[4];
-  if (int e = readFully(fd, header, sizeof header)) {
+  if (int e = readFully(fd, header, sizeof header, limits)) {
     setWhy(why, std::string("cannot read the message length: ") + std::strerror(e));
     return errnoStatus(e);
   }
@@ -136,7 +154,7 @@ std::int32_t readMessage(int fd, fnd::Value& out, std::string* why) {
     return kStatusMessageTooLarge;
   }
   fnd::Bytes body(n);
-  if (int e = readFully(fd, body.data(), n)) {
+  if (int e = readFully(fd, body.data(), n, limits)) {
     setWhy(why, std::string("cannot read the message: ") + std::strerror(e));
     return errnoStatus(e);
   }
@@ -316,8 +334,20 @@ void Server::run() {
 }
 
 void Server::serveConnection(int fd) {
-  setTimeouts(fd, options_.requestTimeoutSeconds);
-  if (options_.useAlarm) ::alarm(options_.requestTimeoutSeconds);
+  // The request (from here to the last byte of its dictionary) has a deadline of its own besides
+  // the limit on each read, so a client that trickles bytes cannot hold the server.
+  const auto accepted = std::chrono::steady_clock::now();
+  const auto toDuration = [](double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  ReadLimits limits;
+  limits.deadline = accepted + toDuration(options_.requestTimeoutSeconds);
+  limits.perRead = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(options_.readTimeoutSeconds));
+  setTimeouts(fd, options_.readTimeoutSeconds);
+  // The alarm ends a process whose request hangs past every limit (a handler that never returns);
+  // while reading it is set beyond the deadline, which cuts a slow client off first.
+  const auto alarmSeconds = [](double seconds) { return static_cast<unsigned>(std::max(1.0, std::ceil(seconds))); };
+  if (options_.useAlarm) ::alarm(alarmSeconds(options_.requestTimeoutSeconds) + kAlarmMarginSeconds);
   auto reply = [&](fnd::Value response, std::int32_t status) {
     response.set(kErrorKey, status);
     std::string why;
@@ -348,18 +378,19 @@ void Server::serveConnection(int fd) {
     return finish();
   }
   unsigned char blob[kAuthorizationBlobSize];
-  if (int e = readFully(fd, blob, sizeof blob)) {
+  if (int e = readFully(fd, blob, sizeof blob, &limits)) {
     fnd::syslog::warning(std::string("no authorization blob: ") + std::strerror(e));
-    reply(fnd::Value(fnd::Value::Dictionary{}), kStatusBadRequest);
+    reply(fnd::Value(fnd::Value::Dictionary{}), e == ETIMEDOUT ? errnoStatus(e) : kStatusBadRequest);
     return finish();
   }
   fnd::Value request;
-  std::int32_t status = readMessage(fd, request, &why);
+  std::int32_t status = readMessage(fd, request, &limits, &why);
   if (status != kStatusOK) {
     fnd::syslog::warning("refused a request: " + why);
     reply(fnd::Value(fnd::Value::Dictionary{}), status);
     return finish();
   }
+  if (options_.useAlarm) ::alarm(alarmSeconds(options_.requestTimeoutSeconds));
   const std::string* name = request[kCommandKey].string();
   auto command = name ? std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.name == *name; })
                       : commands_.end();

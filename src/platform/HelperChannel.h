@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,10 +44,19 @@ constexpr std::int32_t kStatusBadRequest = errnoStatus(22);       // EINVAL
 constexpr std::int32_t kStatusMessageTooLarge = errnoStatus(90);  // EMSGSIZE
 constexpr std::int32_t kStatusUnknownCommand = errnoStatus(38);   // ENOSYS
 
+// Time limits of a read: no wait for data lasts longer than `perRead`, and none goes past the
+// deadline of the whole exchange.
+struct ReadLimits {
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::chrono::milliseconds perRead{65000};
+};
+
 // One message on `fd`: length and XML property list. readMessage answers the status to reply
-// with when the message is refused (kStatusBadRequest, kStatusMessageTooLarge) or a system error.
+// with when the message is refused (kStatusBadRequest, kStatusMessageTooLarge) or a system error
+// (errnoStatus(ETIMEDOUT) when a limit runs out).
 std::int32_t writeMessage(int fd, const fnd::Value& dictionary, std::string* why = nullptr);
 std::int32_t readMessage(int fd, fnd::Value& out, std::string* why = nullptr);
+std::int32_t readMessage(int fd, fnd::Value& out, const ReadLimits* limits, std::string* why = nullptr);
 
 struct PeerCredentials {
   pid_t pid = -1;
@@ -76,6 +86,8 @@ std::string polkitActionFor(const std::string& right);
 
 class Server {
  public:
+  // While a request is read, the alarm (useAlarm) goes off this long after its deadline.
+  static constexpr unsigned kAlarmMarginSeconds = 5;
   // Answers the request with the reply's keys and returns the status for the error key.
   using Handler = std::function<std::int32_t(const PeerCredentials& peer, const fnd::Value& request,
                                              fnd::Value& reply)>;
@@ -90,8 +102,11 @@ class Server {
     mode_t socketMode = 0666;
     AccessPolicy policy;
     double idleTimeoutSeconds = 120;   // returns after this long without a connection; <= 0: never
-    unsigned requestTimeoutSeconds = 65;
-    bool useAlarm = false;  // end the process (SIGALRM) when a request hangs
+    // A connection is cut off (and the next one served) when its request has not fully arrived
+    // this long after the accept, or when a single read waits longer than readTimeoutSeconds.
+    double requestTimeoutSeconds = 65;
+    double readTimeoutSeconds = 65;
+    bool useAlarm = false;  // end the process (SIGALRM) when a request hangs past every limit
   };
 
   Server(Options options, std::vector<Command> commands);

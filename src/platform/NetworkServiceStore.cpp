@@ -1,11 +1,14 @@
 #include "platform/NetworkServiceStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -179,6 +182,58 @@ int NetworkServiceStore::transact(bool write, const std::function<int(fnd::Value
     ::close(lockFd);
   }
   return status;
+}
+
+int NetworkServiceStore::removeLeftoverTemporaryFiles(std::vector<std::string>* removed) {
+  if (removed) removed->clear();
+  const size_t slash = path_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  const std::string prefix = "." + path_.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) {
+    if (errno == ENOENT) return kOk;
+    return fail(kAccessError, fmt::format("cannot open {}: {}", folder, std::strerror(errno)));
+  }
+  std::string lockPath = path_ + ".lock";
+  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (lockFd < 0) {
+    int e = errno;
+    ::close(dirFd);
+    return fail(kAccessError, fmt::format("cannot open the lock {}: {}", lockPath, std::strerror(e)));
+  }
+  while (::flock(lockFd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int e = errno;
+    ::close(lockFd);
+    ::close(dirFd);
+    return fail(kAccessError, fmt::format("cannot lock {}: {}", lockPath, std::strerror(e)));
+  }
+  // mkstemp's names: the prefix and six letters or digits.
+  auto leftover = [&](const std::string& name) {
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+  };
+  std::vector<std::string> names;
+  int listFd = ::dup(dirFd);
+  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (dir) {
+    while (dirent* e = ::readdir(dir))
+      if (leftover(e->d_name)) names.emplace_back(e->d_name);
+    ::closedir(dir);
+  } else if (listFd >= 0) {
+    ::close(listFd);
+  }
+  for (const std::string& name : names) {
+    struct stat st {};
+    // Files (or links, which unlinking never follows) only; never a folder.
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0 && removed) removed->push_back(name);
+  }
+  ::flock(lockFd, LOCK_UN);
+  ::close(lockFd);
+  ::close(dirFd);
+  return kOk;
 }
 
 int NetworkServiceStore::copyEntitiesDict(const std::string& serviceID, fnd::Value& out) const {

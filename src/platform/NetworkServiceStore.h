@@ -71,6 +71,12 @@ class NetworkServiceStore {
   // The program recorded as the service's maker; empty when the service was made elsewhere.
   std::string creatorOf(const std::string& serviceID) const;
 
+  // Removes what interrupted writes left behind: the temporary files (".<store name>.XXXXXX"
+  // beside the store) that an atomic write fills and then renames into place. Runs under the
+  // store's exclusive lock, so no writer can be between those two steps. `removed` receives the
+  // removed names. 0 (also when the store's folder does not exist), or kAccessError.
+  int removeLeftoverTemporaryFiles(std::vector<std::string>* removed = nullptr);
+
   // The text of the last failure of this object.
   std::string lastError() const;
 

@@ -28,6 +28,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/Syslog.h"
 #include "platform/HelperChannel.h"
+#include "platform/NetworkServiceStore.h"
 #include "platform/Paths.h"
 #include "privhelper/CommandSet.h"
 #include "privhelper/BASHelperToolMain.h"
@@ -142,6 +143,14 @@ int main(int argc, char** argv) {
     options.useAlarm = true;
   }
   ::umask(022);
+
+  // A helper ended in the middle of an atomic write of the network preferences left its temporary
+  // file behind; nothing else removes it.
+  platform::NetworkServiceStore store;
+  std::vector<std::string> leftovers;
+  if (store.removeLeftoverTemporaryFiles(&leftovers) != platform::NetworkServiceStore::kOk)
+    fnd::syslog::warning("cannot clear the network preferences' leftovers: " + store.lastError());
+  for (const std::string& name : leftovers) fnd::syslog::notice("removed the leftover " + name);
 
   return privhelper::BASHelperToolMain(privhelper::kBASAuthorizationCommandSet, privhelper::kBASAuthorizationCommandProcs,
                                        options, foreground);

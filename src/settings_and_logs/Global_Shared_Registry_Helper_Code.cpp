@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "foundation/DateFormat.h"
@@ -23,6 +25,10 @@ constexpr const char* kApplicationFolder = "airdeck";
 constexpr const char* kDefaultRegistryClient = "com.ostrowave.cell.mac.faroline.connectionmanager";
 constexpr mode_t kSharedFolderMode = 02775;
 constexpr mode_t kSharedFileMode = 0664;
+
+std::mutex g_Group_Name_Lock;
+std::string g_Group_Name_For_Tests;
+std::atomic<bool> g_Missing_Group_Noted{false};
 
 bool Is_Folder(const std::string& path) {
   struct stat st;
@@ -59,6 +65,16 @@ std::optional<gid_t> Group_Id(const std::string& name) {
   struct group* result = nullptr;
   if (getgrnam_r(name.c_str(), &gr, buf.data(), buf.size(), &result) != 0 || !result) return std::nullopt;
   return result->gr_gid;
+}
+
+// Whether an item has the group of its shared folder: a folder is its own shared folder, a file
+// shares the group of the folder that holds it.
+bool Shares_Its_Folders_Group(const std::string& path, const struct stat& item) {
+  if (S_ISDIR(item.st_mode)) return true;
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_gid == item.st_gid;
 }
 
 // Gives an item the shared mode and, when it can, the product's group. Links are not followed.
@@ -107,7 +123,16 @@ bool Make_Parents(const std::string& path) {
 
 }  // namespace
 
-std::string Global_Shared_Registry_Helper_Code::Product_Group_Name() { return "airdeck"; }
+std::string Global_Shared_Registry_Helper_Code::Product_Group_Name() {
+  std::lock_guard<std::mutex> lock(g_Group_Name_Lock);
+  return g_Group_Name_For_Tests.empty() ? std::string("airdeck") : g_Group_Name_For_Tests;
+}
+
+void Global_Shared_Registry_Helper_Code::Set_Product_Group_Name_For_Tests(const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_Group_Name_Lock);
+  g_Group_Name_For_Tests = name;
+  g_Missing_Group_Noted = false;
+}
 
 std::string Global_Shared_Registry_Helper_Code::Registry_File_Name() {
   auto client = Main_Bundle_Info_String("Product_Eternal_Preferred_Client");
@@ -237,8 +262,17 @@ bool Global_Shared_Registry_Helper_Code::Determine_Path_Permissions_Correct_For_
     }
   }
   auto group_Name = Group_Name(st.st_gid);
-  if (group_Name && !group_Name->empty() && fnd::equalsIgnoringCase(*group_Name, Product_Group_Name())) {
+  const std::string product_Group = Product_Group_Name();
+  if (group_Name && !group_Name->empty() && fnd::equalsIgnoringCase(*group_Name, product_Group)) {
     group = true;
+  } else if (!Group_Id(product_Group) && Shares_Its_Folders_Group(path, st)) {
+    // No product group on this machine: the shared folder's own group stands in for it.
+    group = true;
+    if (!g_Missing_Group_Noted.exchange(true))
+      Log_Console(fnd::substitute(
+          "NOTE : The group '%@' does not exist (it is made when the product is installed); shared files are checked "
+          "against the group of their shared folder instead.",
+          product_Group));
   } else if (in_Home) {
     group = true;
   } else if (group_Name && console && *group_Name == *console && below_Home) {

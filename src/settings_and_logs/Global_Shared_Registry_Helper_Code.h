@@ -5,7 +5,9 @@
 // Directory codes: 13 the local Caches folder, 14 the local Application Support folder; the
 // application folder is "airdeck" inside. Shared items are made usable by the product's group
 // (Product_Group_Name) and never writable by everybody: folders get 02775 (set-group-ID, so files
-// made inside keep the group), files 0664.
+// made inside keep the group), files 0664. The group is made where the product is installed
+// (scripts/product-group); on a machine without it, the group of an item's shared folder stands in
+// for it (a folder's own group, a file's folder's group), noted once in the system log.
 
 #include <sys/types.h>
 
@@ -26,8 +28,10 @@ class Global_Shared_Registry_Helper_Code {
   static constexpr int kCaches = 13;
   static constexpr int kApplicationSupport = 14;
 
-  // The name of the group whose members share the machine-wide files.
+  // The name of the group whose members share the machine-wide files ("airdeck").
   static std::string Product_Group_Name();
+  // Tests only: another group name (empty: back to "airdeck"); the missing-group note may show again.
+  static void Set_Product_Group_Name_For_Tests(const std::string& name);
 
   // The registry file name: Info.plist `Product_Eternal_Preferred_Client` + ".plist", or the
   // bundle identifier default (with a note in the debug log).

@@ -2,8 +2,9 @@
 // Which folders of src/ may include which: foundation ← platform ← sim ← controller_api ←
 // subsystems ← application. The controller's interfaces (controller_api) sit below every subsystem
 // and include only the foundation; authcore includes nothing of ours; modemkit only the platform
-// layer. Subsystems meet each other freely, but none of them (nor anything lower) includes the
-// application. A file below an area's tests/ folder may also use the simulated devices (sim).
+// layer and the foundation below it (its byte-order helpers). Subsystems meet each other freely,
+// but none of them (nor anything lower) includes the application. A file below an area's tests/
+// folder may also use the simulated devices (sim).
 
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,7 @@ inline Allowed Allowed_For(const std::string& area, bool in_Tests) {
   else if (area == "sim") a.areas = {"foundation", "platform", "sim"};
   else if (area == "controller_api") a.areas = {"foundation", "controller_api"};
   else if (area == "authcore") a.areas = {"authcore"};
-  else if (area == "modemkit") a.areas = {"platform", "modemkit"};
+  else if (area == "modemkit") a.areas = {"foundation", "platform", "modemkit"};
   else {
     // A subsystem: every area but the application.
     a.any = true;

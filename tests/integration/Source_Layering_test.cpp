@@ -45,6 +45,7 @@ TEST(Source_Layering, EachLayerIncludesOnlyWhatLiesBelowIt) {
       {"authcore/Tls.cpp", "foundation/Value.h", false},
       {"authcore/tests/Tls_test.cpp", "sim/card/Sim_Card.h", true},
       {"modemkit/Diag.cpp", "platform/Paths.h", true},
+      {"modemkit/Diag.cpp", "foundation/ByteOrder.h", true},
       {"modemkit/Diag.cpp", "settings_and_logs/Log.h", false},
       {"modemkit/tests/Diag_test.cpp", "sim/card/Sim_Card.h", true},
       {"application/Controller.cpp", "skin/Skin.h", true},

@@ -73,8 +73,8 @@ TEST(CoreCertServiceEmulation, StubsSayTheirNameAndReturnFixedValues) {
 }
 
 TEST(CoreCertServiceEmulation, BufferFromFile) {
-  ScratchDir dir;
-  std::string path = dir.Write("data.bin", ToBytes("0123456789"));
+  testsupport::TempFolder dir;
+  std::string path = WriteBytes(dir.file("data.bin"), ToBytes("0123456789"));
   unsigned char buffer[16] = {0};
   EXPECT_EQ(0, buffer_from_file(path.c_str(), buffer, 4));
   EXPECT_EQ("0123", std::string(reinterpret_cast<char *>(buffer), 4));
@@ -82,9 +82,9 @@ TEST(CoreCertServiceEmulation, BufferFromFile) {
     std::string path;
     uint32_t length;
     const char *prefix;
-  } cases[] = {{dir.File("missing"), 4, "buffer_from_file (stat)"},
+  } cases[] = {{dir.file("missing"), 4, "buffer_from_file (stat)"},
                {path, 11, "buffer_from_file (size check)"},
-               {dir.File(""), 1, "buffer_from_file (read)"}};
+               {dir.file(""), 1, "buffer_from_file (read)"}};
   for (const auto &c : cases) {
     int result = 0;
     std::string err = StderrOf([&] { result = buffer_from_file(c.path.c_str(), buffer, c.length); });

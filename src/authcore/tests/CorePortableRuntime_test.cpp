@@ -220,14 +220,14 @@ TEST(CorePortableRuntime, FormattedOutput) {
   EXPECT_EQ(0, std::wcscmp(L"ab-cd-123", w));
   EXPECT_EQ(-1, ptsw_snwprintf_s(w, 32, L"%"));
 
-  ScratchDir dir;
+  testsupport::TempFolder dir;
   FILE *f = nullptr;
-  ASSERT_EQ(0, ptfa_fopen_s(&f, dir.File("out.txt").c_str(), "w"));
+  ASSERT_EQ(0, ptfa_fopen_s(&f, dir.file("out.txt").c_str(), "w"));
   std::string longText(300, 'L');
   EXPECT_EQ(3 + 300, ptfa_fprintf_s(f, "%d:%s", 12, longText.c_str()));
   EXPECT_EQ(3, ptfw_fwprintf_s(f, L"%ls", L"abc"));
   ptf_fclose(f);
-  Bytes written = dir.Read("out.txt");
+  Bytes written = ReadBytes(dir.file("out.txt"));
   EXPECT_EQ("12:" + longText + "abc", std::string(written.begin(), written.end()));
   EXPECT_EQ(-1, ptfa_fprintf_s(nullptr, "x"));
 }
@@ -273,8 +273,8 @@ TEST(CorePortableRuntime, TokensConversionsAndFiles) {
   EXPECT_EQ(nullptr, f);
   EXPECT_EQ(22, ptfa_fopen_s(nullptr, "x", "r"));
   EXPECT_EQ(-1, ptfa_fopen_s(&f, "/nonexistent/authcore/file", "r"));
-  ScratchDir dir;
-  std::string path = dir.File("wide.txt");
+  testsupport::TempFolder dir;
+  std::string path = dir.file("wide.txt");
   wchar_t widePath[256];
   ASSERT_EQ(0, pts_mbstowcs_s(&converted, widePath, 256, path.c_str(), static_cast<size_t>(-1)));
   ASSERT_EQ(0, ptfw_fwopen_s(&f, widePath, L"w"));

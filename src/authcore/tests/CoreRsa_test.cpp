@@ -35,15 +35,15 @@ Bytes BnParam(EVP_PKEY *key, const char *name) {
   return out;
 }
 
-RsaKey MakeKey(const ScratchDir &dir, unsigned bits) {
+RsaKey MakeKey(const testsupport::TempFolder &dir, unsigned bits) {
   RsaKey key;
   EVP_PKEY *pkey = EVP_RSA_gen(bits);
   if (!pkey) return key;
   key.n = BnParam(pkey, OSSL_PKEY_PARAM_RSA_N);
   key.e = BnParam(pkey, OSSL_PKEY_PARAM_RSA_E);
   key.d = BnParam(pkey, OSSL_PKEY_PARAM_RSA_D);
-  key.pemPath = dir.File("key" + std::to_string(bits) + ".pem");
-  dir.Write("key" + std::to_string(bits) + ".pem", {});
+  key.pemPath = dir.file("key" + std::to_string(bits) + ".pem");
+  WriteBytes(dir.file("key" + std::to_string(bits) + ".pem"), {});
   FILE *f = std::fopen(key.pemPath.c_str(), "w");
   PEM_write_PrivateKey(f, pkey, nullptr, nullptr, 0, nullptr, nullptr);
   std::fclose(f);
@@ -111,7 +111,7 @@ int BrokenSource(unsigned char *, size_t) { return EIO; }
 class CoreRsa : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir();
+    dir_ = new testsupport::TempFolder("authcore-rsa");
     key1024_ = new RsaKey(MakeKey(*dir_, 1024));
     key2048_ = new RsaKey(MakeKey(*dir_, 2048));
   }
@@ -129,12 +129,12 @@ protected:
     rng_set_source_for_tests(nullptr);
   }
 
-  static ScratchDir *dir_;
+  static testsupport::TempFolder *dir_;
   static RsaKey *key1024_;
   static RsaKey *key2048_;
 };
 
-ScratchDir *CoreRsa::dir_ = nullptr;
+testsupport::TempFolder *CoreRsa::dir_ = nullptr;
 RsaKey *CoreRsa::key1024_ = nullptr;
 RsaKey *CoreRsa::key2048_ = nullptr;
 

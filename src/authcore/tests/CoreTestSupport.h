@@ -1,5 +1,5 @@
 // Helpers for the crypto-core tests: child processes as outside oracles (openssl, python3), hex
-// text, a deterministic byte source and a private scratch folder.
+// text, a deterministic byte source and files.
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 
 #include "support/Hex.h"
 #include "support/Subprocess.h"
+#include "support/TempFolder.h"
 
 namespace coretest {
 
@@ -53,39 +54,22 @@ private:
   std::mt19937 engine_;
 };
 
-// A private scratch folder (0700), removed with its contents.
-class ScratchDir {
-public:
-  ScratchDir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/authcore-core-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buffer.data();
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string &name) const { return path_ + "/" + name; }
-  std::string Write(const std::string &name, const Bytes &data) const {
-    std::string p = File(name);
-    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("open failed");
-    if (!data.empty() && write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
-      throw std::runtime_error("write failed");
+// Writes `data` to a new file (0600, links not followed); the path.
+inline std::string WriteBytes(const std::string &path, const Bytes &data) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("open failed");
+  if (!data.empty() && write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
     close(fd);
-    return p;
+    throw std::runtime_error("write failed");
   }
-  Bytes Read(const std::string &name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  close(fd);
+  return path;
+}
 
-private:
-  std::string path_;
-};
+inline Bytes ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // openssl with both providers loaded, so that the legacy ciphers and digests are available.
 inline ProcessResult OpenSsl(std::vector<std::string> argv, const Bytes &input) {

@@ -129,7 +129,7 @@ TEST(EapFastTlv, CryptoBindingMacAgainstPythonHmac) {
       "print(hmac.new(k,bytes(t),hashlib.sha1).hexdigest())\n"
       "t[7]=1; t[39]=(t[39]+1)&255\n"
       "print(hmac.new(k,bytes(t),hashlib.sha1).hexdigest())\n";
-  auto r = testsupport::runProcess({"python3", "-c", script, ac5::Hex(key), ac5::Hex(zeroed)});
+  auto r = testsupport::runProcess({"python3", "-c", script, tlstest::Hex(key), tlstest::Hex(zeroed)});
   ASSERT_TRUE(r.ok()) << r.err;
   std::string requestMac = r.out.substr(0, 40), responseMac = r.out.substr(41, 40);
   Bytes request = zeroed;
@@ -151,9 +151,9 @@ TEST(EapFastTlv, CryptoBindingMacAgainstPythonHmac) {
   ASSERT_TRUE(binding.TLVToBuffer(out.data(), 60));
   EXPECT_EQ(out[7], 1);
   EXPECT_EQ(out[39], static_cast<uint8_t>(nonce[31] + 1));
-  EXPECT_EQ(ac5::Hex(out.data() + 40, 20), responseMac);
+  EXPECT_EQ(tlstest::Hex(out.data() + 40, 20), responseMac);
 
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   Bytes oddNonce = request;
   oddNonce[39] |= 1;
   EXPECT_FALSE(Reads(binding, oddNonce));

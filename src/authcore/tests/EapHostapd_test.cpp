@@ -25,17 +25,17 @@ using eaptest::Packet;
 namespace {
 
 struct Fixture {
-  ac5::TempDir dir;
-  ac5::Pki pki{dir};
+  tlstest::TempFolder dir;
+  tlstest::Pki pki{dir};
   Bytes clientDer, caDer;
   std::string clientKeyPem;
   Fixture() {
     pki.Make("radius.example.net");
-    ac5::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-des3", "-passout",
+    tlstest::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-des3", "-passout",
                 "pass:key passphrase", "-out", dir / "client_enc.pem"});
-    clientDer = ac5::ReadBytes(dir / "client.der");
+    clientDer = tlstest::ReadBytes(dir / "client.der");
     caDer = pki.Der("ca");
-    clientKeyPem = ac5::ReadText(dir / "client_enc.pem");
+    clientKeyPem = tlstest::ReadText(dir / "client_enc.pem");
   }
 };
 
@@ -151,9 +151,9 @@ TEST_F(EapHostapd, TlsThroughTheExportedCallsReachesSuccessWithTheServersKeys) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ac5::TempDir runDir;
+    tlstest::TempFolder runDir;
     for (const char *name : {"ca.pem", "server.pem", "server.key"})
-      ac5::WriteText(runDir / name, ac5::ReadText(f.dir / name));
+      tlstest::WriteText(runDir / name, tlstest::ReadText(f.dir / name));
     Hostapd server(runDir, c.serverConfig);
     SetUpLikeTheController(f, 1);
     int rounds = 0;
@@ -164,7 +164,7 @@ TEST_F(EapHostapd, TlsThroughTheExportedCallsReachesSuccessWithTheServersKeys) {
     ASSERT_EQ(end.sendKey.size(), 32u);
     Bytes expected = end.recvKey;
     expected.insert(expected.end(), end.sendKey.begin(), end.sendKey.end());
-    EXPECT_EQ(ac5::Hex(msk), ac5::Hex(expected));
+    EXPECT_EQ(tlstest::Hex(msk), tlstest::Hex(expected));
     EXPECT_GE(rounds, 4);
     EapTeardown();
     EXPECT_EQ(RasEapInitialized(), 0);
@@ -230,14 +230,14 @@ protected:
     EapHostapd::SetUp();
     Fixture &f = Shared();
     for (const char *name : {"ca.pem", "server.pem", "server.key"})
-      ac5::WriteText(runDir / name, ac5::ReadText(f.dir / name));
+      tlstest::WriteText(runDir / name, tlstest::ReadText(f.dir / name));
     server = std::make_unique<Hostapd>(runDir);
   }
   void TearDown() override {
     server.reset();
     EapHostapd::TearDown();
   }
-  ac5::TempDir runDir;
+  tlstest::TempFolder runDir;
   std::unique_ptr<Hostapd> server;
 };
 
@@ -300,7 +300,7 @@ TEST_F(EapHostapdMethods, TtlsWithPapAndChapReachesSuccessAndTheMsk) {
       ASSERT_EQ(getKeysToBuffer(&run.output, msk.data(), &length), 0);
       Bytes expected = run.last.recvKey;
       expected.insert(expected.end(), run.last.sendKey.begin(), run.last.sendKey.end());
-      EXPECT_EQ(ac5::Hex(msk), ac5::Hex(expected));
+      EXPECT_EQ(tlstest::Hex(msk), tlstest::Hex(expected));
     } else {
       EXPECT_EQ(run.output.dwAuthResultCode, 1u);
       uint32_t length = 64;
@@ -396,8 +396,8 @@ TEST_F(EapHostapdMethods, MsChapV2AsAMethodOfItsOwnVerifiesTheServerAndHandsOutI
   const uint8_t *receiveValue = run.keyValues[1].data();
   ASSERT_GE(run.last.recvKey.size(), 16u);
   ASSERT_GE(run.last.sendKey.size(), 16u);
-  EXPECT_EQ(ac5::Hex(sendValue + 9, 16), ac5::Hex(run.last.recvKey.data(), 16));
-  EXPECT_EQ(ac5::Hex(receiveValue + 9, 16), ac5::Hex(run.last.sendKey.data(), 16));
+  EXPECT_EQ(tlstest::Hex(sendValue + 9, 16), tlstest::Hex(run.last.recvKey.data(), 16));
+  EXPECT_EQ(tlstest::Hex(receiveValue + 9, 16), tlstest::Hex(run.last.sendKey.data(), 16));
 }
 
 TEST_F(EapHostapdMethods, MsChapV2WithAWrongPasswordEndsInFailure) {
@@ -451,9 +451,9 @@ namespace {
 
 TEST_F(EapHostapd, TlsSessionResumptionWithTheSavedUserData) {
   Fixture &f = Shared();
-  ac5::TempDir runDir;
+  tlstest::TempFolder runDir;
   for (const char *name : {"ca.pem", "server.pem", "server.key"})
-    ac5::WriteText(runDir / name, ac5::ReadText(f.dir / name));
+    tlstest::WriteText(runDir / name, tlstest::ReadText(f.dir / name));
   Hostapd server(runDir, "tls_session_lifetime=3600\n");
   std::vector<uint8_t> savedUser, savedConnection;
   Bytes firstMsk;
@@ -474,7 +474,7 @@ TEST_F(EapHostapd, TlsSessionResumptionWithTheSavedUserData) {
     input.pUserData = user.data();
     input.dwSizeOfUserData = static_cast<uint32_t>(user.size());
     ASSERT_EQ(authcore_table::RasAuthcoreBegin(&session, &input), 0u);
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     server.ResetState();
     MethodRun result = Converse(server, "tlsuser", [&](Bytes &request, Bytes *reply, PPP_EAP_OUTPUT *out) {
       uint32_t rc = authcore_table::RasEapMakeMessageTls(session, eaptest::AsPacket(request),
@@ -494,9 +494,9 @@ TEST_F(EapHostapd, TlsSessionResumptionWithTheSavedUserData) {
     Bytes msk(result.keyValues[0].begin() + 9, result.keyValues[0].begin() + 9 + 32);
     Bytes second(result.keyValues[1].begin() + 9, result.keyValues[1].begin() + 9 + 32);
     msk.insert(msk.end(), second.begin(), second.end());
-    EXPECT_EQ(ac5::Hex(msk), ac5::Hex(expected));
+    EXPECT_EQ(tlstest::Hex(msk), tlstest::Hex(expected));
     if (run == 0) firstMsk = msk;
-    else EXPECT_NE(ac5::Hex(msk), ac5::Hex(firstMsk));
+    else EXPECT_NE(tlstest::Hex(msk), tlstest::Hex(firstMsk));
     EXPECT_EQ(authcore_table::RasEapEndTls(session), 0u);
   }
 }
@@ -516,9 +516,9 @@ void NoteSigningRequest(unsigned char *, uint32_t length) {
 // has returned (its failure comes back to its caller, nothing touches freed session state).
 TEST_F(EapHostapd, TeardownOnAnotherThreadWhileTheSignerWaits) {
   Fixture &f = Shared();
-  ac5::TempDir runDir;
+  tlstest::TempFolder runDir;
   for (const char *name : {"ca.pem", "server.pem", "server.key"})
-    ac5::WriteText(runDir / name, ac5::ReadText(f.dir / name));
+    tlstest::WriteText(runDir / name, tlstest::ReadText(f.dir / name));
   Hostapd server(runDir);
   SetUpLikeTheController(f, 1);
   gSigningRequests = 0;

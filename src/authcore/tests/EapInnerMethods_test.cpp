@@ -18,7 +18,7 @@ using eaptest::Packet;
 namespace {
 
 std::string HexOf(const uint8_t *p, size_t n) {
-  std::string s = ac5::Hex(p, n);
+  std::string s = tlstest::Hex(p, n);
   for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -60,9 +60,9 @@ TEST(EapInnerMethods, Rfc2759AndRfc3079Vectors) {
       "r=b'On the client side, this is the receive key; on the server side, it is the send key.'\n"
       "f=lambda t: hashlib.sha1(m+bytes(40)+t+b'\\xf2'*40).digest()[:16].hex()\n"
       "print(f(s), f(r))\n";
-  auto r = testsupport::runProcess({"python3", "-c", script, ac5::Hex(master, 16)});
+  auto r = testsupport::runProcess({"python3", "-c", script, tlstest::Hex(master, 16)});
   ASSERT_TRUE(r.ok()) << r.err;
-  EXPECT_EQ(r.out, ac5::Hex(sendKey, 16) + " " + ac5::Hex(receiveKey, 16) + "\n");
+  EXPECT_EQ(r.out, tlstest::Hex(sendKey, 16) + " " + tlstest::Hex(receiveKey, 16) + "\n");
 }
 
 TEST(EapInnerMethods, PasswordsBeyondLatin1HashAsUtf16Le) {
@@ -78,7 +78,7 @@ TEST(EapInnerMethods, PasswordsBeyondLatin1HashAsUtf16Le) {
     uint8_t viaText[16], viaBytes[16];
     mschap::NtPasswordHash(c.text, viaText);
     NtPasswordHash(c.utf16.data(), static_cast<uint32_t>(c.utf16.size()), viaBytes);
-    EXPECT_EQ(ac5::Hex(viaText, 16), ac5::Hex(viaBytes, 16));
+    EXPECT_EQ(tlstest::Hex(viaText, 16), tlstest::Hex(viaBytes, 16));
   }
 }
 
@@ -99,13 +99,13 @@ TEST(EapInnerMethods, DesEncryptSpreadsTheKeyAndSetsOddParity) {
       uint8_t seven = static_cast<uint8_t>((bits >> (49 - 7 * i)) & 0x7F);
       uint8_t byte = static_cast<uint8_t>(seven << 1);
       if (__builtin_popcount(byte) % 2 == 0) byte |= 1;
-      key8 += ac5::Hex(&byte, 1);
+      key8 += tlstest::Hex(&byte, 1);
     }
     auto r = testsupport::runProcess({"openssl", "enc", "-des-ecb", "-provider", "legacy", "-provider",
                                       "default", "-K", key8, "-nopad"},
                                      std::string(clear.begin(), clear.end()));
     if (!r.ok()) GTEST_SKIP() << "openssl has no single DES here: " << r.err;
-    EXPECT_EQ(ac5::Hex(out, 8), ac5::Hex(reinterpret_cast<const uint8_t *>(r.out.data()), 8)) << k7;
+    EXPECT_EQ(tlstest::Hex(out, 8), tlstest::Hex(reinterpret_cast<const uint8_t *>(r.out.data()), 8)) << k7;
   }
 }
 
@@ -222,7 +222,7 @@ TEST(EapInnerMethods, MsChapV2FullExchangeVerifiesTheServerBeforeKeys) {
       ASSERT_NE(s.output.pUserAttributes, nullptr);
       const auto *v = static_cast<const uint8_t *>(s.output.pUserAttributes[0].Value);
       EXPECT_EQ(s.output.pUserAttributes[0].dwLength, 40u);
-      EXPECT_EQ(ac5::Hex(v, 9), "0000013710240000" "10");
+      EXPECT_EQ(tlstest::Hex(v, 9), "0000013710240000" "10");
       EXPECT_EQ(s.Send(Packet(3, 4)), 722u);  // finished
     } else {
       EXPECT_EQ(rc, 722u);
@@ -321,7 +321,7 @@ TEST(EapInnerMethods, MsChapV2RetryUsesTheNewChallengeAndCredentials) {
   EXPECT_EQ(std::string(r.begin() + 59, r.end()), "CORP\\Other");
   uint8_t expected[24];
   ASSERT_TRUE(mschap::GenerateNtResponse(newChallenge.data(), r.data() + 10, "Other", L"newPass", expected));
-  EXPECT_EQ(ac5::Hex(r.data() + 34, 24), ac5::Hex(expected, 24));
+  EXPECT_EQ(tlstest::Hex(r.data() + 34, 24), tlstest::Hex(expected, 24));
   EXPECT_EQ(s.output.fSaveUserData, 1u);
   EXPECT_EQ(s.output.dwSizeOfUserData, 2052u);
   EXPECT_EQ(s.Handler()->state, 2u);
@@ -356,10 +356,10 @@ TEST(EapInnerMethods, MsChapV2PasswordChangeBlock) {
   uint8_t encryptedHash[16];
   DesEncrypt(oldHash, newHash, encryptedHash);
   DesEncrypt(oldHash + 8, newHash + 7, encryptedHash + 8);
-  EXPECT_EQ(ac5::Hex(r.data() + 525, 16), ac5::Hex(encryptedHash, 16));
+  EXPECT_EQ(tlstest::Hex(r.data() + 525, 16), tlstest::Hex(encryptedHash, 16));
   uint8_t nt[24];
   ASSERT_TRUE(mschap::GenerateNtResponse(newChallenge.data(), r.data() + 541, "User", newPassword, nt));
-  EXPECT_EQ(ac5::Hex(r.data() + 565, 24), ac5::Hex(nt, 24));
+  EXPECT_EQ(tlstest::Hex(r.data() + 565, 24), tlstest::Hex(nt, 24));
   // The server's success under the new password completes it and asks to save the credentials.
   std::string auth = mschap::GenerateAuthenticatorResponse(newPassword, nt, r.data() + 541,
                                                            newChallenge.data(), "User");
@@ -444,7 +444,7 @@ TEST(EapInnerMethods, Md5ChallengeNakAndDigest) {
   uint8_t digest[16];
   unsigned int len = 0;
   EVP_Digest(material.data(), material.size(), digest, &len, EVP_md5(), nullptr);
-  EXPECT_EQ(ac5::Hex(reply.data() + 6, 16), ac5::Hex(digest, 16));
+  EXPECT_EQ(tlstest::Hex(reply.data() + 6, 16), tlstest::Hex(digest, 16));
   // Malformed value sizes and codes.
   EXPECT_EQ(send(Packet(1, 11, {kEapTypeMd5, 0, 1})), 87u);
   EXPECT_EQ(send(Packet(1, 11, {kEapTypeMd5, 5, 1})), 87u);

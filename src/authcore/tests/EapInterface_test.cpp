@@ -199,8 +199,8 @@ TEST_F(EapInterface, KeysLeaveOnlyWhenDerivedAndIntoABufferLargeEnough) {
   for (uint8_t b : small) EXPECT_EQ(b, 0xAB);
   length = 64;
   ASSERT_EQ(getKeysFromAttributes(buffer, &length), 0);
-  EXPECT_EQ(ac5::Hex(buffer, 32), ac5::Hex(halves[0], 32));
-  EXPECT_EQ(ac5::Hex(buffer + 32, 32), ac5::Hex(halves[1], 32));
+  EXPECT_EQ(tlstest::Hex(buffer, 32), tlstest::Hex(halves[0], 32));
+  EXPECT_EQ(tlstest::Hex(buffer + 32, 32), tlstest::Hex(halves[1], 32));
   pEapOutput->pUserAttributes = nullptr;
 }
 
@@ -265,7 +265,7 @@ TEST_F(EapInterface, ANewSessionTakesNoSignatureLeftFromTheOldOne) {
 }
 
 TEST_F(EapInterface, LogHookAndDumper) {
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   std::string longLine(10000, 'x');
   Log("%s", longLine.c_str());
   EXPECT_TRUE(log.Contains(std::string(8191, 'x')));
@@ -286,10 +286,10 @@ TEST_F(EapInterface, LogHookAndDumper) {
 class EapInterfaceTls : public EapInterface {
 protected:
   static void SetUpTestSuite() {
-    dir_ = new ac5::TempDir;
-    ac5::Pki pki(*dir_);
+    dir_ = new tlstest::TempFolder;
+    tlstest::Pki pki(*dir_);
     pki.Make();
-    ac5::RunOk({"openssl", "rsa", "-in", *dir_ / "client.key", "-traditional", "-des3", "-passout",
+    tlstest::RunOk({"openssl", "rsa", "-in", *dir_ / "client.key", "-traditional", "-des3", "-passout",
                 "pass:pp", "-out", *dir_ / "client_enc.pem"});
   }
   static void TearDownTestSuite() {
@@ -300,8 +300,8 @@ protected:
     EapInfoSetup();
     tryToVerifyServerCertificates(1);
     EapInputSetup();
-    Bytes der = ac5::ReadBytes(*dir_ / "client.der");
-    std::string pem = ac5::ReadText(*dir_ / "client_enc.pem");
+    Bytes der = tlstest::ReadBytes(*dir_ / "client.der");
+    std::string pem = tlstest::ReadText(*dir_ / "client_enc.pem");
     EapSetCert1(der.data(), static_cast<uint32_t>(der.size()));
     EapSetKey(reinterpret_cast<const unsigned char *>(pem.data()), static_cast<uint32_t>(pem.size()));
     EapSetPassphrase("pp");
@@ -311,9 +311,9 @@ protected:
     ASSERT_EQ(RasAuthcoreBeginWrapper(), 0);
     ASSERT_EQ(EapOutputSetup(), 1);
   }
-  static ac5::TempDir *dir_;
+  static tlstest::TempFolder *dir_;
 };
-ac5::TempDir *EapInterfaceTls::dir_ = nullptr;
+tlstest::TempFolder *EapInterfaceTls::dir_ = nullptr;
 
 TEST_F(EapInterfaceTls, SuccessBeforeTheServerFinishedIsRefusedAndNoKeyLeaves) {
   SetUpInterface();
@@ -321,7 +321,7 @@ TEST_F(EapInterfaceTls, SuccessBeforeTheServerFinishedIsRefusedAndNoKeyLeaves) {
   auto send = [&](Bytes p) {
     return RasEapMakeMessageTlsWrapper(eaptest::AsPacket(p), eaptest::AsPacket(reply), 1024);
   };
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   EXPECT_EQ(send(Packet(3, 1)), 722);  // state 0
   ASSERT_EQ(send(TlsRequest(2, 13, 0x20)), 0);
   EXPECT_EQ(send(Packet(3, 3)), 722);  // state 1

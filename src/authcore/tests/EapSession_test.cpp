@@ -93,7 +93,7 @@ TEST(EapSession, ReplySizeLimits) {
 TEST(EapSession, FragmentedServerFlight) {
   Session s(21);
   ASSERT_EQ(s.Send(TlsRequest(1, 21, 0x20)), 0u);
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   Bytes flight(25000);
   for (size_t i = 0; i < flight.size(); ++i) flight[i] = static_cast<uint8_t>(i);
   Bytes a(flight.begin(), flight.begin() + 10000), b(flight.begin() + 10000, flight.begin() + 20000),
@@ -207,7 +207,7 @@ TEST(EapSession, SuccessAndFailureByState) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     Session s(c.type);
     if (c.started) {
       ASSERT_EQ(s.Send(TlsRequest(1, c.type, 0x20)), 0u);
@@ -319,7 +319,7 @@ TEST(EapSession, ClientCertificateLinesOfBeginAppearOnceAndOnlyWithTlvs) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     Session s(21, 1024, [&](Session &x) {
       if (c.tlvs.empty()) return;
       x.user.resize(kUserDataDefaultSize + 256);
@@ -367,7 +367,7 @@ TEST(EapSession, BlobsThatBeginReplacesWithDefaults) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     Session s(21, 1024, [&](Session &x) {
       PutLe32(x.connection, kConnServerNameOffset, 0x41414141);  // marks the caller's blob
       if (c.adjust) c.adjust(x);
@@ -401,7 +401,7 @@ TEST(EapSession, FastBeginLoadsThePacStoreFromTheConnectionData) {
   ASSERT_TRUE(store.GetData(&serialised, &serialisedLength));
   for (bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "damaged store" : "intact store");
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     Session s(43, 1024, [&](Session &x) {
       Bytes blob(x.connection);
       uint32_t capacity = 0;

@@ -19,15 +19,15 @@
 #include <thread>
 #include <vector>
 
-#include "ac5_support.h"
+#include "TlsTestSupport.h"
 #include "authcore/EapInterface.h"
 #include "support/Subprocess.h"
 
 namespace eaptest {
 
 using Bytes = std::vector<uint8_t>;
-using ac5::FromHex;
-using ac5::Hex;
+using tlstest::FromHex;
+using tlstest::Hex;
 
 inline uint32_t PacketLength(const uint8_t *p) { return static_cast<uint32_t>(p[2]) << 8 | p[3]; }
 inline uint32_t PacketLength(const Bytes &b) { return b.size() >= 4 ? PacketLength(b.data()) : 0; }
@@ -84,12 +84,12 @@ inline int FreeUdpPort() {
   return ntohs(a.sin_port);
 }
 
-// hostapd as a RADIUS server with its built-in EAP server; certificates from ac5::Pki.
+// hostapd as a RADIUS server with its built-in EAP server; certificates from tlstest::Pki.
 class Hostapd {
 public:
-  Hostapd(const ac5::TempDir &dir, const std::string &extraConfig = "") : dir_(dir) {
-    ac5::WriteText(dir / "radius_clients", "127.0.0.1/32 " + secret + "\n");
-    ac5::WriteText(dir / "eap_users",
+  Hostapd(const tlstest::TempFolder &dir, const std::string &extraConfig = "") : dir_(dir) {
+    tlstest::WriteText(dir / "radius_clients", "127.0.0.1/32 " + secret + "\n");
+    tlstest::WriteText(dir / "eap_users",
                    "\"tlsuser\" TLS\n"
                    "\"ttlsuser\" TTLS\n"
                    "\"ttlsuser\" TTLS-PAP,TTLS-CHAP \"ttls password\" [2]\n"
@@ -107,10 +107,10 @@ public:
           "private_key=" + dir / "server.key" + "\n" +
           "tls_flags=[ENABLE-TLSv1.0][DISABLE-TLSv1.1][DISABLE-TLSv1.2][DISABLE-TLSv1.3]\n"
           "openssl_ciphers=AES128-SHA:@SECLEVEL=0\n" + extraConfig;
-      ac5::WriteText(dir / "hostapd.conf", config);
+      tlstest::WriteText(dir / "hostapd.conf", config);
       Start();
     }
-    if (pid_ <= 0) throw std::runtime_error("hostapd did not start: " + ac5::ReadText(dir / "hostapd.log"));
+    if (pid_ <= 0) throw std::runtime_error("hostapd did not start: " + tlstest::ReadText(dir / "hostapd.log"));
   }
   ~Hostapd() {
     if (pid_ > 0) {
@@ -121,7 +121,7 @@ public:
   Hostapd(const Hostapd &) = delete;
   Hostapd &operator=(const Hostapd &) = delete;
 
-  std::string Log() const { return ac5::ReadText(dir_ / "hostapd.log"); }
+  std::string Log() const { return tlstest::ReadText(dir_ / "hostapd.log"); }
 
   // Relays one EAP packet for the user; the State of the previous answer travels along.
   RadiusAnswer Relay(const std::string &user, const Bytes &eap) {
@@ -169,7 +169,7 @@ private:
     for (int i = 0; i < 200; ++i) {
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) return;
-      if (ac5::ReadText(log).find("Setup of interface done.") != std::string::npos) {
+      if (tlstest::ReadText(log).find("Setup of interface done.") != std::string::npos) {
         pid_ = pid;
         return;
       }
@@ -179,7 +179,7 @@ private:
     waitpid(pid, nullptr, 0);
   }
 
-  const ac5::TempDir &dir_;
+  const tlstest::TempFolder &dir_;
   pid_t pid_ = -1;
   std::string state_ = "-";
 };

@@ -12,7 +12,6 @@
 namespace {
 
 using fptest::readFile;
-using fptest::TempDir;
 using fptest::writeFile;
 
 class ConfigTest : public ::testing::Test {
@@ -35,7 +34,7 @@ class ConfigTest : public ::testing::Test {
     ASSERT_EQ(0, processIniFile(&gCfgParams));
   }
 
-  TempDir dir;
+  testsupport::TempFolder dir{"fieldprobe-test"};
 };
 
 TEST(StringToInteger, ReadsHexDecimalAndNegativeAndRejectsOtherCharacters) {

@@ -13,7 +13,7 @@ namespace {
 const std::string kExe = FIELDPROBE_EXE;
 
 TEST(FieldprobeProcess, CommandLineExits) {
-  fptest::TempDir cwd;
+  testsupport::TempFolder cwd{"fieldprobe-test"};
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -41,7 +41,7 @@ TEST(FieldprobeProcess, CommandLineExits) {
 }
 
 TEST(FieldprobeProcess, VersionIntoTheLogFileThenRuns) {
-  fptest::TempDir cwd;
+  testsupport::TempFolder cwd{"fieldprobe-test"};
   fptest::Child child({kExe, "--app", "--log", "-v", "--diagHost", "127.0.0.1:1"}, cwd.path());
   ASSERT_TRUE(fptest::waitFor([&] { return fptest::fileExists(cwd.file("fieldprobe.log")); }));
   EXPECT_EQ(0, child.terminate());
@@ -59,7 +59,7 @@ TEST(FieldprobeProcess, RunsAgainstTheSimulatedChipAndEndsOnSigterm) {
   std::filesystem::create_directories(folder);
   fptest::writeFile(folder + "/fieldprobe.ini", "[Parameters]\ndbgFlag=0x3\nfirstTransaction=0\n");
 
-  fptest::TempDir cwd;
+  testsupport::TempFolder cwd{"fieldprobe-test"};
   fptest::Child child({kExe, "--app", "--console", "--diagHost", server.host()}, cwd.path());
   ASSERT_TRUE(fptest::waitFor([&] { return server.posts() >= 2; }, 60.0));
   EXPECT_EQ(0, child.terminate());

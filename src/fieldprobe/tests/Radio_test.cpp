@@ -63,7 +63,7 @@ class RadioTest : public ::testing::Test {
     return buf;
   }
 
-  fptest::TempDir dir;
+  testsupport::TempFolder dir{"fieldprobe-test"};
 };
 
 TEST_F(RadioTest, CollectionRequestsInOrderAndDecodesWhatTheChipReported) {

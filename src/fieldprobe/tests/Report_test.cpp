@@ -79,7 +79,7 @@ class ReportTest : public ::testing::Test {
     return false;
   }
 
-  fptest::TempDir dir;
+  testsupport::TempFolder dir{"fieldprobe-test"};
   bool started = false;
 };
 

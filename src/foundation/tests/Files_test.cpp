@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <optional>
+#include <memory>
 #include <string>
 
 #include "foundation/DateFormat.h"
+#include "support/TempFolder.h"
 
 using namespace fnd;
 
@@ -21,11 +23,8 @@ class FilesTest : public ::testing::Test {
     const char* home = std::getenv("HOME");
     base_ = home && *home ? std::string(home) : "/tmp";
     ASSERT_TRUE(files::createDirectories(base_, 0700));
-    std::string tmpl = base_ + "/files.XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
+    folder_ = std::make_unique<testsupport::TempFolder>("files", base_);
+    dir_ = folder_->path();
     oldUmask_ = ::umask(022);
     if (const char* data = std::getenv("XDG_DATA_HOME")) savedDataHome_ = data;
   }
@@ -33,10 +32,7 @@ class FilesTest : public ::testing::Test {
     ::umask(oldUmask_);
     if (savedDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
-    if (!dir_.empty()) {
-      ::chmod((dir_ + "/locked").c_str(), 0700);
-      files::removeTree(dir_);
-    }
+    folder_.reset();  // the folder goes with everything in it
   }
   std::string p(const std::string& rel) const { return dir_ + "/" + rel; }
   void write(const std::string& rel, const std::string& text, mode_t mode = 0644) {
@@ -54,6 +50,7 @@ class FilesTest : public ::testing::Test {
   }
 
   std::string base_;
+  std::unique_ptr<testsupport::TempFolder> folder_;
   std::string dir_;
   mode_t oldUmask_ = 022;
   std::optional<std::string> savedDataHome_;

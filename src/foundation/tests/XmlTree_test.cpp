@@ -8,6 +8,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
+#include "support/TempFolder.h"
 
 using namespace fnd;
 
@@ -50,17 +51,6 @@ std::string dump(const XmlNode& n) {
 std::string fixture(const std::string& name) {
   const char* area = std::getenv("AIRDECK_TEST_AREA_DIR");
   return std::string(area ? area : "src/foundation") + "/tests/fixtures/xml/" + name;
-}
-
-std::string privateDir() {
-  const char* home = std::getenv("HOME");
-  std::string base = home && *home ? std::string(home) : "/tmp";
-  EXPECT_TRUE(files::createDirectories(base, 0700));
-  std::string tmpl = base + "/xmltree.XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  EXPECT_NE(::mkdtemp(buf.data()), nullptr);
-  return buf.data();
 }
 
 std::shared_ptr<XmlNode> parsed(std::string_view text, XmlParseOptions options = {}) {
@@ -225,7 +215,8 @@ TEST(XmlTree, DepthLimit) {
 }
 
 TEST(XmlTree, ExternalEntitiesAreNeverRead) {
-  const std::string dir = privateDir();
+  testsupport::TempFolder folder("xmltree", std::getenv("HOME") ? std::getenv("HOME") : "");
+  const std::string dir = folder.path();
   const std::string secret = dir + "/secret.txt";
   ASSERT_TRUE(files::writeAtomically(secret, bytesOf("TOPSECRET"), 0600));
   ASSERT_TRUE(files::writeAtomically(dir + "/evil.dtd",
@@ -255,7 +246,6 @@ TEST(XmlTree, ExternalEntitiesAreNeverRead) {
       EXPECT_EQ(doc->toXml().find("TOPSECRET"), std::string::npos);
     }
   }
-  files::removeTree(dir);
 }
 
 TEST(XmlTree, EntityExpansionIsBounded) {

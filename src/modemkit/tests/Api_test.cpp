@@ -448,6 +448,38 @@ TEST_F(ApiTest, ResetEjectsOnlyThisCardsVolumes) {
   EXPECT_EQ(SetMassStorageMode(4, 1), 209);
 }
 
+// The exported ejection helper by media kind, on this card's volumes only.
+TEST_F(ApiTest, DetectDeviceAndUnmountMediaByKind) {
+  platform::UsbStorageDevice other;
+  other.vendor = 0x1410;
+  other.product = 0x4100;
+  other.serial_ports = {"/dev/ttyUSB7"};
+  other.volumes = {{"/dev/sdz", {}, true, true}, {"/dev/sdw", {}, true, false}};
+  platform::UsbStorageDevice ours;
+  ours.vendor = 0x1410;
+  ours.product = 0x6000;
+  std::string port = card->device_path();
+  std::transform(port.begin(), port.end(), port.begin(), ::toupper);  // ports compare without case
+  ours.serial_ports = {port};
+  ours.volumes = {{"/dev/sr0", {}, true, false}, {"/dev/sdy", {"/dev/sdy1"}, true, true}, {"/dev/sdx", {}, false, false}};
+  struct Case {
+    int kind;
+    std::vector<std::string> ejected;
+  } cases[] = {
+      {0, {"/dev/sr0", "/dev/sdy"}},
+      {1, {"/dev/sdy"}},
+      {2, {"/dev/sr0"}},
+      {3, {}},
+      {-1, {}},
+  };
+  for (const Case& c : cases) {
+    storage.clear();
+    storage.set({other, ours});
+    EXPECT_EQ(detectDeviceAndUnmountMedia(c.kind), 0) << c.kind;
+    EXPECT_EQ(storage.ejected(), c.ejected) << c.kind;
+  }
+}
+
 namespace {
 class SecretTest : public ApiTest {
   void configure(sim::Card_State& s) override { s.spc = "314159"; }

@@ -95,9 +95,13 @@ TEST(Exports, OnlyTheCInterfaceIsVisible) {
         "LockDevice", "WriteAKey", "WritePRLDataEx", "ResetDeviceToFactoryDefaults", "StartAutomaticActivation",
         "StartManualActivation", "StartOMAOperation", "IsOMADMEnabled", "StartGPSStreamEx", "EndGPSStream",
         "GetLastPositionFix", "SetGpsSessionLockMode", "SendSimpleSMSMessage", "GetSMSIndexList", "GetSMS",
-        "DeleteSMS", "SetMassStorageMode", "UseDMInterface", "SendHDLCDMRequest", "GetVendorFeature"})
+        "DeleteSMS", "SetMassStorageMode", "UseDMInterface", "SendHDLCDMRequest", "GetVendorFeature",
+        "detectDeviceAndUnmountMedia"})
     EXPECT_NE(::dlsym(h, name), nullptr) << name;
-  for (const char* name : {"detectDeviceAndUnmountMedia", "wms_ts_decode_CDMA_tl", "b_packb", "DiagStartGPS",
+  // The I/O-registry helpers behind the ejection take the Mac's registry types and have no
+  // counterpart here; the card's own matcher takes C++ types and stays inside.
+  for (const char* name : {"CreateDeviceInterfacesDictionary", "UnmountStorageMedia",
+                           "ejectMediaIfDeviceMatchesSerialPort", "wms_ts_decode_CDMA_tl", "b_packb", "DiagStartGPS",
                            "EnableFieldTesting", "Full_Map", "_ZN8platform14StorageDevices6systemEv",
                            "_ZN8platform19DecodeMountInfoPathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"})
     EXPECT_EQ(::dlsym(h, name), nullptr) << name;

@@ -12,6 +12,7 @@
 #include "modemkit/Api_Common.h"
 #include "modemkit/WMS_Codec.h"
 #include "support/Subprocess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ bool have_tshark() {
 // Writes the messages as a capture of the first user link type and asks tshark for the fields,
 // one line per message.
 std::vector<std::string> dissect(const std::vector<Bytes>& messages, const std::vector<std::string>& fields) {
-  char dir[] = "/tmp/wms-tshark-XXXXXX";
-  if (::mkdtemp(dir) == nullptr) return {};
-  const std::string path = std::string(dir) + "/sms.pcap";
+  testsupport::TempFolder dir("wms-tshark");
+  const std::string path = dir.file("sms.pcap");
   {
     std::ofstream f(path, std::ios::binary);
     auto u32 = [&f](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
@@ -56,8 +56,6 @@ std::vector<std::string> dissect(const std::vector<Bytes>& messages, const std::
     argv.push_back(f);
   }
   auto r = testsupport::runProcess(argv);
-  ::unlink(path.c_str());
-  ::rmdir(dir);
   EXPECT_TRUE(r.ok()) << r.err;
   std::vector<std::string> lines;
   std::istringstream in(r.out);

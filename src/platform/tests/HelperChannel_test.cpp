@@ -1,9 +1,13 @@
 #include "platform/HelperChannel.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "foundation/PropertyList.h"
@@ -53,8 +57,7 @@ TEST(HelperFraming, ReadMessageRefusals) {
 
 class ServerTest : public ::testing::Test {
  protected:
-  void start(AccessPolicy policy) {
-    Server::Options options;
+  void start(AccessPolicy policy, Server::Options options = {}) {
     options.socketPath = socketPath;
     options.policy = policy;
     options.idleTimeoutSeconds = 0;
@@ -122,6 +125,70 @@ TEST_F(ServerTest, RefusedPeerNeverReachesTheHandler) {
   ASSERT_EQ(executeRequest(socketPath, request("Echo"), reply), kStatusOK);
   EXPECT_EQ(reply, fnd::Value::dictionaryOf({{kErrorKey, kStatusAuthorizationDenied}}));
   EXPECT_EQ(seenUid, static_cast<uid_t>(-1));
+}
+
+// A client that keeps each read short but never finishes its request is cut off at the request's
+// deadline; one that sends nothing is cut off by the limit on a single read. Either way the server
+// answers it with a time-out and goes on to serve the client waiting behind it.
+TEST_F(ServerTest, SlowClientsAreCutOffAndTheNextClientIsServed) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* what;
+    double requestSeconds, readSeconds;
+    double trickleSeconds;  // one byte this often; 0: silent
+  } cases[] = {
+      {"trickles a byte every 0.2 s: cut at the 1.5 s request deadline", 1.5, 30, 0.2},
+      {"silent: cut by the 0.5 s limit on one read", 30, 0.5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (server) server->stop();
+    if (thread.joinable()) thread.join();
+    AccessPolicy policy;
+    policy.allowedUids = {::getuid()};
+    policy.adminGroup.clear();
+    Server::Options options;
+    options.requestTimeoutSeconds = c.requestSeconds;
+    options.readTimeoutSeconds = c.readSeconds;
+    start(policy, options);
+
+    int slow = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    const Clock::time_point started = Clock::now();  // no later than the server's accept
+    ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // The whole request the slow client would send, were it given the time.
+    fnd::Bytes body;
+    fnd::plist::serialize(request("Echo"), fnd::plist::Format::Xml, body);
+    fnd::Bytes wire(kAuthorizationBlobSize, 0);
+    fnd::Bytes framedBody = framed(body, static_cast<std::uint32_t>(body.size()));
+    wire.insert(wire.end(), framedBody.begin(), framedBody.end());
+    std::thread slowClient([&] {
+      size_t sent = 0;
+      const int waitMs = c.trickleSeconds > 0 ? static_cast<int>(c.trickleSeconds * 1000) : 60000;
+      for (;;) {
+        pollfd p{slow, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) != 0) break;  // the server answered (or hung up)
+        if (c.trickleSeconds <= 0 || sent == wire.size()) continue;
+        if (::send(slow, wire.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
+        ++sent;
+      }
+    });
+    // A second client, waiting behind the slow one.
+    fnd::Value second;
+    std::int32_t secondStatus = executeRequest(socketPath, request("Echo"), second, 60);
+    const double secondAfter = std::chrono::duration<double>(Clock::now() - started).count();
+    slowClient.join();
+    fnd::Value slowReply;
+    EXPECT_EQ(readMessage(slow, slowReply), kStatusOK);
+    ::close(slow);
+    EXPECT_EQ(slowReply, fnd::Value::dictionaryOf({{kErrorKey, errnoStatus(ETIMEDOUT)}}));
+    EXPECT_EQ(secondStatus, kStatusOK);
+    EXPECT_EQ(second, fnd::Value::dictionaryOf({{"Echo", "hello"}, {kErrorKey, 7}}));
+    // Served once the slow client was cut off, which is not before its limit.
+    EXPECT_GE(secondAfter, std::min(c.requestSeconds, c.readSeconds));
+  }
 }
 
 TEST_F(ServerTest, SocketPathRules) {

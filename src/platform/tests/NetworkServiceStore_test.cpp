@@ -1,6 +1,8 @@
 #include "platform/NetworkServiceStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -26,6 +28,53 @@ class StoreTest : public ::testing::Test {
   std::string path = folder.root() + "/SystemConfiguration/preferences.plist";
   platform::NetworkServiceStore store{path};
 };
+
+// Temporary files of interrupted atomic writes (mkstemp's ".preferences.plist.XXXXXX") go; files
+// of other names, folders, and what a link points to stay.
+TEST_F(StoreTest, LeftoverTemporaryFilesOfInterruptedWritesAreRemoved) {
+  std::string id;
+  ASSERT_EQ(store.newService(port(), id, "maker"), 0) << store.lastError();
+  const std::string dir = folder.root() + "/SystemConfiguration";
+  const std::string outside = folder.path() + "/outside";
+  fnd::files::writeAtomically(outside, fnd::bytesOf("keep"));
+  struct Case {
+    const char* name;
+    enum { File, Folder, Link } kind;
+    bool removed;
+  } cases[] = {
+      {".preferences.plist.Ab3xYz", Case::File, true},
+      {".preferences.plist.000000", Case::File, true},
+      {".preferences.plist.lnk123", Case::Link, true},
+      {".preferences.plist.dir123", Case::Folder, false},
+      {".preferences.plist.short", Case::File, false},
+      {".preferences.plist.toolong1", Case::File, false},
+      {".preferences.plist.ab-cde", Case::File, false},
+      {".other.plist.Ab3xYz", Case::File, false},
+      {"preferences.plist.Ab3xYz", Case::File, false},
+  };
+  for (const Case& c : cases) {
+    std::string p = dir + "/" + c.name;
+    if (c.kind == Case::File) fnd::files::writeAtomically(p, fnd::bytesOf("<?xml partial"));
+    if (c.kind == Case::Folder) fnd::files::createDirectories(p, 0755);
+    if (c.kind == Case::Link) ASSERT_EQ(::symlink(outside.c_str(), p.c_str()), 0);
+  }
+  std::vector<std::string> removed;
+  ASSERT_EQ(store.removeLeftoverTemporaryFiles(&removed), 0) << store.lastError();
+  for (const Case& c : cases) {
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir + "/" + c.name).c_str(), &st) != 0, c.removed) << c.name;
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), c.name), c.removed ? 1 : 0) << c.name;
+  }
+  EXPECT_TRUE(fnd::files::exists(outside));
+  // The store itself and its lock are untouched.
+  fnd::Value entities;
+  EXPECT_EQ(store.copyEntitiesDict(id, entities), 0);
+  EXPECT_TRUE(fnd::files::exists(path + ".lock"));
+  // No folder yet: nothing to do, and nothing made.
+  platform::NetworkServiceStore absent(folder.path() + "/none/preferences.plist");
+  EXPECT_EQ(absent.removeLeftoverTemporaryFiles(), 0);
+  EXPECT_FALSE(fnd::files::exists(folder.path() + "/none"));
+}
 
 TEST_F(StoreTest, NewServiceMakesAnInterfaceEntityAndJoinsTheOrder) {
   std::string id;

@@ -8,24 +8,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "foundation/Files.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Value.h"
+#include "support/TempFolder.h"
 
 namespace platformtest {
 
 class PrivateFolder {
  public:
-  PrivateFolder() {
-    const char* base = std::getenv("AIRDECK_ROOT");
-    std::string parent = base && *base ? base : "/tmp";
-    fnd::files::createDirectories(parent, 0755);
-    std::string pattern = parent + "/t.XXXXXX";
-    char* made = ::mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    path_ = pattern;
+  PrivateFolder() : folder_("t", baseFolder()) {
+    path_ = folder_.path();
     ::chmod(path_.c_str(), 0755);
     root_ = path_ + "/root";
     tmp_ = path_ + "/tmp";
@@ -34,19 +30,11 @@ class PrivateFolder {
     ::setenv("AIRDECK_ROOT", root_.c_str(), 1);
     ::setenv("TMPDIR", tmp_.c_str(), 1);
   }
-  ~PrivateFolder() {
-    fnd::files::removeTree(path_);
-    if (!socketDir_.empty()) fnd::files::removeTree(socketDir_);
-  }
 
-  // A socket path in a short private folder (socket addresses hold at most 107 bytes).
+  // A short path for a Unix socket (their paths are limited to 107 bytes), in a folder of its own.
   std::string socketPath() {
-    if (socketDir_.empty()) {
-      std::string pattern = "/tmp/adk.XXXXXX";
-      EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-      socketDir_ = pattern;
-    }
-    return socketDir_ + "/helper.socket";
+    if (!socketFolder_) socketFolder_ = std::make_unique<testsupport::TempFolder>("adk", "/tmp");
+    return socketFolder_->file("helper.socket");
   }
 
   const std::string& path() const { return path_; }
@@ -54,7 +42,14 @@ class PrivateFolder {
   const std::string& tmp() const { return tmp_; }
 
  private:
-  std::string path_, root_, tmp_, socketDir_;
+  static std::string baseFolder() {
+    const char* base = std::getenv("AIRDECK_ROOT");
+    return base && *base ? base : "/tmp";
+  }
+
+  testsupport::TempFolder folder_;
+  std::unique_ptr<testsupport::TempFolder> socketFolder_;
+  std::string path_, root_, tmp_;
 };
 
 inline fnd::Value modemDescription(const std::string& name = "Modem 3G", const std::string& device = "ppp-modem0") {

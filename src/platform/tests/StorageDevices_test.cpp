@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/TempFolder.h"
+
 using platform::DecodeMountInfoPath;
 using platform::MountPointsOf;
 
@@ -33,9 +35,8 @@ TEST(StorageDevices, SystemLookupAndRefusals) {
   // No device of this made-up vendor is present; the lookup itself must work.
   EXPECT_TRUE(s->devices(0xFFFE, {0xFFFE}).empty());
   // Only block devices are ejected: a plain file (or a link to one) is refused untouched.
-  char dir[] = "/tmp/storage-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  std::string file = std::string(dir) + "/not-a-disk";
+  testsupport::TempFolder dir("storage-test");
+  std::string file = dir.file("not-a-disk");
   std::ofstream(file) << "x";
   platform::StorageVolume v;
   v.devnode = file;
@@ -43,6 +44,4 @@ TEST(StorageDevices, SystemLookupAndRefusals) {
   EXPECT_FALSE(s->eject(v));
   v.devnode = "/nonexistent/sr9";
   EXPECT_FALSE(s->eject(v));
-  ::unlink(file.c_str());
-  ::rmdir(dir);
 }

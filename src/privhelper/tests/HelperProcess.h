@@ -40,6 +40,10 @@ class HelperProcess {
     if (task_ && task_->isRunning()) {
       task_->terminate();
       task_->waitUntilExit();
+      // SIGTERM ends the tool normally with status 0; a crash or a leak report (LeakSanitizer
+      // checks the tool at its exit) shows here.
+      EXPECT_EQ(task_->terminationReason(), fnd::Task::TerminationReason::Exit) << "privhelper did not exit";
+      EXPECT_EQ(task_->terminationStatus(), 0) << "privhelper did not end cleanly";
     }
   }
   bool ready() const { return ready_; }

@@ -253,6 +253,24 @@ TEST_F(HelperToolTest, SocketActivation) {
   }
 }
 
+// A helper killed in the middle of an atomic write of the network preferences left its temporary
+// file; the next start removes it before serving.
+TEST_F(HelperToolTest, LeftoverTemporaryStoreFileIsGoneAfterStart) {
+  const std::string dir = storePath().substr(0, storePath().rfind('/'));
+  ASSERT_TRUE(fnd::files::createDirectories(dir, 0755));
+  const std::string leftover = dir + "/.preferences.plist.Q7rT2w";
+  const std::string unrelated = dir + "/.preferences.plist.notes";
+  ASSERT_TRUE(fnd::files::writeAtomically(leftover, fnd::bytesOf("<?xml version=")));
+  ASSERT_TRUE(fnd::files::writeAtomically(unrelated, fnd::bytesOf("kept")));
+  privtest::HelperProcess helper(socketPath, {"--allow-uid", std::to_string(::getuid()), "--admin-group", ""});
+  ASSERT_TRUE(helper.ready());
+  EXPECT_FALSE(fnd::files::exists(leftover));
+  EXPECT_TRUE(fnd::files::exists(unrelated));
+  // The store still works.
+  fnd::Value reply = send(createRequest("", describe(modemDescription("Modem A"), "a.plist")));
+  EXPECT_EQ(reply["ServiceID"].toString().size(), 36u) << reply.description();
+}
+
 TEST_F(HelperToolTest, AnotherUserIsRefusedUnderTheDefaultRules) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the client as another user";
   // Root only, no administrator group: the client runs as "nobody".

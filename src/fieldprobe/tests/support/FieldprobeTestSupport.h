@@ -1,24 +1,14 @@
 #pragma once
-// Helpers of fieldprobe's tests: private folders, child processes, the local diagnostics server.
+// Helpers of fieldprobe's tests: files, child processes, the local diagnostics server.
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 namespace fptest {
-
-// A private folder (0700) that is removed with everything in it at the end of the scope.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
@@ -60,7 +50,7 @@ class DiagServer {
   std::string path(int n) const;
 
  private:
-  TempDir dir_;
+  testsupport::TempFolder dir_{"fieldprobe-test"};
   pid_t pid_ = -1;
   int port_ = 0;
 };

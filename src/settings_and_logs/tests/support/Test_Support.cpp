@@ -6,7 +6,6 @@
 #include "support/Subprocess.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,13 +43,9 @@ std::string Hex(const fnd::Bytes& bytes) { return testsupport::hex(bytes.data(),
 
 fnd::Bytes From_Hex(const std::string& hex) { return testsupport::fromHex(hex); }
 
-Private_Root::Private_Root() {
-  std::string tmpl = Temp_Base() + "/sal-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
-  std::string root = path_ + "/root", home = path_ + "/home";
+Private_Root::Private_Root() : folder_("sal", Temp_Base()) {
+  const std::string& path = folder_.path();
+  std::string root = path + "/root", home = path + "/home";
   ::mkdir(root.c_str(), 0755);
   ::mkdir(home.c_str(), 0755);
   ::setenv("AIRDECK_ROOT", root.c_str(), 1);
@@ -59,10 +54,8 @@ Private_Root::Private_Root() {
   ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
   ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
   ::setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (path_ + "/run").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (path + "/run").c_str(), 1);
 }
-
-Private_Root::~Private_Root() { Remove_Tree(path_); }
 
 void Install_Main_Bundle(const std::string& path, const fnd::Value::Dictionary& info) {
   ::mkdir(path.c_str(), 0755);
@@ -90,19 +83,6 @@ std::string Python(const std::string& script, const std::vector<std::string>& ar
   auto r = Run_Program(argv, input);
   if (r.exit_Status != 0) return "<python failed>";
   return fnd::stringOf(r.output);
-}
-
-void Remove_Tree(const std::string& path) {
-  ::nftw(
-      path.c_str(),
-      [](const char* p, const struct stat*, int type, struct FTW*) -> int {
-        if (type == FTW_DP)
-          ::rmdir(p);
-        else
-          ::unlink(p);
-        return 0;
-      },
-      16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::string Read_Text(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include "foundation/Bytes.h"
 #include "foundation/Value.h"
+#include "support/TempFolder.h"
 
 namespace sal_test {
 
@@ -26,11 +27,10 @@ fnd::Bytes From_Hex(const std::string& hex);
 class Private_Root {
  public:
   Private_Root();
-  ~Private_Root();
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return folder_.path(); }
 
  private:
-  std::string path_;
+  testsupport::TempFolder folder_;
 };
 
 // Makes a bundle folder at `path` with `info` as its Info.plist and makes it the main bundle.
@@ -41,8 +41,6 @@ fnd::Value::Dictionary Standard_Info();
 // Python 3 with a script and arguments; standard output as text.
 std::string Python(const std::string& script, const std::vector<std::string>& args = {}, const fnd::Bytes& input = {});
 
-// Removes a folder tree (no links followed).
-void Remove_Tree(const std::string& path);
 std::string Read_Text(const std::string& path);
 void Write_Text(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);

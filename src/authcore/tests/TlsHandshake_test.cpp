@@ -2,14 +2,14 @@
 // records.
 #include <gtest/gtest.h>
 
-#include "ac5_support.h"
+#include "TlsTestSupport.h"
 #include "authcore/CertSupport.h"
 #include "authcore/EapInterface.h"
 #include "authcore/SplitSupplicant.h"
 #include "authcore/Tls.h"
 #include "authcore/UserData.h"
 
-using ac5::Bytes;
+using tlstest::Bytes;
 
 namespace {
 
@@ -51,15 +51,15 @@ Bytes ServerHelloBody(size_t sessionIdLength, uint16_t suite = 0x002F) {
 
 }  // namespace
 
-TEST(Ac5TlsHandshake, ClientHelloLayouts) {
+TEST(TlsHandshake, ClientHelloLayouts) {
   {
     Context c(13);
     Bytes flight = Build(c.tls, {client_hello});
     ASSERT_EQ(flight.size(), 5u + 4 + 49);
-    EXPECT_EQ(ac5::Hex(flight.data(), 9), "1603010035" "01000031");
-    EXPECT_EQ(ac5::Hex(flight.data() + 9, 2), "0301");
+    EXPECT_EQ(tlstest::Hex(flight.data(), 9), "1603010035" "01000031");
+    EXPECT_EQ(tlstest::Hex(flight.data() + 9, 2), "0301");
     EXPECT_EQ(Bytes(flight.begin() + 11, flight.begin() + 43), Bytes(c.tls->client_random, c.tls->client_random + 32));
-    EXPECT_EQ(ac5::Hex(flight.data() + 43, 15), "00" "000a" "002f0033000a00050004" "0100");
+    EXPECT_EQ(tlstest::Hex(flight.data() + 43, 15), "00" "000a" "002f0033000a00050004" "0100");
   }
   {
     Context c(43);
@@ -71,7 +71,7 @@ TEST(Ac5TlsHandshake, ClientHelloLayouts) {
     Bytes flight = Build(c.tls, {client_hello});
     ASSERT_EQ(flight.size(), 5u + 4 + 157);
     size_t ext = 5 + 4 + 38 + 8 + 1;
-    EXPECT_EQ(ac5::Hex(flight.data() + ext - 2, 12), "0100" "006c" "0023" "0068" "0002" "0064");
+    EXPECT_EQ(tlstest::Hex(flight.data() + ext - 2, 12), "0100" "006c" "0023" "0068" "0002" "0064");
     EXPECT_EQ(flight.back(), 0xEE);
   }
   {
@@ -85,7 +85,7 @@ TEST(Ac5TlsHandshake, ClientHelloLayouts) {
   }
 }
 
-TEST(Ac5TlsHandshake, RefusedFlights) {
+TEST(TlsHandshake, RefusedFlights) {
   struct Case {
     std::vector<uint8_t> types;
     const char *log;
@@ -98,7 +98,7 @@ TEST(Ac5TlsHandshake, RefusedFlights) {
   };
   for (const auto &k : cases) {
     Context c(13);
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     uint8_t *buffer = static_cast<uint8_t *>(malloc(2));
     buffer[0] = 7;
     buffer[1] = 8;
@@ -116,10 +116,10 @@ TEST(Ac5TlsHandshake, RefusedFlights) {
   EXPECT_EQ(TlsAddHandshake(c.tls, &type, 1, &buffer, &length, nullptr), kTlsUnknownBulkCipher);
 }
 
-TEST(Ac5TlsHandshake, EmptyCertificateAndDiffieHellmanKeyExchange) {
+TEST(TlsHandshake, EmptyCertificateAndDiffieHellmanKeyExchange) {
   Context c(13);
   Bytes flight = Build(c.tls, {certificate});
-  EXPECT_EQ(ac5::Hex(flight), "1603010007" "0b000003" "000000");
+  EXPECT_EQ(tlstest::Hex(flight), "1603010007" "0b000003" "000000");
   Context dh(43);
   dh.tls->key_exchange = 1;
   dh.tls->bulk_cipher_algorithm = 0;
@@ -134,12 +134,12 @@ TEST(Ac5TlsHandshake, EmptyCertificateAndDiffieHellmanKeyExchange) {
   dh.tls->pre_master_secret = static_cast<uint8_t *>(calloc(1, 16));
   dh.tls->pre_master_secret_length = 16;
   Bytes cke = Build(dh.tls, {client_key_exchange});
-  EXPECT_EQ(ac5::Hex(cke), "1603010009" "10000005" "0003010203");
+  EXPECT_EQ(tlstest::Hex(cke), "1603010009" "10000005" "0003010203");
   EXPECT_NE(dh.tls->write_MAC_secret, nullptr);  // keys made right after the key exchange
   EXPECT_EQ(dh.tls->pre_master_secret, nullptr);
 }
 
-TEST(Ac5TlsHandshake, ServerFlightsToRecords) {
+TEST(TlsHandshake, ServerFlightsToRecords) {
   Context c(13);
   auto parse = [&](const Bytes &handshake, const Bytes &alerts, HigherProtocolStructData *out) {
     HigherProtocolData d{};
@@ -152,7 +152,7 @@ TEST(Ac5TlsHandshake, ServerFlightsToRecords) {
   HigherProtocolStructData s;
   // Alerts: level texts and the unknown description; the handshake bytes are left alone.
   {
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     ASSERT_EQ(parse(Message(server_hello_done, {}), {2, 40, 3, 0, 1, 41, 9}, &s), 1);
     EXPECT_EQ(s.alert_count, 3u);
     EXPECT_EQ(s.handshake_count, 0u);
@@ -171,7 +171,7 @@ TEST(Ac5TlsHandshake, ServerFlightsToRecords) {
           m4 = Message(server_hello_done, {}), m5 = Message(finished, Bytes(12, 7));
     for (const Bytes *m : {&m2, &m3, &m4, &m5}) flight.insert(flight.end(), m->begin(), m->end());
     flight.insert(flight.end(), {1, 2});  // stray bytes
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     ASSERT_EQ(parse(flight, {}, &s), 1);
     ASSERT_EQ(s.handshake_count, 4u);
     EXPECT_TRUE(log.Contains("Tls: Wrong message lengths"));
@@ -209,9 +209,9 @@ TEST(Ac5TlsHandshake, ServerFlightsToRecords) {
       {7, {1, 2, 3}, 1, "Tls: Unknown handshake type"},
   };
   for (const auto &k : cases) {
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     ASSERT_EQ(parse(Message(k.type, k.body), {}, &s), 1);
-    EXPECT_EQ(s.handshake_count, static_cast<uint32_t>(k.kept)) << int(k.type) << " " << ac5::Hex(k.body);
+    EXPECT_EQ(s.handshake_count, static_cast<uint32_t>(k.kept)) << int(k.type) << " " << tlstest::Hex(k.body);
     if (k.log) {
       EXPECT_TRUE(log.Contains(k.log)) << log.All();
     }
@@ -224,7 +224,7 @@ TEST(Ac5TlsHandshake, ServerFlightsToRecords) {
   TlsFreeHigherProtocolStructData(&s);
 }
 
-TEST(Ac5TlsHandshake, ServerKeyExchangeForDiffieHellman) {
+TEST(TlsHandshake, ServerKeyExchangeForDiffieHellman) {
   Context c(43);
   c.tls->key_exchange = 1;
   Bytes body = {0, 2, 0xAB, 0xCD, 0, 1, 2, 0, 3, 1, 2, 3, 0xFF};
@@ -236,7 +236,7 @@ TEST(Ac5TlsHandshake, ServerKeyExchangeForDiffieHellman) {
   EXPECT_EQ(h.dh_Ys[2], 3);
   TlsFreeHandshake(&h);
   Bytes shortBody = {0, 2, 0xAB, 0xCD, 0, 1, 2, 0, 4, 1, 2, 3};
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   Handshake h2{};
   EXPECT_EQ(sMakeHandshakeFromBuffer(&h2, shortBody.data(), server_key_exchange, static_cast<uint32_t>(shortBody.size()), c.tls), 0);
   EXPECT_TRUE(log.Contains("Tls: Message too short."));
@@ -253,7 +253,7 @@ void DeliverSignature(unsigned char *data, uint32_t length) {
 }
 }  // namespace
 
-TEST(Ac5TlsHandshake, SplitSigningCarriesTheApplicationsSignature) {
+TEST(TlsHandshake, SplitSigningCarriesTheApplicationsSignature) {
   Context c(13);
   uint8_t cert[4] = {0x30, 0x02, 0x05, 0x00};
   c.tls->client_certificate = X509v3CertFromBuffers(cert, 4, cert, 4);
@@ -263,7 +263,7 @@ TEST(Ac5TlsHandshake, SplitSigningCarriesTheApplicationsSignature) {
   SplitSupplicantInUse = 0;
   beceemEncryptionRequest = nullptr;
   ASSERT_EQ(flight.size(), 5u + 4 + 258);
-  EXPECT_EQ(ac5::Hex(flight.data() + 5, 6), "0f000102" "0100");
+  EXPECT_EQ(tlstest::Hex(flight.data() + 5, 6), "0f000102" "0100");
   EXPECT_EQ(flight.back(), 36);  // the application was handed the 36 hash bytes
   EXPECT_EQ(SplitSupplicantInBufferSize, 36u);
   EXPECT_EQ(certificateVerifyBuffer, nullptr);  // released after use

@@ -7,22 +7,22 @@
 #include <memory>
 #include <random>
 
-#include "ac5_support.h"
+#include "TlsTestSupport.h"
 #include "authcore/AuthcoreHandler.h"
 #include "authcore/CertSupport.h"
 #include "authcore/ServerTrust.h"
 #include "authcore/UserData.h"
 
-using ac5::Bytes;
+using tlstest::Bytes;
 
 namespace {
 
 struct Shared {
-  ac5::TempDir dir;
-  ac5::Pki pki{dir};
+  tlstest::TempFolder dir;
+  tlstest::Pki pki{dir};
   Shared() {
     pki.Make();
-    ac5::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-des3", "-passout",
+    tlstest::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-des3", "-passout",
                 "pass:client pass", "-out", dir / "client.enc.pem"});
   }
 };
@@ -54,8 +54,8 @@ std::unique_ptr<AuthcoreHandler> NewHandler(const Options &o) {
     FillDefaultUserData(user.data());
     if (o.credentials) {
       uint32_t capacity = static_cast<uint32_t>(user.size());
-      Bytes cert = ac5::ReadBytes(s.dir / "client.der");
-      std::string key = ac5::ReadText(s.dir / "client.enc.pem");
+      Bytes cert = tlstest::ReadBytes(s.dir / "client.der");
+      std::string key = tlstest::ReadText(s.dir / "client.enc.pem");
       std::string pass = "client pass";
       EXPECT_EQ(AddTlvToUserData(user.data(), &capacity, kUserTlvClientCertificate,
                                  static_cast<uint32_t>(cert.size()), cert.data()), 0);
@@ -86,7 +86,7 @@ std::vector<std::string> ServerArgs(const std::vector<std::string> &extra = {}) 
   return args;
 }
 
-void Send(ac5::Link &link, AuthcoreHandler &h) {
+void Send(tlstest::Link &link, AuthcoreHandler &h) {
   link.Send(h.outgoing, h.outgoingLength);
   h.ClearOutgoing();
 }
@@ -97,7 +97,7 @@ struct Outcomes {
 };
 
 // ClientHello, the server's first flight, the client's flight, the server's second flight.
-Outcomes DriveHandshake(AuthcoreHandler &h, ac5::Link &link, PPP_EAP_OUTPUT *out,
+Outcomes DriveHandshake(AuthcoreHandler &h, tlstest::Link &link, PPP_EAP_OUTPUT *out,
               const std::function<void(Bytes &)> &damageSecond = nullptr) {
   Outcomes r;
   EXPECT_EQ(h.BeginTlsHandshake(), kTlsOutcomeContinue);
@@ -119,8 +119,8 @@ Outcomes DriveHandshake(AuthcoreHandler &h, ac5::Link &link, PPP_EAP_OUTPUT *out
 }
 
 std::string MasterSecretFromKeylog(const std::string &path, const uint8_t clientRandom[32]) {
-  std::string log = ac5::ReadText(path);
-  std::string key = "CLIENT_RANDOM " + ac5::Hex(clientRandom, 32) + " ";
+  std::string log = tlstest::ReadText(path);
+  std::string key = "CLIENT_RANDOM " + tlstest::Hex(clientRandom, 32) + " ";
   size_t at = log.find(key);
   if (at == std::string::npos) {
     for (auto &c : key) c = static_cast<char>(toupper(c));
@@ -139,7 +139,7 @@ void TrustOurCa() {
 }
 
 // Application data both ways over the finished session.
-void ExchangeApplicationData(AuthcoreHandler &h, ac5::Link &link, ac5::SServer &server) {
+void ExchangeApplicationData(AuthcoreHandler &h, tlstest::Link &link, tlstest::SServer &server) {
   std::string text = "hello from the airdeck client\n";
   uint8_t *records = nullptr;
   uint32_t length = 0;
@@ -165,14 +165,14 @@ void ExchangeApplicationData(AuthcoreHandler &h, ac5::Link &link, ac5::SServer &
 
 }  // namespace
 
-TEST(Ac5TlsServer, FullHandshakeWithoutClientCertificate) {
+TEST(TlsClientSession, FullHandshakeWithoutClientCertificate) {
   TrustOurCa();
-  ac5::TempDir dir;
-  ac5::SServer server(ServerArgs({"-keylogfile", dir / "keys.log"}));
-  ac5::Link link(server.port());
+  tlstest::TempFolder dir;
+  tlstest::SServer server(ServerArgs({"-keylogfile", dir / "keys.log"}));
+  tlstest::Link link(server.port());
   auto h = NewHandler({});
   PPP_EAP_OUTPUT out{};
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   Outcomes r = DriveHandshake(*h, link, &out);
   ASSERT_EQ(r.first, kTlsOutcomeContinue) << log.All();
   ASSERT_EQ(r.second, kTlsOutcomeFinished) << log.All();
@@ -181,7 +181,7 @@ TEST(Ac5TlsServer, FullHandshakeWithoutClientCertificate) {
   EXPECT_FALSE(log.Contains("CertificateRequest"));
   EXPECT_FALSE(h->clientCertificateSent);
   EXPECT_EQ(MasterSecretFromKeylog(dir / "keys.log", h->tls->client_random),
-            ac5::Hex(h->tls->master_secret, 48));
+            tlstest::Hex(h->tls->master_secret, 48));
   // The MSK comes out through the key attributes, Send-Key half first.
   uint8_t msk[64];
   uint32_t mskLength = sizeof(msk);
@@ -189,16 +189,16 @@ TEST(Ac5TlsServer, FullHandshakeWithoutClientCertificate) {
   uint8_t expected[128];
   ASSERT_EQ(TlsPRF(h->tls, h->tls->master_secret, 48, "client EAP encryption", h->tls->client_random, 32,
                    h->tls->server_random, 32, expected, 128), 1);
-  EXPECT_EQ(ac5::Hex(msk, 64), ac5::Hex(expected, 64));
+  EXPECT_EQ(tlstest::Hex(msk, 64), tlstest::Hex(expected, 64));
   // The session is cached in the user data for resumption.
-  EXPECT_EQ(ac5::Hex(h->userData + kUserMasterSecretOffset, 48), ac5::Hex(h->tls->master_secret, 48));
+  EXPECT_EQ(tlstest::Hex(h->userData + kUserMasterSecretOffset, 48), tlstest::Hex(h->tls->master_secret, 48));
   EXPECT_EQ(h->userData[kUserSessionIdLengthOffset], h->tls->session_id_length);
   ExchangeApplicationData(*h, link, server);
 }
 
-TEST(Ac5TlsServer, ClientCertificateRequiredAndWithheld) {
+TEST(TlsClientSession, ClientCertificateRequiredAndWithheld) {
   TrustOurCa();
-  ac5::TempDir dir;
+  tlstest::TempFolder dir;
   Shared &s = S();
   struct Case {
     std::vector<std::string> server;
@@ -215,31 +215,31 @@ TEST(Ac5TlsServer, ClientCertificateRequiredAndWithheld) {
     std::vector<std::string> extra = k.server;
     extra.push_back("-keylogfile");
     extra.push_back(dir / "keys.log");
-    ac5::SServer server(ServerArgs(extra));
-    ac5::Link link(server.port());
+    tlstest::SServer server(ServerArgs(extra));
+    tlstest::Link link(server.port());
     Options o;
     o.clientCertificate = k.word;
     auto h = NewHandler(o);
     ASSERT_NE(h->tls->client_certificate, nullptr);
     PPP_EAP_OUTPUT out{};
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     Outcomes r = DriveHandshake(*h, link, &out);
     EXPECT_TRUE(log.Contains("Authcore: >> CertificateRequest")) << log.All();
     ASSERT_EQ(r.second, k.second) << log.All();
     EXPECT_EQ(h->clientCertificateSent, k.sent);
     EXPECT_TRUE(log.Contains(k.sent ? "Tls: << CertificateVerify" : "Tls: << Certificate (length: 0)")) << log.All();
     EXPECT_EQ(MasterSecretFromKeylog(dir / "keys.log", h->tls->client_random),
-              ac5::Hex(h->tls->master_secret, 48));
+              tlstest::Hex(h->tls->master_secret, 48));
     ExchangeApplicationData(*h, link, server);
   }
 }
 
-TEST(Ac5TlsServer, SessionResumption) {
+TEST(TlsClientSession, SessionResumption) {
   TrustOurCa();
-  ac5::SServer server(ServerArgs());
+  tlstest::SServer server(ServerArgs());
   Bytes cached;
   {
-    ac5::Link link(server.port());
+    tlstest::Link link(server.port());
     auto h = NewHandler({});
     PPP_EAP_OUTPUT out{};
     Outcomes r = DriveHandshake(*h, link, &out);
@@ -254,24 +254,24 @@ TEST(Ac5TlsServer, SessionResumption) {
     link.Record();
     PutWord(cached, kUserCredentialsValidOffset, 1);  // as after EAP-Success
   }
-  ac5::Link link(server.port());
+  tlstest::Link link(server.port());
   Options o;
   o.userData = cached;
   auto h = NewHandler(o);
   EXPECT_EQ(h->tls->session_id_length, cached[kUserSessionIdLengthOffset]);
   PPP_EAP_OUTPUT out{};
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   Outcomes r = DriveHandshake(*h, link, &out);
   ASSERT_EQ(r.first, kTlsOutcomeFinished) << log.All();
   EXPECT_TRUE(log.Contains("Authcore: Resuming session"));
   EXPECT_EQ(h->tls->session_resumed, 1u);
-  EXPECT_EQ(ac5::Hex(h->tls->master_secret, 48), ac5::Hex(cached.data() + kUserMasterSecretOffset, 48));
+  EXPECT_EQ(tlstest::Hex(h->tls->master_secret, 48), tlstest::Hex(cached.data() + kUserMasterSecretOffset, 48));
   EXPECT_EQ(h->ReplyAfterHandshake(nullptr), 0u);
   // The client's ChangeCipherSpec and Finished went out with the last Send; data flows both ways.
   ExchangeApplicationData(*h, link, server);
 }
 
-TEST(Ac5TlsServer, ServerTrustAndName) {
+TEST(TlsClientSession, ServerTrustAndName) {
   struct Case {
     bool anchors;
     std::string name;
@@ -281,17 +281,18 @@ TEST(Ac5TlsServer, ServerTrustAndName) {
       {true, "other.example.net", "Authcore: >> ServerCertificate: chain or server name is bad"},
       {true, "example.net", "Authcore: >> ServerCertificate\n"},
       {true, "\"auth.*\"", "Authcore: >> ServerCertificate\n"},
-      {true, "auth", "Authcore: >> ServerCertificate: chain or server name is bad"},
+      {true, "auth", "Authcore: >> ServerCertificate\n"},
+      {true, "\"auth\"", "Authcore: >> ServerCertificate: chain or server name is bad"},
   };
-  ac5::SServer server(ServerArgs());
+  tlstest::SServer server(ServerArgs());
   for (const auto &k : cases) {
     AuthcoreClearTrustAnchors();
     if (k.anchors) TrustOurCa();
-    ac5::Link link(server.port());
+    tlstest::Link link(server.port());
     Options o;
     o.serverName = k.name;
     auto h = NewHandler(o);
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     EXPECT_EQ(h->BeginTlsHandshake(), kTlsOutcomeContinue);
     Send(link, *h);
     Bytes flight = link.Flight();
@@ -305,12 +306,12 @@ TEST(Ac5TlsServer, ServerTrustAndName) {
   }
 }
 
-TEST(Ac5TlsServer, RecordedFlightsReplayedWithFaults) {
+TEST(TlsClientSession, RecordedFlightsReplayedWithFaults) {
   TrustOurCa();
-  ac5::SServer server(ServerArgs());
+  tlstest::SServer server(ServerArgs());
   Bytes flight;
   {
-    ac5::Link link(server.port());
+    tlstest::Link link(server.port());
     auto h = NewHandler({});
     h->BeginTlsHandshake();
     Send(link, *h);
@@ -378,7 +379,7 @@ TEST(Ac5TlsServer, RecordedFlightsReplayedWithFaults) {
     auto h = NewHandler({});
     h->BeginTlsHandshake();
     h->ClearOutgoing();
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     h->SetReceived(k.bytes.data(), static_cast<uint32_t>(k.bytes.size()));
     if (k.bytes.empty()) h->receivedLength = 0;
     EXPECT_EQ(h->ContinueTlsHandshake(nullptr, nullptr), k.outcome) << k.name << "\n" << log.All();
@@ -390,14 +391,14 @@ TEST(Ac5TlsServer, RecordedFlightsReplayedWithFaults) {
       EXPECT_EQ(h->outgoingLength, 0u);
     }
     if (k.name == "close notify") {
-      EXPECT_EQ(ac5::Hex(h->outgoing, h->outgoingLength), "15030100020200");
+      EXPECT_EQ(tlstest::Hex(h->outgoing, h->outgoingLength), "15030100020200");
     }
   }
 }
 
-TEST(Ac5TlsServer, SecondFlightWithBadMacOrPadding) {
+TEST(TlsClientSession, SecondFlightWithBadMacOrPadding) {
   TrustOurCa();
-  ac5::SServer server(ServerArgs());
+  tlstest::SServer server(ServerArgs());
   struct Case {
     size_t flipAt;  // in the Finished record's ciphertext (3 AES blocks)
     const char *log;
@@ -406,9 +407,9 @@ TEST(Ac5TlsServer, SecondFlightWithBadMacOrPadding) {
       {16 + 8, "Tls: Incorrect padding of server's message"},  // flips a padding byte
   };
   for (const auto &k : cases) {
-    ac5::Link link(server.port());
+    tlstest::Link link(server.port());
     auto h = NewHandler({});
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     Outcomes r = DriveHandshake(*h, link, nullptr, [&](Bytes &second) {
       ASSERT_EQ(second.size(), 6u + 5 + 48);
       second[11 + k.flipAt] ^= 0x01;
@@ -418,18 +419,18 @@ TEST(Ac5TlsServer, SecondFlightWithBadMacOrPadding) {
     EXPECT_TRUE(log.Contains("Authcore: Error in parsing server's TLS data"));
   }
   // An undamaged copy of a second flight with a wrong Finished value is refused as well.
-  ac5::Link link(server.port());
+  tlstest::Link link(server.port());
   auto h = NewHandler({});
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   Outcomes r = DriveHandshake(*h, link, nullptr, [&](Bytes &) { h->tls->master_secret[0] ^= 1; });
   EXPECT_EQ(r.second, kTlsOutcomeProtocolError);
   EXPECT_TRUE(log.Contains("Authcore: Server's 'finished' message is invalid")) << log.All();
 }
 
-TEST(Ac5TlsServer, TtlsPhaseTwoReachesTheServer) {
+TEST(TlsClientSession, TtlsPhaseTwoReachesTheServer) {
   TrustOurCa();
-  ac5::SServer server(ServerArgs());
-  ac5::Link link(server.port());
+  tlstest::SServer server(ServerArgs());
+  tlstest::Link link(server.port());
   Options o;
   o.eapType = 21;
   o.clientCertificate = false;
@@ -445,7 +446,7 @@ TEST(Ac5TlsServer, TtlsPhaseTwoReachesTheServer) {
   put(kUserIdentityOffset, "bob");
   put(kUserPasswordOffset, "abc");
   PPP_EAP_OUTPUT out{};
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   Outcomes r = DriveHandshake(*h, link, &out);
   ASSERT_EQ(r.second, kTlsOutcomeFinished) << log.All();
   EXPECT_TRUE(log.Contains("Selected cipher suite: TLS_RSA_WITH_AES_128_CBC_SHA"));
@@ -456,7 +457,7 @@ TEST(Ac5TlsServer, TtlsPhaseTwoReachesTheServer) {
   uint8_t expected[64];
   ASSERT_EQ(TlsPRF(h->tls, h->tls->master_secret, 48, "ttls keying material", h->tls->client_random, 32,
                    h->tls->server_random, 32, expected, 64), 1);
-  EXPECT_EQ(ac5::Hex(msk, 64), ac5::Hex(expected, 64));
+  EXPECT_EQ(tlstest::Hex(msk, 64), tlstest::Hex(expected, 64));
   ASSERT_EQ(h->ReplyAfterHandshake(nullptr), 0u);
   EXPECT_TRUE(log.Contains("EapTtls: << Phase2 AVPs"));
   ASSERT_GT(h->outgoingLength, 0u);
@@ -469,12 +470,12 @@ TEST(Ac5TlsServer, TtlsPhaseTwoReachesTheServer) {
   EXPECT_NE(seen.find(std::string("abc\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)), std::string::npos);
 }
 
-TEST(Ac5TlsServer, DamagedFlightsNeverCrashTheParsers) {
+TEST(TlsClientSession, DamagedFlightsNeverCrashTheParsers) {
   TrustOurCa();
-  ac5::SServer server(ServerArgs({"-verify", "1", "-CAfile", S().dir / "ca.pem"}));
+  tlstest::SServer server(ServerArgs({"-verify", "1", "-CAfile", S().dir / "ca.pem"}));
   Bytes flight;
   {
-    ac5::Link link(server.port());
+    tlstest::Link link(server.port());
     auto h = NewHandler({});
     h->BeginTlsHandshake();
     Send(link, *h);
@@ -496,7 +497,7 @@ TEST(Ac5TlsServer, DamagedFlightsNeverCrashTheParsers) {
     auto h = NewHandler({});
     h->BeginTlsHandshake();
     h->ClearOutgoing();
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     h->SetReceived(damaged.data(), static_cast<uint32_t>(damaged.size()));
     uint32_t outcome = h->ContinueTlsHandshake(nullptr, nullptr);
     EXPECT_TRUE(outcome == kTlsOutcomeContinue || outcome == kTlsOutcomeProtocolError ||
@@ -505,7 +506,7 @@ TEST(Ac5TlsServer, DamagedFlightsNeverCrashTheParsers) {
         << outcome;
   }
   // Damaged certificates: the decoder refuses or decodes, never reads out of bounds.
-  Bytes der = ac5::ReadBytes(S().dir / "server.der");
+  Bytes der = tlstest::ReadBytes(S().dir / "server.der");
   for (int round = 0; round < 300; ++round) {
     Bytes damaged = der;
     damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u + random() % 255);
@@ -524,26 +525,26 @@ TEST(Ac5TlsServer, DamagedFlightsNeverCrashTheParsers) {
   }
 }
 
-TEST(Ac5TlsServer, EphemeralDiffieHellmanSuite) {
+TEST(TlsClientSession, EphemeralDiffieHellmanSuite) {
   TrustOurCa();
-  ac5::TempDir dir;
-  ac5::SServer server(ServerArgs({"-keylogfile", dir / "keys.log"}), "DHE-RSA-AES128-SHA:@SECLEVEL=0");
+  tlstest::TempFolder dir;
+  tlstest::SServer server(ServerArgs({"-keylogfile", dir / "keys.log"}), "DHE-RSA-AES128-SHA:@SECLEVEL=0");
   {
-    ac5::Link link(server.port());
+    tlstest::Link link(server.port());
     auto h = NewHandler({});
     TlsSetCiphersuites(h->tls, 32);
     PPP_EAP_OUTPUT out{};
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     Outcomes r = DriveHandshake(*h, link, &out);
     ASSERT_EQ(r.second, kTlsOutcomeFinished) << log.All();
     EXPECT_TRUE(log.Contains("Selected cipher suite: TLS_DHE_RSA_WITH_AES_128_CBC_SHA"));
     EXPECT_EQ(MasterSecretFromKeylog(dir / "keys.log", h->tls->client_random),
-              ac5::Hex(h->tls->master_secret, 48));
+              tlstest::Hex(h->tls->master_secret, 48));
     ExchangeApplicationData(*h, link, server);
   }
 
   // A ServerKeyExchange whose signature does not verify is refused.
-  ac5::Link second(server.port());
+  tlstest::Link second(server.port());
   auto h2 = NewHandler({});
   TlsSetCiphersuites(h2->tls, 32);
   h2->BeginTlsHandshake();
@@ -562,7 +563,7 @@ TEST(Ac5TlsServer, EphemeralDiffieHellmanSuite) {
   }
   ASSERT_GT(sigEnd, 0u);
   flight[sigEnd] ^= 0x01;
-  ac5::LogCapture log2;
+  tlstest::LogCapture log2;
   h2->SetReceived(flight.data(), static_cast<uint32_t>(flight.size()));
   EXPECT_EQ(h2->ContinueTlsHandshake(nullptr, nullptr), kTlsOutcomeProtocolError);
   EXPECT_TRUE(log2.Contains("Authcore: Server key exchange signature does not verify")) << log2.All();

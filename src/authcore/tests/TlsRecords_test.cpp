@@ -5,12 +5,12 @@
 #include <openssl/hmac.h>
 #include <openssl/provider.h>
 
-#include "ac5_support.h"
+#include "TlsTestSupport.h"
 #include "authcore/AuthcoreHandler.h"
 #include "authcore/Cryptor.h"
 #include "authcore/Tls.h"
 
-using ac5::Bytes;
+using tlstest::Bytes;
 
 namespace {
 
@@ -88,7 +88,7 @@ Bytes OpensslRecord(uint8_t type, const Bytes &data, const Bytes &macKey, const 
 
 }  // namespace
 
-TEST(Ac5TlsPrf, MatchesOpensslKdf) {
+TEST(TlsPrf, MatchesOpensslKdf) {
   struct Case {
     size_t secretLength;
     int outLength;
@@ -103,10 +103,10 @@ TEST(Ac5TlsPrf, MatchesOpensslKdf) {
     Bytes seed(label.begin(), label.end());
     seed.insert(seed.end(), s1.begin(), s1.end());
     seed.insert(seed.end(), s2.begin(), s2.end());
-    std::string oracle = ac5::Run({"openssl", "kdf", "-keylen", std::to_string(c.outLength), "-kdfopt",
-                                   "digest:MD5-SHA1", "-kdfopt", "hexsecret:" + ac5::Hex(secret),
-                                   "-kdfopt", "hexseed:" + ac5::Hex(seed), "TLS1-PRF"});
-    EXPECT_EQ(ac5::Hex(out), ac5::Hex(ac5::FromHex(oracle))) << c.secretLength;
+    std::string oracle = tlstest::Run({"openssl", "kdf", "-keylen", std::to_string(c.outLength), "-kdfopt",
+                                   "digest:MD5-SHA1", "-kdfopt", "hexsecret:" + tlstest::Hex(secret),
+                                   "-kdfopt", "hexseed:" + tlstest::Hex(seed), "TLS1-PRF"});
+    EXPECT_EQ(tlstest::Hex(out), tlstest::Hex(tlstest::FromHex(oracle))) << c.secretLength;
   }
   // An empty secret uses empty HMAC keys for both halves (python3's hmac as the oracle).
   Bytes cr = Pattern(32, 4), sr = Pattern(32, 5);
@@ -123,13 +123,13 @@ TEST(Ac5TlsPrf, MatchesOpensslKdf) {
       "    a=hmac.new(b'',a,h).digest(); out+=hmac.new(b'',a+seed,h).digest()\n"
       "  return out[:n]\n"
       "print(bytes(x^y for x,y in zip(p(hashlib.md5,64),p(hashlib.sha1,64))).hex())\n";
-  EXPECT_EQ(ac5::Hex(out), ac5::Hex(ac5::FromHex(ac5::Run({"python3", "-c", script, ac5::Hex(cr) + ac5::Hex(sr)}))));
-  ac5::LogCapture log;
+  EXPECT_EQ(tlstest::Hex(out), tlstest::Hex(tlstest::FromHex(tlstest::Run({"python3", "-c", script, tlstest::Hex(cr) + tlstest::Hex(sr)}))));
+  tlstest::LogCapture log;
   EXPECT_EQ(TlsPRF(nullptr, cr.data(), 32, "x", nullptr, 0, nullptr, 0, out.data(), 0), 0);
   EXPECT_TRUE(log.Contains("Tls: Size requested from PRF is too small"));
 }
 
-TEST(Ac5TlsPrf, FastPrfMatchesRfc4851Construction) {
+TEST(TlsPrf, FastPrfMatchesRfc4851Construction) {
   std::string script =
       "import hmac,hashlib,sys\n"
       "key=bytes.fromhex(sys.argv[1]); s=sys.argv[2].encode()+b'\\0'+bytes.fromhex(sys.argv[3]); n=int(sys.argv[4])\n"
@@ -149,20 +149,20 @@ TEST(Ac5TlsPrf, FastPrfMatchesRfc4851Construction) {
     ASSERT_EQ(FastPRF(nullptr, key.data(), 40, c.label.c_str(), seed.data(),
                       static_cast<int>(seed.size()), out.data(), c.out),
               1);
-    std::string oracle = ac5::Run({"python3", "-c", script, ac5::Hex(key), c.label, ac5::Hex(seed),
+    std::string oracle = tlstest::Run({"python3", "-c", script, tlstest::Hex(key), c.label, tlstest::Hex(seed),
                                    std::to_string(c.out)});
-    EXPECT_EQ(ac5::Hex(out), ac5::Hex(ac5::FromHex(oracle))) << c.label;
+    EXPECT_EQ(tlstest::Hex(out), tlstest::Hex(tlstest::FromHex(oracle))) << c.label;
   }
   Bytes key(32), big(240), out(16);
   EXPECT_EQ(FastPRF(nullptr, key.data(), 32, "x", big.data(), 240, out.data(), 16), 0);
 }
 
-TEST(Ac5TlsContext, SuiteOffers) {
+TEST(TlsContext, SuiteOffers) {
   TlsContext *c = nullptr;
   ASSERT_EQ(TlsNewContext(13, &c), 1);
   auto codes = [&] {
     std::string s;
-    for (int i = 0; i < c->cipher_suite_count; ++i) s += ac5::Hex(c->cipher_suites + 2 * i, 2) + " ";
+    for (int i = 0; i < c->cipher_suite_count; ++i) s += tlstest::Hex(c->cipher_suites + 2 * i, 2) + " ";
     return s;
   };
   EXPECT_EQ(codes(), "002f 0033 000a 0005 0004 ");
@@ -182,12 +182,12 @@ TEST(Ac5TlsContext, SuiteOffers) {
   EXPECT_EQ(c->cipher_suites, nullptr);
   EXPECT_EQ(c->cipher_suite_count, 0);
   TlsFreeContext(c);
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   EXPECT_EQ(TlsFreeContext(nullptr), 0);
   EXPECT_TRUE(log.Contains("Tls: Invalid context to free"));
 }
 
-TEST(Ac5TlsRecords, SplittingPlainRecords) {
+TEST(TlsRecords, SplittingPlainRecords) {
   TlsContext *c = nullptr;
   ASSERT_EQ(TlsNewContext(13, &c), 1);
   auto record = [](uint8_t type, size_t n, uint8_t minor = 1) {
@@ -223,7 +223,7 @@ TEST(Ac5TlsRecords, SplittingPlainRecords) {
       {Bytes{22, 3, 1, 0, 9, 1, 2}, 0, "Tls: Received bad TLS data"},
   };
   for (const auto &k : cases) {
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     int err[2];
     ASSERT_EQ(pipe(err), 0);
     fflush(stderr);
@@ -250,7 +250,7 @@ TEST(Ac5TlsRecords, SplittingPlainRecords) {
   TlsFreeContext(c);
 }
 
-TEST(Ac5TlsRecords, ProtectionMatchesOpenssl) {
+TEST(TlsRecords, ProtectionMatchesOpenssl) {
   struct Case {
     uint16_t suite;
     const EVP_CIPHER *cipher;
@@ -276,7 +276,7 @@ TEST(Ac5TlsRecords, ProtectionMatchesOpenssl) {
     EXPECT_EQ(expected.size(), 5 + k.expectedCiphertext);
     Bytes second = OpensslRecord(23, data, keyed.ClientMac(), keyed.ClientKey(), &iv, 1, true, k.cipher);
     expected.insert(expected.end(), second.begin(), second.end());
-    EXPECT_EQ(ac5::Hex(buffer, length), ac5::Hex(expected));
+    EXPECT_EQ(tlstest::Hex(buffer, length), tlstest::Hex(expected));
     free(buffer);
 
     // The server's side: a change-cipher-spec record turns on protection for the records after it.
@@ -308,7 +308,7 @@ TEST(Ac5TlsRecords, ProtectionMatchesOpenssl) {
       Bytes macKey = fresh.ServerMac();
       if (f.flipMac) macKey[0] ^= 1;
       Bytes bad = OpensslRecord(23, data, macKey, fresh.ServerKey(), &ivf, 0, true, k.cipher, f.padding);
-      ac5::LogCapture log;
+      tlstest::LogCapture log;
       EXPECT_EQ(TlsParseRecords(fresh.tls, bad.data(), static_cast<uint32_t>(bad.size()), &d), 0);
       EXPECT_TRUE(log.Contains(f.log)) << log.All();
       EXPECT_TRUE(log.Contains("Tls: Cannot decrypt and verify fragment"));
@@ -318,7 +318,7 @@ TEST(Ac5TlsRecords, ProtectionMatchesOpenssl) {
   }
 }
 
-TEST(Ac5TlsRecords, PaddingFaults) {
+TEST(TlsRecords, PaddingFaults) {
   struct Case {
     size_t index;
     uint8_t value;
@@ -352,7 +352,7 @@ TEST(Ac5TlsRecords, PaddingFaults) {
     EVP_CIPHER_CTX_free(ctx);
     Bytes record = {23, 3, 1, 0, 32};
     record.insert(record.end(), out.begin(), out.end());
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     HigherProtocolData d;
     EXPECT_EQ(TlsParseRecords(keyed.tls, record.data(), static_cast<uint32_t>(record.size()), &d), 0);
     EXPECT_TRUE(log.Contains(k.log)) << log.All();
@@ -360,7 +360,7 @@ TEST(Ac5TlsRecords, PaddingFaults) {
   }
 }
 
-TEST(Ac5TlsRecords, ApplicationDataSizesAndFixedRecords) {
+TEST(TlsRecords, ApplicationDataSizesAndFixedRecords) {
   TlsContext *c = nullptr;
   ASSERT_EQ(TlsNewContext(21, &c), 1);
   struct Case {
@@ -389,7 +389,7 @@ TEST(Ac5TlsRecords, ApplicationDataSizesAndFixedRecords) {
   uint32_t length = 0;
   ASSERT_EQ(TlsAddChangeCipherSpec(c, &buffer, &length), 1);
   EXPECT_EQ(TlsAddAlert(c, &buffer, &length, 40, 2), 0);
-  EXPECT_EQ(ac5::Hex(buffer, length), "14030100010115030100020228");
+  EXPECT_EQ(tlstest::Hex(buffer, length), "14030100010115030100020228");
   EXPECT_EQ(c->write_protection_active, 1u);
   free(buffer);
   c->bulk_cipher_algorithm = 9;
@@ -399,12 +399,12 @@ TEST(Ac5TlsRecords, ApplicationDataSizesAndFixedRecords) {
   TlsFreeContext(c);
 }
 
-TEST(Ac5TlsRecords, KeyScheduleOnceAndDecryptorBackup) {
+TEST(TlsRecords, KeyScheduleOnceAndDecryptorBackup) {
   Keyed keyed(TLS_RSA_WITH_AES_128_CBC_SHA);
   TlsContext *tls = keyed.tls;
   Bytes before(tls->write_MAC_secret, tls->write_MAC_secret + 20);
   EXPECT_EQ(before, keyed.ClientMac());
-  ac5::LogCapture log;
+  tlstest::LogCapture log;
   EXPECT_EQ(sGenerateKeys(tls), 0);
   EXPECT_TRUE(log.Contains("Tls: GenerateKeys: some keys are already created"));
   EXPECT_EQ(Bytes(tls->write_MAC_secret, tls->write_MAC_secret + 20), before);
@@ -426,7 +426,7 @@ TEST(Ac5TlsRecords, KeyScheduleOnceAndDecryptorBackup) {
   TlsFreeContext(bare);
 }
 
-TEST(Ac5TlsRecords, StreamCipherRecordsMatchOpenssl) {
+TEST(TlsRecords, StreamCipherRecordsMatchOpenssl) {
   OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(nullptr, "legacy");
   OSSL_PROVIDER *base = OSSL_PROVIDER_load(nullptr, "default");
   EVP_CIPHER *rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
@@ -466,13 +466,13 @@ TEST(Ac5TlsRecords, StreamCipherRecordsMatchOpenssl) {
       expected.insert(expected.end(), out.begin(), out.end());
     }
     EVP_CIPHER_CTX_free(ctx);
-    EXPECT_EQ(ac5::Hex(buffer, length), ac5::Hex(expected)) << k.suite;
+    EXPECT_EQ(tlstest::Hex(buffer, length), tlstest::Hex(expected)) << k.suite;
     free(buffer);
     // A record shorter than its MAC is refused.
     tls->read_protection_active = 1;
     Bytes tiny = {23, 3, 1, 0, 3, 1, 2, 3};
     HigherProtocolData d;
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     EXPECT_EQ(TlsParseRecords(tls, tiny.data(), static_cast<uint32_t>(tiny.size()), &d), 0);
     EXPECT_TRUE(log.Contains("Tls: Server's message is shorter than its MAC"));
     TlsFreeHigherProtocolData(&d);

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include "ac5_support.h"
+#include "TlsTestSupport.h"
 #include "authcore/AuthcoreHandler.h"
 #include "authcore/TtlsAvp.h"
 #include "authcore/UserData.h"
 
-using ac5::Bytes;
+using tlstest::Bytes;
 
 namespace {
 
@@ -28,13 +28,13 @@ void PutWide(uint8_t *blob, const std::string &text) {
 
 }  // namespace
 
-TEST(Ac5TtlsAvp, WireForms) {
-  EXPECT_EQ(ac5::Hex(Export(TtlsAvp(1, 0, 0, reinterpret_cast<const uint8_t *>("bob"), 3))),
+TEST(EapTtlsAvp, WireForms) {
+  EXPECT_EQ(tlstest::Hex(Export(TtlsAvp(1, 0, 0, reinterpret_cast<const uint8_t *>("bob"), 3))),
             "00000001" "00" "00000b" "626f62" "00");
   Bytes sixteen(16, 0x5A);
   Bytes vendor = Export(TtlsAvp(11, kTtlsAvpFlagVendor | kTtlsAvpFlagMandatory, 311, sixteen.data(), 16));
   ASSERT_EQ(vendor.size(), 28u);
-  EXPECT_EQ(ac5::Hex(vendor.data(), 12), "0000000b" "c0" "00001c" "00000137");
+  EXPECT_EQ(tlstest::Hex(vendor.data(), 12), "0000000b" "c0" "00001c" "00000137");
   // Reading back.
   uint32_t available = static_cast<uint32_t>(vendor.size());
   TtlsAvp read(vendor.data(), &available);
@@ -67,30 +67,30 @@ TEST(Ac5TtlsAvp, WireForms) {
   for (const auto &c : cases) {
     uint32_t available = c.available;
     TtlsAvp avp(c.wire.data(), &available);
-    EXPECT_EQ(avp.Length() != 0, c.ok) << ac5::Hex(c.wire);
+    EXPECT_EQ(avp.Length() != 0, c.ok) << tlstest::Hex(c.wire);
     EXPECT_EQ(available, c.consumed);
   }
 }
 
-TEST(Ac5TtlsAvp, FromAttributes) {
+TEST(EapTtlsAvp, FromAttributes) {
   Bytes vsa = {0, 0, 1, 0x37, 11, 6, 0xDE, 0xAD, 0xBE, 0xEF};
   RAS_AUTH_ATTRIBUTE vendor{26, static_cast<uint32_t>(vsa.size()), vsa.data()};
   TtlsAvp a(&vendor);
   EXPECT_EQ(a.Code(), 11u);
   EXPECT_EQ(a.Flags(), kTtlsAvpFlagVendor);
   EXPECT_EQ(a.Vendor(), 311u);
-  EXPECT_EQ(ac5::Hex(a.Data(), a.Length()), "deadbeef");
+  EXPECT_EQ(tlstest::Hex(a.Data(), a.Length()), "deadbeef");
   Bytes value = {'x', 'y'};
   RAS_AUTH_ATTRIBUTE plain{31, 2, value.data()};
   TtlsAvp b(&plain);
-  EXPECT_EQ(ac5::Hex(Export(b)), "0000001f" "00" "00000a" "7879" "0000");
+  EXPECT_EQ(tlstest::Hex(Export(b)), "0000001f" "00" "00000a" "7879" "0000");
   Bytes broken = {0, 0, 1, 0x37, 11, 9, 0xDE};  // sub-attribute longer than the value
   RAS_AUTH_ATTRIBUTE bad{26, static_cast<uint32_t>(broken.size()), broken.data()};
   TtlsAvp c(&bad);
   EXPECT_EQ(c.Length(), 0u);
 }
 
-TEST(Ac5TtlsAvp, PhaseTwoMessages) {
+TEST(EapTtlsAvp, PhaseTwoMessages) {
   struct Case {
     uint32_t selector;
     std::string expectedPrefix;  // User-Name of "bob"
@@ -121,7 +121,7 @@ TEST(Ac5TtlsAvp, PhaseTwoMessages) {
     input.pUserAttributes = attributes;
     EXPECT_EQ(h.BeginPhase2Negotiation(&input), k.result);
     if (k.result) continue;
-    std::string hex = ac5::Hex(h.outgoing, h.outgoingLength);
+    std::string hex = tlstest::Hex(h.outgoing, h.outgoingLength);
     EXPECT_EQ(hex.substr(0, k.expectedPrefix.size()), k.expectedPrefix) << k.selector;
     EXPECT_EQ(h.outgoingLength, k.length + 12) << k.selector;  // the caller's attribute at the end
     EXPECT_EQ(hex.substr(hex.size() - 24), "00000040" "00" "000009" "7a000000");
@@ -130,13 +130,13 @@ TEST(Ac5TtlsAvp, PhaseTwoMessages) {
       uint8_t challenge[17];
       ASSERT_EQ(TlsPRF(h.tls, h.tls->master_secret, 48, "ttls challenge", h.tls->client_random, 32,
                        h.tls->server_random, 32, challenge, 17), 1);
-      EXPECT_EQ(hex.substr(24 + 16, 32), ac5::Hex(challenge, 16));
+      EXPECT_EQ(hex.substr(24 + 16, 32), tlstest::Hex(challenge, 16));
       Bytes input2 = {challenge[16], 'a', 'b', 'c'};
       input2.insert(input2.end(), challenge, challenge + 16);
       uint8_t md5[16];
       unsigned int md5Length = 0;
       EVP_Digest(input2.data(), input2.size(), md5, &md5Length, EVP_md5(), nullptr);
-      EXPECT_EQ(hex.substr(24 + 48 + 16, 34), ac5::Hex(&challenge[16], 1) + ac5::Hex(md5, 16));
+      EXPECT_EQ(hex.substr(24 + 48 + 16, 34), tlstest::Hex(&challenge[16], 1) + tlstest::Hex(md5, 16));
     }
     // Phase 2 goes out as protected application data.
     h.tls->bulk_cipher_algorithm = 0;

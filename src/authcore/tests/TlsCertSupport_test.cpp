@@ -4,25 +4,25 @@
 #include <memory>
 #include <random>
 
-#include "ac5_support.h"
+#include "TlsTestSupport.h"
 #include "authcore/CertSupport.h"
 #include "authcore/Rsa.h"
 #include "authcore/SplitSupplicant.h"
 
-using ac5::Bytes;
+using tlstest::Bytes;
 
 namespace {
 
 struct Fixture {
-  ac5::TempDir dir;
-  ac5::Pki pki{dir};
+  tlstest::TempFolder dir;
+  tlstest::Pki pki{dir};
   Fixture() {
     pki.Make();
-    ac5::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-outform", "DER", "-out",
+    tlstest::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-outform", "DER", "-out",
                 dir / "client.key.der"});
-    ac5::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-des3", "-passout",
+    tlstest::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-des3", "-passout",
                 "pass:open sesame", "-out", dir / "client.enc.pem"});
-    ac5::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-aes128", "-passout",
+    tlstest::RunOk({"openssl", "rsa", "-in", dir / "client.key", "-traditional", "-aes128", "-passout",
                 "pass:open sesame", "-out", dir / "client.aes.pem"});
   }
 };
@@ -44,7 +44,7 @@ std::string Trim(std::string s) {
 
 }  // namespace
 
-TEST(Ac5BerReaders, TagsAndLengths) {
+TEST(TlsBerReaders, TagsAndLengths) {
   struct TagCase {
     Bytes in;
     int consumed;
@@ -63,7 +63,7 @@ TEST(Ac5BerReaders, TagsAndLengths) {
     int cls = -1, cons = -1;
     uint32_t tag = 0;
     int n = BERDecodeTag(c.in.data(), static_cast<uint32_t>(c.in.size()), &cls, &cons, &tag);
-    EXPECT_EQ(n, c.consumed) << ac5::Hex(c.in);
+    EXPECT_EQ(n, c.consumed) << tlstest::Hex(c.in);
     if (n > 0) {
       EXPECT_EQ(cls, c.cls);
       EXPECT_EQ(cons, c.cons);
@@ -82,14 +82,14 @@ TEST(Ac5BerReaders, TagsAndLengths) {
   for (const auto &c : lengths) {
     uint32_t length = 0xFFFFFFFF;
     int n = BERDecodeLength(c.in.data(), static_cast<uint32_t>(c.in.size()), &length);
-    EXPECT_EQ(n, c.consumed) << ac5::Hex(c.in);
+    EXPECT_EQ(n, c.consumed) << tlstest::Hex(c.in);
     if (n > 0) {
       EXPECT_EQ(length, c.length);
     }
   }
 }
 
-TEST(Ac5BerReaders, DigestInfo) {
+TEST(TlsBerReaders, DigestInfo) {
   auto make = [](const Bytes &oid, size_t digestLength) {
     Bytes inner = {0x06, static_cast<uint8_t>(oid.size())};
     inner.insert(inner.end(), oid.begin(), oid.end());
@@ -136,30 +136,30 @@ TEST(Ac5BerReaders, DigestInfo) {
   EXPECT_EQ(MpDigestInfoParse(cut.data(), 9, &info), -1);
 }
 
-TEST(Ac5CertSupport, CertificateDecodesFieldForField) {
+TEST(TlsCertSupport, CertificateDecodesFieldForField) {
   Fixture &f = F();
-  Bytes der = ac5::ReadBytes(f.dir / "server.der");
+  Bytes der = tlstest::ReadBytes(f.dir / "server.der");
   RecordPtr rec = Decode(der);
   ASSERT_TRUE(rec);
   // Modulus and exponent.
-  std::string modulus = ac5::Run({"openssl", "x509", "-in", f.dir / "server.pem", "-noout", "-modulus"});
+  std::string modulus = tlstest::Run({"openssl", "x509", "-in", f.dir / "server.pem", "-noout", "-modulus"});
   std::vector<uint8_t> n, e;
   ASSERT_TRUE(certsupport::PublicKey(rec.get(), &n, &e));
-  EXPECT_EQ("Modulus=" + ac5::Hex(n), [&] {
+  EXPECT_EQ("Modulus=" + tlstest::Hex(n), [&] {
     std::string m = Trim(modulus);
     for (size_t i = 8; i < m.size(); ++i) m[i] = static_cast<char>(tolower(m[i]));
     return m;
   }());
-  EXPECT_EQ(ac5::Hex(e), "010001");
+  EXPECT_EQ(tlstest::Hex(e), "010001");
   const unsigned char *pm, *pe;
   uint32_t pml, pel;
   ASSERT_EQ(MpGetPublicKey(der.data(), static_cast<uint32_t>(der.size()), &pm, &pml, &pe, &pel), 0);
   EXPECT_EQ(Bytes(pm, pm + pml), n);
   EXPECT_EQ(Bytes(pe, pe + pel), e);
   // Serial number.
-  std::string serial = Trim(ac5::Run({"openssl", "x509", "-in", f.dir / "server.pem", "-noout", "-serial"}));
+  std::string serial = Trim(tlstest::Run({"openssl", "x509", "-in", f.dir / "server.pem", "-noout", "-serial"}));
   Bytes s = certsupport::SerialNumber(rec.get());
-  std::string mine = ac5::Hex(s);
+  std::string mine = tlstest::Hex(s);
   while (mine.size() > 2 && mine.compare(0, 2, "00") == 0) mine.erase(0, 2);
   std::string theirs = serial.substr(7);
   for (auto &c : theirs) c = static_cast<char>(tolower(c));
@@ -174,7 +174,7 @@ TEST(Ac5CertSupport, CertificateDecodesFieldForField) {
       "print(dict(x[0] for x in c['subject'])['commonName'])\n"
       "print(dict(x[0] for x in c['issuer'])['commonName'])\n"
       "print(c['subjectAltName'][0][1])\n";
-  std::string py = ac5::Run({"python3", "-c", script, f.dir / "server.pem"});
+  std::string py = tlstest::Run({"python3", "-c", script, f.dir / "server.pem"});
   std::istringstream lines(py);
   std::string from, to, cn, issuer, dns;
   std::getline(lines, from);
@@ -223,14 +223,14 @@ TEST(Ac5CertSupport, CertificateDecodesFieldForField) {
   EXPECT_FALSE(isCA);
 }
 
-TEST(Ac5CertSupport, PemCertificates) {
+TEST(TlsCertSupport, PemCertificates) {
   Fixture &f = F();
-  std::string pem = ac5::ReadText(f.dir / "server.pem");
+  std::string pem = tlstest::ReadText(f.dir / "server.pem");
   X509v3CertRecord *rec = X509v3CertDecodePEM(pem.data(), static_cast<uint32_t>(pem.size()));
   ASSERT_NE(rec, nullptr);
   std::vector<unsigned char> der;
   ASSERT_TRUE(certsupport::EncodeCertificate(rec, &der));
-  EXPECT_EQ(der, ac5::ReadBytes(f.dir / "server.der"));
+  EXPECT_EQ(der, tlstest::ReadBytes(f.dir / "server.der"));
   X509v3CertDelete(rec);
   std::string cut = pem.substr(0, pem.size() / 2);
   EXPECT_EQ(X509v3CertDecodePEM(cut.data(), static_cast<uint32_t>(cut.size())), nullptr);
@@ -239,8 +239,8 @@ TEST(Ac5CertSupport, PemCertificates) {
   EXPECT_EQ(X509v3CertDecodePEM(damaged.data(), static_cast<uint32_t>(damaged.size())), nullptr);
 }
 
-TEST(Ac5CertSupport, TruncatedOrDamagedDerIsRefused) {
-  Bytes der = ac5::ReadBytes(F().dir / "server.der");
+TEST(TlsCertSupport, TruncatedOrDamagedDerIsRefused) {
+  Bytes der = tlstest::ReadBytes(F().dir / "server.der");
   for (size_t cut : {size_t{1}, size_t{10}, der.size() / 2, der.size() - 1}) {
     Bytes part(der.begin(), der.begin() + static_cast<long>(cut));
     EXPECT_FALSE(Decode(part)) << cut;
@@ -251,13 +251,13 @@ TEST(Ac5CertSupport, TruncatedOrDamagedDerIsRefused) {
   EXPECT_EQ(X509v3CertDecode(nullptr, 0), nullptr);
 }
 
-TEST(Ac5CertSupport, FilesThroughTheWindow) {
+TEST(TlsCertSupport, FilesThroughTheWindow) {
   Fixture &f = F();
-  ac5::TempDir dir;
-  Bytes cert = ac5::ReadBytes(f.dir / "client.der");
-  Bytes key = ac5::ReadBytes(f.dir / "client.key.der");
-  ac5::WriteText(dir / "whole.crt", std::string(cert.begin(), cert.end()));
-  ac5::WriteText(dir / "whole.key", std::string(key.begin(), key.end()));
+  tlstest::TempFolder dir;
+  Bytes cert = tlstest::ReadBytes(f.dir / "client.der");
+  Bytes key = tlstest::ReadBytes(f.dir / "client.key.der");
+  tlstest::WriteText(dir / "whole.crt", std::string(cert.begin(), cert.end()));
+  tlstest::WriteText(dir / "whole.key", std::string(key.begin(), key.end()));
   X509v3CertRecord *rec = X509v3CertFromFile((dir / "whole").c_str());
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->privateKey, nullptr);
@@ -267,22 +267,22 @@ TEST(Ac5CertSupport, FilesThroughTheWindow) {
   EXPECT_EQ(keyDer, key);
   X509v3CertDelete(rec);
 
-  ac5::WriteText(dir / "nokey.crt", std::string(cert.begin(), cert.end()));
-  ac5::WriteText(dir / "nokey.key", "");
+  tlstest::WriteText(dir / "nokey.crt", std::string(cert.begin(), cert.end()));
+  tlstest::WriteText(dir / "nokey.key", "");
   rec = X509v3CertFromFile((dir / "nokey").c_str());
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->privateKey, nullptr);
   X509v3CertDelete(rec);
 
-  ac5::WriteText(dir / "cut.crt", std::string(cert.begin(), cert.begin() + 700));
-  ac5::WriteText(dir / "cut.key", std::string(key.begin(), key.end()));
+  tlstest::WriteText(dir / "cut.crt", std::string(cert.begin(), cert.begin() + 700));
+  tlstest::WriteText(dir / "cut.key", std::string(key.begin(), key.end()));
   EXPECT_EQ(X509v3CertFromFile((dir / "cut").c_str()), nullptr);
   EXPECT_EQ(X509v3CertFromFile((dir / "missing").c_str()), nullptr);
 }
 
-TEST(Ac5CertSupport, PemKeys) {
+TEST(TlsCertSupport, PemKeys) {
   Fixture &f = F();
-  Bytes der = ac5::ReadBytes(f.dir / "client.key.der");
+  Bytes der = tlstest::ReadBytes(f.dir / "client.key.der");
   struct Case {
     std::string file;
     std::string passphrase;
@@ -295,13 +295,13 @@ TEST(Ac5CertSupport, PemKeys) {
       {"client.othercipher.pem", "open sesame", 0, "PEM decrypt Error : 1"},
   };
   {
-    std::string enc = ac5::ReadText(f.dir / "client.enc.pem");
+    std::string enc = tlstest::ReadText(f.dir / "client.enc.pem");
     enc.replace(enc.find("DES-EDE3-CBC"), 12, "DES-CBC");
-    ac5::WriteText(f.dir / "client.othercipher.pem", enc);
+    tlstest::WriteText(f.dir / "client.othercipher.pem", enc);
   }
   for (const auto &c : cases) {
-    ac5::LogCapture log;
-    std::string pem = ac5::ReadText(f.dir / c.file);
+    tlstest::LogCapture log;
+    std::string pem = tlstest::ReadText(f.dir / c.file);
     Bytes out(pem.size());
     uint32_t outLength = 0;
     EXPECT_EQ(X509v3PEMPrivateKeyDecode(pem.data(), static_cast<uint32_t>(pem.size()),
@@ -317,8 +317,8 @@ TEST(Ac5CertSupport, PemKeys) {
   }
   // A wrong passphrase never yields the key (almost always padding error 5).
   {
-    ac5::LogCapture log;
-    std::string pem = ac5::ReadText(f.dir / "client.enc.pem");
+    tlstest::LogCapture log;
+    std::string pem = tlstest::ReadText(f.dir / "client.enc.pem");
     Bytes out(pem.size());
     uint32_t outLength = 0;
     int rc = X509v3PEMPrivateKeyDecode(pem.data(), static_cast<uint32_t>(pem.size()), "wrong",
@@ -333,18 +333,18 @@ TEST(Ac5CertSupport, PemKeys) {
     }
   }
   // Format errors: one header only, a bad IV, no end marker, base64 of a wrong length.
-  std::string enc = ac5::ReadText(f.dir / "client.enc.pem");
+  std::string enc = tlstest::ReadText(f.dir / "client.enc.pem");
   std::string onlyProc = enc;
   onlyProc.erase(onlyProc.find("DEK-Info:"), 9);
   std::string shortIv = enc;
   size_t iv = shortIv.find("DES-EDE3-CBC,") + 13;
   shortIv.erase(iv, 2);
-  std::string plain = ac5::ReadText(f.dir / "client.key");
+  std::string plain = tlstest::ReadText(f.dir / "client.key");
   std::string noEnd = plain.substr(0, plain.find("-----END"));
   std::string badBase64 = plain;
   badBase64.insert(plain.find('\n') + 1, "A");
   for (const std::string &text : {onlyProc, shortIv, noEnd, badBase64}) {
-    ac5::LogCapture log;
+    tlstest::LogCapture log;
     Bytes out(text.size() + 1);
     uint32_t outLength = 0;
     EXPECT_EQ(X509v3PEMPrivateKeyDecode(text.data(), static_cast<uint32_t>(text.size()), "open sesame",
@@ -354,7 +354,7 @@ TEST(Ac5CertSupport, PemKeys) {
   }
 }
 
-TEST(Ac5CertSupport, Base64AndKeyDerivation) {
+TEST(TlsCertSupport, Base64AndKeyDerivation) {
   struct Case {
     std::string in;
     int result;
@@ -368,20 +368,20 @@ TEST(Ac5CertSupport, Base64AndKeyDerivation) {
     uint32_t n = 99;
     ASSERT_EQ(base64_decode(c.in.data(), static_cast<uint32_t>(c.in.size()), out, &n), c.result) << c.in;
     if (c.result) {
-      EXPECT_EQ(ac5::Hex(out, n), c.hex) << c.in;
+      EXPECT_EQ(tlstest::Hex(out, n), c.hex) << c.in;
     }
   }
   // The traditional PEM derivation is EVP_BytesToKey with MD5 and one round.
   const uint8_t salt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   uint8_t key[24];
   pem_generate_key("open sesame", salt, key, 24);
-  std::string oracle = ac5::Run({"openssl", "enc", "-des-ede3-cbc", "-P", "-md", "md5", "-pass",
+  std::string oracle = tlstest::Run({"openssl", "enc", "-des-ede3-cbc", "-P", "-md", "md5", "-pass",
                                  "pass:open sesame", "-S", "0102030405060708"});
   size_t at = oracle.find("key=");
   ASSERT_NE(at, std::string::npos) << oracle;
   std::string expected = oracle.substr(at + 4, 48);
   for (auto &c : expected) c = static_cast<char>(tolower(c));
-  EXPECT_EQ(ac5::Hex(key, 24), expected);
+  EXPECT_EQ(tlstest::Hex(key, 24), expected);
   uint8_t data[16] = {};
   uint8_t out[16];
   uint32_t outLength = sizeof(out);
@@ -389,10 +389,10 @@ TEST(Ac5CertSupport, Base64AndKeyDerivation) {
   EXPECT_EQ(pem_decrypt(data, 15, 0x6603, "x", salt, 8, out, &outLength), 3);
 }
 
-TEST(Ac5CertSupport, SignEncryptAndVerifyAgainstOpenssl) {
+TEST(TlsCertSupport, SignEncryptAndVerifyAgainstOpenssl) {
   Fixture &f = F();
-  Bytes cert = ac5::ReadBytes(f.dir / "client.der");
-  Bytes key = ac5::ReadBytes(f.dir / "client.key.der");
+  Bytes cert = tlstest::ReadBytes(f.dir / "client.der");
+  Bytes key = tlstest::ReadBytes(f.dir / "client.key.der");
   setPrivKeyLen(static_cast<uint32_t>(key.size()));
   X509v3CertRecord *client = X509v3CertFromBuffers(cert.data(), static_cast<uint32_t>(cert.size()),
                                                    key.data(), static_cast<uint32_t>(key.size()));
@@ -407,19 +407,19 @@ TEST(Ac5CertSupport, SignEncryptAndVerifyAgainstOpenssl) {
   EXPECT_EQ(X509v3CertSign(client, data.data(), 36, signature.data(), &small), 0);
   ASSERT_EQ(X509v3CertSign(client, data.data(), 36, signature.data(), &size), 1);
   X509v3CertMyDelete(client);
-  ac5::WriteText(f.dir / "sig.bin", std::string(signature.begin(), signature.end()));
-  std::string recovered = ac5::Run({"openssl", "pkeyutl", "-verifyrecover", "-inkey",
+  tlstest::WriteText(f.dir / "sig.bin", std::string(signature.begin(), signature.end()));
+  std::string recovered = tlstest::Run({"openssl", "pkeyutl", "-verifyrecover", "-inkey",
                                     f.dir / "client.key", "-in", f.dir / "sig.bin"});
   EXPECT_EQ(Bytes(recovered.begin(), recovered.end()), data);
 
-  RecordPtr server = Decode(ac5::ReadBytes(f.dir / "server.der"));
+  RecordPtr server = Decode(tlstest::ReadBytes(f.dir / "server.der"));
   ASSERT_TRUE(server);
   uint32_t outLength = 0;
   ASSERT_EQ(X509v3CertEncrypt(server.get(), data.data(), 36, nullptr, &outLength), 1);
   Bytes encrypted(outLength);
   ASSERT_EQ(X509v3CertEncrypt(server.get(), data.data(), 36, encrypted.data(), &outLength), 1);
-  ac5::WriteText(f.dir / "ct.bin", std::string(encrypted.begin(), encrypted.end()));
-  std::string plain = ac5::Run({"openssl", "pkeyutl", "-decrypt", "-inkey", f.dir / "server.key",
+  tlstest::WriteText(f.dir / "ct.bin", std::string(encrypted.begin(), encrypted.end()));
+  std::string plain = tlstest::Run({"openssl", "pkeyutl", "-decrypt", "-inkey", f.dir / "server.key",
                                 "-in", f.dir / "ct.bin"});
   EXPECT_EQ(Bytes(plain.begin(), plain.end()), data);
 
@@ -433,7 +433,7 @@ TEST(Ac5CertSupport, SignEncryptAndVerifyAgainstOpenssl) {
   X509v3CertMyDelete(broken);
 }
 
-TEST(Ac5CertSupport, SplitSigningAnnouncesTheSizeFromTheDataLength) {
+TEST(TlsCertSupport, SplitSigningAnnouncesTheSizeFromTheDataLength) {
   // The application holds the key: no key is read, and the size follows the data length.
   struct Restore {
     ~Restore() { SplitSupplicantInUse = 0; }
@@ -455,19 +455,19 @@ TEST(Ac5CertSupport, SplitSigningAnnouncesTheSizeFromTheDataLength) {
   EXPECT_EQ(X509v3CertSign(nullptr, data.data(), 36, signature.data(), &small), 0);
 }
 
-TEST(Ac5CertSupport, SignatureChecksRefuseWrongIssuerAndMd5) {
+TEST(TlsCertSupport, SignatureChecksRefuseWrongIssuerAndMd5) {
   Fixture &f = F();
-  ac5::TempDir dir;
-  ac5::Pki other(dir);
-  ac5::RunOk({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir / "ca.key",
+  tlstest::TempFolder dir;
+  tlstest::Pki other(dir);
+  tlstest::RunOk({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir / "ca.key",
               "-out", dir / "ca.pem", "-days", "30", "-subj", "/CN=Test Root CA", "-addext",
               "basicConstraints=critical,CA:TRUE"});
   // A certificate of the same CA key signed with MD5.
-  ac5::WriteText(dir / "md5.ext", "basicConstraints=CA:FALSE\n");
-  ac5::RunOk({"openssl", "x509", "-req", "-in", f.dir / "server.csr", "-CA", f.dir / "ca.pem", "-CAkey",
+  tlstest::WriteText(dir / "md5.ext", "basicConstraints=CA:FALSE\n");
+  tlstest::RunOk({"openssl", "x509", "-req", "-in", f.dir / "server.csr", "-CA", f.dir / "ca.pem", "-CAkey",
               f.dir / "ca.key", "-CAcreateserial", "-out", dir / "md5.pem", "-days", "10", "-md5",
               "-extfile", dir / "md5.ext"});
-  RecordPtr leaf = Decode(ac5::ReadBytes(f.dir / "server.der"));
+  RecordPtr leaf = Decode(tlstest::ReadBytes(f.dir / "server.der"));
   RecordPtr ca = Decode(f.pki.Der("ca"));
   RecordPtr impostor = Decode(other.Der("ca"));
   RecordPtr md5 = Decode(other.Der("md5"));
@@ -479,7 +479,7 @@ TEST(Ac5CertSupport, SignatureChecksRefuseWrongIssuerAndMd5) {
   EXPECT_EQ(X509v3CertSignatureOk(md5.get(), ca.get()), 0);
 }
 
-TEST(Ac5CertSupport, NameTextsAndTimes) {
+TEST(TlsCertSupport, NameTextsAndTimes) {
   struct Case {
     Bytes element;
     bool ok;
@@ -498,7 +498,7 @@ TEST(Ac5CertSupport, NameTextsAndTimes) {
   for (const auto &c : cases) {
     std::string text;
     EXPECT_EQ(certsupport::DecodeDirectoryString(c.element.data(), c.element.size(), &text), c.ok)
-        << ac5::Hex(c.element);
+        << tlstest::Hex(c.element);
     if (c.ok) {
       EXPECT_EQ(text, c.text);
     }
@@ -524,13 +524,13 @@ TEST(Ac5CertSupport, NameTextsAndTimes) {
   EXPECT_FALSE(certsupport::ParseAsn1Time("500101000000+", 13, false, &s));
 }
 
-TEST(Ac5CertSupport, PrivateKeyParts) {
-  Bytes key = ac5::ReadBytes(F().dir / "client.key.der");
+TEST(TlsCertSupport, PrivateKeyParts) {
+  Bytes key = tlstest::ReadBytes(F().dir / "client.key.der");
   MpPrivateKeyParts parts;
   ASSERT_EQ(MpGetPrivateKeyParts(key.data(), static_cast<uint32_t>(key.size()), &parts), 0);
   EXPECT_EQ(parts.part[kKeyPartVersion].length, 1u);
   EXPECT_EQ(parts.part[kKeyPartModulus].length, 257u);  // leading zero kept
-  EXPECT_EQ(ac5::Hex(parts.part[kKeyPartPublicExponent].data, parts.part[kKeyPartPublicExponent].length), "010001");
+  EXPECT_EQ(tlstest::Hex(parts.part[kKeyPartPublicExponent].data, parts.part[kKeyPartPublicExponent].length), "010001");
   const unsigned char *m, *d;
   uint32_t ml, dl;
   ASSERT_EQ(MpGetPrivateKey(key.data(), static_cast<uint32_t>(key.size()), &m, &ml, &d, &dl), 0);
@@ -548,7 +548,7 @@ TEST(Ac5CertSupport, PrivateKeyParts) {
   EXPECT_GE(step, -36);
   EXPECT_EQ(parts.part[0].data, nullptr);
   // Damaged keys and certificates: the readers refuse or answer, never read out of bounds.
-  Bytes cert = ac5::ReadBytes(F().dir / "client.der");
+  Bytes cert = tlstest::ReadBytes(F().dir / "client.der");
   std::mt19937 random(7);
   for (int round = 0; round < 500; ++round) {
     Bytes k = key, c = cert;

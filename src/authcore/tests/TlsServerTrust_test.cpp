@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
 
-#include "ac5_support.h"
+#include "TlsTestSupport.h"
 #include "authcore/AuthcoreHandler.h"
 #include "authcore/ServerTrust.h"
 
-using ac5::Bytes;
+using tlstest::Bytes;
 
 namespace {
 
 struct Chains {
-  ac5::TempDir dir;
-  ac5::Pki pki{dir};
+  tlstest::TempFolder dir;
+  tlstest::Pki pki{dir};
   Chains() {
     pki.Make("gw.example.net");
     const std::string ca = "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n";
@@ -22,11 +22,11 @@ struct Chains {
     pki.Leaf("notca", "/CN=Not A CA", "basicConstraints=CA:FALSE\n", "ca");
     pki.Leaf("leaf3", "/CN=gw.example.net", "subjectAltName=DNS:gw.example.net\n", "notca");
     pki.Leaf("cnonly", "/CN=gw.example.net", "basicConstraints=CA:FALSE\n", "ca");
-    ac5::WriteText(dir / "md5.ext", "subjectAltName=DNS:gw.example.net\n");
-    ac5::RunOk({"openssl", "x509", "-req", "-in", dir / "server.csr", "-CA", dir / "ca.pem", "-CAkey",
+    tlstest::WriteText(dir / "md5.ext", "subjectAltName=DNS:gw.example.net\n");
+    tlstest::RunOk({"openssl", "x509", "-req", "-in", dir / "server.csr", "-CA", dir / "ca.pem", "-CAkey",
                 dir / "ca.key", "-CAcreateserial", "-out", dir / "md5.pem", "-days", "10", "-md5",
                 "-extfile", dir / "md5.ext"});
-    ac5::RunOk({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir / "other.key",
+    tlstest::RunOk({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir / "other.key",
                 "-out", dir / "other.pem", "-days", "30", "-subj", "/CN=Other Root", "-addext",
                 "basicConstraints=critical,CA:TRUE"});
   }
@@ -51,7 +51,7 @@ Bytes List(const std::vector<Bytes> &certs) {
 
 }  // namespace
 
-TEST(Ac5ServerTrust, RequiredNameRule) {
+TEST(TlsServerTrust, RequiredNameRule) {
   struct Case {
     const char *required;
     const char *name;
@@ -61,27 +61,34 @@ TEST(Ac5ServerTrust, RequiredNameRule) {
       {nullptr, "auth", 0},
       {"auth", nullptr, 0},
       {"auth", "auth", 1},
-      {"auth", "auth-gw1", 0},  // no containment: the name itself or a host of the domain
+      {"auth", "auth-gw1", 1},  // an unquoted entry is contained in the name
+      {"gw1", "auth-gw1", 1},
+      {"auth", "gw-aut", 0},
       {"example.net", "gw.example.net", 1},
-      {"example.net", "gwexample.net", 0},
-      {"example.net", "example.net.evil.org", 0},
+      {"example.net", "gwexample.net", 1},
+      {"example.net", "example.net.evil.org", 1},
+      {"example.net", "example.org", 0},
       {"EXAMPLE.net", "GW.example.NET", 1},
-      {"\"auth\"", "auth", 1},
+      {"\"auth\"", "auth", 1},  // a quoted entry is a pattern as written
       {"\"auth\"", "auth-gw1", 0},
       {"\"*-gw1\"", "auth-gw1", 1},
       {"\"*-gw1\"", "gw1-auth", 0},
       {"\"a*b*c\"", "axxbyyc", 1},
       {"\"a*b*c\"", "axxbyycd", 0},
+      {"\"a*b*c\"", "abc", 1},
+      {"\"ab*bc\"", "abc", 0},  // the pieces may not overlap
       {"\"gw*\"", "gw.example.net", 1},
+      {"\"gw*\"", "a.gw.example.net", 0},
       {"other.org;example.net", "gw.example.net", 1},
-      {"other.org;;\"x*\"", "gw.example.net", 0},
+      {"other.org;;\"x*\"", "gw.example.net", 0},  // an empty entry is no entry
+      {"other.org;\"gw.example.net\";", "gw.example.net", 1},
   };
   for (const auto &c : cases)
     EXPECT_EQ(AcceptableServerName(c.required, c.name), c.ok)
         << (c.required ? c.required : "(null)") << " / " << (c.name ? c.name : "(null)");
 }
 
-TEST(Ac5ServerTrust, KeyAttributes) {
+TEST(TlsServerTrust, KeyAttributes) {
   AuthcoreHandler h;
   for (int i = 0; i < 32; ++i) {
     h.mskFirstHalf[i] = static_cast<uint8_t>(i);
@@ -90,7 +97,7 @@ TEST(Ac5ServerTrust, KeyAttributes) {
   PPP_EAP_OUTPUT out{};
   EXPECT_EQ(h.PutGeneratedKeys(&out), 0u);
   ASSERT_EQ(out.pUserAttributes, h.keyAttributes);
-  EXPECT_EQ(ac5::Hex(static_cast<uint8_t *>(out.pUserAttributes[0].Value), 9), "0000013710340000" "20");
+  EXPECT_EQ(tlstest::Hex(static_cast<uint8_t *>(out.pUserAttributes[0].Value), 9), "0000013710340000" "20");
   EXPECT_EQ(out.pUserAttributes[2].raaType, 0u);
   uint8_t msk[64];
   uint32_t length = 63;
@@ -118,7 +125,7 @@ TEST(Ac5ServerTrust, KeyAttributes) {
     RAS_AUTH_ATTRIBUTE a{c.type, static_cast<uint32_t>(c.value.size()), const_cast<uint8_t *>(c.value.data())};
     uint8_t key[32];
     uint32_t keyLength = 0;
-    EXPECT_EQ(ProcessAttribute(&a, key, &keyLength), c.result) << ac5::Hex(c.value);
+    EXPECT_EQ(ProcessAttribute(&a, key, &keyLength), c.result) << tlstest::Hex(c.value);
     if (c.result == 0) {
       EXPECT_EQ(keyLength, 2u);
     }
@@ -133,7 +140,7 @@ TEST(Ac5ServerTrust, KeyAttributes) {
   EXPECT_EQ(ProcessAttribute(&a, key, &keyLength), -1);
 }
 
-TEST(Ac5ServerTrust, ChainsJudgedLinkByLinkAndByAnchors) {
+TEST(TlsServerTrust, ChainsJudgedLinkByLinkAndByAnchors) {
   Chains &c = C();
   AuthcoreClearTrustAnchors();
   ASSERT_EQ(AuthcoreAddTrustAnchor(c.Der("ca").data(), static_cast<uint32_t>(c.Der("ca").size())), 1);

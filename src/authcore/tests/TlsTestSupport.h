@@ -1,5 +1,5 @@
 // Helpers of the certificate, trust and TLS client tests: running the openssl command line and
-// python3 as oracles, private temporary folders, an openssl s_server on 127.0.0.1, a TCP link that
+// python3 as oracles, certificates, an openssl s_server on 127.0.0.1, a TCP link that
 // reads TLS records, and the framework's log lines.
 #pragma once
 
@@ -27,8 +27,11 @@
 #include "authcore/Log.h"
 #include "support/Hex.h"
 #include "support/Subprocess.h"
+#include "support/TempFolder.h"
 
-namespace ac5 {
+namespace tlstest {
+
+using testsupport::TempFolder;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -52,28 +55,6 @@ inline void WriteText(const std::string &path, const std::string &text) {
 inline std::string Hex(const unsigned char *data, size_t length) { return testsupport::hex(data, length); }
 inline std::string Hex(const Bytes &data) { return testsupport::hex(data.data(), data.size()); }
 inline Bytes FromHex(const std::string &text) { return testsupport::fromHex(text); }
-
-// A private folder below the test's binary directory, removed at the end.
-class TempDir {
-public:
-  TempDir() {
-    const char *base = getenv("AIRDECK_TEST_BINARY_DIR");
-    std::string pattern = std::string(base ? base : "/tmp") + "/ac5-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string &path() const { return path_; }
-  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
 
 // Runs a program with an argument vector; its standard output is returned, the exit code stored.
 inline std::string Run(const std::vector<std::string> &args, int *exitCode = nullptr,
@@ -131,8 +112,8 @@ private:
 
 // Fixture certificates and keys made by the openssl command line.
 struct Pki {
-  explicit Pki(const TempDir &dir) : dir(dir) {}
-  const TempDir &dir;
+  explicit Pki(const TempFolder &dir) : dir(dir) {}
+  const TempFolder &dir;
 
   // A CA (basic constraints CA, keyCertSign), then a server and a client certificate signed by it.
   void Make(const std::string &serverName = "auth.example.net") {
@@ -306,4 +287,4 @@ private:
   int fd_ = -1;
 };
 
-}  // namespace ac5
+}  // namespace tlstest
