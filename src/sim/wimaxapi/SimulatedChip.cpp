@@ -479,6 +479,13 @@ void SimulatedChip::setHandler(uint16_t type, Handler handler) {
   d->handlers[type] = std::move(handler);
 }
 
+// Added for the network's authenticator (SimulatedAuthenticator.h).
+SimulatedChip::Handler SimulatedChip::handler(uint16_t type) const {
+  std::lock_guard<std::mutex> lock(d->m);
+  auto it = d->handlers.find(type);
+  return it == d->handlers.end() ? Handler() : it->second;
+}
+
 std::vector<Message> SimulatedChip::sentMessages() const {
   std::lock_guard<std::mutex> lock(d->m);
   return d->sent;

@@ -128,6 +128,9 @@ class SimulatedChip {
   // returns are delivered like answers. Installed handlers survive until reset().
   using Handler = std::function<std::vector<Message>(SimulatedChip&, const Message&)>;
   void setHandler(uint16_t type, Handler handler);
+  // --- added for the network's authenticator (SimulatedAuthenticator.h): the handler installed for
+  // `type` (empty when none), so that a later handler can pass on what it does not take itself.
+  Handler handler(uint16_t type) const;
 
   // --- observation
   std::vector<Message> sentMessages() const;
