@@ -79,8 +79,14 @@ class GpsDataStream : public ::testing::Test {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
     static int fixtures = 0;
     observer_Name = QStringLiteral("test-observer-%1").arg(++fixtures);
-    observer = QDBusConnection::connectToBus(QString::fromStdString("unix:path=" + socket), observer_Name);
-    ASSERT_TRUE(observer.isConnected());
+    // The socket file appears when the daemon binds it, a moment before it listens: connect until
+    // the daemon answers.
+    ASSERT_TRUE(Pump_Until([&] {
+      observer = QDBusConnection::connectToBus(QString::fromStdString("unix:path=" + socket), observer_Name);
+      if (observer.isConnected()) return true;
+      QDBusConnection::disconnectFromBus(observer_Name);
+      return false;
+    }));
     controller.drawer = &drawer;
     ui = std::make_shared<pgs_test::Fake_UI>();
     pgs::Profiles_And_Gps_UI::Install(ui);

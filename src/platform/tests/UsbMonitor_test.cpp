@@ -1,0 +1,235 @@
+// The USB monitor: the location ID from a port path, the simulated source playing a scenario in
+// virtual time, and the udev source on a umockdev device tree with add and remove uevents.
+
+#include "platform/UsbMonitor.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/Clock.h"
+#include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
+#include "platform/UsbMonitorSimulated.h"
+#include "platform/UsbMonitorUdev.h"
+#include "support/Subprocess.h"
+
+#ifdef AIRDECK_HAVE_UMOCKDEV
+#include <umockdev.h>
+#endif
+
+namespace {
+
+using platform::UsbDevice;
+using platform::UsbMonitor;
+
+TEST(UsbMonitorLocation, PortPathBecomesRegistryLocation) {
+  struct Case {
+    unsigned bus;
+    const char* path;
+    std::uint32_t location;
+  } cases[] = {
+      {1, "1-2", 0x01200000},          {1, "1-2.3", 0x01230000},      {3, "3-1.4.2", 0x03142000},
+      {2, "usb2", 0x02000000},         {1, "1-2.3:1.0", 0x01230000},  {1, "1-1.2.3.4.5.6.7", 0x01123456},
+      {1, "1-12", 0x01C00000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UsbMonitor::locationIDFromPath(c.bus, c.path), c.location) << c.path;
+}
+
+// Reports of a monitor, batch by batch.
+struct Recorder {
+  std::vector<UsbMonitor::Batch> appeared, disappeared;
+  UsbMonitor::Handlers handlers() {
+    return {[this](const UsbMonitor::Batch& b) { appeared.push_back(b); },
+            [this](const UsbMonitor::Batch& b) { disappeared.push_back(b); }};
+  }
+};
+
+class UsbMonitorSimulatedTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::UsbMonitorSimulated::setScenario(fnd::Value()); }
+  std::shared_ptr<fnd::ManualClock> clock = fnd::ManualClock::make(fnd::Date::fromReference(1000.0));
+  fnd::RunLoop loop{clock};
+};
+
+TEST_F(UsbMonitorSimulatedTest, ScenarioPlugsInAndPullsOutOnTime) {
+  platform::UsbMonitorSimulated::setScenario(fnd::Value::arrayOf({
+      fnd::Value::dictionaryOf({{"Vendor ID", 0x198F}, {"Product ID", 0x0220}, {"Product Name", "WiMAX USB Modem"},
+                                {"TTY Nodes", fnd::Value::arrayOf({"/dev/ttyACM0"})}}),
+      fnd::Value::dictionaryOf({{"Vendor ID", 0x1199}, {"Product ID", 0x0301}, {"Location ID", 0x02100000},
+                                {"Plugged In At", 5.0}, {"Unplugged At", 10.0}}),
+      fnd::Value::dictionaryOf({{"Product ID", 0x0301}}),  // no vendor: skipped
+  }));
+  platform::UsbMonitorSimulated monitor(loop);
+  Recorder r;
+  ASSERT_TRUE(monitor.start(r.handlers()));
+  EXPECT_TRUE(r.appeared.empty()) << "nothing is reported inside start()";
+  clock->advance(0.01);
+  ASSERT_EQ(r.appeared.size(), 1u);
+  ASSERT_EQ(r.appeared[0].size(), 1u);
+  EXPECT_EQ(r.appeared[0][0].vendorID, 0x198F);
+  EXPECT_EQ(r.appeared[0][0].productName, std::optional<std::string>("WiMAX USB Modem"));
+  EXPECT_EQ(r.appeared[0][0].locationID, 0x14000000u);
+  EXPECT_EQ(r.appeared[0][0].ttyNodes, std::vector<std::string>{"/dev/ttyACM0"});
+
+  clock->advance(4.9);
+  EXPECT_EQ(r.appeared.size(), 1u);
+  clock->advance(0.2);
+  ASSERT_EQ(r.appeared.size(), 2u);
+  EXPECT_EQ(r.appeared[1][0].vendorID, 0x1199);
+  EXPECT_FALSE(r.appeared[1][0].productName.has_value());
+  EXPECT_EQ(r.appeared[1][0].locationID, 0x02100000u);
+
+  clock->advance(5.0);
+  ASSERT_EQ(r.disappeared.size(), 1u);
+  EXPECT_EQ(r.disappeared[0][0].locationID, 0x02100000u);
+  EXPECT_EQ(monitor.pluggedIn().size(), 1u);
+}
+
+TEST_F(UsbMonitorSimulatedTest, StoppedMonitorReportsNothing) {
+  platform::UsbMonitorSimulated::setScenario(fnd::Value::arrayOf(
+      {fnd::Value::dictionaryOf({{"Vendor ID", 0x198F}, {"Product ID", 0x0220}, {"Plugged In At", 1.0}})}));
+  platform::UsbMonitorSimulated monitor(loop);
+  Recorder r;
+  monitor.start(r.handlers());
+  UsbDevice extra;
+  extra.vendorID = 0x19D2;
+  extra.locationID = 0x01200000;
+  monitor.plugIn(extra);
+  monitor.stop();
+  clock->advance(2.0);
+  EXPECT_TRUE(r.appeared.empty());
+}
+
+TEST_F(UsbMonitorSimulatedTest, PullingOutAnAbsentDeviceIsIgnored) {
+  platform::UsbMonitorSimulated::setScenario(fnd::Value::arrayOf({}));
+  platform::UsbMonitorSimulated monitor(loop);
+  Recorder r;
+  monitor.start(r.handlers());
+  monitor.pullOut("simulated-usb-01200000");
+  clock->advance(0.1);
+  EXPECT_TRUE(r.disappeared.empty());
+  ASSERT_EQ(r.appeared.size(), 1u);
+  EXPECT_TRUE(r.appeared[0].empty()) << "an empty first batch: nothing was plugged in at start";
+}
+
+TEST_F(UsbMonitorSimulatedTest, DefaultWorldPlugsInOneWiMAXModemAtStart) {
+  const char* source = std::getenv("AIRDECK_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  fnd::Value world;
+  ASSERT_TRUE(fnd::plist::readFile(std::string(source) + "/resources/scenarios/default_world.plist", world).ok);
+  platform::UsbMonitorSimulated::setScenario(world["USB Devices"]);
+  platform::UsbMonitorSimulated monitor(loop);
+  Recorder r;
+  monitor.start(r.handlers());
+  clock->advance(0.01);
+  ASSERT_EQ(r.appeared.size(), 1u);
+  ASSERT_EQ(r.appeared[0].size(), 1u);
+  EXPECT_EQ(r.appeared[0][0].vendorID, 0x198F);
+  clock->advance(3600);
+  EXPECT_TRUE(r.disappeared.empty());
+}
+
+#ifdef AIRDECK_HAVE_UMOCKDEV
+
+// The udev cases run in a child of this test program under umockdev's preload library.
+constexpr const char* kChildMarker = "AIRDECK_USB_MONITOR_UMOCKDEV_CHILD";
+
+bool inChild() { return std::getenv(kChildMarker) != nullptr; }
+
+void runInUmockdevChild(const std::string& testName) {
+  char self[4096] = {};
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  std::string asan = "verify_asan_link_order=0";
+  if (const char* a = std::getenv("ASAN_OPTIONS"); a && *a) asan = std::string(a) + ":" + asan;
+  auto r = testsupport::runProcess({"umockdev-wrapper", self, "--gtest_filter=" + testName},
+                                   {}, {std::string(kChildMarker) + "=1", "ASAN_OPTIONS=" + asan});
+  ASSERT_TRUE(r.started) << "umockdev-wrapper could not be started";
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+}
+
+class UsbMonitorUdevTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!inChild()) return;
+    bed = umockdev_testbed_new();
+  }
+  void TearDown() override {
+    if (bed) g_object_unref(bed);
+  }
+  // A USB modem (and its serial port when `tty` is given) in the device tree; answers its syspath.
+  std::string addModem(const char* name, const char* vendor, const char* product, const char* productName,
+                       const char* tty) {
+    std::string productProp = std::string(vendor) + "/" + product + "/100";
+    gchar* sys = umockdev_testbed_add_device(bed, "usb", name, nullptr, "idVendor", vendor, "idProduct", product,
+                                             "product", productName, "busnum", "1", nullptr, "DEVTYPE",
+                                             "usb_device", "PRODUCT", productProp.c_str(), "BUSNUM", "001", nullptr);
+    std::string path = sys ? sys : "";
+    g_free(sys);
+    if (tty) {
+      std::string node = std::string("/dev/") + tty;
+      gchar* t = umockdev_testbed_add_device(bed, "tty", tty, path.c_str(), nullptr, "DEVNAME", node.c_str(), nullptr);
+      g_free(t);
+    }
+    return path;
+  }
+  void runUntil(const std::function<bool()>& done) {
+    fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::RunLoop::current().now().adding(10), done);
+  }
+  UMockdevTestbed* bed = nullptr;
+};
+
+TEST_F(UsbMonitorUdevTest, ModemPresentAtStartIsReportedWithLocationAndTty) {
+  if (!inChild()) return runInUmockdevChild("UsbMonitorUdevTest.ModemPresentAtStartIsReportedWithLocationAndTty");
+  addModem("1-2", "198f", "0220", "WiMAX USB Modem", "ttyACM0");
+  platform::UsbMonitorUdev monitor(fnd::RunLoop::current());
+  Recorder r;
+  ASSERT_TRUE(monitor.start(r.handlers()));
+  runUntil([&] { return !r.appeared.empty(); });
+  ASSERT_EQ(r.appeared.size(), 1u);
+  ASSERT_EQ(r.appeared[0].size(), 1u);
+  const UsbDevice& d = r.appeared[0][0];
+  EXPECT_EQ(d.vendorID, 0x198F);
+  EXPECT_EQ(d.productID, 0x0220);
+  EXPECT_EQ(d.productName, std::optional<std::string>("WiMAX USB Modem"));
+  EXPECT_EQ(d.locationID, 0x01200000u);
+  EXPECT_EQ(d.ttyNodes, std::vector<std::string>{"/dev/ttyACM0"});
+}
+
+TEST_F(UsbMonitorUdevTest, ArrivalAndRemovalUeventsAreReported) {
+  if (!inChild()) return runInUmockdevChild("UsbMonitorUdevTest.ArrivalAndRemovalUeventsAreReported");
+  platform::UsbMonitorUdev monitor(fnd::RunLoop::current());
+  Recorder r;
+  ASSERT_TRUE(monitor.start(r.handlers()));
+  runUntil([&] { return !r.appeared.empty(); });
+  ASSERT_EQ(r.appeared.size(), 1u);
+  EXPECT_TRUE(r.appeared[0].empty());
+
+  std::string sys = addModem("1-3.1", "1199", "0301", "Sierra Modem", "ttyUSB0");
+  umockdev_testbed_uevent(bed, sys.c_str(), "add");
+  runUntil([&] { return r.appeared.size() >= 2; });
+  ASSERT_GE(r.appeared.size(), 2u);
+  const UsbDevice& d = r.appeared.back()[0];
+  EXPECT_EQ(d.vendorID, 0x1199);
+  EXPECT_EQ(d.productID, 0x0301);
+  EXPECT_EQ(d.locationID, 0x01310000u);
+  EXPECT_EQ(d.ttyNodes, std::vector<std::string>{"/dev/ttyUSB0"});
+
+  umockdev_testbed_uevent(bed, sys.c_str(), "remove");
+  runUntil([&] { return !r.disappeared.empty(); });
+  ASSERT_EQ(r.disappeared.size(), 1u);
+  EXPECT_EQ(r.disappeared[0][0].vendorID, 0x1199);
+  EXPECT_EQ(r.disappeared[0][0].productID, 0x0301);
+  EXPECT_EQ(r.disappeared[0][0].locationID, 0x01310000u);
+}
+
+#endif
+
+}  // namespace
