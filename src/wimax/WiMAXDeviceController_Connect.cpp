@@ -2,6 +2,7 @@
 // tool, the sync to the chosen base station, network entry with EAP, the connection's address
 // watched through the dynamic store, the connection state the rest of the program sees, the
 // connect time-out, the disconnect watchdog and the failure rules with the fall-back to 3G.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -70,6 +71,8 @@ struct WiMAXDeviceController::Connect_Road : public WiMAX_EAP_Host, public WiMAX
   }
   ~Connect_Road() override {
     glue.waitForAuthThreads();
+    for (std::shared_ptr<fnd::Timer>* t : {&ipMonitorTimer, &connectionTimeout, &disconnectingTimeoutTimer, &ipRetry})
+      if (*t) (*t)->invalidate();
     if (WiMAX_EAP_Supplicant::current() == &glue) WiMAX_EAP_Supplicant::setCurrent(nullptr);
   }
 
@@ -92,6 +95,9 @@ struct WiMAXDeviceController::Connect_Road : public WiMAX_EAP_Host, public WiMAX
   }
   int connectionState() override { return controller.getConnectionState(); }
   void setConnectionStateOnMainThread(int state) override {
+    // The hop may run after the chip's next message has arrived: what it is about to become is
+    // remembered for the service-flow handler.
+    if (state == 8) authenticationRequested = true;
     controller.performOnMainThread([c = &controller, state] { c->setConnectionStateWithNumber(state); });
   }
   void setMIPError(int error) override { controller.setMIPError(error); }
@@ -136,6 +142,7 @@ struct WiMAXDeviceController::Connect_Road : public WiMAX_EAP_Host, public WiMAX
   std::shared_ptr<fnd::Timer> disconnectingTimeoutTimer;
   std::shared_ptr<fnd::Timer> ipRetry;
   bool errorsProcesedForConnection = false;
+  std::atomic<bool> authenticationRequested{false};
 };
 
 std::shared_ptr<WiMAXDeviceController::Connect_Road> WiMAXDeviceController::connectRoad() {
@@ -208,7 +215,8 @@ void WiMAXDeviceController::callbackTYPE_SECURITY(const fnd::Bytes& message) {
 
 void WiMAXDeviceController::callbackTYPE_SERVICE_FLOW(const fnd::Bytes&) {
   const bool scanning = mScanner && mScanner->isScanning();
-  if (scanning || getConnectionState() == 8) {
+  const bool authenticating = connectRoad()->authenticationRequested.exchange(false);
+  if (scanning || getConnectionState() == 8 || authenticating) {
     performOnMainThread([this] {
       setConnectionStateWithNumber(9);
       startIPMonitorTimer();
@@ -344,6 +352,7 @@ int WiMAXDeviceController::connect() {
 int WiMAXDeviceController::attemptConnection(int attempt) {
   std::shared_ptr<Connect_Road> road = connectRoad();
   road->errorsProcesedForConnection = false;
+  road->authenticationRequested = false;
   road->setHasService(serviceToDial().has_value());
   showInfoString(fmt::format("Attempting To Connect To WiMAX (Attempt {})", attempt));
   setMIPError(0);
@@ -397,6 +406,7 @@ void WiMAXDeviceController::privateCheckXML(fnd::Value& xml) {
 // ------------------------------------------------------------------------------ disconnecting
 
 int WiMAXDeviceController::disconnect() {
+  connectRoad()->authenticationRequested = false;
   showInfoString("4G Disconnecting...\n");
   int32_t result = WM_Disconnect();
   WM_Log(fmt::format("WM_Disconnect result: [{}]\n", result));

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "authcore/EapInterface.h"
 #include "foundation/Files.h"
 #include "foundation/UserDefaults.h"
+#include "platform/CertificateStore.h"
 #include "wimax/WiMAX_Log.h"
 #include "wimax/WiMAX_Message.h"
 #include "wimax/ZVCertificate.h"
@@ -507,7 +509,8 @@ void WiMAX_Credential_Sources::dumpDeviceCertAndRelatedData() {
       WM_Log("Device Cert " + std::to_string(slot) + " zero length");
     } else {
       WM_Log("Device Cert " + std::to_string(slot));
-      dumper("Device Cert", cert.data(), static_cast<int>(cert.size()), 16);
+      // The certificate is identified by its length and SHA-1 thumbprint; its bytes are not written.
+      std::printf("Device Cert %d: %zu bytes, SHA-1 %s\n", slot, cert.size(), HexPairs(platform::sha1Digest(cert)).c_str());
     }
     if (privateKeyLength(slot) == 0) WM_Log("Device Key " + std::to_string(slot) + " zero length");
   }

@@ -64,6 +64,8 @@ class WiMAX_Credential_Sources {
   uint16_t useKeychainCertAndRelated();
   uint16_t useAlternativeCertAndRelated();
   uint16_t useDeviceCertAndRelatedPostProcessed();
+  // Logs which device slots hold what; a certificate shows as its length and thumbprint on
+  // standard output, a key only as present or not.
   void dumpDeviceCertAndRelatedData();
 
   // The chip's security items.

@@ -406,30 +406,40 @@ int WiMAX_EAP_Supplicant::WM_ProcessTLSPacket(PPP_EAP_PACKET* packet, PPP_EAP_PA
   return mFramework.makeMessage(packet, reply, replySize);
 }
 
+bool WiMAX_EAP_Supplicant::fragmentsPending() {
+  std::lock_guard<std::mutex> lock(mBufferLock);
+  return mDataRemaining != 0;
+}
+
 void WiMAX_EAP_Supplicant::sendFragmentChunk(uint8_t identifier) {
   const uint32_t L = mPacketSizeLimit;
-  std::lock_guard<std::mutex> lock(mBufferLock);
-  uint32_t remaining = std::min<uint32_t>(mDataRemaining, static_cast<uint32_t>(mFragmentationBuffer.size()));
-  uint32_t chunk = std::min(remaining, L - 12);
-  print("WM_EAPResponse fragment: " + std::to_string(chunk) + "\n");
-  std::vector<uint8_t> eap(chunk + 6);
-  eap[0] = kEapCodeResponse;
-  eap[1] = identifier;
-  eap[2] = static_cast<uint8_t>((chunk + 6) >> 8);
-  eap[3] = static_cast<uint8_t>(chunk + 6);
-  eap[4] = kEapTypeTLS;
-  eap[5] = remaining > L - 12 ? 0x40 : 0;
-  std::memcpy(eap.data() + 6, mFragmentationBuffer.data(), chunk);
+  std::vector<uint8_t> eap;
+  {
+    std::lock_guard<std::mutex> lock(mBufferLock);
+    uint32_t remaining = std::min<uint32_t>(mDataRemaining, static_cast<uint32_t>(mFragmentationBuffer.size()));
+    uint32_t chunk = std::min(remaining, L - 12);
+    print("WM_EAPResponse fragment: " + std::to_string(chunk) + "\n");
+    eap.resize(chunk + 6);
+    eap[0] = kEapCodeResponse;
+    eap[1] = identifier;
+    eap[2] = static_cast<uint8_t>((chunk + 6) >> 8);
+    eap[3] = static_cast<uint8_t>(chunk + 6);
+    eap[4] = kEapTypeTLS;
+    eap[5] = remaining > L - 12 ? 0x40 : 0;
+    std::memcpy(eap.data() + 6, mFragmentationBuffer.data(), chunk);
+    // The bookkeeping is done before the fragment leaves: the chip's next request can reach another
+    // thread as soon as it is sent.
+    mFragmentationBuffer.erase(mFragmentationBuffer.begin(), mFragmentationBuffer.begin() + chunk);
+    remaining -= chunk;
+    if (remaining == 0) {
+      mFragmentationBuffer.clear();
+      mDataRemaining = 0;
+    } else {
+      mDataRemaining = remaining;
+    }
+  }
   sendResponse("WM_EAPResponse, EAP_TYPE_TLS", eap.data(), static_cast<uint32_t>(eap.size()));
   OPENSSL_cleanse(eap.data(), eap.size());
-  mFragmentationBuffer.erase(mFragmentationBuffer.begin(), mFragmentationBuffer.begin() + chunk);
-  remaining -= chunk;
-  if (remaining == 0) {
-    mFragmentationBuffer.clear();
-    mDataRemaining = 0;
-  } else {
-    mDataRemaining = remaining;
-  }
 }
 
 int WiMAX_EAP_Supplicant::processTLSRequest(const fnd::Bytes& message, const uint8_t* eap, uint32_t eapLength) {
@@ -567,7 +577,7 @@ int WiMAX_EAP_Supplicant::WM_EAPResponse(const fnd::Bytes& message) {
         WM_SendNak(identifier, desired);
         return 0;
       }
-      if (mDataRemaining != 0) {
+      if (fragmentsPending()) {
         if (!mPrivateEncryptionPending) sendFragmentChunk(identifier);
         return 0;
       }

@@ -187,6 +187,8 @@ class WiMAX_EAP_Supplicant {
   int32_t sendResponse(const char* name, const uint8_t* eap, uint32_t eapLength);
   int processTLSRequest(const fnd::Bytes& message, const uint8_t* eap, uint32_t eapLength);
   void sendFragmentChunk(uint8_t identifier);
+  // Fragments of a reply are still to go to the chip.
+  bool fragmentsPending();
   void setUpTtlsBlocks(const fnd::Value& profile);
   int beginSession();
   static void encryptionCallback(unsigned char* data, uint32_t length);

@@ -125,6 +125,13 @@ class Fake_Host : public wimax::WiMAX_EAP_Host {
   void setSupplicantTypeSet() override { typeSet = true; }
   bool isSupplicantPending() override { return pending; }
   void setSupplicantPending() override { pending = true; }
+  bool signingPassphraseBlock(uint8_t block[32]) override {
+    if (!sibling) return false;
+    std::memset(block, 0, 32);
+    std::memcpy(block, "001DE1102030", 12);
+    return true;
+  }
+  bool sibling = false;
 
   std::mutex mu;
   std::vector<Sent> sent;
@@ -432,6 +439,43 @@ TEST_F(WiMAXEAPSupplicant, AuthenticationMessagesStartThreadsOnlyWithAServiceToD
   EXPECT_EQ(host.mipError, 67);
   EXPECT_EQ(host.failureDisconnects, 1);
   EXPECT_EQ(WiMAX_EAP_Supplicant::authThreadCount(), 0);
+}
+
+TEST_F(WiMAXEAPSupplicant, SignatureRequestCarriesThePaddedDigestsAndThePassphraseBlock) {
+  std::vector<uint8_t> digests(36);
+  for (size_t i = 0; i < digests.size(); ++i) digests[i] = static_cast<uint8_t>(0x30 + i);
+  // Without a sibling 3G controller no request goes out.
+  glue.requestBeceemEncryption(digests.data(), 36);
+  EXPECT_TRUE(host.sent.empty());
+  EXPECT_FALSE(glue.isPrivateEncryptionPending());
+  host.sibling = true;
+  glue.requestBeceemEncryption(digests.data(), 36);
+  ASSERT_EQ(host.sent.size(), 1u);
+  EXPECT_EQ(host.sent[0].name, "WM_EncryptRequest");
+  const std::vector<uint8_t>& m = host.sent[0].bytes;
+  ASSERT_EQ(m.size(), 300u);
+  EXPECT_EQ(Le16(m, 0), 4);
+  EXPECT_EQ(Le16(m, 2), 9);
+  EXPECT_EQ(Le16(m, 4), 256);
+  EXPECT_EQ(Le16(m, 8), 1);
+  EXPECT_EQ(std::string(m.begin() + 12, m.begin() + 24), "001DE1102030");
+  EXPECT_EQ(m[24], 0);
+  // PKCS#1 block type 1: 00 01 FF...FF 00 then the data in the last 36 bytes.
+  const uint8_t* block = m.data() + 44;
+  EXPECT_EQ(block[0], 0x00);
+  EXPECT_EQ(block[1], 0x01);
+  for (size_t i = 2; i < 256 - 36 - 1; ++i) ASSERT_EQ(block[i], 0xFF) << i;
+  EXPECT_EQ(block[256 - 36 - 1], 0x00);
+  EXPECT_EQ(std::vector<uint8_t>(block + 256 - 36, block + 256), digests);
+  EXPECT_TRUE(glue.isPrivateEncryptionPending());
+  // While the signature is pending, a large TLS reply starts with a 100-byte first fragment.
+  gFake.initialized = 1;
+  gFake.replyTlsLength = 500;
+  host.sent.clear();
+  glue.WM_EAPResponse(ChipRequest(1, 2, {13, 0}));
+  ASSERT_EQ(host.sent.size(), 1u);
+  EXPECT_EQ(host.sent[0].bytes.size(), 100u);
+  EXPECT_EQ(glue.dataRemaining(), 500u - (100u - 16u));  // the TLS data not in the first fragment
 }
 
 TEST_F(WiMAXEAPSupplicant, SignatureAnswerReachesTheFramework) {

@@ -131,6 +131,10 @@ class Test_Bundle {
 class WiMAX_Controller_Test : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Test cases of one program run side by side with the same home folder: each keeps its
+    // preferences (saved service IDs, settings) in a folder of its own.
+    fnd::UserDefaults::setPreferencesDirectory(preferences.path());
+    fnd::UserDefaults::resetStandardUserDefaults();
     sim::wimax::SimulatedChip::instance().reset();
     network = sim::wimax::SimulatedNetwork::install(sim::wimax::SimulatedChip::instance());
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("WiMAX Minimum CINR");
@@ -150,7 +154,10 @@ class WiMAX_Controller_Test : public ::testing::Test {
     sim::wimax::SimulatedChip::instance().reset();
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("WiMAX Minimum CINR");
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Auto Connect");
+    fnd::UserDefaults::resetStandardUserDefaults();
   }
+
+  testsupport::TempFolder preferences{"wimax-preferences"};
 
   // Lets the chip's answers and the hand-overs they cause run, without moving time.
   void settle() {

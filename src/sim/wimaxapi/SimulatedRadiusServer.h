@@ -1,0 +1,62 @@
+#pragma once
+// The simulated world's RADIUS server: hostapd's EAP server started on a free 127.0.0.1 port, with
+// certificates made at its first start in its folder (a CA, the server's certificate, and the
+// simulated modem's device certificate and key), all files 0600 in a 0700 folder. Later starts
+// reuse the certificates. The shared secret is made fresh at each start. The server is stopped
+// when the object goes away.
+//
+// installSimulatedRadiusWorld() applies the scenario's "WiMAX" → "RADIUS" dictionary to the chip:
+//   Address, Port, Secret   an outside RADIUS server to use instead of starting hostapd
+//   CA                      that server's CA file (PEM), added to the trust anchors by the caller
+//   DeviceCertificate       the modem's certificate file (DER or PEM) and
+//   DeviceKey               its key file (PEM), stored in the simulated modem
+// Without Address, hostapd is started in <folder> and its own files are used. The modem's stored
+// credentials and the network's authenticator are installed on the chip either way.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Files.h"
+#include "foundation/Task.h"
+#include "foundation/Value.h"
+#include "sim/wimaxapi/SimulatedAuthenticator.h"
+#include "sim/wimaxapi/SimulatedDeviceCredentials.h"
+
+namespace sim::wimax {
+
+class SimulatedRadiusServer {
+ public:
+  // Makes the certificates when missing and starts hostapd; nullptr with `error` on failure.
+  static std::unique_ptr<SimulatedRadiusServer> start(const std::string& folder, fnd::Status* error = nullptr);
+  ~SimulatedRadiusServer();
+  SimulatedRadiusServer(const SimulatedRadiusServer&) = delete;
+  SimulatedRadiusServer& operator=(const SimulatedRadiusServer&) = delete;
+
+  uint16_t port() const { return mPort; }
+  const std::string& secret() const { return mSecret; }
+  std::string caPath() const { return mFolder + "/ca.pem"; }
+  std::string deviceCertificatePath() const { return mFolder + "/device.der"; }
+  std::string deviceKeyPath() const { return mFolder + "/device.key"; }
+  bool isRunning();
+
+ private:
+  SimulatedRadiusServer() = default;
+  std::string mFolder;
+  uint16_t mPort = 0;
+  std::string mSecret;
+  std::shared_ptr<fnd::Task> mTask;
+};
+
+struct Simulated_Radius_World {
+  std::unique_ptr<SimulatedRadiusServer> server;  // null when an outside server is used
+  std::shared_ptr<SimulatedAuthenticator> authenticator;
+  std::shared_ptr<SimulatedDeviceCredentials> credentials;
+  std::string caPath;                 // the CA to trust for the simulated network
+  std::vector<std::string> problems;  // what could not be set up, one line each
+};
+
+Simulated_Radius_World installSimulatedRadiusWorld(SimulatedChip& chip, const fnd::Value& wimaxSection,
+                                                   const std::string& folder);
+
+}  // namespace sim::wimax

@@ -1,0 +1,61 @@
+#include "sim/wimaxapi/Simulated_WiMAX_World.h"
+
+#include <cstdlib>
+
+#include "foundation/PropertyList.h"
+#include "platform/DynamicStore.h"
+#include "platform/NetworkServiceStore.h"
+#include "platform/Paths.h"
+#include "sim/wimaxapi/WiMAX_Scenario.h"
+
+namespace sim::wimax {
+
+std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::startFromEnvironment(std::vector<std::string>* problems) {
+  const char* path = std::getenv("AIRDECK_SCENARIO");
+  if (!path || !*path) return nullptr;
+  fnd::Value scenario;
+  if (!fnd::plist::readFile(path, scenario)) return nullptr;
+  return start(scenario, platform::Paths::root() + "/var/lib/airdeck/SimulatedRadius", problems);
+}
+
+std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::start(const fnd::Value& scenario,
+                                                                     const std::string& radiusFolder,
+                                                                     std::vector<std::string>* problems) {
+  std::unique_ptr<Simulated_WiMAX_World> world(new Simulated_WiMAX_World());
+  const fnd::Value& section = scenario["WiMAX"];
+  SimulatedChip& chip = SimulatedChip::instance();
+  world->mNetwork = SimulatedNetwork::install(chip);
+  std::vector<std::string> skipped = applyWiMAXScenario(section, *world->mNetwork);
+  world->mRadius = installSimulatedRadiusWorld(chip, section, radiusFolder);
+  skipped.insert(skipped.end(), world->mRadius.problems.begin(), world->mRadius.problems.end());
+  if (std::optional<std::string> s = section["Interface"].getString()) world->mInterface = *s;
+  if (std::optional<std::string> s = section["Address"].getString()) world->mAddress = *s;
+  if (std::optional<std::string> s = section["Router"].getString()) world->mRouter = *s;
+  if (world->mRadius.authenticator) {
+    Simulated_WiMAX_World* self = world.get();
+    world->mRadius.authenticator->setOnAdmitted([self] { self->publishAddress(); });
+  }
+  if (problems) *problems = std::move(skipped);
+  return world;
+}
+
+Simulated_WiMAX_World::~Simulated_WiMAX_World() {
+  if (mRadius.authenticator) mRadius.authenticator->setOnAdmitted(nullptr);
+}
+
+void Simulated_WiMAX_World::publishAddress() {
+  platform::NetworkServiceStore services;
+  std::vector<std::string> ids;
+  if (services.copyServiceIDs(ids) != platform::NetworkServiceStore::kOk) return;
+  auto store = platform::DynamicStore::create("Simulated WiMAX network");
+  if (!store) return;
+  for (const std::string& id : ids) {
+    fnd::Value interface;
+    if (services.copyEntity(id, "Interface", interface) != platform::NetworkServiceStore::kOk) continue;
+    if (interface[platform::NetworkServiceStore::kDeviceName].toString() != mInterface) continue;
+    store->setValue(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", id, "IPv4"),
+                    fnd::Value::dictionaryOf({{"Addresses", fnd::Value::arrayOf({mAddress})}, {"Router", mRouter}}));
+  }
+}
+
+}  // namespace sim::wimax

@@ -1,0 +1,49 @@
+#pragma once
+// The simulated WiMAX world of ./run, from the scenario named by AIRDECK_SCENARIO: the network
+// (SimulatedNetwork with the scenario's "WiMAX" section, WiMAX_Scenario.h), the modem's stored
+// credentials and the network's authenticator with its RADIUS server (SimulatedRadiusServer.h;
+// hostapd in <AIRDECK_ROOT>/var/lib/airdeck/SimulatedRadius unless the section names an outside
+// server). When a device is admitted, the world publishes the connection's address in the dynamic
+// store for every network service whose interface is the modem's ("Interface" of the section,
+// default "wmx0"): State:/Network/Service/<id>/IPv4 with "Address" (default "10.64.0.2") and
+// "Router" (default "10.64.0.1") of the section, as the interface's DHCP would.
+//
+// The program starts it once at start-up, adds caPath() to the WiMAX trust anchors
+// (WiMAX_Trust_Anchors::addSimulatedWorldAnchor) and keeps it until exit; its destructor stops the
+// RADIUS server.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/wimaxapi/SimulatedNetwork.h"
+#include "sim/wimaxapi/SimulatedRadiusServer.h"
+
+namespace sim::wimax {
+
+class Simulated_WiMAX_World {
+ public:
+  // nullptr when AIRDECK_SCENARIO is unset or its file cannot be read; `problems` lists what of the
+  // section could not be applied.
+  static std::unique_ptr<Simulated_WiMAX_World> startFromEnvironment(std::vector<std::string>* problems = nullptr);
+  // The same from a scenario dictionary, with the RADIUS folder given.
+  static std::unique_ptr<Simulated_WiMAX_World> start(const fnd::Value& scenario, const std::string& radiusFolder,
+                                                      std::vector<std::string>* problems = nullptr);
+  ~Simulated_WiMAX_World();
+
+  const std::string& caPath() const { return mRadius.caPath; }
+  SimulatedNetwork& network() { return *mNetwork; }
+  SimulatedAuthenticator* authenticator() { return mRadius.authenticator.get(); }
+  // Publishes the address now (what an admission does).
+  void publishAddress();
+
+ private:
+  Simulated_WiMAX_World() = default;
+  std::shared_ptr<SimulatedNetwork> mNetwork;
+  Simulated_Radius_World mRadius;
+  std::string mInterface = "wmx0";
+  std::string mAddress = "10.64.0.2";
+  std::string mRouter = "10.64.0.1";
+};
+
+}  // namespace sim::wimax

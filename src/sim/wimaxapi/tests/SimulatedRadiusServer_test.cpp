@@ -1,0 +1,84 @@
+// The simulated world's RADIUS server: hostapd with certificates made at the first start, private
+// files, a fresh secret at each start, reuse of the certificates, stopped with its object; and the
+// scenario's RADIUS settings applied to the chip.
+#include "sim/wimaxapi/SimulatedRadiusServer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "sim/wimaxapi/RadiusClient.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using sim::wimax::RadiusAnswer;
+using sim::wimax::RadiusClient;
+using sim::wimax::SimulatedRadiusServer;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// EAP-Response/Identity for "001DE1102030@sim".
+std::vector<uint8_t> Identity() {
+  std::string nai = "001DE1102030@sim";
+  std::vector<uint8_t> eap = {2, 1, 0, static_cast<uint8_t>(nai.size() + 5), 1};
+  eap.insert(eap.end(), nai.begin(), nai.end());
+  return eap;
+}
+
+TEST(SimulatedRadiusServer, StartsHostapdWithPrivateCertificatesAndStopsWithItsObject) {
+  testsupport::TempFolder base{"radius-world"};
+  const std::string folder = base / "SimulatedRadius";
+  fnd::Bytes firstCA;
+  uint16_t port = 0;
+  std::string firstSecret;
+  {
+    fnd::Status error;
+    std::unique_ptr<SimulatedRadiusServer> server = SimulatedRadiusServer::start(folder, &error);
+    ASSERT_TRUE(server) << error.message;
+    EXPECT_TRUE(server->isRunning());
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    for (const char* f : {"ca.pem", "ca.key", "server.pem", "server.key", "device.der", "device.key", "radius_clients"})
+      EXPECT_EQ(ModeOf(folder + "/" + f), 0600u) << f;
+    ASSERT_TRUE(fnd::files::readFile(server->caPath(), firstCA));
+    port = server->port();
+    firstSecret = server->secret();
+    // Any identity is asked to start EAP-TLS.
+    RadiusClient client("127.0.0.1", port, server->secret());
+    RadiusAnswer a = client.exchange("001DE1102030@sim", Identity(), {}, "00-1D-E1-10-20-30");
+    ASSERT_EQ(a.code, RadiusAnswer::Code::Challenge);
+    ASSERT_GE(a.eap.size(), 6u);
+    EXPECT_EQ(a.eap[4], 13);
+  }
+  // Stopped: nothing answers on its port any more.
+  RadiusClient late("127.0.0.1", port, firstSecret);
+  late.attempts = 1;
+  late.timeoutMs = 300;
+  EXPECT_EQ(late.exchange("x", Identity(), {}, "x").code, RadiusAnswer::Code::NoAnswer);
+  // A second start keeps the certificates and makes a new secret.
+  std::unique_ptr<SimulatedRadiusServer> again = SimulatedRadiusServer::start(folder);
+  ASSERT_TRUE(again);
+  fnd::Bytes ca;
+  ASSERT_TRUE(fnd::files::readFile(again->caPath(), ca));
+  EXPECT_EQ(ca, firstCA);
+  EXPECT_NE(again->secret(), firstSecret);
+}
+
+TEST(SimulatedRadiusServer, ScenarioSettingsForAnOutsideServer) {
+  auto& chip = sim::wimax::SimulatedChip::instance();
+  chip.reset();
+  testsupport::TempFolder base{"radius-world"};
+  fnd::Value section = fnd::Value::dictionaryOf(
+      {{"RADIUS", fnd::Value::dictionaryOf({{"Address", "127.0.0.1"}, {"Port", 1812}, {"Secret", "s"}, {"CA", "/nowhere/ca.pem"}})}});
+  sim::wimax::Simulated_Radius_World world = sim::wimax::installSimulatedRadiusWorld(chip, section, base / "unused");
+  EXPECT_FALSE(world.server);
+  EXPECT_TRUE(world.authenticator);
+  EXPECT_EQ(world.caPath, "/nowhere/ca.pem");
+  EXPECT_EQ(world.problems, (std::vector<std::string>{"no device certificate", "no device key"}));
+  EXPECT_FALSE(fnd::files::exists(base / "unused"));
+  chip.reset();
+}
+
+}  // namespace

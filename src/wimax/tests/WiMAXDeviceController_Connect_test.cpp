@@ -1,0 +1,397 @@
+// The WiMAX connect road end to end: the controller in virtual time, the simulated chip with its
+// base station, the modem's stored certificate and key, and the network's authenticator relaying
+// EAP to hostapd's RADIUS server on 127.0.0.1. Connection up with the address from the dynamic
+// store; EAP failures ending in the failure state; the connection-state and failure rules.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "authcore/tests/EapTestSupport.h"
+#include "devices/BASAuthorizationClientInterface.h"
+#include "devices/HardwareDataSourceServices.h"
+#include "devices/HelperToolKit.h"
+#include "platform/DynamicStore.h"
+#include "platform/HelperChannel.h"
+#include "platform/NetworkServiceStore.h"
+#include "sim/wimaxapi/SimulatedAuthenticator.h"
+#include "sim/wimaxapi/SimulatedDeviceCredentials.h"
+#include "support/WiMAX_Controller_Fixture.h"
+#include "wimax/WiMAX_EAP_Supplicant.h"
+#include "wimax/WiMAX_Trust_Anchors.h"
+
+namespace wimax {
+namespace {
+
+using namespace test;
+using sim::wimax::SimulatedAuthenticator;
+using sim::wimax::SimulatedChip;
+
+// A device manager that takes a connection up as the real one does (state 2).
+class Connecting_Manager : public Recording_Manager {
+ public:
+  void pppConnectionIsUp(devices::DeviceController* device) override {
+    calls.push_back("pppConnectionIsUp");
+    device->setConnectionState(devices::kStateConnected);
+  }
+  void stopConnectionRetriesAndTurnOffAutoConnect() override { calls.push_back("stopConnectionRetriesAndTurnOffAutoConnect"); }
+  void setDisconnectStatusMessage(const std::string& text) override { disconnectStatus = text; }
+  devices::AuthorizationRef acquireRights() override {
+    calls.push_back("acquireRights");
+    return grantRights ? &rights : nullptr;
+  }
+  void relinquishRights() override { calls.push_back("relinquishRights"); }
+  std::string disconnectStatus;
+  bool grantRights = false;
+  devices::HelperAuthorization rights;
+};
+
+// The helper tool's side: every request answered with the same result text.
+class Scripted_Tool : public devices::HelperToolKit {
+ public:
+  std::int32_t setDefaultRules(devices::AuthorizationRef, const privhelper::BASCommandSpec*, const std::string&,
+                               const std::string&) override {
+    return 0;
+  }
+  std::int32_t executeRequestInHelperTool(devices::AuthorizationRef, const privhelper::BASCommandSpec*, const std::string&,
+                                          const fnd::Value& request, fnd::Value& reply) override {
+    requests.push_back(request);
+    reply = fnd::Value::dictionaryOf(
+        {{platform::helper::kErrorKey, 0}, {"ResultCode", 0}, {"ResultData", resultData}});
+    return 0;
+  }
+  std::uint32_t diagnoseFailure(devices::AuthorizationRef, const std::string&) override { return 0; }
+  std::int32_t fixFailure(devices::AuthorizationRef, const std::string&, const std::string&, const std::string&,
+                          std::uint32_t) override {
+    return 0;
+  }
+  std::string resultData;
+  std::vector<fnd::Value> requests;
+};
+
+class Empty_Tree : public devices::HardwareDataSourceServices {
+ public:
+  Empty_Tree() { setShared(this); }
+  ~Empty_Tree() override { setShared(nullptr); }
+  void interfaceChanged(const std::optional<std::string>&) override { ++rereads; }
+  int rereads = 0;
+};
+
+// The network CA, hostapd's certificate and the modem's; a second CA with a modem certificate.
+struct Pki {
+  tlstest::TempFolder dir;
+  tlstest::Pki pki{dir};
+  tlstest::TempFolder otherDir;
+  tlstest::Pki other{otherDir};
+  Pki() {
+    pki.Make("radius.example.net");
+    other.Make("other.example.net");
+  }
+};
+Pki& SharedPki() {
+  static Pki p;
+  return p;
+}
+
+class Connect : public WiMAX_Controller_Test {
+ protected:
+  void SetUp() override {
+    WiMAX_Controller_Test::SetUp();
+    device->setDelegate(&connecting);
+    connecting.current = device.get();
+    connecting.ready = device.get();
+    profiles.wimaxProfile = profileWith({{"centerfrequency10MHz", fnd::Value::arrayOf({"2600000"})},
+                                         {"Veldra Profile Name", "Test WiMAX"},
+                                         {"identity.username", "tlsuser"},
+                                         {"identity.realm", ""}});
+    network->setBaseStations({station(0x000102, 1, 2600000, -70, 12)});
+  }
+  void TearDown() override {
+    if (device) device->eapSupplicant().waitForAuthThreads();
+    EapTeardown();
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(WiMAX_Trust_Anchors::kLocationsKey);
+    WiMAX_Controller_Test::TearDown();
+  }
+
+  // Starts the SDK, finds the station and makes the modem's network service, saved as its own.
+  void startConnecting() {
+    ASSERT_EQ(0, device->startSDK(&connecting));
+    settle();
+  }
+  void startWithService() {
+    startConnecting();
+    device->startNetworkSearch();
+    settle();
+    ASSERT_FALSE(device->BSID().empty());
+    platform::NetworkServiceStore store;
+    ASSERT_EQ(0, store.newService(fnd::Value::dictionaryOf({{"UserDefinedName", "4G WiMAX"},
+                                                            {"Hardware", "Ethernet"},
+                                                            {"Type", "Ethernet"},
+                                                            {"DeviceName", "wmx0"}}),
+                                  serviceID));
+    device->saveServiceID(serviceID);
+  }
+
+  // Runs the loop in real time until `done` holds (the EAP exchange runs on its own threads against
+  // hostapd), at most a minute.
+  bool runUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    settle();
+    return true;
+  }
+
+  Connecting_Manager connecting;
+  Empty_Tree tree;
+  std::string serviceID;
+};
+
+struct Road_Case {
+  const char* name;
+  std::string user, eapType, password;
+  bool strangerCertificate;
+  bool trustNetworkCA;
+  std::string serverConfig;
+  bool up;
+  int mipError;           // after the road has ended
+  bool queuedReconnect;   // a retryable failure
+  const char* failureLine;
+};
+
+TEST_F(Connect, NetworkEntryAgainstHostapd) {
+  Pki& f = SharedPki();
+  const Road_Case cases[] = {
+      {"EAP-TLS with the device certificate", "tlsuser", "13", "", false, true, "", true, 0, false, nullptr},
+      {"fragmented flights", "tlsuser", "13", "", false, true, "fragment_size=300\n", true, 0, false, nullptr},
+      {"TTLS/PAP with the profile's credentials", "ttlsuser", "21", "ttls password", false, true, "", true, 0, false,
+       nullptr},
+      {"wrong device certificate", "tlsuser", "13", "", true, true, "", false, 67, false, "4g Connection Failure Number 1"},
+      {"RADIUS reject", "nobody", "13", "", false, true, "", false, 67, false, "4g Connection Failure Number 1"},
+      {"untrusted server certificate", "tlsuser", "13", "", false, false, "", false, 0, true, nullptr},
+  };
+  bool first = true;
+  for (const Road_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    tlstest::TempFolder runDir;
+    for (const char* name : {"ca.pem", "server.pem", "server.key"})
+      tlstest::WriteText(runDir / name, tlstest::ReadText(f.dir / name));
+    eaptest::Hostapd server(runDir, c.serverConfig);
+    fnd::UserDefaults::standardUserDefaults().setObject(
+        WiMAX_Trust_Anchors::kLocationsKey, fnd::Value(c.trustNetworkCA ? f.dir / "ca.pem" : f.otherDir / "ca.pem"));
+    profiles.wimaxProfile.set("identity.username", fnd::Value(c.user));
+    profiles.wimaxProfile.set("NorquillEapMethod.Type", fnd::Value(c.eapType));
+    if (!c.password.empty()) profiles.wimaxProfile.set("identity.password", fnd::Value(c.password));
+
+    SimulatedChip& chip = SimulatedChip::instance();
+    auto credentials = sim::wimax::SimulatedDeviceCredentials::install(chip);
+    const tlstest::TempFolder& certDir = c.strangerCertificate ? f.otherDir : f.dir;
+    credentials->setCertificate(1, tlstest::ReadBytes(certDir / "client.der"));
+    credentials->setPrivateKey(1, tlstest::ReadBytes(certDir / "client.key"));
+    auto authenticator =
+        SimulatedAuthenticator::install(chip, {"127.0.0.1", static_cast<uint16_t>(server.port), server.secret});
+    startWithService();
+    // The network publishes the admitted device's address.
+    const std::string id = serviceID;
+    authenticator->setOnAdmitted([id] {
+      auto store = platform::DynamicStore::create("simulated network");
+      store->setValue(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", id, "IPv4"),
+                      fnd::Value::dictionaryOf({{"Addresses", fnd::Value::arrayOf({"10.64.0.2"})}, {"Router", "10.64.0.1"}}));
+    });
+    controller.clearLog();
+    const size_t upsBefore = connecting.count("pppConnectionIsUp");
+    const size_t reconnectsBefore = connecting.count("queueReconnectAttempt");
+
+    EXPECT_EQ(0, device->connect());
+    EXPECT_TRUE(controller.logged("Preflight Succeeded"));
+    // The road ends in Getting IP, or in a failure: counted (67) or queued for a retry (199).
+    ASSERT_TRUE(runUntil([&] {
+      return device->getConnectionState() == devices::kStateGettingIP ||
+             controller.logged("4g Connection Failure Number 1") ||
+             connecting.count("queueReconnectAttempt") > reconnectsBefore;
+    })) << [&] {
+      std::string text;
+      for (const std::string& l : controller.log()) text += l + "\n";
+      return text;
+    }();
+    device->eapSupplicant().waitForAuthThreads();
+    settle();
+    if (c.up) {
+      EXPECT_EQ(authenticator->state(), SimulatedAuthenticator::State::Admitted);
+      // The IP monitor finds the address within its 10 s period.
+      advance(10.0);
+      EXPECT_EQ(devices::kStateConnected, device->getConnectionState());
+      EXPECT_TRUE(controller.logged("WiMAX Device Is Active, IP Address: 10.64.0.2, Gateway: 10.64.0.1"));
+      EXPECT_EQ("10.64.0.2", device->getIPAddress());
+      EXPECT_EQ(upsBefore + 1, connecting.count("pppConnectionIsUp"));
+      EXPECT_EQ(0, RasEapInitialized());
+    } else {
+      EXPECT_NE(authenticator->state(), SimulatedAuthenticator::State::Admitted);
+      // The attempt is over: no longer connecting, authenticating or getting an address (what
+      // follows the failure's 3 and 4 depends on the answer to the connection-error alert).
+      const int s = device->getConnectionState();
+      EXPECT_TRUE(s != devices::kStateConnecting && s != devices::kStateConnected &&
+                  s != devices::kStateAuthentication && s != devices::kStateGettingIP)
+          << s;
+      if (c.mipError != 0) EXPECT_EQ("Connect Error: 67", connecting.disconnectStatus);
+      EXPECT_EQ(upsBefore, connecting.count("pppConnectionIsUp"));
+    }
+    EXPECT_EQ(c.mipError, device->lastMIPError());
+    EXPECT_EQ(c.queuedReconnect, connecting.count("queueReconnectAttempt") > reconnectsBefore);
+    if (c.failureLine) EXPECT_TRUE(controller.logged(c.failureLine));
+    for (const std::string& line : controller.log()) {
+      EXPECT_EQ(line.find("PRIVATE KEY"), std::string::npos) << line;
+      EXPECT_EQ(line.find("ttls password"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST_F(Connect, ServiceIsMadeThroughTheHelperToolInAtMostFiveRounds) {
+  Pki& f = SharedPki();
+  auto credentials = sim::wimax::SimulatedDeviceCredentials::install(SimulatedChip::instance());
+  credentials->setCertificate(1, tlstest::ReadBytes(f.dir / "client.der"));
+  credentials->setPrivateKey(1, tlstest::ReadBytes(f.dir / "client.key"));
+  connecting.grantRights = true;
+  struct Case {
+    const char* name;
+    std::string result;
+    size_t rounds;
+    std::optional<std::string> saved;
+  } cases[] = {
+      {"service ID between the markers", "made XXZZXXVVservice-42XXZZXXVV", 1, "service-42"},
+      {"never a marked ID", "the tool could not make it", 5, std::nullopt},
+  };
+  startConnecting();
+  device->startNetworkSearch();
+  settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tool = std::make_shared<Scripted_Tool>();
+    tool->resultData = c.result;
+    devices::BASAuthorizationClientInterface::setKit(tool);
+    device->saveServiceID("");
+    device->setConnectionState(devices::kStateIdle);
+    controller.clearLog();
+    EXPECT_EQ(0, device->connect());
+    devices::BASAuthorizationClientInterface::setKit(nullptr);
+    EXPECT_TRUE(controller.logged("WiMAX Rights Acquired"));
+    EXPECT_EQ(tool->requests.size(), c.rounds);
+    EXPECT_EQ(controller.countOf("Service Not Created. Start of Results"), c.saved ? 0u : 5u);
+    EXPECT_EQ(device->savedServiceID(), c.saved);
+    if (c.saved) EXPECT_TRUE(controller.logged("Service Created: " + *c.saved));
+    // The attempt goes on either way, with whatever service is saved: the sync is sent.
+    EXPECT_EQ(devices::kStateConnecting, device->getConnectionState());
+    EXPECT_EQ(device->serviceToDial(), c.saved);
+    EXPECT_EQ(connecting.count("relinquishRights"), connecting.count("acquireRights"));
+    device->eapSupplicant().waitForAuthThreads();
+    settle();
+  }
+}
+
+TEST_F(Connect, ConnectDoesNothingWithoutAStationOrWhileConnecting) {
+  startConnecting();
+  controller.clearLog();
+  EXPECT_EQ(0, device->connect());  // no base station known yet
+  EXPECT_FALSE(controller.logged("Trying To Connect"));
+  device->startNetworkSearch();
+  settle();
+  device->setConnectionState(devices::kStateConnecting);
+  EXPECT_EQ(0, device->connect());
+  EXPECT_FALSE(controller.logged("Trying To Connect"));
+}
+
+TEST_F(Connect, FailureRulesCountOnlyNonRetryableFailuresAndFallBackOnTheThird) {
+  startConnecting();
+  struct Step {
+    int error;
+    int countAfter;  // connection errors counted afterwards
+  } steps[] = {{199, 0}, {67, 1}, {-41, 1}, {67, 2}, {-40, 2}, {67, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.error);
+    device->attemptConnection(1);  // a new attempt: its first failure counts
+    device->failedToConnect(s.error);
+    settle();
+  }
+  EXPECT_EQ(1, controller.switchesToCDMA.load());
+  EXPECT_TRUE(controller.logged("Falling back to 3g"));
+  EXPECT_EQ(3u, connecting.count("queueReconnectAttempt"));
+  const size_t before = connecting.count("checkAutoConnect");
+  advance(2.5);
+  EXPECT_EQ(before + 1, connecting.count("checkAutoConnect"));
+  // Only the first failure of an attempt is handled.
+  controller.clearLog();
+  device->attemptConnection(1);
+  device->failedToConnect(67);
+  device->failedToConnect(67);
+  EXPECT_EQ(1u, controller.countOf("4g Connection Failure Number 1"));
+}
+
+TEST_F(Connect, DisconnectingBecomesDisconnectedAfterFiveSeconds) {
+  startConnecting();
+  device->setConnectionState(devices::kStateDisconnecting);
+  advance(4.5);
+  EXPECT_EQ(devices::kStateDisconnecting, device->getConnectionState());
+  advance(1.0);
+  EXPECT_EQ(devices::kStateDisconnected, device->getConnectionState());
+  // Every state change re-arms the watchdog.
+  device->setConnectionState(devices::kStateDisconnecting);
+  advance(3.0);
+  device->setConnectionState(devices::kStateDisconnecting);
+  advance(3.0);
+  EXPECT_EQ(devices::kStateDisconnecting, device->getConnectionState());
+}
+
+TEST_F(Connect, AddressIsAwaitedOnlyWhileGettingIP) {
+  startWithService();
+  controller.clearLog();
+  device->ipHasChanged(serviceID);  // not in state 9: nothing
+  EXPECT_FALSE(controller.logged("WiMAX Device IP Address is not yet available from OS, deferring"));
+  device->setConnectionState(devices::kStateGettingIP);
+  device->ipHasChanged(serviceID);
+  advance(1.0);
+  EXPECT_EQ(3u, controller.countOf("WiMAX Device IP Address is not yet available from OS, deferring"));
+  auto store = platform::DynamicStore::create("test network");
+  ASSERT_TRUE(store->setValue(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", serviceID, "IPv4"),
+                              fnd::Value::dictionaryOf({{"Addresses", fnd::Value::arrayOf({"10.1.2.3"})}})))
+      << store->lastError();
+  advance(1.0);
+  EXPECT_NE(devices::kStateConnected, device->getConnectionState());  // no gateway yet
+  store->setValue(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", serviceID, "IPv4"),
+                  fnd::Value::dictionaryOf({{"Addresses", fnd::Value::arrayOf({"10.1.2.3"})}, {"Router", "10.1.2.1"}}));
+  advance(0.5);
+  EXPECT_EQ(devices::kStateConnected, device->getConnectionState());
+  EXPECT_TRUE(controller.logged("WiMAX Device Is Active, IP Address: 10.1.2.3, Gateway: 10.1.2.1"));
+}
+
+TEST_F(Connect, ConnectTimeoutFromTheFeatureSettingCancelsTheAttempt) {
+  struct Case {
+    std::optional<std::string> setting;
+    double seconds;
+  } cases[] = {{std::nullopt, 30.0}, {"12000", 12.0}, {"0", 30.0}};
+  startConnecting();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    controller.features.clear();
+    if (c.setting) controller.features["fm ::group ::feature :>id :=WiMAX ::setting :>id :=AuthTimeout"] = *c.setting;
+    controller.clearLog();
+    const int disconnectsBefore = device->disconnects;
+    device->setConnectionState(devices::kStateAuthentication);
+    device->startConnectionTimeout();
+    advance(c.seconds - 0.5);
+    EXPECT_FALSE(controller.logged("cancelAuth"));
+    advance(1.0);
+    EXPECT_TRUE(controller.logged("cancelAuth"));
+    EXPECT_EQ(disconnectsBefore + 1, device->disconnects);
+  }
+}
+
+}  // namespace
+}  // namespace wimax
