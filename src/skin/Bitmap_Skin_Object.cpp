@@ -20,12 +20,19 @@ const char* const kTooEarlyRect = "****** NOTE: XML artwork accessed too early (
 const char* const kTooEarlyZ = "****** NOTE: XML artwork accessed too early (Z Draw order not parsed yet or deleted)";
 }  // namespace
 
+bool Skin_Host_View::Is_Visible_Image_In_Panel(Bitmap_Skin_Object& item) {
+  return !item.Get_Invisible() && !item.Get_Persistently_Hidden_From_Drawing() && !item.Get_Hidden_From_Drawing_Status();
+}
+
 std::shared_ptr<Bitmap_Skin_Object> Bitmap_Skin_Object::Create() {
   if (!app::tarvelCMAppDelegate()) return nullptr;
   return std::shared_ptr<Bitmap_Skin_Object>(new Bitmap_Skin_Object());
 }
 
-Bitmap_Skin_Object::~Bitmap_Skin_Object() = default;
+Bitmap_Skin_Object::~Bitmap_Skin_Object() {
+  if (animation_Info && animation_Info->needs_Remove_From_Animation_List)
+    if (auto list = animation_List.lock()) list->Remove(this);
+}
 
 bool Bitmap_Skin_Object::Record_Missing_Rect_Note() {
   if (item_Bitmap_Details) return false;
@@ -532,6 +539,7 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
     return;
   }
   is_View_Already_Attached = true;
+  Initialize_Possible_Animation();
   if (!is_Hidden_From_Drawing) Mark_Dirty(Grown_Rect());
 }
 
@@ -720,6 +728,106 @@ bool Bitmap_Skin_Object::Determine_Proven_Reverse_Order_Powerbars(bool* highest,
   if (highest) *highest = hi;
   if (lowest) *lowest = lo;
   return answer;
+}
+
+}  // namespace skin
+
+namespace skin {
+
+// --- animation
+
+void Bitmap_Skin_Object::Initialize_Possible_Animation() {
+  if (type_Of_Item != 4 || !animation_Info || currently_Addressable_Sub_Images < 1) return;
+  Skin_Animation_Info& a = *animation_Info;
+  if (a.needs_Remove_From_Animation_List) return;
+  auto* s = app::Controller_Skin();
+  auto list = s ? s->Get_Animation_Timer_Skin_Item_List() : nullptr;
+  if (!list) return;
+  if (a.frame_Delay != 0) a.seconds_Between_Frames = a.frame_Delay / 60.0;
+  if (a.seconds_Between_Frames == 0 || a.seconds_Between_Frames < 1.0 / 30.0) a.seconds_Between_Frames = 0.03333333333;
+  a.animation_Frames_Per_Second = 1.0 / a.seconds_Between_Frames;
+  a.animation_Events_Permitted = true;
+  list->Append(this);
+  animation_List = list;
+  a.needs_Remove_From_Animation_List = true;
+}
+
+bool Bitmap_Skin_Object::Mark_For_Animation_Update_If_In_Active_View() {
+  if (type_Of_Item != 4 || !animation_Info || !is_View_Already_Attached || view_Is_Actively_Blocked_For_Delete_Soon ||
+      currently_Addressable_Sub_Images < 1 || is_Persistently_Hidden_From_Drawing || is_Hidden_From_Drawing ||
+      is_Invisible || !attached_View || !animation_Info->animation_Events_Permitted)
+    return false;
+  Skin_Animation_Info& a = *animation_Info;
+  auto* s = app::Controller_Skin();
+  if (!s) return false;
+  bool hidden = false;
+  if (!a.last_Animation_Ticks_Initialized) {
+    Skin_Rect r = Get_Resized_Location_Rect(&hidden);
+    if (hidden) return false;
+    a.last_Animation_Ticks = s->Get_Raw_Nanosecond_Start_Time();
+    a.last_Animation_Ticks_Initialized = true;
+    attached_View->setNeedsDisplayInRect(r);
+    return true;
+  }
+  if (double(s->Measure_Elapsed_Nanoseconds(a.last_Animation_Ticks)) / 1e9 < a.seconds_Between_Frames) return false;
+  Skin_Rect r = Get_Resized_Location_Rect(&hidden);
+  if (hidden) return false;
+  attached_View->setNeedsDisplayInRect(r);
+  return true;
+}
+
+bool Bitmap_Skin_Object::Calculate_Animated_Item_New_State_Enum() {
+  if (type_Of_Item != 4 || !animation_Info || !animation_Info->last_Animation_Ticks_Initialized) return false;
+  Skin_Animation_Info& a = *animation_Info;
+  auto* s = app::Controller_Skin();
+  if (!s || !(a.seconds_Between_Frames > 0)) return false;
+  double e = double(s->Measure_Elapsed_Nanoseconds(a.last_Animation_Ticks)) / 1e9;
+  if (e >= 120.0) {
+    a.last_Animation_Ticks = s->Get_Raw_Nanosecond_Start_Time();
+    e = 0;
+  }
+  if (e < a.seconds_Between_Frames) return false;
+  const double n = total_Abstract_States;
+  const double cur = current_Abstract_State_Enum;
+  double f = e / a.seconds_Between_Frames;
+  if (f >= 2 * n) f = 1.0;
+  auto toState = [](double v) -> std::uint32_t {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.0) return 4294967295u;
+    return std::uint32_t(v);
+  };
+  std::uint32_t next;
+  if (a.cycle) {
+    double v = cur + f;
+    if (v >= n) v -= n;
+    if (v >= n) v -= n;
+    if (v >= n) v = 0;
+    next = toState(v);
+  } else {
+    if (f >= n) f = 1.0;
+    if (!a.cycle_Direction_Downward) {
+      double room = std::max(0.0, n - cur - 1);
+      if (room >= f) {
+        next = toState(cur + f);
+        if (double(next) == n - 1) a.cycle_Direction_Downward = true;
+      } else {
+        next = toState(std::max(0.0, n - std::trunc(f - room)));
+        a.cycle_Direction_Downward = true;
+      }
+    } else if (cur >= f) {
+      next = toState(cur - f);
+      if (next == 0) a.cycle_Direction_Downward = false;
+    } else if (f - cur >= n) {
+      next = toState(n - 1);
+    } else {
+      next = toState(std::trunc(f - cur));
+      a.cycle_Direction_Downward = false;
+    }
+  }
+  current_Abstract_State_Enum = next;
+  current_Abstract_State.reset();
+  a.last_Animation_Ticks = s->Get_Raw_Nanosecond_Start_Time();
+  return true;
 }
 
 }  // namespace skin

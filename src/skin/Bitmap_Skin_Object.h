@@ -22,22 +22,30 @@
 #include "app_services/XML_Scan.h"
 #include "skin/Item_States_Skin_Object.h"
 #include "skin/Region_Skin_Object.h"
+#include "skin/Skin_Animation_List.h"
 #include "skin/Skin_Item_Protocol.h"
 
 namespace skin {
 
-// The animation record of an animated image: frame delay (ticks), loop and cycle flags; the other
-// fields belong to the animation and start at zero.
+// The animation record of an animated image (`Skin_Animation_Info`): the frame delay in ticks of
+// 1/60 s (`ticks_Per_Frame`), the loop flag (kept, not consulted) and the cycle flag (true: the
+// frames run in a circle; false: up and down), as the construction gives them; the other fields
+// belong to the running animation and start at zero.
 struct Skin_Animation_Info {
-  std::uint32_t frame_Delay = 0;
-  bool loop = false;
-  bool cycle = false;
-  std::uint32_t frames = 0;
-  std::uint32_t tick = 0;
-  std::uint32_t frame = 0;
+  std::uint32_t frame_Delay = 0;  // ticks_Per_Frame
+  bool loop = false;              // is_Looped_Animation
+  bool cycle = false;             // is_Cycling_Animation
+  std::uint32_t frames = 0;       // the element's "frames"
+  std::uint64_t last_Animation_Ticks = 0;  // raw clock of the last frame step
+  bool last_Animation_Ticks_Initialized = false;
+  double animation_Frames_Per_Second = 0;
+  double seconds_Between_Frames = 0;
+  bool animation_Events_Permitted = false;
+  bool needs_Remove_From_Animation_List = false;
+  bool cycle_Direction_Downward = false;
 };
 
-class Bitmap_Skin_Object : public Skin_Item_Protocol {
+class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item {
  public:
   // `init`: nullptr without the controller.
   static std::shared_ptr<Bitmap_Skin_Object> Create();
@@ -177,6 +185,15 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol {
   void Unswap_Artwork_Resource_Path(Skin_Host_View* subview);
   void Reattach_Highlighted_Image_Using_Art_Name(const std::optional<std::string>& art_Name, Skin_Host_View* subview);
 
+  // --- animation (type 4)
+  // Enters the item in the controller's animation list (when its art holds slices).
+  void Initialize_Possible_Animation();
+  // The animation timer's question: true when the item asked its view to redraw it because its
+  // next frame is due.
+  bool Mark_For_Animation_Update_If_In_Active_View() override;
+  // Called by the view while it draws the item: true when the frame advanced.
+  bool Calculate_Animated_Item_New_State_Enum();
+
   // Signal-meter order: true when the states run from strongest to weakest; the out-flags say
   // whether the highest or the lowest state is the disabled one. Computed once, then cached.
   bool Determine_Proven_Reverse_Order_Powerbars(bool* highest_Is_Disabled, bool* lowest_Is_Disabled);
@@ -245,6 +262,7 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol {
   std::uint32_t total_Image_Detaches_Debug_Count = 0;
   std::optional<Skin_Rect> debug_Updating_Request_Rect;
   std::string loaded_Art_Path;
+  std::weak_ptr<Skin_Animation_List> animation_List;
 };
 
 }  // namespace skin

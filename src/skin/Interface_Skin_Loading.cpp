@@ -221,8 +221,11 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
       kind = "incompatible";
     }
   }
-  // Slider panels are realigned here once their alignment is in place (the slider panel run time);
-  // until then every panel stays where the description put it.
+  if (!(s && s->Is_Skin_Choice_Product_Classic_Tarvel()) && !skinTree->Realign_All_Pending_Slider_Panels(mode, theme) &&
+      !subject) {
+    subject = *path;
+    kind = "reposition";
+  }
   double dx = 0, dy = 0;
   if (s && s->Is_Skin_Choice_Needing_Shift_Of_Every_Item() && s->Get_Load_Skin_Using_Pixl_Shift_Required(&dx, &dy)) {
     if (!skinTree->Reposition_All_Non_Background_Items_Globally_Using_Offset(mode, theme, dx, dy) && !subject) {

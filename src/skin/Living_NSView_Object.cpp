@@ -31,11 +31,12 @@ bool Living_NSView_Object::Record_Missing(bool zOrder) {
 
 void Living_NSView_Object::Set_Initial_Location_Rect(Skin_Rect rect) {
   if (!region) {
-    Log_Debug("****** NOTE: XML text accessed too early (Rect Bounds not parsed yet or deleted) Set_Initial_Location_Rect");
+    Log_Debug(
+        "****** NOTE: XML text accessed too early (Rect Bounds not parsed yet or deleted) Set_Initial_Location_Rect");
     return;
   }
   region->Set_Initial_Location_Rect(rect);
-  if (is_View_Already_Attached) Log_Debug("PROGRAMMER ERROR : Set_Initial_Location_Rect called too late");
+  if (is_This_View_Already_Attached) Log_Debug("PROGRAMMER ERROR : Set_Initial_Location_Rect called too late");
 }
 
 Skin_Rect Living_NSView_Object::Get_Location_Rect() {
@@ -72,15 +73,75 @@ Skin_Point Living_NSView_Object::Get_Current_Center_In_View(Skin_Host_View*) {
   return region->Get_Current_Center_In_View();
 }
 
+bool Is_Blank_Contents(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return true;
+  return text->size() == 1 && ((*text)[0] == ' ' || (*text)[0] == '\0');
+}
+
 std::optional<std::string> Living_NSView_Object::Reveal_Tooltip(Skin_Host_View*) {
-  if (is_Invisible || is_Hidden_Offscreen) return std::nullopt;
+  if (!tool_Tip_Info || is_Invisible || is_Invisible_Contents) return std::nullopt;
   if (auto* s = app::Controller_Skin(); s && s->Is_Skin_Choice_Banning_All_Tooltips()) return std::nullopt;
-  std::optional<std::string> candidate;
-  if (tooltip_Target && tooltip_Action) candidate = tooltip_Action(tooltip_Target, *this);
-  if (!candidate) candidate = tool_Tip_Info;
-  if (!candidate || candidate->empty()) return std::nullopt;
-  if (candidate->size() == 1 && ((*candidate)[0] == ' ' || (*candidate)[0] == '\0')) return std::nullopt;
+  const bool fromAction = tooltip_Target && tooltip_Action;
+  std::optional<std::string> candidate = fromAction ? tooltip_Action(tooltip_Target, *this) : tool_Tip_Info;
+  if (!candidate) return std::nullopt;
+  // The blank test looks at the skin's text, not at the candidate.
+  if (tool_Tip_Info->empty()) return fromAction ? candidate : std::nullopt;
+  if (Is_Blank_Contents(tool_Tip_Info)) return std::nullopt;
   return candidate;
+}
+
+void Living_NSView_Object::Set_Invisible_Is_From_Text_Render(bool invisible, bool fromText) {
+  if (invisible) {
+    is_Invisible = true;
+    return;
+  }
+  if (!is_Invisible) return;
+  is_Invisible = false;
+  recently_Was_Unhidden = true;
+  if (Is_Text_Item() && !item_Hidden_Offscreen && !fromText) Unhide_Attached_Text_Load_Deferred_Font();
+}
+
+void Living_NSView_Object::Set_Item_Hidden_Offscreen_Is_From_Text_Render(bool hidden, bool fromText) {
+  bool shown = false;
+  if (hidden != item_Hidden_Offscreen) {
+    if (hidden) {
+      if (item_Hidden_Offscreen_Pixels == 0) Set_Hidden_Item_Offset_For_Attached_Items(true);
+      item_Hidden_Offscreen_Pixels = kHidden_Offscreen_Pixels;
+    } else {
+      if (item_Hidden_Offscreen_Pixels != 0) Set_Hidden_Item_Offset_For_Attached_Items(false);
+      item_Hidden_Offscreen_Pixels = 0;
+      recently_Was_Unhidden = true;
+      shown = true;
+    }
+  }
+  item_Hidden_Offscreen = hidden;
+  if (shown && Is_Text_Item()) {
+    if (!fromText) Unhide_Attached_Text_Load_Deferred_Font();
+    Set_Text_Needs_Os_Display_In_Rect();
+  }
+}
+
+bool Living_NSView_Object::Item_Has_Mouse_Hover_Interraction() {
+  return !(region && region->Get_Has_Attribute_Mouse_Fallthrough());
+}
+
+bool Living_NSView_Object::Item_Has_Mouse_Hit_Interraction() {
+  return !(region && region->Get_Has_Attribute_Mouse_Fallthrough());
+}
+
+void Living_NSView_Object::Set_Hidden_Item_Offset_For_Attached_Items(bool) {
+  if (is_This_View_Already_Attached)
+    Log_Debug("PROGRAMMER ERROR : Need to override Set_Hidden_Item_Offset_For_Attached_Items");
+}
+
+void Living_NSView_Object::Force_Update_Of_Visible_Window_Item() {
+  if (is_This_View_Already_Attached)
+    Log_Debug("PROGRAMMER ERROR : Need to override Force_Update_Of_Visible_Window_Item");
+}
+
+Skin_Rect Living_NSView_Object::Get_Resized_Location_Rect() {
+  if (Record_Missing(false)) return {};
+  return region->Get_Resized_Location_Rect();
 }
 
 bool Living_NSView_Object::Determine_Assignable_To_This_View_Panel_Name(const std::optional<std::string>& name) {
@@ -88,7 +149,7 @@ bool Living_NSView_Object::Determine_Assignable_To_This_View_Panel_Name(const st
 }
 
 bool Living_NSView_Object::Determine_Assignable_To_This_View(const std::optional<std::string>& cls) {
-  if (attached_View) return false;
+  if (is_This_View_Already_Attached) return false;
   return Determine_Assignable_For_Group_Key(optional_Group_Key_ID, cls);
 }
 
@@ -102,6 +163,7 @@ void Living_NSView_Object::Store_Resized_Location_Scale(float x, float y) {
 
 void Living_NSView_Object::Set_Resized_Location_Rect(Skin_Rect rect, int caller) {
   if (region) region->Set_Resized_Location_Rect(rect, caller);
+  if (is_This_View_Already_Attached) Log_Debug("PROGRAMMER ERROR : Need to override Set_Resized_Location_Rect");
 }
 
 bool Living_NSView_Object::Reposition_Early_Item_Location_Offset_X_Y_Before_Renderred(float dx, float dy) {
@@ -117,7 +179,7 @@ bool Living_NSView_Object::Set_Item_Location_Offset_X_Y_Redraw_If_Changed(float 
   Skin_Rect r = region->Get_Initial_Location_Rect();
   r.x += dx, r.y += dy;
   region->Set_Location_Rect(r);
-  Set_Resized_Location_Rect(region->Get_Resized_Location_Rect(), 2);
+  if (is_This_View_Already_Attached) Set_Resized_Location_Rect(region->Get_Resized_Location_Rect(), 2);
   return true;
 }
 

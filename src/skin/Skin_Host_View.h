@@ -20,6 +20,7 @@ class QPainter;
 namespace skin {
 
 class Bitmap_Skin_Object;
+class Skin_Item_Protocol;
 
 class Skin_Host_View {
  public:
@@ -35,6 +36,12 @@ class Skin_Host_View {
   // the change is to be dropped. Other views do nothing.
   virtual void Negate_Hover_Or_Press_State_Forcefully(Bitmap_Skin_Object& item, std::uint32_t new_Item_State,
                                                       bool* state_Futile) {}
+  // `Is_Visible_Image_In_Panel:`: a bitmap that is neither invisible, persistently hidden from
+  // drawing nor hidden from drawing (defined with the bitmap items).
+  virtual bool Is_Visible_Image_In_Panel(Bitmap_Skin_Object& item);
+  // `Determine_Item_Within_Visible_Pane:is_From_Update_Event:`: whether the view takes the item
+  // now (for drawing or hit tests); the base takes every item.
+  virtual bool Determine_Item_Within_Visible_Pane(Skin_Item_Protocol& item, bool is_From_Update_Event) { return true; }
   // The widget the items' own views become children of; nullptr for a view without widgets.
   virtual QWidget* Subview_Container() { return nullptr; }
   // `lockFocusIfCanDraw`: the painter of the drawing in progress (widget coordinates), nullptr

@@ -20,6 +20,11 @@
 // converts its rect into view coordinates (y' = pane height − y − h, plus the drawer offsets) and
 // registers it under its key. A walk never stops at a bad item: it logs, goes on, and answers false
 // at the end.
+//
+// Once built, the loader aligns the slider panels, and the views and the main window work on the
+// tree through its run-time operations (Skin_Window_Multimode_Runtime.cpp): finding items by key,
+// hiding and showing groups, default hidden states, the global offset, attaching items to a view
+// and detaching them, redraw, and the hit test in z-order.
 
 #include <cstdint>
 #include <map>
@@ -38,6 +43,7 @@ namespace skin {
 
 class Interface_Skin_Loading;
 class Bitmap_Skin_Object;
+class Skin_Host_View;
 
 class Skin_Window_Multimode {
  public:
@@ -210,6 +216,67 @@ class Skin_Window_Multimode {
   bool Reposition_All_Non_Background_Items_Globally_Using_Offset(std::uint32_t mode_Size, std::uint32_t skin_Theme,
                                                                  double x_Shift, double y_Shift);
 
+  // --- slider panels (Skin_Window_Multimode_Runtime.cpp)
+  // Aligns every panel that waits for alignment, in passes: a panel whose reference is not placed
+  // yet waits for the next pass (at most 100 further passes; false, logged, when panels still wait
+  // then, as with panels that name each other).
+  bool Realign_All_Pending_Slider_Panels(std::uint32_t mode_Size, std::uint32_t skin_Theme);
+
+  // --- run-time operations (Skin_Window_Multimode_Runtime.cpp)
+  // Hide or show every item whose key contains `group_Key` (letter case ignored). Results are
+  // cached by group key (never invalidated; no new entries once the cache holds 350): a second call
+  // with the same key works on the items found the first time. True unless a bitmap item failed.
+  // The lightweight flag changes nothing: bitmaps always change in the lightweight manner.
+  bool Change_Hidden_Status_For_Item_Grouping(Skin_Host_View* view, const std::string& group_Key_To_Match,
+                                              bool lightweight, bool hide_Item);
+  bool Change_Hidden_Status_For_Item_Grouping_Store_Cache(Skin_Host_View* view, const std::string& group_Key_To_Match,
+                                                          bool lightweight, bool hide_Item,
+                                                          std::optional<std::vector<Item>>* cached_Results);
+  bool Change_Hidden_Status_For_List_Items(Skin_Host_View* view, const std::vector<Item>* items_List, bool lightweight,
+                                           bool hide_Item);
+  // Case-insensitive search; the (location, length) of the first match.
+  static bool Find_Range_Of_Substring(const std::string& string, const std::string& substring,
+                                      std::pair<std::size_t, std::size_t>* result);
+  // The skinnable view's cache of partial end keys: partial key → (full key, item) records.
+  using Partial_End_Key_Cache = std::map<std::string, std::vector<std::pair<std::string, Item>>>;
+  void Set_Window_Items_Partial_End_Key_Cache(std::unique_ptr<Partial_End_Key_Cache> cache) {
+    window_Items_Partial_End_Key_Cache = std::move(cache);
+  }
+  Partial_End_Key_Cache* Get_Window_Items_Partial_End_Key_Cache() const { return window_Items_Partial_End_Key_Cache.get(); }
+  const std::map<std::string, std::vector<Item>>* Get_Window_Items_Keyed_Cache() const {
+    return window_Items_Keyed_Cache ? &*window_Items_Keyed_Cache : nullptr;
+  }
+  // Subpane 0 is the panel "GPS.Slider", 1 "Apps.Slider": hides or shows their view-backed items;
+  // false for other numbers.
+  bool Hide_Subview_Window_Objects_In_Subpane(std::uint32_t subpane, bool hide_Item);
+  void Force_Update_Of_Visible_Window_Items();
+  void Set_Default_Hidden_Object_States_For_Known_Window_Items();
+  void Set_Default_Hidden_Object_States_For_Known_Window_Items_Larger_Window();
+  void Set_Every_Skin_Item_Reposition_Offset(std::int32_t x, std::int32_t y) {
+    recent_Global_Offset_X = x, recent_Global_Offset_Y = y;
+  }
+  void Get_Every_Skin_Item_Reposition_Offset(std::int32_t* x, std::int32_t* y) const {
+    if (x) *x = recent_Global_Offset_X;
+    if (y) *y = recent_Global_Offset_Y;
+  }
+  // Stores the offset and moves every item with a record by (x, −y) from its initial rect (y
+  // counts downwards), redrawing in `view` where it moved.
+  void Reposition_Every_Skin_Item_If_Needed(std::int32_t x_Offset, std::int32_t y_Offset, Skin_Host_View* subview);
+  // Attaches every text item that is not attached yet with its cached string at its resized rect.
+  void Attach_Deferred_Skin_View_Items(Skin_Host_View* view);
+  // Attaches the items a view of `named_View_To_Match` takes (slider panels get their host view;
+  // texts and web views are only redrawn: they attach when their text or page arrives).
+  void Force_Load_And_Attach_Of_All_Visible_Window_Items(Skin_Host_View* view,
+                                                         const std::optional<std::string>& named_View_To_Match);
+  void Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
+  // The item under `location` (view coordinates), the topmost depth first; at one depth bitmaps
+  // first, then web views (hover only), then view-backed items with hit or hover interaction.
+  // Exactly one of the two flags is set by callers.
+  Item Get_Skin_Object_Intercept_For_Location_Honoring_Z_Order(Skin_Point location, Skin_Point window_Location,
+                                                               bool only_Seek_Hittable, bool only_Seek_Hover,
+                                                               Skin_Host_View* current_View);
+  bool Validate_Point_Inside_Item(Skin_Item_Protocol* item, Skin_Point location);
+
  private:
   Skin_Window_Multimode() = default;
   // Registration: hit-region list, panel item list (not for slider panels), keyed dictionary.
@@ -240,6 +307,8 @@ class Skin_Window_Multimode {
   std::vector<Item> window_Hit_Region_Items;
   std::optional<std::vector<Item>> window_Items_For_A_Panel;
   std::vector<std::string> current_XML_Parser_Alias_Path;
+  std::optional<std::map<std::string, std::vector<Item>>> window_Items_Keyed_Cache;
+  std::unique_ptr<Partial_End_Key_Cache> window_Items_Partial_End_Key_Cache;
 };
 
 }  // namespace skin

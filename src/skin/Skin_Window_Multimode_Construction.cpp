@@ -124,6 +124,8 @@ bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std
     if (lf) loop = true;
     if (s->Is_Skin_Choice_Animated_Cycle_Means_Opposite()) cycle = !cycle;
     u.has_Animation = true;
+    // The frames are the filmstrip's states.
+    u.total_States = u.animation_Frames;
     u.animation_Cycle = cycle;
     u.animation_Loop = loop;
   }
@@ -579,7 +581,7 @@ bool Skin_Window_Multimode::Attach_Hardwired_Item_GPRS_Big_Status_Version_2_Skin
     Skin_Rect r = text->Get_Location_Rect();
     rect = {r.x - 90, r.y + r.height + 2, r.width + 90, r.height};
     alignment = text->Get_Alignment();
-    size = text->Get_Font_Size();
+    size = text->Get_Text_Init().font_Size;  // the description's size, converted again by the new text
     if (!text->Get_Face_Name().empty()) face = text->Get_Face_Name();
   }
   return Attach_Hardwired_Text("GPRS Big Status", rect, size, 255, 255, 255, face, 3, alignment, mode, theme, group);

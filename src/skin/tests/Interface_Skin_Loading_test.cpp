@@ -145,3 +145,34 @@ TEST(SelectableSkins, CountStopsAtTheFirstMissingPickerFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// After the items are built the loader aligns the slider panels; panels that cannot be placed
+// (here two that name each other) are reported as a "reposition" problem of the description.
+TEST_F(SkinLoading, PanelsAreAlignedAfterTheBuildAndCirclesAreReported) {
+  const std::string panels =
+      R"(<UIPanel id="Ref" zorder="1" x="200" y="100" w="80" h="40" xstart="200" ystart="100" xend="280" yend="140"/>)"
+      R"(<UIPanel id="P" zorder="1" x="0" y="280" w="50" h="20" xstart="0" ystart="280" xend="50" yend="300" refidstart="Ref"/>)";
+  Write_Skin("Defaults_Encrypted/Skins/Default/MultiMode/", skintest::Description(button + panels));
+  EXPECT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
+  EXPECT_TRUE(controller.alerts.empty()) << ::testing::PrintToString(controller.alerts);
+  auto* tree = loader->Get_Main_Window_Ref()->skin_Fullsize[0].get();
+  ASSERT_TRUE(tree);
+  auto p = tree->Get_Window_Item_By_Key("UIPanel:P:P");
+  ASSERT_TRUE(p);
+  // Its top-left corner onto the reference's top-left corner (view coordinates).
+  EXPECT_EQ(p->Get_Location_Rect(), (skin::Skin_Rect{200, 200 - 20, 50, 20}));
+
+  const std::string circle =
+      R"(<UIPanel id="X" zorder="1" x="0" y="0" w="10" h="10" xstart="0" ystart="0" xend="10" yend="10" refidstart="Y"/>)"
+      R"(<UIPanel id="Y" zorder="1" x="50" y="50" w="10" h="10" xstart="50" ystart="50" xend="60" yend="60" refidstart="X"/>)";
+  Write_Skin("Defaults_Encrypted/Skins/Default/MultiMode/", skintest::Description(button + circle));
+  controller.alerts.clear();
+  loader->Load_All_Supported_Skin_Panels_From_XML();
+  ASSERT_FALSE(controller.alerts.empty());
+  EXPECT_EQ(controller.alerts.front().rfind("Resource file problem with self reposition definitions in main bundle: ", 0), 0u)
+      << controller.alerts.front();
+}
+
+}  // namespace

@@ -144,11 +144,11 @@ TEST(SkinItemKeys, HardwiredGpsTextsOfTheNamedDrawerPanel) {
   EXPECT_EQ(hardwired, 17);
   auto* status = b.Get<skin::Text_Skin_Object>("text:hardwired:GPS.Slider:GPS.Status");
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->Get_Location_Rect(), (skin::Skin_Rect{57, 98 - 5 - 12, 120, 12}));
+  EXPECT_EQ(status->Get_Text_Init().location_Rect, (skin::Skin_Rect{57, 98 - 5 - 12, 120, 12}));
   auto* title = b.Get<skin::Text_Skin_Object>("text:hardwired:GPS.Slider:GPS Panel description");
   ASSERT_TRUE(title);
   EXPECT_EQ(title->Get_Face_Name(), "Arial Bold");
-  EXPECT_EQ(title->Get_Font_Size(), 14u);
+  EXPECT_EQ(title->Get_Text_Init().font_Size, 14u);
   std::uint32_t r, g, bl;
   title->Get_Region_Skin_Object()->Get_Integer_RGBA(&r, &g, &bl, nullptr);
   EXPECT_EQ((std::vector<std::uint32_t>{r, g, bl}), (std::vector<std::uint32_t>{255, 255, 0}));

@@ -35,9 +35,10 @@ TEST(SkinWalks, WindowItemsInViewCoordinates) {
   EXPECT_TRUE(b.attached);
   EXPECT_EQ(b.Get<skin::Bitmap_Skin_Object>("imagebutton:cdma grouping:B")->Get_Location_Rect(),
             (Skin_Rect{10, 300 - 20 - 30, 50, 30}));
-  EXPECT_EQ(b.Get<skin::Text_Skin_Object>("text:cdma grouping:OnlyXY")->Get_Location_Rect(),
+  // Texts: the rect the walk hands over (the item widens it for its font).
+  EXPECT_EQ(b.Get<skin::Text_Skin_Object>("text:cdma grouping:OnlyXY")->Get_Text_Init().location_Rect,
             (Skin_Rect{5, 300 - 6 - 11, 400, 11}));
-  EXPECT_EQ(b.Get<skin::Text_Skin_Object>("text:cdma grouping:HeightOne")->Get_Location_Rect(),
+  EXPECT_EQ(b.Get<skin::Text_Skin_Object>("text:cdma grouping:HeightOne")->Get_Text_Init().location_Rect,
             (Skin_Rect{5, 300 - 6 - 11, 70, 11}));
   EXPECT_TRUE(b.Get<skin::Bitmap_Skin_Object>("imagebutton:cdma grouping:B")->Has_Mouse_Press_Interaction());
 }
@@ -330,7 +331,7 @@ TEST(SkinWalks, EveryElementKindOfARichDescription) {
   status->Get_Region_Skin_Object()->Get_Integer_RGBA(&r, &g, &bl, nullptr);
   EXPECT_EQ((std::vector<std::uint32_t>{r, g, bl}), (std::vector<std::uint32_t>{255, 204, 0}));
   EXPECT_TRUE(b.Get<skin::Text_Skin_Object>("scrollingtext:cdma grouping:Marquee")->Get_Is_Animated_Text());
-  EXPECT_EQ(b.Get<skin::Text_Skin_Object>("scrollingtext:cdma grouping:Marquee")->Get_Location_Rect().height, 11);
+  EXPECT_EQ(b.Get<skin::Text_Skin_Object>("scrollingtext:cdma grouping:Marquee")->Get_Text_Init().location_Rect.height, 11);
   auto* gps = b.Get<skin::Slider_Skin_Object>("UIPanel:GPS.Slider:GPS.Slider");
   EXPECT_TRUE(gps->Get_Alignment().is_Aligned_To_Others);
   EXPECT_FALSE(gps->Get_Panel_Already_Moved());

@@ -15,6 +15,7 @@
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Bundle.h"
 #include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Animation_List.h"
 #include "skin/Skin_Log.h"
 
 namespace skintest {
@@ -67,8 +68,16 @@ class Fake_Controller : public app::Controller_Services, public app::Controller_
   skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override { return loader; }
   skin::Main_Window_Skin_Slots* Get_Main_Window_Ref() override { return loader ? loader->Get_Main_Window_Ref() : nullptr; }
   std::int64_t Count_Total_Selectable_GUI_Skins() override { return skin::Count_Total_Selectable_GUI_Skins(); }
+  bool Is_Window_Trusted_For_Text_Attachment(const skin::Skin_Host_View* view) override {
+    return view && window_Trusted;
+  }
+  std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() override { return animation_List; }
+  bool Get_Is_Showing_Wifi_Connect_Panels() override { return showing_Wifi; }
+  bool Is_Skin_Choice_Product_2_28_Tarvel() override { return tarvel_228; }
 
   std::vector<std::string> debug, console, alerts;
+  bool window_Trusted = true, showing_Wifi = false, tarvel_228 = false;
+  std::shared_ptr<skin::Skin_Animation_List> animation_List = std::make_shared<skin::Skin_Animation_List>();
   bool classic = false, techfilters = false, shift = false, miniview_Now = false, loaded_Miniview = true;
   bool alert_Answer_Continue = true;
   std::int64_t skin_Choice = 0;

@@ -1,0 +1,168 @@
+// The default skin's first frame: reading the description, building the item tree, loading the
+// art and painting the window off screen, side by side with painting the same frame from images
+// decoded beforehand (the lower bound: only the drawing). Goal: the first frame within 2× of the
+// lower bound and under 50 ms. Prints both times and their ratio after the benchmark runs.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "controller_api/Controller_Services.h"
+#include "controller_api/Controller_Skin_Services.h"
+#include "foundation/Bundle.h"
+#include "skin/Bitmap_Skin_Object.h"
+#include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Window_Multimode.h"
+#include "skin/Skinnable_Window_View.h"
+
+namespace {
+
+struct Bench_Controller : app::Controller_Services, app::Controller_Skin_Services {
+  skin::Interface_Skin_Loading* loader = nullptr;
+  skin::Main_Window_Skin_Slots* Get_Main_Window_Ref() override { return loader ? loader->Get_Main_Window_Ref() : nullptr; }
+  skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override { return loader; }
+};
+
+Bench_Controller& Controller() {
+  static Bench_Controller c;
+  return c;
+}
+
+void Set_Up_Once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "bench_skin_first_frame";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  const char* dir = std::getenv("AIRDECK_BUNDLE_DIR");
+  fnd::Bundle::setMainBundlePath(dir ? dir : AIRDECK_BUNDLE_DIR_DEFAULT);
+  app::Set_Tarvel_CM_App_Delegate(&Controller());
+}
+
+// One whole first frame; false when the skin did not load.
+bool First_Frame(QImage& canvas) {
+  auto loader = skin::Interface_Skin_Loading::Create();
+  Controller().loader = loader.get();
+  if (!loader->Load_All_Supported_Skin_Panels_From_XML()) return false;
+  skin::Skinnable_Window_View view;
+  view.resize(canvas.size());
+  view.Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+  QPainter p(&canvas);
+  view.Paint_Into(p, view.Bounds());
+  p.end();
+  Controller().loader = nullptr;
+  return true;
+}
+
+// The same frame as a list of draws from decoded images.
+struct Draw {
+  QImage art;
+  QRectF target, source;
+};
+struct Pre_Decoded {
+  QImage backdrop;
+  std::vector<Draw> draws;
+};
+
+Pre_Decoded Decode_Frame() {
+  Pre_Decoded f;
+  auto loader = skin::Interface_Skin_Loading::Create();
+  Controller().loader = loader.get();
+  loader->Load_All_Supported_Skin_Panels_From_XML();
+  skin::Skinnable_Window_View view;
+  view.resize(442, 290);
+  view.Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+  skin::Skin_Window_Multimode* tree = loader->Get_Main_Window_Ref()->Current();
+  f.backdrop = tree->Get_Window_Backdrop_Art_Image();
+  for (std::uint32_t level = 0; level <= 5; ++level)
+    for (int pass = 0; pass < 2; ++pass)
+      for (const auto& item : tree->Get_Window_Hit_Region_Items()) {
+        auto* b = dynamic_cast<skin::Bitmap_Skin_Object*>(item.get());
+        if (!b || std::min<std::uint32_t>(b->Get_Draw_Z_Order(), 5) != level || b->Has_Mouse_Press_Interaction() != (pass == 1))
+          continue;
+        if (b->Get_Item_Image().isNull() || !view.Is_Visible_Image_In_Panel(*b)) continue;
+        bool clipped = false, not_Loaded = false;
+        const skin::Skin_Rect s = b->Get_Current_Source_Sub_Image_Source_Rect(&clipped, &not_Loaded);
+        const skin::Skin_Rect r = b->Get_Resized_Location_Rect(nullptr);
+        const QImage& art = b->Get_Item_Image();
+        f.draws.push_back({art, view.To_Widget_Rect(r), QRectF(s.x, art.height() - s.y - s.height, s.width, s.height)});
+      }
+  Controller().loader = nullptr;
+  return f;
+}
+
+void Paint_Pre_Decoded(const Pre_Decoded& f, QImage& canvas) {
+  QPainter p(&canvas);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(canvas.rect(), Qt::transparent);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.drawImage(QRectF(canvas.rect()), f.backdrop);
+  p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+  for (const Draw& d : f.draws) p.drawImage(d.target, d.art, d.source);
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+  Set_Up_Once();
+  QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state)
+    if (!First_Frame(canvas)) state.SkipWithError("the default skin did not load (is the bundle built?)");
+}
+BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_FirstFrame_PreDecoded(benchmark::State& state) {
+  Set_Up_Once();
+  const Pre_Decoded f = Decode_Frame();
+  QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) Paint_Pre_Decoded(f, canvas);
+  state.counters["draws"] = double(f.draws.size());
+}
+BENCHMARK(BM_FirstFrame_PreDecoded)->Unit(benchmark::kMillisecond);
+
+// Median of `n` timed runs of `fn`, in milliseconds.
+template <class F>
+double Median_Ms(int n, F fn) {
+  std::vector<double> t;
+  for (int i = 0; i < n; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    t.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  Set_Up_Once();
+  QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
+  const double first = Median_Ms(15, [&] { First_Frame(canvas); });
+  const Pre_Decoded f = Decode_Frame();
+  const double lower = Median_Ms(15, [&] { Paint_Pre_Decoded(f, canvas); });
+  const double create = Median_Ms(15, [&] { auto l = skin::Interface_Skin_Loading::Create(); });
+  const double load = Median_Ms(15, [&] {
+    auto l = skin::Interface_Skin_Loading::Create();
+    Controller().loader = l.get();
+    l->Load_All_Supported_Skin_Panels_From_XML();
+    Controller().loader = nullptr;
+  });
+  std::printf("loader %.2f ms, loader and tree %.2f ms\n", create, load);
+  std::printf("first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.1f (goal: under 50 ms and within 2x)\n",
+              first, lower, lower > 0 ? first / lower : 0.0);
+  benchmark::Shutdown();
+  return 0;
+}

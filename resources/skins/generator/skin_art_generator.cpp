@@ -1,0 +1,292 @@
+// skin_art_generator: draws the art of the default skin with QPainter and writes it as PNG files,
+// once at the skin's size and once at twice its size ("name@2x.png"), into the folder given as the
+// only argument. Filmstrip art holds its states one above the other, state 0 on top. The connect
+// buttons are drawn without alpha on the skin's chroma-key colour (pure green 0, 255, 0), which the skin
+// engine makes transparent; everything else carries its own alpha.
+//
+// Usage: skin_art_generator <output folder>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QColor kKey(0, 255, 0);
+const QColor kInk(235, 242, 255);
+const QColor kNavy(18, 34, 64), kNavy_Light(38, 66, 112), kAccent(64, 170, 255);
+
+QFont Font(double pixels, bool bold = true) {
+  QFont f("DejaVu Sans");
+  f.setPixelSize(int(pixels));
+  f.setBold(bold);
+  f.setStyleStrategy(QFont::PreferAntialias);
+  return f;
+}
+
+using Painter_Fn = std::function<void(QPainter&, int state)>;
+
+struct Art {
+  std::string name;
+  int w, h, states;
+  bool keyed;  // drawn on the chroma-key colour without alpha
+  Painter_Fn draw;
+};
+
+bool Write(const QString& folder, const Art& a, int scale) {
+  QImage image(a.w * scale, a.h * a.states * scale, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.scale(scale, scale);
+  for (int s = 0; s < a.states; ++s) {
+    p.save();
+    p.translate(0, s * a.h);
+    p.setClipRect(QRectF(0, 0, a.w, a.h));
+    a.draw(p, s);
+    p.restore();
+  }
+  p.end();
+  if (a.keyed) {
+    // Without alpha: a pixel is either the key colour or opaque art (no blended fringe).
+    QImage keyed(image.size(), QImage::Format_RGB32);
+    const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < plain.height(); ++y) {
+      const QRgb* in = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
+      QRgb* out = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+      for (int x = 0; x < plain.width(); ++x) out[x] = qAlpha(in[x]) < 128 ? kKey.rgb() : qRgb(qRed(in[x]), qGreen(in[x]), qBlue(in[x]));
+    }
+    image = keyed;
+  }
+  const QString file = QString::fromStdString(a.name) + (scale == 1 ? ".png" : "@2x.png");
+  if (!image.save(folder + "/" + file, "PNG")) {
+    std::fprintf(stderr, "skin_art_generator: cannot write %s\n", qPrintable(folder + "/" + file));
+    return false;
+  }
+  return true;
+}
+
+void Rounded(QPainter& p, QRectF r, double radius, const QBrush& fill, const QColor& edge = QColor(), double width = 1) {
+  p.setPen(edge.isValid() ? QPen(edge, width) : Qt::NoPen);
+  p.setBrush(fill);
+  p.drawRoundedRect(r, radius, radius);
+}
+
+QLinearGradient Vertical(QRectF r, QColor top, QColor bottom) {
+  QLinearGradient g(r.topLeft(), r.bottomLeft());
+  g.setColorAt(0, top);
+  g.setColorAt(1, bottom);
+  return g;
+}
+
+void Label(QPainter& p, QRectF r, const QString& text, double pixels, QColor color, bool bold = true) {
+  p.setFont(Font(pixels, bold));
+  p.setPen(color);
+  p.drawText(r, Qt::AlignCenter, text);
+}
+
+std::vector<Art> All_Art() {
+  std::vector<Art> art;
+  // The window: a rounded body with a title band; its alpha is the window's shape.
+  art.push_back({"window", 442, 290, 1, false, [](QPainter& p, int) {
+                   const QRectF body(1, 1, 440, 288);
+                   Rounded(p, body, 18, Vertical(body, QColor(30, 52, 92), kNavy), QColor(90, 130, 190), 1.5);
+                   QPainterPath band;
+                   band.addRoundedRect(QRectF(2, 2, 438, 60), 17, 17);
+                   QPainterPath cut;
+                   cut.addRect(QRectF(0, 34, 442, 40));
+                   p.setPen(Qt::NoPen);
+                   p.setBrush(Vertical(QRectF(0, 0, 442, 34), QColor(70, 110, 170), QColor(44, 76, 128)));
+                   p.drawPath(band.subtracted(cut));
+                   Label(p, QRectF(24, 4, 120, 28), "airdeck", 19, kInk);
+                   p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+                   p.drawLine(QPointF(14, 34.5), QPointF(428, 34.5));
+                 }});
+  // Window buttons: idle, normal, hover, greyed, pressed.
+  auto window_Button = [](const char* name, int glyph) {
+    return Art{name, 18, 18, 5, false, [glyph](QPainter& p, int s) {
+                 const QColor base = glyph == 2 ? QColor(220, 70, 60) : glyph == 0 ? QColor(230, 180, 40) : QColor(70, 190, 90);
+                 QColor fill = s == 3 || s == 0 ? QColor(120, 130, 150) : base;
+                 if (s == 2) fill = fill.lighter(125);
+                 if (s == 4) fill = fill.darker(130);
+                 Rounded(p, QRectF(1.5, 1.5, 15, 15), 7.5, fill, fill.darker(150));
+                 if (s == 3 || s == 0) return;
+                 p.setPen(QPen(QColor(30, 30, 30, 200), 1.6, Qt::SolidLine, Qt::RoundCap));
+                 if (glyph == 0) p.drawLine(QPointF(5.5, 9), QPointF(12.5, 9));
+                 if (glyph == 1) {
+                   p.drawLine(QPointF(5.5, 9), QPointF(12.5, 9));
+                   p.drawLine(QPointF(9, 5.5), QPointF(9, 12.5));
+                 }
+                 if (glyph == 2) {
+                   p.drawLine(QPointF(6, 6), QPointF(12, 12));
+                   p.drawLine(QPointF(12, 6), QPointF(6, 12));
+                 }
+               }};
+  };
+  art.push_back(window_Button("minimize", 0));
+  art.push_back(window_Button("maximize", 1));
+  art.push_back(window_Button("close", 2));
+  art.push_back({"tab_background", 136, 32, 1, false, [](QPainter& p, int) {
+                   Rounded(p, QRectF(0.5, 0.5, 135, 31), 8, QColor(10, 22, 44, 200), QColor(80, 110, 160), 1);
+                 }});
+  // Technology tabs: 0 off, 6 shown, 7 connected (the states between are never used).
+  auto tab = [](const char* name, const char* text) {
+    return Art{name, 62, 24, 8, false, [text](QPainter& p, int s) {
+                 const bool on = s == 6 || s == 7;
+                 const QRectF r(1, 1, 60, 22);
+                 Rounded(p, r, 6, on ? QBrush(Vertical(r, kAccent, QColor(30, 110, 200))) : QBrush(QColor(50, 62, 86)),
+                         on ? QColor(150, 210, 255) : QColor(90, 100, 120));
+                 Label(p, r, text, 13, on ? QColor(Qt::white) : QColor(160, 170, 190));
+                 if (s == 7) {
+                   p.setBrush(QColor(90, 230, 120));
+                   p.setPen(Qt::NoPen);
+                   p.drawEllipse(QPointF(52, 12), 3.5, 3.5);
+                 }
+               }};
+  };
+  art.push_back(tab("tab_4g", "4G"));
+  art.push_back(tab("tab_3g", "3G"));
+  auto account = [](const char* name, const char* text) {
+    return Art{name, 92, 26, 4, false, [text](QPainter& p, int s) {
+                 const QRectF r(1, 1, 90, 24);
+                 QColor fill = s == 0 ? QColor(60, 70, 90) : QColor(48, 96, 160);
+                 if (s == 2) fill = fill.lighter(125);
+                 if (s == 3) fill = fill.darker(125);
+                 Rounded(p, r, 12, fill, fill.lighter(140));
+                 Label(p, r, text, 12, s == 0 ? QColor(140, 150, 165) : kInk);
+               }};
+  };
+  art.push_back(account("myaccount", "My Account"));
+  art.push_back(account("usage", "Usage"));
+  art.push_back({"details_background", 402, 30, 1, false, [](QPainter& p, int) {
+                   Rounded(p, QRectF(0.5, 0.5, 401, 29), 8, QColor(8, 16, 34, 170), QColor(70, 100, 150), 1);
+                 }});
+  // Panels: a framed area with the technology's name in the corner.
+  auto panel = [](const char* name, const char* text, QColor tint) {
+    return Art{name, 402, 130, 1, false, [text, tint](QPainter& p, int) {
+                 const QRectF r(0.5, 0.5, 401, 129);
+                 QColor top = tint, bottom = tint.darker(220);
+                 top.setAlpha(150);
+                 bottom.setAlpha(190);
+                 Rounded(p, r, 10, Vertical(r, top, bottom), tint.lighter(150), 1);
+                 p.setFont(Font(std::string(text).size() > 3 ? 30 : 44));
+                 QColor mark = Qt::white;
+                 mark.setAlpha(28);
+                 p.setPen(mark);
+                 p.drawText(QRectF(14, 68, 240, 58), Qt::AlignLeft | Qt::AlignBottom, text);
+               }};
+  };
+  art.push_back(panel("panel_4g", "4G", QColor(40, 110, 190)));
+  art.push_back(panel("panel_3g", "3G", QColor(40, 150, 120)));
+  art.push_back(panel("panel_nodevice", "no modem", QColor(90, 90, 110)));
+  // The launch drawer's panels.
+  auto drawer = [](const char* name, int h, const char* text) {
+    return Art{name, 409, h, 1, false, [h, text](QPainter& p, int) {
+                 const QRectF r(0.5, 0.5, 408, h - 1);
+                 Rounded(p, r, 10, Vertical(r, QColor(26, 44, 78), QColor(12, 24, 46)), QColor(80, 110, 160), 1);
+                 p.setFont(Font(12));
+                 p.setPen(QColor(150, 170, 200));
+                 p.drawText(QRectF(14, 6, 380, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+               }};
+  };
+  art.push_back(drawer("drawer_gps", 98, "GPS"));
+  art.push_back(drawer("drawer_apps", 72, "Applications"));
+  // Signal meter: bars0 (no signal) to bars5.
+  art.push_back({"meter", 80, 44, 6, false, [](QPainter& p, int s) {
+                   for (int i = 0; i < 5; ++i) {
+                     const double h = 8 + i * 7.5;
+                     const QRectF bar(6 + i * 14.5, 40 - h, 10, h);
+                     const bool lit = i < s;
+                     Rounded(p, bar, 2, lit ? QBrush(Vertical(bar, QColor(120, 240, 140), QColor(40, 170, 80))) : QBrush(QColor(70, 80, 100)),
+                             lit ? QColor(170, 255, 180) : QColor(100, 110, 130));
+                   }
+                 }});
+  // Connect buttons on the chroma-key colour.
+  auto connect = [](const char* name, QColor tint) {
+    return Art{name, 110, 34, 16, true, [tint](QPainter& p, int s) {
+                 static const char* labels[] = {"Connect", "Connect", "Connect", "Connect", "Disconnect", "Cancel",
+                                                "Disconnect", "Disconnect", "Connecting", "Disconnecting", "Cancel",
+                                                "Cancel", "Please wait", "Switch", "Switch", "Switch"};
+                 QColor fill = tint;
+                 if (s == 0 || s == 12) fill = QColor(90, 100, 120);
+                 if (s == 4 || s == 6 || s == 7 || s == 9) fill = QColor(200, 70, 60);
+                 if (s == 5 || s == 8 || s == 10 || s == 11) fill = QColor(220, 150, 40);
+                 if (s == 13 || s == 14 || s == 15) fill = QColor(130, 90, 200);
+                 if (s == 2 || s == 6 || s == 10 || s == 14) fill = fill.lighter(120);
+                 if (s == 3 || s == 7 || s == 11 || s == 15) fill = fill.darker(125);
+                 const QRectF r(2, 2, 106, 30);
+                 Rounded(p, r, 15, Vertical(r, fill.lighter(125), fill.darker(115)), fill.darker(160), 1.5);
+                 Label(p, r, labels[s], 14, s == 0 ? QColor(170, 175, 185) : QColor(Qt::white));
+               }};
+  };
+  art.push_back(connect("connect_4g", QColor(40, 140, 230)));
+  art.push_back(connect("connect_3g", QColor(30, 160, 110)));
+  // Small icons.
+  auto icon = [](const char* name, int kind) {
+    return Art{name, 14, 14, 1, false, [kind](QPainter& p, int) {
+                 p.setPen(QPen(QColor(170, 200, 240), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                 p.setBrush(Qt::NoBrush);
+                 switch (kind) {
+                   case 0:  // clock
+                     p.drawEllipse(QPointF(7, 7), 5.5, 5.5);
+                     p.drawLine(QPointF(7, 7), QPointF(7, 3.5));
+                     p.drawLine(QPointF(7, 7), QPointF(9.5, 8.5));
+                     break;
+                   case 1:  // link
+                     p.drawEllipse(QRectF(1.5, 4.5, 6, 5));
+                     p.drawEllipse(QRectF(6.5, 4.5, 6, 5));
+                     break;
+                   case 2:  // down arrow
+                     p.drawLine(QPointF(7, 2), QPointF(7, 12));
+                     p.drawLine(QPointF(3, 8), QPointF(7, 12));
+                     p.drawLine(QPointF(11, 8), QPointF(7, 12));
+                     break;
+                   case 3:  // up arrow
+                     p.drawLine(QPointF(7, 2), QPointF(7, 12));
+                     p.drawLine(QPointF(3, 6), QPointF(7, 2));
+                     p.drawLine(QPointF(11, 6), QPointF(7, 2));
+                     break;
+                   default:  // sum
+                     p.drawLine(QPointF(11, 2.5), QPointF(3, 2.5));
+                     p.drawLine(QPointF(3, 2.5), QPointF(8, 7));
+                     p.drawLine(QPointF(8, 7), QPointF(3, 11.5));
+                     p.drawLine(QPointF(3, 11.5), QPointF(11, 11.5));
+                 }
+               }};
+  };
+  art.push_back(icon("icon_time", 0));
+  art.push_back(icon("icon_connection", 1));
+  art.push_back(icon("icon_received", 2));
+  art.push_back(icon("icon_sent", 3));
+  art.push_back(icon("icon_total", 4));
+  return art;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: skin_art_generator <output folder>\n");
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  if (!QDir().mkpath(folder)) {
+    std::fprintf(stderr, "skin_art_generator: cannot make %s\n", argv[1]);
+    return 1;
+  }
+  for (const Art& a : All_Art())
+    for (int scale : {1, 2})
+      if (!Write(folder, a, scale)) return 1;
+  return 0;
+}

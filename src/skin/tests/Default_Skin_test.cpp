@@ -1,0 +1,113 @@
+// The default skin of this edition as the build installs it: it loads without a warning, carries
+// every item key the main window looks up, and shows each technology panel (screenshots).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "skin/Bitmap_Skin_Object.h"
+#include "skin/Custom_Window.h"
+#include "support/Default_Skin_Support.h"
+
+namespace {
+
+namespace k = skin::main_window_keys;
+
+struct Default_Skin : ::testing::Test {
+  void SetUp() override {
+    skintest::Qt_App();
+    controller.shift = true;  // the edition moves every item 19 points right
+    loader = skin::Interface_Skin_Loading::Create();
+    ASSERT_TRUE(loader);
+    controller.loader = loader.get();
+    loaded = loader->Load_All_Supported_Skin_Panels_From_XML();
+  }
+  void TearDown() override { controller.loader = nullptr; }
+  skin::Skin_Window_Multimode* Tree() const { return loader->Get_Main_Window_Ref()->Current(); }
+
+  skintest::Built_Bundle bundle;
+  skintest::Window_Controller controller;
+  std::unique_ptr<skin::Interface_Skin_Loading> loader;
+  bool loaded = false;
+};
+
+TEST_F(Default_Skin, LoadsWithoutAWarning) {
+  ASSERT_TRUE(loaded);
+  ASSERT_NE(Tree(), nullptr);
+  EXPECT_TRUE(controller.alerts.empty());
+  EXPECT_TRUE(controller.console.empty()) << controller.console.front();
+  for (const auto& line : controller.debug)
+    for (const char* bad : {"ERROR", "Error", "Bad XML", "Poor XML", "WARNING", "Abnormal", "Strange"})
+      EXPECT_EQ(line.find(bad), std::string::npos) << line;
+  EXPECT_EQ(Tree()->Get_Encompasing_Window_Size(), (skin::Skin_Size{442, 290}));
+  EXPECT_FALSE(Tree()->Get_Window_Backdrop_Art_Image().isNull());
+}
+
+TEST_F(Default_Skin, CarriesEveryKeyTheMainWindowLooksUp) {
+  ASSERT_TRUE(loaded);
+  for (std::string_view key : k::k_All_Whole_Keys)
+    EXPECT_NE(Tree()->Get_Window_Item_By_Key(std::string(key)), nullptr) << key;
+  for (std::string_view end : k::k_All_Partial_End_Keys) {
+    const auto& keyed = Tree()->Get_Window_Items_Keyed();
+    const bool found = std::any_of(keyed.begin(), keyed.end(), [&](const auto& entry) {
+      return entry.first.size() >= end.size() && entry.first.compare(entry.first.size() - end.size(), end.size(), end) == 0;
+    });
+    EXPECT_TRUE(found) << end;
+  }
+}
+
+TEST_F(Default_Skin, ArtIsDrawnAtOneAndTwoTimesTheSkinSize) {
+  ASSERT_TRUE(loaded);
+  const std::string folder = bundle.path + "/Contents/Resources/" + skin::Skin_Large_Folder(0);
+  for (const char* name : {"window", "connect_4g", "meter", "close"}) {
+    const QImage one(QString::fromStdString(folder + name + ".png")), two(QString::fromStdString(folder + name + "@2x.png"));
+    ASSERT_FALSE(one.isNull()) << name;
+    EXPECT_EQ(two.size(), one.size() * 2) << name;
+  }
+  // The window art's corners are transparent (its alpha is the window's shape); the connect
+  // buttons use the chroma key instead of alpha.
+  const QImage window(QString::fromStdString(folder + "window.png"));
+  EXPECT_EQ(qAlpha(window.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(window.pixel(221, 145)), 255);
+  const QImage button(QString::fromStdString(folder + "connect_4g.png"));
+  EXPECT_FALSE(button.hasAlphaChannel());
+  EXPECT_EQ(QColor(button.pixel(0, 0)), QColor(0, 255, 0));
+}
+
+TEST_F(Default_Skin, ShowsEachTechnologyPanel) {
+  ASSERT_TRUE(loaded);
+  struct Case {
+    skintest::Technology_Panel panel;
+    const char* file;
+  };
+  const Case cases[] = {{skintest::Technology_Panel::Panel_4G, "default_skin_4g_panel.png"},
+                        {skintest::Technology_Panel::Panel_3G, "default_skin_3g_panel.png"},
+                        {skintest::Technology_Panel::Panel_Automatic, "default_skin_automatic_panel.png"},
+                        {skintest::Technology_Panel::No_Device, "default_skin_no_device.png"}};
+  for (const auto& c : cases) {
+    // A fresh load per panel: hidden groups stay hidden in a tree.
+    ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
+    skin::Custom_Window window(100, 100, 442, 290);
+    auto* view = new skintest::Test_Skin_View(&window);
+    view->resize(442, 290);
+    view->Initialize();
+    view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+    window.Set_Window_Shape_From_Alpha(Tree()->Get_Window_Backdrop_Art_Image());
+    window.show();
+    skintest::Show_Technology_Panel(*view, c.panel);
+    view->Attach_Deferred_Skin_View_Items();
+    QCoreApplication::processEvents();
+    const QImage shot = view->grab().toImage();
+    shot.save(QString::fromStdString(skintest::Screenshot_Dir() + "/" + c.file));
+    // The panel's connect button shows where the description puts it (x + 19 for the shift).
+    std::string key;
+    const bool visible_Connect =
+        view->Get_Visible_Item_Via_Partial_End_Key(c.panel == skintest::Technology_Panel::Panel_3G ? std::string(k::k_Gprs_Connect_End)
+                                                    : c.panel == skintest::Technology_Panel::No_Device ? std::string(":nodevice Connect")
+                                                                                                         : std::string(k::k_Wimax_Connect_End),
+                                                    &key, 0) != nullptr;
+    EXPECT_TRUE(visible_Connect) << c.file;
+    EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << c.file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The skinned window on a real X server (Xvfb): its shape lets clicks through transparent pixels,
+// it drags by its title region and resizes with its aspect, shows a tooltip on hover after the
+// delay, and takes the typed service codes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cstdlib>
+#include <memory>
+
+#include "foundation/QtBridge.h"
+#include "skin/Custom_Window.h"
+#include "skin/Main_Window_Item_Keys.h"
+#include "skin/Skin_Screen_Geometry.h"
+#include "skin/Tooltips_Display.h"
+#include "support/Default_Skin_Support.h"
+#include "support/Xvfb_Display.h"
+
+namespace {
+
+namespace k = skin::main_window_keys;
+
+// One X server and one application for the whole program, made before any widget.
+struct X_Session {
+  X_Session() {
+    if (!xvfb.ok()) return;
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "skinned_window_xvfb_test";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+    bridge = std::make_unique<fnd::QtBridge>();
+  }
+  ~X_Session() {
+    bridge.reset();
+    app.reset();
+  }
+  skintest::Xvfb_Display xvfb;
+  std::unique_ptr<QApplication> app;
+  std::unique_ptr<fnd::QtBridge> bridge;
+};
+
+X_Session* g_Session = nullptr;
+
+class Session_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { g_Session = new X_Session(); }
+  void TearDown() override {
+    delete g_Session;
+    g_Session = nullptr;
+  }
+};
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new Session_Environment);
+
+// Runs Qt's events (and with them the run loop) until `done` or `seconds` pass.
+template <class F>
+bool Pump_Until(F done, double seconds) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > seconds * 1000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+void Pump(double seconds) {
+  Pump_Until([] { return false; }, seconds);
+}
+
+// The default skin in a shaped window at Qt position (100, 100), with a title-bar drag region.
+struct Skinned_Window : ::testing::Test {
+  void SetUp() override {
+    if (!g_Session || !g_Session->app) GTEST_SKIP() << (g_Session ? g_Session->xvfb.reason() : "no X session");
+    controller.shift = true;
+    loader = skin::Interface_Skin_Loading::Create();
+    ASSERT_TRUE(loader);
+    controller.loader = loader.get();
+    ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
+    const skin::Skin_Point origin = skin::Screen_Point_From_Qt(QPointF(100, 100 + 290));
+    window = std::make_unique<skin::Custom_Window>(origin.x, origin.y, 442, 290);
+    controller.current_Window = window.get();
+    view = new skintest::Test_Skin_View(window.get());
+    view->resize(442, 290);
+    view->Initialize();
+    view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+    skintest::Show_Technology_Panel(*view, skintest::Technology_Panel::Panel_4G);
+    title = {0, 256, 442, 34};
+    view->Register_New_Hardwired_Interface_List(1, &title, &title, &title_State);
+    window->Set_Window_Shape_From_Alpha(loader->Get_Main_Window_Ref()->Current()->Get_Window_Backdrop_Art_Image());
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(Pump_Until([&] { return window->isVisible() && window->geometry().topLeft() == QPoint(100, 100); }, 5));
+    Pump(0.2);
+  }
+  void TearDown() override {
+    window.reset();
+    controller.loader = nullptr;
+  }
+  void Mouse(QEvent::Type type, QPoint local, Qt::MouseButtons buttons = Qt::NoButton,
+             Qt::MouseButton button = Qt::NoButton) {
+    QMouseEvent e(type, QPointF(local), QPointF(view->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  }
+
+  skintest::Built_Bundle bundle;
+  skintest::Window_Controller controller;
+  std::unique_ptr<skin::Interface_Skin_Loading> loader;
+  std::unique_ptr<skin::Custom_Window> window;
+  skintest::Test_Skin_View* view = nullptr;
+  skin::Skin_Rect title;
+  std::uint32_t title_State = 0;
+};
+
+TEST_F(Skinned_Window, TransparentCornersAreNotTheWindows) {
+  // A plain window under the skin's whole rectangle.
+  QWidget under;
+  under.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  under.setGeometry(100, 100, 442, 290);
+  under.show();
+  window->raise();
+  ASSERT_TRUE(Pump_Until([&] { return under.isVisible(); }, 5));
+  // The X server answers for the point; give it time to map and stack both windows.
+  auto skin_At = [&](QPoint p) {
+    QWidget* w = QApplication::widgetAt(p);
+    return w == view || (w && view->isAncestorOf(w));
+  };
+  EXPECT_TRUE(Pump_Until([&] { return skin_At(QPoint(100 + 221, 100 + 145)); }, 5)) << "the body is the window's";
+  EXPECT_TRUE(Pump_Until([&] { return QApplication::widgetAt(QPoint(101, 101)) == &under; }, 5))
+      << "the top-left corner lets the click through";
+  QImage shot = window->grab().toImage();
+  shot.save(QString::fromStdString(skintest::Screenshot_Dir() + "/xvfb_skinned_window.png"));
+}
+
+TEST_F(Skinned_Window, DragsByItsTitleRegion) {
+  Mouse(QEvent::MouseButtonPress, {60, 15}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(view->Determine_Window_Dragging_Or_Resizing());
+  Mouse(QEvent::MouseMove, {90, 35}, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {60, 15}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(Pump_Until([&] { return window->geometry().topLeft() == QPoint(130, 120); }, 5))
+      << window->geometry().x() << "," << window->geometry().y();
+  EXPECT_FALSE(view->Determine_Window_Dragging_Or_Resizing());
+  EXPECT_EQ(controller.drags_Finished, 1);
+  // A press on the panel (no region there) does not move the window.
+  Mouse(QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, {260, 190}, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {260, 190}, Qt::NoButton, Qt::LeftButton);
+  Pump(0.3);
+  EXPECT_EQ(window->geometry().topLeft(), QPoint(130, 120));
+}
+
+TEST_F(Skinned_Window, ResizesKeepingItsAspect) {
+  skin::Skin_Mouse_Event start;
+  start.location_On_Screen = skin::Screen_Point_From_Qt(QPointF(541, 389));
+  view->Start_Self_Window_Drag_Resize(start, {221, 145}, {884, 580});
+  skin::Skin_Mouse_Event move = start;
+  move.location_On_Screen = skin::Screen_Point_From_Qt(QPointF(541 + 44, 389 + 10));
+  view->mouseDragged(move);
+  view->Stop_Self_Window_Drag_Resize();
+  ASSERT_TRUE(Pump_Until([&] { return window->geometry().width() == 486; }, 5)) << window->geometry().width();
+  EXPECT_EQ(window->geometry().height(), 319);
+  EXPECT_EQ(window->geometry().topLeft(), QPoint(100, 100)) << "the top edge stays";
+  EXPECT_EQ(controller.resizes_Finished, 1);
+}
+
+TEST_F(Skinned_Window, ShowsATooltipAfterHoveringASecond) {
+  std::string key;
+  auto connect = view->Get_Visible_Item_Via_Partial_End_Key(std::string(k::k_Wimax_Connect_End), &key, 0);
+  ASSERT_TRUE(connect);
+  const skin::Skin_Point c = connect->Get_Current_Center_In_View(view);
+  const QPoint local(int(c.x), int(view->height() - c.y));
+  view->mouse_On_Screen = skin::Screen_Point_From_Qt(QPointF(view->mapToGlobal(local)));
+  Mouse(QEvent::MouseMove, local);
+  Pump(0.5);
+  EXPECT_EQ(view->Get_Current_Tooltip_Window(), nullptr) << "not before the delay";
+  ASSERT_TRUE(Pump_Until([&] { return view->Get_Current_Tooltip_Window() != nullptr; }, 3));
+  EXPECT_EQ(view->Get_Current_Tooltip_Str(), "Disconnect from the network");
+  skin::Tooltips_Display* tip = view->Get_Current_Tooltip_Window();
+  ASSERT_TRUE(Pump_Until([&] { return tip->isVisible(); }, 2));
+  tip->grab().toImage().save(QString::fromStdString(skintest::Screenshot_Dir() + "/xvfb_tooltip.png"));
+  // The arrow's tip touches the button's centre.
+  const QRect g = tip->geometry();
+  EXPECT_LE(std::abs(g.top() - view->mapToGlobal(local).y()), 1) << "opens below the point";
+}
+
+TEST_F(Skinned_Window, TypedServiceCodesReachTheDispatcher) {
+  for (QChar ch : QString("##GWB#")) {
+    const int key = ch == '#' ? Qt::Key_NumberSign : Qt::Key_A + (ch.unicode() - 'A');
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(view, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(view, &up);
+  }
+  EXPECT_EQ(controller.dispatched, std::vector<std::string>{"##GWB#"});
+  EXPECT_EQ(view->Get_Keyboard_Fifo(), "");
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// An X server of its own for a test: starts Xvfb on a free display (argument vector only), waits
+// until it serves and stops it again. Tests that need it skip with the reason when it cannot
+// be started (no Xvfb installed, no free display).
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace skintest {
+
+class Xvfb_Display {
+ public:
+  // Xvfb picks a free display number itself and reports it on a pipe (-displayfd), so tests
+  // running side by side never race for one.
+  Xvfb_Display() {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      reason_ = "no pipe for Xvfb";
+      return;
+    }
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    ::posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+      ::close(fds[0]);
+      reason_ = "Xvfb could not be started (is the xvfb package installed?)";
+      return;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0) {
+      char c;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty()) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+      reason_ = "Xvfb did not report a display";
+      return;
+    }
+    pid_ = pid;
+    display_ = ":" + number;
+  }
+  ~Xvfb_Display() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return pid_ > 0; }
+  const std::string& display() const { return display_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_, reason_;
+};
+
+}  // namespace skintest
