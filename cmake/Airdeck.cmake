@@ -10,13 +10,18 @@ set(AIRDECK_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp)
 # test case with CTest. Tests run with a private AIRDECK_ROOT, HOME and XDG folders below the build
 # tree, so they never touch the real system.
 function(airdeck_area_tests lib)
-  cmake_parse_arguments(T "" "" "LIBS;ENV;LABELS;SUPPORT" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "LIBS;ENV;LABELS;SUPPORT" ${ARGN})
   if(NOT AIRDECK_BUILD_TESTS)
     return()
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
   get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  # Tests that hold a resource lock never run at the same time as others holding the same lock.
+  set(lock_property)
+  if(T_RESOURCE_LOCK)
+    set(lock_property RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   foreach(src IN LISTS test_sources)
     get_filename_component(name ${src} NAME_WE)
     set(target ${area}_${name})
@@ -48,7 +53,7 @@ function(airdeck_area_tests lib)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${area}" TIMEOUT 300)
+      PROPERTIES LABELS "${area}" TIMEOUT 300 ${lock_property})
     if(T_LABELS)
       message(WARNING "airdeck_area_tests: extra LABELS (${T_LABELS}) cannot be attached to discovered tests")
     endif()

@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target: small valid inputs made with the tests' own
 // fixtures and builders (the foundation's writers, the test PKI and an openssl s_server, the
-// simulated card and chip). Run by scripts/fuzz --make-seeds; the corpus lives in the repository
+// simulated card and chip, the bundle's default content files and scenario, the skin tests'
+// descriptions and archives). Run by scripts/fuzz --make-seeds; the corpus lives in the repository
 // under fuzz/<area>/corpus/<parser>/, so this runs only when the formats change.
 #include <sys/stat.h>
 
@@ -25,6 +26,7 @@
 #include "fieldprobe/wmx.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Task.h"
 #include "modemkit/Diag_Frame.h"
 #include "modemkit/Modemkit.h"
 #include "modemkit/ReplyCommands.h"
@@ -473,6 +475,201 @@ void fieldprobeSeeds() {
   }
 }
 
+
+// ---- update content: the bundle's default content files and queries on them
+
+// The source tree (the parent of the fuzz folder).
+fs::path sourceTree() { return fs::path(g_root).parent_path(); }
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void contentSeeds() {
+  const fs::path files = sourceTree() / "resources/content/CrossPlatform_COMMON_APPDATA";
+  // Kinds 28 to 36 in order; the EONS and extra files have no default copy.
+  const char* names[] = {"FeatureManager", "GPRS_NetworkParams", "WiMaxCarrier", nullptr, "Profiles",
+                         "FeatureManagerSettings", "OSTROWAVEEthernetProfiles", "Applications", nullptr};
+  for (uint8_t kind = 0; kind < 9; ++kind) {
+    if (!names[kind]) continue;
+    const Bytes file = readFile(files / (std::string(names[kind]) + ".xml"));
+    // Forms: plain from memory, ".rc4" and ".rrc4" through the bundle.
+    for (uint8_t form = 0; form < 3; ++form)
+      seed("update_content", "content_files", fmt::format("{}-form{}", names[kind], form),
+           cat({{static_cast<uint8_t>(form << 4 | kind)}, file}));
+  }
+  seed("update_content", "deep_scan", "feature-setting",
+       cat({text("fm ::group ::feature :>id :=HelpAbout ::setting :>id :=SupportPhoneNumber ::value"), {0},
+            readFile(files / "FeatureManager.xml")}));
+  seed("update_content", "deep_scan", "descend", cat({text("fm ::group"), {0}, readFile(files / "FeatureManagerSettings.xml")}));
+}
+
+// ---- skin: the tests' descriptions and archives
+
+void skinSeeds() {
+  const fs::path fixtures = sourceTree() / "src/skin/tests/fixtures";
+  const Bytes rich = readFile(fixtures / "rich_config.xml");
+  seed("skin", "skin_description", "rich-full", cat({{0}, rich}));
+  seed("skin", "skin_description", "rich-minibar", cat({{1}, rich}));
+  // The frame of the tests' descriptions (skintest::Description) around one button.
+  seed("skin", "skin_description", "one-button",
+       cat({{0}, text(R"(<?xml version="1.0"?><skin os="mac"><window id="MultiMode Panel" x="0" y="0" w="400" h="300">)"
+                      R"(<region id="Window_Region" x="400" y="300" file="back.png"/>)"
+                      R"(<image id="Background" x="0" y="0" w="400" h="300" file="bg.png" zorder="1"/>)"
+                      R"(<imagebutton id="B" x="10" y="20" w="50" h="30" file="b.png" zorder="1"/></window></skin>)")}));
+  // The unzipper tests' archives, made by their script.
+  const fs::path made = fs::temp_directory_path() / fmt::format("airdeck-skin-seeds-{}", ::getpid());
+  fs::create_directories(made);
+  auto task = fnd::Task::launched("/usr/bin/python3", {(fixtures / "skin_archives.py").string(), "make", made.string()});
+  if (task) task->waitUntilExit();
+  for (const char* name : {"tarvelVL", "evilAbsolute", "evilBackslash", "evilDotdot", "evilSymlink", "evilTruncated",
+                           "evilOversize", "evilCipher"})
+    if (fs::exists(made / (std::string(name) + ".skx"))) seed("skin", "skin_archive", name, readFile(made / (std::string(name) + ".skx")));
+  fs::remove_all(made);
+}
+
+// ---- wimax: the chip's messages as the controller and scanner tests build them
+
+Bytes cidFrame(uint32_t number, const std::vector<std::pair<uint32_t, uint32_t>>& records) {
+  Bytes out(12 + 16 * records.size(), 0);
+  sim::wimax::putU32(out, 0, 0xFACEFACEu);
+  sim::wimax::putU32(out, 4, number);
+  sim::wimax::putU32(out, 8, static_cast<uint32_t>(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) {
+    sim::wimax::putU32(out, 12 + 16 * i, records[i].first);
+    sim::wimax::putU32(out, 12 + 16 * i + 4, records[i].second);
+    sim::wimax::putU32(out, 12 + 16 * i + 8, 3);
+    out[12 + 16 * i + 12] = 1;
+    out[12 + 16 * i + 14] = 2;
+  }
+  return out;
+}
+
+void wimaxSeeds() {
+  using sim::wimax::Message;
+  // cid_log: frame ratio, bandwidth, thresholds, then the CID-tracking message.
+  auto header = [](uint32_t ratio, uint32_t bandwidth, uint8_t freeSlot, uint8_t topUser, uint8_t topAlloc) {
+    Bytes h(8, 0);
+    sim::wimax::putU32(h, 0, ratio);
+    sim::wimax::putU32(h, 4, bandwidth);
+    return cat({h, {freeSlot, topUser, topAlloc}});
+  };
+  seed("wimax", "cid_log", "enabled", cat({header(0, 10000, 20, 2, 60), Message{41, 1, {}}.bytes()}));
+  seed("wimax", "cid_log", "disabled", cat({header(0, 10000, 20, 2, 60), Message{41, 2, {}}.bytes()}));
+  Bytes cut(8, 0);
+  sim::wimax::putU32(cut, 0, 0xFACEFACEu);
+  seed("wimax", "cid_log", "two-frames",
+       cat({header(29u << 16 | 18u, 10000, 20, 2, 60),
+            Message{41, 3, cat({{1, 2, 3}, cidFrame(7, {{0x101, 40}, {0x102, 8}}), cidFrame(8, {{0x103, 4}}), Bytes(13, 0xEE), cut})}.bytes()}));
+  std::vector<std::pair<uint32_t, uint32_t>> busy;
+  for (uint32_t i = 0; i < 40; ++i) busy.push_back({0x100 + i % 5, 200});
+  seed("wimax", "cid_log", "congested",
+       cat({header(5u << 16 | 3u, 5000, 10, 2, 90),
+            Message{41, 3, cat({cidFrame(1, busy), cidFrame(2, {{0xFFFF, 50}, {0, 10}, {0x200, 900}})})}.bytes()}));
+  Bytes shortFrame = cidFrame(9, {{5, 5}, {6, 6}});
+  shortFrame.resize(12 + 16 + 10);
+  seed("wimax", "cid_log", "short-frame", cat({header(0, 7000, 0, 0, 0), Message{41, 3, cat({Bytes(13, 0xEE), shortFrame})}.bytes()}));
+
+  // wimax_messages: switches, then messages with 2-byte big-endian sizes.
+  auto stream = [](uint8_t switches, const std::vector<Message>& list) {
+    Bytes out{switches};
+    for (const Message& m : list) {
+      Bytes b = m.bytes();
+      out = cat({out, be16(b.size()), b});
+    }
+    return out;
+  };
+  const Bytes bsid{0, 1, 2, 0x10, 0x20, 1};
+  // A statistics indication as the signal tests build it.
+  Bytes statistics(1004, 0);
+  for (auto [at, v] : std::vector<std::pair<size_t, uint32_t>>{{0, 1004}, {4, 2000}, {8, 3}, {24, static_cast<uint32_t>(-60)}, {28, 20},
+                                                               {172, 10}, {176, 20}, {188, 1}, {192, 2}, {204, 1000}, {208, 5000},
+                                                               {956, 900}, {960, 300}})
+    sim::wimax::putU32(statistics, at, v);
+  statistics[234] = static_cast<uint8_t>(-7);
+  std::copy(bsid.begin(), bsid.end(), statistics.begin() + 244);
+  seed("wimax", "wimax_messages", "statistics", stream(1, {Message{17, 2, statistics}, Message{17, 1, Bytes(4, 0)}}));
+  Bytes ssInfo(128);
+  for (size_t i = 0; i < ssInfo.size(); ++i) ssInfo[i] = static_cast<uint8_t>(i);
+  seed("wimax", "wimax_messages", "ss-info-temperature",
+       stream(0, {Message{7, 1, ssInfo}, Message{13, 3, {0x2a}}, Message{11, 1, {0, 0x1b, 0x23, 1, 2, 3}}}));
+  Bytes station = cat({{1, 0, 0, 0}, bsid, {0, 0}});
+  Bytes values(16, 0);
+  sim::wimax::putU32(values, 0, 2600000);
+  sim::wimax::putU32(values, 4, 10000);
+  sim::wimax::putU32(values, 8, static_cast<uint32_t>(-61));
+  sim::wimax::putU32(values, 12, 22);
+  seed("wimax", "wimax_messages", "search-entry",
+       stream(2, {Message{1, 1, cat({station, values, Bytes(16, 0)})}, Message{2, 1, Bytes(8, 0)}, Message{2, 2, Bytes(8, 0)},
+                  Message{2, 3, Bytes(8, 0)}}));
+  // The frame-ratio MIB answer (id 1495, length at 21, value at 26).
+  Bytes mib(40, 0);
+  sim::wimax::putU32(mib, 0, 1495);
+  sim::wimax::putU32(mib, 21, 4);
+  sim::wimax::putU32(mib, 26, 29u << 16 | 18u);
+  seed("wimax", "wimax_messages", "mib-frame-ratio", stream(0, {Message{24, 2, mib}}));
+  seed("wimax", "wimax_messages", "idle-shutdown-options",
+       stream(4, {Message{19, 1, {}}, Message{19, 2, {}}, Message{30, 1, Bytes(4, 0)}, Message{30, 2, {1, 0, 0, 0}},
+                  Message{29, 1, Bytes(4, 0)}, Message{29, 2, {}}}));
+  seed("wimax", "wimax_messages", "cid-auth-security",
+       stream(0, {Message{41, 1, {}}, Message{41, 3, cidFrame(1, {{0x101, 40}})}, Message{4, 1, {1, 1, 0, 5, 1}},
+                  Message{34, 1, Bytes(8, 0)}, Message{6, 1, Bytes(8, 0)}, Message{99, 1, {}}}));
+}
+
+// ---- sim: scenario files, the default world and the tests' sections
+
+void scenarioSeeds() {
+  const Bytes world = readFile(sourceTree() / "resources/scenarios/default_world.plist");
+  for (const char* parser : {"wimax_scenario", "usb_scenario", "connection_scenario", "swimac_scenario"})
+    seed("sim", parser, "default_world", world);
+  auto both = [](const std::string& parser, const std::string& name, const fnd::Value& scenario) {
+    for (auto format : {fnd::plist::Format::Xml, fnd::plist::Format::Binary}) {
+      fnd::Bytes out;
+      if (fnd::plist::serialize(scenario, format, out))
+        seed("sim", parser, (format == fnd::plist::Format::Binary ? "binary-" : "") + name, Bytes(out.begin(), out.end()));
+    }
+  };
+  using fnd::Value;
+  both("wimax_scenario", "stations",
+       Value::dictionaryOf({{"WiMAX", Value::dictionaryOf({
+           {"BaseStations", Value::arrayOf({
+               Value::dictionaryOf({{"BSID", "000102AABB01"}, {"Preamble", 3}, {"Frequency", 2600000}, {"RSSI", -61}, {"CINR", 22},
+                                    {"Changes", Value::arrayOf({Value::dictionaryOf({{"At", 30}, {"RSSI", -99}, {"CINR", 1}})})},
+                                    {"CIDLog", Value(fnd::Bytes(cidFrame(7, {{0x101, 40}})))}}),
+               Value::dictionaryOf({{"BSID", "nothex"}, {"Frequency", 1}}),
+               Value::dictionaryOf({{"BSID", "000102AABB02"}, {"Bandwidth", 5000}}),
+           })},
+           {"Traffic", Value::dictionaryOf({{"BytesToHost", 99}, {"TxPower", -4}})},
+           {"ShutdownStatus", 0},
+           {"StatisticsResetStatus", 1},
+           {"SyncRefused", true},
+           {"CIDLog", Value(fnd::Bytes{1, 2, 3})},
+       })}}));
+  both("usb_scenario", "plug-and-pull",
+       Value::dictionaryOf({{"USB Devices", Value::arrayOf({
+           Value::dictionaryOf({{"Vendor ID", 6610}, {"Product ID", 4097}, {"Product Name", "Modem A"},
+                                {"TTY Nodes", Value::arrayOf({"/dev/ttyUSB0"})}}),
+           Value::dictionaryOf({{"Vendor ID", 4505}, {"Product ID", 1}, {"Location ID", 335609856}, {"Plugged In At", 5.0},
+                                {"Unplugged At", 10.0}, {"Device", Value::dictionaryOf({{"Kind", "Sierra"}})}}),
+           Value::dictionaryOf({{"Product ID", 2}}),
+       })}}));
+  both("connection_scenario", "services",
+       Value::dictionaryOf({{"Network Connection", Value::dictionaryOf({
+           {"Connect Delay", 1.5}, {"Disconnect Delay", 0.5}, {"Connect Failures", 1}, {"Failure Cause", 5}, {"Drop After", 20.0},
+           {"Interface Name", "ppp3"}, {"Local Address", "10.1.2.3"}, {"Remote Address", "10.1.2.4"},
+           {"DNS Servers", Value::arrayOf({"10.0.0.53"})}, {"Bytes In Per Second", 5000}, {"Bytes Out Per Second", 700},
+           {"Services", Value::dictionaryOf({{"Modem 3G", Value::dictionaryOf({{"Connect Delay", 3.0}, {"Start Error", 0}})}})},
+       })}}));
+  both("swimac_scenario", "card-identity",
+       Value::dictionaryOf({{"Sierra Card", Value::dictionaryOf({
+           {"ESN", 43981}, {"MDN", "3035551212"}, {"RSSI", 97}, {"Activated", false},
+           {"Mobile IP Profiles", Value::arrayOf({Value::dictionaryOf({}), Value::dictionaryOf({{"NAI", "me@carrier.example"}})})},
+       })}}));
+  both("swimac_scenario", "card-modes-fix",
+       Value::dictionaryOf({{"Sierra Card", Value::dictionaryOf({
+           {"Work Mode", 2}, {"Device Mode", 1},
+           {"GPS Fix", Value::dictionaryOf({{"Latitude", -16777216}, {"Altitude", 120}, {"Satellites", 4}})},
+       })}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -486,6 +683,10 @@ int main(int argc, char** argv) {
   authcoreSeeds();
   modemkitSeeds();
   fieldprobeSeeds();
+  contentSeeds();
+  skinSeeds();
+  wimaxSeeds();
+  scenarioSeeds();
   std::cout << "make_seeds: wrote " << g_written << " seeds below " << g_root << "\n";
   return 0;
 }

@@ -1,18 +1,61 @@
 // The airdeck program. With three or more argument words whose word 1 names one of the two
 // hidden tool modes, it runs that mode (create-service or change-config), prints to standard
-// output and ends with the mode's result; otherwise it starts the application shell on Qt, which
-// runs until it is terminated (SIGTERM and SIGINT go through the shell's terminate path).
+// output and ends with the mode's result; otherwise it starts the application on Qt: the edition's
+// controller with the program's real objects behind it, the application delegate that hands it
+// the launch and quit moments, and the shell, which runs until it is terminated (SIGTERM and
+// SIGINT go through the shell's terminate path).
 
 #include <QApplication>
 
+#include "app_services/NQLAlert.h"
+#include "application/Application_Delegate.h"
+#include "application/Linux_Controller_Parts.h"
+#include "application/OstroCMAppDelegate.h"
 #include "application/ToolModes.h"
+#include "devices/AlertPresenter.h"
 #include "foundation/Application.h"
+
+namespace {
+
+// The device layer's alerts go through the application's alert class.
+class NQLAlert_Presenter : public devices::AlertPresenter {
+ public:
+  int displayAlert(const std::string& message, const std::string& info, bool allowIgnore, bool allowCancel) override {
+    return app::NQLAlert::displayAlert_withInfo(message, info, allowIgnore, allowCancel);
+  }
+  std::string localizedString(const std::string& key) override { return app::Controller_Text(key); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = application::runToolMode(argc, argv)) return *status;
 
   QApplication qtApp(argc, argv);
-  fnd::Application app(fnd::RunLoop::main(), fnd::Application::Driver::Qt);
+  fnd::RunLoop& loop = fnd::RunLoop::main();
+  fnd::Application app(loop, fnd::Application::Driver::Qt);
   app.terminateOnSignals();
-  return app.run();
+  devices::AlertPresenter::setShared(std::make_shared<NQLAlert_Presenter>());
+
+  int status = 1;
+  {
+    application::Linux_Controller_Parts parts(loop);
+    application::Application_Delegate delegate;
+    {
+      application::OstroCMAppDelegate controller(parts, parts, loop, &app);
+      parts.Set_Controller(&controller);
+      controller.Register_As_Controller();
+      delegate.Set_Main_Window_Delegate(&controller);
+      delegate.awakeFromNib();
+      controller.awakeFromNib();
+      app.setDelegate(&delegate);
+      if (!controller.Get_Startup_Abandoned()) status = app.run();
+      app.setDelegate(nullptr);
+      delegate.Set_Main_Window_Delegate(nullptr);
+      parts.Release_All();
+      parts.Set_Controller(nullptr);
+    }
+  }
+  devices::AlertPresenter::setShared(nullptr);
+  return status;
 }

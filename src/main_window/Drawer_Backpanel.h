@@ -69,7 +69,7 @@ class Drawer_Backpanel {
     bool operator==(const Rect&) const = default;
   };
 
-  // None of the three is owned; each may be nullptr (then the operations that need it do nothing).
+  // Neither is owned; each may be nullptr (then the operations that need it do nothing).
   Drawer_Backpanel(Drawer_Skin_Surface* surface, Drawer_Device_Source* devices);
   ~Drawer_Backpanel();
 

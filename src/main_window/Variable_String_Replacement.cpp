@@ -95,10 +95,10 @@ Variable_String_Replacement::Variable_String_Replacement(Drawer_Device_Source* d
 // ----------------------------------------------------------------------------- expansion
 
 void Variable_String_Replacement::Expand(const std::string& text, std::vector<Segment>& out) {
-  auto literal = [&out](const std::string& piece) {
-    if (piece.empty()) return;
-    if (out.empty() || out.back().is_Value) out.push_back({piece, false});
-    else out.back().text += piece;
+  auto literal = [&out](const std::string& chunk) {
+    if (chunk.empty()) return;
+    if (out.empty() || out.back().is_Value) out.push_back({chunk, false});
+    else out.back().text += chunk;
   };
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] != '$') {

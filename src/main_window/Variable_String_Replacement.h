@@ -16,8 +16,9 @@
 // are put in: Plain concatenates; Url_Component percent-encodes every value (RFC 3986 unreserved
 // characters stay), so a value can change no other part of the URL; Arguments splits the
 // template's own text at blanks outside quotes and keeps every value whole inside one argument.
-// The pass key (a setting of 48 hex digits, never shown) is given only to the key field of a
-// "$3desb64" argument; anywhere else "$Passkey" expands to nothing.
+// The pass key (a setting of 48 hex digits, never shown or logged) is given only inside a
+// "$3desb64" argument, where it is enciphered with or used as the key; anywhere else "$Passkey"
+// expands to nothing.
 //
 // Main thread only ("$prompt" runs a modal dialog in the middle of an expansion).
 

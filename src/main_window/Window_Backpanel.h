@@ -351,9 +351,11 @@ class Window_Backpanel : public devices::Device_Manager_Window {
   // ==== BEGIN additive block: window buttons and indicators, technology mode selection, close and
   // drawer toggles, popup menus, skin layout and reshaping of stackable skins. Implemented in
   // Window_Backpanel_Buttons.cpp, Window_Backpanel_Mode_Selection.cpp, Window_Backpanel_Toggles.cpp,
-  // Window_Backpanel_Menus.cpp, Window_Backpanel_Layout.cpp and Window_Backpanel_Reshaping.cpp; the
-  // state they keep (the main window's view, the device source of the buttons, the connectivity
-  // paths, the section flags, the menu presenter) is Window_Controls (Window_Backpanel_Controls.h).
+  // Window_Backpanel_Menus.cpp (menus from Window_Backpanel_Menu_Builders.h), Window_Backpanel_Layout.cpp
+  // and Window_Backpanel_Reshaping.cpp; the state they keep (the main window's view, the device
+  // source of the buttons, the connectivity paths, the section flags, the combo box, the menu
+  // presenter) is Window_Controls (Window_Backpanel_Controls.h). The view that draws the window and
+  // serves its hard-wired regions is Window_Backpanel_View.
   // A sender is the clicked skin item (a skin::Skin_Item_Protocol*, as skin item actions pass it).
  public:
   struct Window_Controls;
@@ -400,6 +402,11 @@ class Window_Backpanel : public devices::Device_Manager_Window {
   void Change_State_GPS_Button_Cdma_Grouping(std::uint32_t state, std::uint32_t device_Has_Gps_Hardware);
   void Hide_LBSServices_Combobox_Skin_Version_2();
   void Unhide_LBSServices_Combobox_Skin_Version_2();
+  // The location-services combo box laid over "imagebutton:LBS.Area:RE.LBSServices" with its cover.
+  bool Attach_Late_Stage_Items_Skin_Version_2();
+  bool Detach_Late_Stage_Items_Skin_Version_2();
+  void Reinitialize_Attached_Text_Edits_If_Needed();
+  void Redraw_Attached_Text_Edits_If_Deferred_Pending() {}
   // Internet connectivity and the two account buttons.
   void Set_GUI_States_Internet_Connectivity_Possible_OS_Devices(bool possible);
   void Set_GUI_States_Internet_Connectivity_Possible(bool possible, devices::DeviceController* device);

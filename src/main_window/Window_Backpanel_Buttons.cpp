@@ -7,6 +7,7 @@
 #include "controller_api/Controller_Main_Window_View_Services.h"
 #include "controller_api/Controller_Skin_Window_Services.h"
 #include "main_window/Window_Backpanel_Controls.h"
+#include "main_window/Topview_Coverup.h"
 #include "skin/Bitmap_Skin_Object.h"
 
 namespace main_window {
@@ -244,10 +245,79 @@ void Window_Backpanel::Change_State_GPS_Button_Cdma_Grouping(std::uint32_t state
   v->Change_Image_Hidden_Status_Lightweight_Style(kLbsFind, no_Gps);
 }
 
-// The location-services combo box is laid over the skin by the skinnable view's combo-box support;
-// while none is attached there is nothing to empty or fill.
-void Window_Backpanel::Hide_LBSServices_Combobox_Skin_Version_2() {}
-void Window_Backpanel::Unhide_LBSServices_Combobox_Skin_Version_2() {}
+// ------------------------------------------------------------------- location-services combo box
+
+// Places the combo box and its cover over the services item; false while the item is missing or
+// not placed yet.
+bool Place_LBS_Combo_Box(skin::Skinnable_Window_View& v, QWidget& combo, QWidget* cover) {
+  auto* item = dynamic_cast<skin::Bitmap_Skin_Object*>(v.Get_Item_Item_Via_Key(std::string(kLbsServices)).get());
+  if (!item) return false;
+  const skin::Skin_Rect r = item->Get_Resized_Location_Rect(nullptr);
+  if (r.width <= 0 || r.height <= 0) return false;
+  const QRect frame = v.To_Widget_Rect(r).toRect();
+  combo.setGeometry(frame);
+  if (cover) cover->setGeometry(frame);
+  // The menu font follows the frame's height.
+  QFont font = combo.font();
+  font.setPixelSize(std::max(1, frame.height() > 18 ? frame.height() - 8 : frame.height() - 6));
+  combo.setFont(font);
+  return true;
+}
+
+bool Window_Backpanel::Attach_Late_Stage_Items_Skin_Version_2() {
+  auto& c = Controls();
+  auto* v = c.view.data();
+  if (c.combobox_Is_Initialised_mGPSComboBox || !v) return true;
+  if (!c.mGPSComboBox) {
+    auto* combo = new QComboBox(v);
+    combo->setEditable(true);
+    combo->setFrame(false);
+    combo->setMaxVisibleItems(6);
+    QPalette pal = combo->palette();
+    pal.setColor(QPalette::Base, Qt::black);
+    pal.setColor(QPalette::Text, Qt::white);
+    combo->setPalette(pal);
+    combo->setEditText("Edit Or Select");
+    c.mGPSComboBox = combo;
+    c.mGPSComboBox_Cover = new Topview_Coverup(v);  // above the combo box
+  }
+  if (Place_LBS_Combo_Box(*v, *c.mGPSComboBox, c.mGPSComboBox_Cover)) {
+    c.combobox_Is_Initialised_mGPSComboBox = true;
+    c.mGPSComboBox->show();
+    if (c.mGPSComboBox_Cover) {
+      c.mGPSComboBox_Cover->show();
+      c.mGPSComboBox_Cover->raise();
+    }
+  }
+  return true;
+}
+
+bool Window_Backpanel::Detach_Late_Stage_Items_Skin_Version_2() {
+  auto& c = Controls();
+  delete c.mGPSComboBox_Cover.data();
+  delete c.mGPSComboBox.data();
+  c.combobox_Is_Initialised_mGPSComboBox = false;
+  return true;
+}
+
+void Window_Backpanel::Reinitialize_Attached_Text_Edits_If_Needed() {
+  auto& c = Controls();
+  if (!Editions().Is_Skin_Choice_Product_Velm_Tarvel() || !c.mGPSComboBox || c.combobox_Is_Initialised_mGPSComboBox)
+    return;
+  if (auto* v = c.view.data())
+    c.combobox_Is_Initialised_mGPSComboBox = Place_LBS_Combo_Box(*v, *c.mGPSComboBox, c.mGPSComboBox_Cover);
+}
+
+void Window_Backpanel::Hide_LBSServices_Combobox_Skin_Version_2() {
+  auto& c = Controls();
+  if (c.combobox_Is_Initialised_mGPSComboBox && c.mGPSComboBox) c.mGPSComboBox->setEditText("");
+}
+
+void Window_Backpanel::Unhide_LBSServices_Combobox_Skin_Version_2() {
+  auto& c = Controls();
+  if (!c.combobox_Is_Initialised_mGPSComboBox) Attach_Late_Stage_Items_Skin_Version_2();
+  if (c.mGPSComboBox) c.mGPSComboBox->setEditText("Edit Or Select");
+}
 
 // ----------------------------------------------------------------------- internet connectivity
 

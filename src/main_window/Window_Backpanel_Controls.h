@@ -4,6 +4,7 @@
 //
 // Main thread only.
 
+#include <QComboBox>
 #include <QPointer>
 #include <array>
 #include <cstdint>
@@ -54,6 +55,11 @@ struct Window_Backpanel::Window_Controls {
   std::uint32_t debug_Block_GPS_Drawer_Button_Check_Counter = 0;
   std::shared_ptr<fnd::Timer> nmea_Button_Timer;
 
+  // The location-services combo box and its cover view (children of the view).
+  QPointer<QComboBox> mGPSComboBox;
+  QPointer<QWidget> mGPSComboBox_Cover;
+  bool combobox_Is_Initialised_mGPSComboBox = false;
+
   // Stackable sections.
   bool shows_Middle_Window_Section = false;
   bool shows_Bottom_Window_Section = false;
@@ -68,5 +74,9 @@ struct Window_Backpanel::Window_Controls {
     return devices ? *devices : none;
   }
 };
+
+// Places the location-services combo box and its cover over "imagebutton:LBS.Area:RE.LBSServices"
+// of the view (at the item's present position); false while that item is missing or not placed.
+bool Place_LBS_Combo_Box(skin::Skinnable_Window_View& v, QWidget& combo, QWidget* cover);
 
 }  // namespace main_window

@@ -99,7 +99,9 @@ void Window_Backpanel::Set_Shows_Middle_Window_Section(bool show) {
   }
   // 4.
   Readjust_Window_Shape_Rect();
-  // 5. The location-services combo box follows the items when the skinnable view attached one.
+  // 5. The location-services combo box follows its item to the new position.
+  if (c.mGPSComboBox && v)
+    c.combobox_Is_Initialised_mGPSComboBox = Place_LBS_Combo_Box(*v, *c.mGPSComboBox, c.mGPSComboBox_Cover);
 }
 
 void Window_Backpanel::Set_Shows_Bottom_Window_Section(bool show) {

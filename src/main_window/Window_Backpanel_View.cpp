@@ -66,9 +66,9 @@ void Window_Backpanel_View::Reinitialize_Hardwired_Skin_Regions_After_Skin_Possi
 }
 
 void Window_Backpanel_View::Perform_Slow_Periodic_Tasks() {
-  // The attached text edits (the location-services combo box) need no periodic care while none is
-  // attached; `Reinitialize_Attached_Text_Edits_If_Needed` acts in the Velm Tarvel edition only.
-  Redraw_Attached_Text_Edits_If_Deferred_Pending();
+  if (!backpanel) return;
+  backpanel->Reinitialize_Attached_Text_Edits_If_Needed();
+  backpanel->Redraw_Attached_Text_Edits_If_Deferred_Pending();
 }
 
 std::uint32_t Window_Backpanel_View::Get_Hardwired_View_Regions_Total() {
@@ -244,6 +244,12 @@ void Window_Backpanel_View::drawRect(skin::Skin_Rect dirty) {
   Redraw_Everything_For_Window_Main(dirty, false, drawing_For_Subview);
 }
 
+void Window_Backpanel_View::paintEvent(QPaintEvent* event) {
+  painting_Cleared_Surface = true;
+  Skinnable_Window_View::paintEvent(event);
+  painting_Cleared_Surface = false;
+}
+
 void Window_Backpanel_View::Paint_Into_From_Subview(QPainter& painter, skin::Skin_Rect dirty) {
   drawing_For_Subview = true;
   Paint_Into(painter, dirty);
@@ -290,8 +296,11 @@ void Window_Backpanel_View::Redraw_Everything_For_Window_Main(skin::Skin_Rect di
       destination = {0, 0, image_Size.width, image_Size.height};
     }
   }
-  // 5.
-  if (mask && (!had_One_Full_Update || called_From_Subview)) {
+  // 5. The window's shape (and with it the shadow) is set up on the first full update. A paint
+  // event starts from a cleared surface (the view is translucent and keeps nothing of the previous
+  // paint), so there the mask is drawn on every paint: the art below is drawn atop it.
+  const bool shape_Update = !had_One_Full_Update || called_From_Subview;
+  if (mask && (shape_Update || painting_Cleared_Surface)) {
     p->save();
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(To_Widget_Rect(dirty), Qt::transparent);
@@ -303,7 +312,7 @@ void Window_Backpanel_View::Redraw_Everything_For_Window_Main(skin::Skin_Rect di
     p->restore();
     bool invalidated_Partially = false;
     const skin::Skin_Size size = bounds.size();
-    if (!(size == invalidate_Shadow_Cached_Size && !full)) {
+    if (shape_Update && !(size == invalidate_Shadow_Cached_Size && !full)) {
       if (!(size == invalidate_Shadow_Cached_Size) || !had_One_Full_Update) {
         ++shadow_Invalidations;
         invalidate_Shadow_Cached_Size = size;

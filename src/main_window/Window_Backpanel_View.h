@@ -81,6 +81,10 @@ class Window_Backpanel_View : public skin::Skinnable_Window_View {
   bool isOpaque() const { return true; }
   bool acceptsFirstResponder() const { return true; }
 
+ protected:
+  // The widget's own paints (shown or grabbed) start from a cleared surface.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void Recalculate_Regions(bool classic);
   bool Classic_Layout();
@@ -94,6 +98,7 @@ class Window_Backpanel_View : public skin::Skinnable_Window_View {
   skin::Skin_Size invalidate_Shadow_Cached_Size;
   int shadow_Invalidations = 0;
   bool drawing_For_Subview = false;
+  bool painting_Cleared_Surface = false;  // inside paintEvent
 };
 
 }  // namespace main_window

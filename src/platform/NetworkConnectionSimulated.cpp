@@ -1,6 +1,8 @@
 #include "platform/NetworkConnectionSimulated.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "foundation/PropertyList.h"
@@ -190,8 +192,16 @@ fnd::Value NetworkConnectionSimulated::statistics() const {
   const double up = loop_->clock().uptime() - upSince_;
   const double in = setting("Bytes In Per Second").isNumber() ? setting("Bytes In Per Second").toReal() : 1000;
   const double out = setting("Bytes Out Per Second").isNumber() ? setting("Bytes Out Per Second").toReal() : 250;
-  const auto bytesIn = static_cast<std::int64_t>(in * up);
-  const auto bytesOut = static_cast<std::int64_t>(out * up);
+  // The rates are the scenario's: a count no counter holds saturates it, a rate that is no number
+  // counts nothing.
+  auto count = [](double bytes) -> std::int64_t {
+    if (std::isnan(bytes)) return 0;
+    if (bytes >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (bytes < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(bytes);
+  };
+  const std::int64_t bytesIn = count(in * up);
+  const std::int64_t bytesOut = count(out * up);
   return fnd::Value::dictionaryOf({{"PPP", fnd::Value::dictionaryOf({{"BytesIn", bytesIn},
                                                                      {"BytesOut", bytesOut},
                                                                      {"PacketsIn", bytesIn / 500},

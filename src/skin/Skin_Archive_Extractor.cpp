@@ -79,6 +79,11 @@ bool Skin_Archive_Extractor::Unpack(const std::string& archive, const std::strin
       return fail(error, "unreadable entry");
     std::string name = st.name;
     if (!Is_Safe_Entry_Name(name)) return fail(error, "unsafe entry name: " + name);
+    // An entry enciphered with a method the library cannot read is refused here: opening it would
+    // fail anyway, and the library does not free its reader on that failure.
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+        !zip_encryption_method_supported(st.encryption_method, 0))
+      return fail(error, "unsupported encryption: " + name);
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(z.get(), zip_uint64_t(i), 0, &opsys, &attributes) != 0)

@@ -1,7 +1,8 @@
 #pragma once
 // Skin_Archive_Extractor: unpacks a skin archive (a zip file) into a folder, safely. Every entry is
 // checked before anything is written: no absolute name, no ".." segment, no link, no device or other
-// special entry, at most kMaximum_Entries entries, each at most kMaximum_Entry_Size bytes and all
+// special entry, no entry enciphered with a method the zip library cannot read, at most
+// kMaximum_Entries entries, each at most kMaximum_Entry_Size bytes and all
 // together at most kMaximum_Total_Size bytes unpacked. The archive is unpacked into a private
 // staging folder beside the destination and only a complete unpack replaces the destination, so a
 // damaged or hostile archive leaves the destination exactly as it was.

@@ -21,13 +21,16 @@ namespace wimax {
 
 namespace {
 
-// The interface whose link-level address is `mac`; nullopt when none is.
+// The interface whose link-level address is `mac`; nullopt when none is. A MAC address not known
+// yet (all zeros) names no interface: the loopback's address is all zeros too.
 std::optional<std::string> interfaceWithMAC(const uint8_t mac[6]) {
+  static const uint8_t kUnknown[6] = {};
+  if (std::memcmp(mac, kUnknown, 6) == 0) return std::nullopt;
   struct ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return std::nullopt;
   std::optional<std::string> found;
   for (struct ifaddrs* i = list; i; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET) continue;
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET || (i->ifa_flags & IFF_LOOPBACK)) continue;
     const auto* ll = reinterpret_cast<const struct sockaddr_ll*>(i->ifa_addr);
     if (ll->sll_halen == 6 && std::memcmp(ll->sll_addr, mac, 6) == 0) found = i->ifa_name;
   }
@@ -45,8 +48,14 @@ int WiMAXDeviceController::startSDK(devices::DeviceManagerDelegate* manager) {
   getTMPDIR();
   if (mWiMAXDevice != 0) WM_Log(fmt::format("Driver Already Open: {:x}", static_cast<uint32_t>(mWiMAXDevice.load())));
 
+  // The controller is the current one before the chip's callback is registered: answers to what
+  // is sent while the start goes on (the SS info asked for by the credential sources, say) arrive
+  // on the API thread at once and would otherwise be dropped.
+  WiMAX_Callback_Target* const previous = gWiMAXDevice.exchange(static_cast<WiMAX_Callback_Target*>(this));
   const int32_t handle = WM_OpenWiMAXDevice(WM_Callback, static_cast<WiMAX_Callback_Target*>(this));
   if (handle == -1) {
+    WiMAX_Callback_Target* self = this;
+    gWiMAXDevice.compare_exchange_strong(self, previous);
     mWiMAXDevice = 0;
     WM_Log("WiMax Device Not Found");
     return -1;

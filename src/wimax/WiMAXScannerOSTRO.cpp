@@ -345,15 +345,16 @@ bool WiMAXScannerOSTRO::isBSCongested(std::vector<CID_Record> logs, uint32_t fra
     return false;
   }
   std::stable_sort(logs.begin(), logs.end(), [](const CID_Record& a, const CID_Record& b) { return a.cid < b.cid; });
+  // The chip's sizes are 32-bit; their sums are kept in 64 bits so that they never wrap.
   struct Allocation_Group {
     uint32_t cid;
-    uint32_t size;
+    uint64_t size;
   };
   std::vector<Allocation_Group> groups;
-  uint32_t total = 0;
+  uint64_t total = 0;
   for (size_t i = 0; i < logs.size();) {
     const uint32_t cid = logs[i].cid;
-    uint32_t size = 0;
+    uint64_t size = 0;
     for (; i < logs.size() && logs[i].cid == cid; ++i) size += logs[i].size;
     total += size;
     if (cid != 0 && cid != 0xFFFF) groups.push_back({cid, size});
@@ -366,10 +367,10 @@ bool WiMAXScannerOSTRO::isBSCongested(std::vector<CID_Record> logs, uint32_t fra
   if (ul <= 0) ul = 18;
   const int32_t slotsPerFrame = ((dl - 1) / 2) * 3 * static_cast<int32_t>(mhz);
   WM_Log(fmt::format("4G Scanner: Frame ratio {} / {}, slots {}", dl, ul, slotsPerFrame));
-  const uint32_t capacity = static_cast<uint32_t>(slotsPerFrame) * frameCount;
+  const uint64_t capacity = static_cast<uint64_t>(slotsPerFrame) * frameCount;
   const double percent = capacity ? total * 100.0 / capacity : 0.0;
   WM_Log(fmt::format("4G Scanner: Congestion is {} of {} ({:0.1f}%)", total, capacity, percent));
-  const uint32_t limit = ((100u - mThresholds.freeSlot) * capacity) / 100u;
+  const uint64_t limit = ((100u - mThresholds.freeSlot) * capacity) / 100u;
   bool congested = false;
   if (total > limit) {
     WM_Log("4G Scanner: CID Log indicates that the base station may be congested...");
@@ -377,7 +378,7 @@ bool WiMAXScannerOSTRO::isBSCongested(std::vector<CID_Record> logs, uint32_t fra
     if (mThresholds.topUser != 0 && mThresholds.topUserAlloc != 0 && groups.size() > mThresholds.topUser) {
       std::stable_sort(groups.begin(), groups.end(),
                        [](const Allocation_Group& a, const Allocation_Group& b) { return a.size > b.size; });
-      uint32_t sum = 0;
+      uint64_t sum = 0;
       for (uint32_t i = 0; i < mThresholds.topUser; ++i) {
         WM_Log(fmt::format("4G Scanner: ~~~ CID: {}, Size: {} ~~~", groups[i].cid, groups[i].size));
         sum += groups[i].size;

@@ -4,6 +4,8 @@
 // internet connectivity.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Text_Skin_Object.h"
 #include "support/Backpanel_Fakes.h"
@@ -102,12 +104,23 @@ TEST(MainWindowIndicators, GpsWithoutHardwareHidesTheLocationItemsAndWithHardwar
   f.panel->Change_State_GPS_Button_Cdma_Grouping(2, 1);
   for (const char* k : keys) EXPECT_FALSE(f.Get<skin::Bitmap_Skin_Object>(k)->Get_Hidden_From_Drawing_Status()) << k;
   EXPECT_EQ(f.Get<skin::Bitmap_Skin_Object>("imagebutton:GPS.Area:RE.GPS")->Get_Current_Abstract_State_Enum(), 2u);
+  // The search field lies over the services item with the prompt text, and empties without GPS.
+  QComboBox* combo = f.panel->Controls().mGPSComboBox;
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->geometry(), QRect(60, 160, 120, 20));
+  EXPECT_EQ(combo->currentText(), "Edit Or Select");
+  ASSERT_NE(f.panel->Controls().mGPSComboBox_Cover, nullptr);
+  EXPECT_EQ(f.panel->Controls().mGPSComboBox_Cover->geometry(), combo->geometry());
   // The window shape and art come from the controller.
   f.controller.window_Image = skintest::Solid(400, 300, QColor(70, 80, 90));
   f.controller.mask_Image = skintest::Solid(400, 300, Qt::white);
   QImage shot = f.view->grab().toImage();
   shot.save(QString::fromStdString(skintest::Screenshot_Dir() + "/main_window_buttons.png"));
   EXPECT_NE(shot.pixelColor(20, 170).alpha(), 0);
+  f.panel->Change_State_GPS_Button_Cdma_Grouping(0, 2);
+  EXPECT_EQ(combo->currentText(), "");
+  f.panel->Detach_Late_Stage_Items_Skin_Version_2();
+  EXPECT_EQ(f.panel->Controls().mGPSComboBox, nullptr);
 }
 
 TEST(MainWindowIndicators, RoamingStateAboveTwoIsLoggedAndStillWrittenInTheClassicEdition) {

@@ -3,7 +3,10 @@
 // its mask and scaled to the window, under the skin items (with screenshots).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <algorithm>
+#include <functional>
 
 #include "skin/Bitmap_Skin_Object.h"
 #include "support/Backpanel_Fakes.h"
@@ -161,6 +164,60 @@ TEST(MainWindowDrawing, PartialRedrawAfterAFullOneSkipsMaskAndShadow) {
   EXPECT_EQ(f.view->Get_Shadow_Invalidations(), 1);
   // Without the mask step the corner is not cut out: the window art covers it.
   EXPECT_EQ(canvas.pixelColor(1, 1).rgb(), QColor(200, 120, 30).rgb());
+}
+
+// Every paint of the widget starts from a cleared (translucent) surface, so the paints after the
+// first full one must shape and draw the window again: a second grab, a grab after an update and a
+// partial paint show the same art as the first grab.
+TEST(MainWindowDrawing, PaintsAfterTheFirstFullUpdateStillShowTheWindowArt) {
+  struct Case {
+    const char* name;
+    bool mask_Is_The_Window_Image;  // the controller hands the backdrop over as image and mask
+    std::function<QImage(Window_Backpanel_View&)> second_Paint;
+  };
+  auto clear_Canvas = [] {
+    QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    return canvas;
+  };
+  const Case cases[] = {
+      {"second grab", false, [](Window_Backpanel_View& v) { return v.grab().toImage(); }},
+      {"grab after an update", false,
+       [](Window_Backpanel_View& v) {
+         v.Set_Redisplay_Needed();
+         QCoreApplication::processEvents();
+         return v.grab().toImage();
+       }},
+      {"partial paint of the middle", false,
+       [&](Window_Backpanel_View& v) {
+         QImage canvas = clear_Canvas();
+         v.render(&canvas, QPoint(100, 20), QRegion(100, 20, 200, 240));
+         return canvas;
+       }},
+      {"second grab, mask is the window image", true, [](Window_Backpanel_View& v) { return v.grab().toImage(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Main_Window_Fixture f(Body(), Art_With_Clear_Backdrop());
+    Give_Window_Art(f.controller);
+    if (c.mask_Is_The_Window_Image) f.controller.mask_Image = f.controller.window_Image;
+    const QImage first = f.view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_TRUE(f.view->Get_Had_One_Full_Update());
+    const QImage second = c.second_Paint(*f.view).convertToFormat(QImage::Format_ARGB32);
+    std::string file = std::string("main_window_repaint_") + c.name + ".png";
+    std::replace_if(file.begin(), file.end(), [](char ch) { return ch == ' ' || ch == ','; }, '_');
+    second.save(QString::fromStdString(skintest::Screenshot_Dir() + "/" + file));
+    // Inside the part painted the second time, pixel for pixel what the first grab showed.
+    for (QPoint at : {QPoint(200, 30), QPoint(200, 150), QPoint(200, 220), QPoint(120, 100), QPoint(280, 240)})
+      EXPECT_EQ(second.pixel(at), first.pixel(at)) << "at " << at.x() << "," << at.y();
+    EXPECT_EQ(second.pixelColor(200, 30).rgb(), QColor(200, 120, 30).rgb());   // the window image's top band
+    EXPECT_EQ(second.pixelColor(200, 150).rgb(), QColor(30, 60, 120).rgb());   // its lower part
+    EXPECT_EQ(second.pixelColor(200, 220).rgb(), QColor(40, 160, 60).rgb());   // the button on top
+    if (!c.mask_Is_The_Window_Image) {
+      EXPECT_EQ(second.pixelColor(1, 1).alpha(), 0);  // the corner stays cut out
+    }
+    EXPECT_EQ(f.view->Get_Shadow_Invalidations(), 1);  // the shadow still follows only shape changes
+  }
 }
 
 TEST(MainWindowDrawing, NothingIsDrawnBeforeTheApplicationIsMostlyInitialised) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "foundation/Clock.h"
@@ -99,6 +100,31 @@ TEST_F(SimulatedDialer, DialsPublishesTheLinkAndHangsUp) {
                                     NetworkConnection::kDisconnected}));
   // Nothing to end any more.
   EXPECT_FALSE(c->stop());
+}
+
+// The traffic rates come from the scenario file: rates whose counts no counter holds saturate
+// the counter, and a rate that is no number counts nothing.
+TEST_F(SimulatedDialer, TrafficCountersOfAbsurdRatesSaturate) {
+  struct Case {
+    double rate;
+    std::int64_t bytes;
+  } cases[] = {{1e300, std::numeric_limits<std::int64_t>::max()},
+               {-1e300, std::numeric_limits<std::int64_t>::min()},
+               {std::numeric_limits<double>::quiet_NaN(), 0},
+               {1000.0, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    platform::NetworkConnectionSimulated::setScenario(fnd::Value::dictionaryOf(
+        {{"Connect Delay", 1.0}, {"Bytes In Per Second", c.rate}, {"Bytes Out Per Second", c.rate}}));
+    auto conn = connection();
+    ASSERT_TRUE(conn->start());
+    clock->advance(3.0);
+    fnd::Value stats = conn->copyStatistics()["PPP"];
+    EXPECT_EQ(stats["BytesIn"].toInteger(), c.bytes);
+    EXPECT_EQ(stats["BytesOut"].toInteger(), c.bytes);
+    ASSERT_TRUE(conn->stop());
+    clock->advance(1.0);
+  }
 }
 
 TEST_F(SimulatedDialer, ScenarioDecidesHowTheLinkGoes) {

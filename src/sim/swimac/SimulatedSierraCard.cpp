@@ -259,6 +259,8 @@ struct Plist_Reader {
     if (plist_get_node_type(n) == PLIST_REAL) {
       double v = 0;
       plist_get_real_val(n, &v);
+      // A real outside the integers (or not a number) is no value.
+      if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return std::nullopt;
       return static_cast<std::int64_t>(v);
     }
     if (plist_get_node_type(n) == PLIST_BOOLEAN) {
@@ -271,11 +273,10 @@ struct Plist_Reader {
   std::optional<std::string> text(const char* key) const {
     plist_t n = item(key);
     if (!n || plist_get_node_type(n) != PLIST_STRING) return std::nullopt;
-    char* v = nullptr;
-    plist_get_string_val(n, &v);
-    std::string out = v ? v : "";
-    std::free(v);
-    return out;
+    // Read with its length: a text may hold NUL bytes.
+    uint64_t length = 0;
+    const char* v = plist_get_string_ptr(n, &length);
+    return v ? std::string(v, static_cast<size_t>(length)) : std::string();
   }
 };
 
@@ -337,7 +338,8 @@ bool Card_Impl::applyScenarioLocked(const std::string& path) {
       Plist_Reader f{fix};
       take(f, "Latitude", st.fix.iLatitude);
       take(f, "Longitude", st.fix.iLongitude);
-      if (auto altitude = f.number("Altitude")) st.fix.iAltitude = static_cast<std::int16_t>(*altitude + 500);
+      if (auto altitude = f.number("Altitude"))
+        st.fix.iAltitude = static_cast<std::int16_t>(static_cast<std::uint64_t>(*altitude) + 500u);
       take(f, "Satellites", st.fix.iSatelliteNum);
       take(f, "HEPE", st.fix.iHEPE);
     }

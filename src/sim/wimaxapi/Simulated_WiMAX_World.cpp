@@ -15,6 +15,7 @@ std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::startFromEnvironme
   if (!path || !*path) return nullptr;
   fnd::Value scenario;
   if (!fnd::plist::readFile(path, scenario)) return nullptr;
+  if (!scenario["WiMAX"].isDictionary()) return nullptr;
   return start(scenario, platform::Paths::root() + "/var/lib/airdeck/SimulatedRadius", problems);
 }
 

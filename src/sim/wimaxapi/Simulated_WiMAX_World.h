@@ -23,8 +23,9 @@ namespace sim::wimax {
 
 class Simulated_WiMAX_World {
  public:
-  // nullptr when AIRDECK_SCENARIO is unset or its file cannot be read; `problems` lists what of the
-  // section could not be applied.
+  // nullptr when AIRDECK_SCENARIO is unset, its file cannot be read or it has no "WiMAX" dictionary
+  // (a world without a WiMAX network starts no RADIUS server); `problems` lists what of the section
+  // could not be applied.
   static std::unique_ptr<Simulated_WiMAX_World> startFromEnvironment(std::vector<std::string>* problems = nullptr);
   // The same from a scenario dictionary, with the RADIUS folder given.
   static std::unique_ptr<Simulated_WiMAX_World> start(const fnd::Value& scenario, const std::string& radiusFolder,

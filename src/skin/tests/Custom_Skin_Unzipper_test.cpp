@@ -69,7 +69,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 TEST_F(SkinArchives, OnlyArchivesWithTheirTextFileAndExactExtensionAreListed) {
   auto listed = Unzipper().Get_List_Of_Unzippable_Skins();
   ASSERT_TRUE(listed);
-  EXPECT_EQ(Sorted(*listed), (std::vector<std::string>{"Second.skx", "evilAbsolute.skx", "evilBackslash.skx",
+  EXPECT_EQ(Sorted(*listed), (std::vector<std::string>{"Second.skx", "evilAbsolute.skx", "evilBackslash.skx", "evilCipher.skx",
                                                        "evilDotdot.skx", "evilOversize.skx", "evilSymlink.skx",
                                                        "evilTruncated.skx", "tarvelVL.skx"}));
   EXPECT_EQ(Unzipper().Get_Skin_Cache_Path("tarvel.skx"), Cache("Default"));
@@ -104,7 +104,8 @@ TEST_F(SkinArchives, HostileArchivesAreRefusedAndChangeNothing) {
     const char* reason;
   } cases[] = {{"evilAbsolute", "unsafe entry name"},   {"evilDotdot", "unsafe entry name"},
                {"evilBackslash", "unsafe entry name"},  {"evilSymlink", "link or special entry"},
-               {"evilOversize", "entry too large"},     {"evilTruncated", "not a readable zip archive"}};
+               {"evilOversize", "entry too large"},     {"evilTruncated", "not a readable zip archive"},
+               {"evilCipher", "unsupported encryption"}};
   for (const auto& [name, reason] : cases) {
     controller.debug.clear();
     const std::string cache = Cache(name);
@@ -123,6 +124,18 @@ TEST_F(SkinArchives, HostileArchivesAreRefusedAndChangeNothing) {
   EXPECT_FALSE(fs::exists("/tmp/skin-absolute-escape.txt"));
   EXPECT_FALSE(fs::exists(overrideRoot + "skin-dotdot-escape.txt"));
   EXPECT_FALSE(fs::exists(overrideRoot + "Defaults_Encrypted/skin-dotdot-escape.txt"));
+}
+
+// With a password set, an entry enciphered with a method the zip library cannot read is refused
+// while the entries are checked: opening it would fail (and leak the library's reader).
+TEST_F(SkinArchives, EncipheredEntryOfAnUnreadableMethodIsRefusedBeforeUnpacking) {
+  const std::string destination = place.root + "/unpacked";
+  fs::create_directories(destination);
+  std::ofstream(destination + "/keep.txt") << "old skin";
+  std::string error;
+  EXPECT_FALSE(skin::Skin_Archive_Extractor("skin").Unpack(archives + "evilCipher.skx", destination, &error));
+  EXPECT_EQ(error, "unsupported encryption: MultiMode/config.xml");
+  EXPECT_EQ(Listing_Of(destination), "keep.txt " + Sha256_Of(destination + "/keep.txt") + "\n");
 }
 
 TEST_F(SkinArchives, AFailedArchiveStaysListedWhileTheNextIsInstalled) {

@@ -72,7 +72,7 @@ TEST_F(Default_Content_Files, FeatureQueriesAnswerTheValuesTheMainRoadReads) {
       {"WiMax ::setting :>id :=CustomerPreferredTechName ::value", "Ostro 4G"},
       {"WiMax ::setting :>id :=AutoConnect.MinCinr ::value", "-3"},
       {"WiMax ::setting :>id :=DualMode.Cdma.MinRssi ::value", "-105"},
-      {"WiMAX ::setting :>id :=AuthTimeout", "30"},
+      {"WiMAX ::setting :>id :=AuthTimeout", "30000"},  // milliseconds
       {"WiMax ::setting :>id :=LowPowerScanModeEnabled", "false"},
       {"WiMax ::setting :>id :=EnableWimaxRoamingFeature", "false"},
       {"WiMax ::setting :>id :=CongestionType ::value", "1"},

@@ -130,6 +130,12 @@ TEST_F(CarrierScannerLogic, CongestionJudgement) {
        "4G Scanner: Congestion bandwidth consumed by 2 CIDs."},
       {"records of one CID form one group", records({{9, 30}, {3, 200}, {9, 200}}), 0xFFFFFFFF, 1, 10000,
        with([](auto& c) { c.topUser = 1; }), false, "4G Scanner: ~~~ CID: 9, Size: 230 ~~~"},
+      // The chip reports 32-bit sizes; their sums go beyond 32 bits.
+      {"sizes are summed beyond 32 bits", records({{1, 0x90000000}, {2, 0x90000000}, {3, 0x20000000}}), 0xFFFFFFFF, 1,
+       10000, with([](auto& c) { c.topUser = 1; }), true, "4G Scanner: Congestion is 5368709120 of 420 (1278264076.2%)"},
+      {"a top user's share stays a share when nothing fits", records({{1, 0xFFFFFFF0}, {2, 0x20}, {3, 0x20}}),
+       0xFFFFFFFF, 0, 10000, with([](auto& c) { c.topUser = 1; }), false,
+       "4G Scanner: CID Log indicates that the base station is NOT CONGESTED!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

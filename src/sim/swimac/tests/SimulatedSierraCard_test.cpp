@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -215,6 +216,47 @@ TEST_F(SwiCard, ScenarioSetsIdentitySignalAndProfiles) {
   ASSERT_EQ(SwiPstGetDsMipGenUser(1, 255, nai, &a, &b, &c, &d, &e, &f, &g, &h, 1000), SWI_RCODE_OK);
   EXPECT_STREQ(nai, "me@carrier.example");
   SwiApiClose();
+}
+
+// Scenario files are outside input: texts holding NUL bytes, reals beyond the integers and
+// integers at the ends of their range are read without harm; a value that cannot be a number is
+// skipped and the card keeps its own.
+TEST_F(SwiCard, ScenarioValuesOfAnyShapeAreReadWithoutHarm) {
+  testsupport::TempFolder folder("swimac-shapes");
+  const std::string path = folder.path() + "/world.plist";
+  const Card_State defaults = card().state();
+  struct Case {
+    const char* what;
+    std::string entries;
+    std::function<void(const Card_State&)> check;
+  } cases[] = {
+      {"a text holding NUL bytes is kept whole", "<key>MDN</key><string>30" + std::string(2, '\0') + "35</string>",
+       [](const Card_State& s) {
+         // The property-list reader keeps the text's length (what follows a NUL is its own affair).
+         EXPECT_EQ(s.mdn.size(), 6u);
+         EXPECT_EQ(s.mdn.substr(0, 2), "30");
+       }},
+      {"a real beyond the integers is skipped", "<key>ESN</key><real>1e300</real><key>RSSI</key><real>-1e300</real>",
+       [&](const Card_State& s) {
+         EXPECT_EQ(s.esn, defaults.esn);
+         EXPECT_EQ(s.rssi, defaults.rssi);
+       }},
+      {"a real inside the integers is taken", "<key>ESN</key><real>4660.7</real>",
+       [](const Card_State& s) { EXPECT_EQ(s.esn, 4660u); }},
+      {"an altitude at the end of the integers is read on",
+       "<key>GPS Fix</key><dict><key>Altitude</key><integer>9223372036854775807</integer>"
+       "<key>Satellites</key><integer>4</integer></dict>",
+       [](const Card_State& s) { EXPECT_EQ(s.fix.iSatelliteNum, 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    card().reset();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Sierra Card</key><dict>"
+        << c.entries << "</dict></dict></plist>";
+    ASSERT_TRUE(card().loadScenario(path));
+    c.check(card().state());
+  }
 }
 
 TEST_F(SwiCard, ResetAppliesTheWorldScenarioNamedByTheEnvironment) {

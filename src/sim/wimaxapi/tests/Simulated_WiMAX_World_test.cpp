@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
+#include "foundation/PropertyList.h"
 #include "platform/DynamicStore.h"
 #include "platform/NetworkServiceStore.h"
 #include "support/TempFolder.h"
@@ -40,6 +44,58 @@ TEST(SimulatedWiMAXWorld, PublishesTheAddressForTheModemsServicesOnly) {
     EXPECT_EQ(ipv4["Router"].toString(), "10.9.8.1");
     EXPECT_TRUE(store->copyValue(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", other, "IPv4")).isNull());
   }
+  sim::wimax::SimulatedChip::instance().reset();
+}
+
+// The program starts the world from AIRDECK_SCENARIO only for a scenario with a WiMAX network;
+// any other scenario (or none) starts nothing, in particular no RADIUS server.
+TEST(SimulatedWiMAXWorld, StartsFromTheEnvironmentOnlyForAScenarioWithAWiMAXSection) {
+  testsupport::TempFolder base{"wimax-world-env"};
+  fnd::Value withStation = fnd::Value::dictionaryOf(
+      {{"BaseStations", fnd::Value::arrayOf({fnd::Value::dictionaryOf({{"BSID", "000001000A01"}, {"Frequency", 2506000}})})}});
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // written to the scenario path; nullopt: the file is missing
+    bool setVariable;
+    bool started;
+  };
+  const std::string devicesOnly =
+      "<plist version=\"1.0\"><dict><key>USB Devices</key><array/></dict></plist>";
+  const std::string wimaxNotADictionary =
+      "<plist version=\"1.0\"><dict><key>WiMAX</key><string>on</string></dict></plist>";
+  const Case cases[] = {
+      {"no AIRDECK_SCENARIO", std::nullopt, false, false},
+      {"scenario file missing", std::nullopt, true, false},
+      {"not a property list", std::string("not a plist"), true, false},
+      {"no WiMAX section", devicesOnly, true, false},
+      {"WiMAX not a dictionary", wimaxNotADictionary, true, false},
+      {"WiMAX section with a station", std::string(), true, true},
+  };
+  const char* before = std::getenv("AIRDECK_SCENARIO");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::wimax::SimulatedChip::instance().reset();
+    const std::string path = base / ("scenario" + std::to_string(n++) + ".plist");
+    if (c.started) {
+      ASSERT_TRUE(fnd::plist::writeFile(path, fnd::Value::dictionaryOf({{"WiMAX", withStation}})).ok);
+    } else if (c.file) {
+      ASSERT_TRUE(fnd::files::writeAtomically(path, fnd::bytesOf(*c.file), 0600).ok);
+    }
+    if (c.setVariable) ::setenv("AIRDECK_SCENARIO", path.c_str(), 1);
+    else ::unsetenv("AIRDECK_SCENARIO");
+    std::vector<std::string> problems;
+    std::unique_ptr<Simulated_WiMAX_World> world = Simulated_WiMAX_World::startFromEnvironment(&problems);
+    EXPECT_EQ(static_cast<bool>(world), c.started);
+    if (world) {
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      EXPECT_TRUE(fnd::files::exists(world->caPath()));
+      EXPECT_NE(world->authenticator(), nullptr);
+    }
+  }
+  if (saved) ::setenv("AIRDECK_SCENARIO", saved->c_str(), 1);
+  else ::unsetenv("AIRDECK_SCENARIO");
   sim::wimax::SimulatedChip::instance().reset();
 }
 

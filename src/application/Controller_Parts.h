@@ -1,0 +1,233 @@
+#pragma once
+// The long-lived objects the application controller (TarvelCMAppDelegate) builds at start-up and
+// drives from its timers, seen from the controller: one operation per thing the controller asks of
+// them. The controller decides the order, the branches and the failure paths; a Controller_Parts
+// makes and keeps the objects. Linux_Controller_Parts builds the real ones (debug log, update
+// manager, skin engine, main window, device manager, USB watcher); tests use a recording fake.
+//
+// Every operation has a harmless default: nothing made, nothing attached, no device. Operations
+// that "make" an object are only called while the controller has not made it yet.
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace update_content {
+class Update_Manager_Registry;
+}
+namespace update_client {
+class Update_Manager;
+}
+namespace skin {
+class Interface_Skin_Loading;
+class Skin_Animation_List;
+}  // namespace skin
+namespace devices {
+class Device_Manager_Window;
+}
+namespace pgs {
+class Profile_Update_Registry;
+}  // namespace pgs
+namespace sal {
+class Diagnostics_Logs;
+class Event_Text_Logs;
+}  // namespace sal
+
+namespace application {
+
+// What the support-folder check found (`Check_Shared_File_Exists_Get_Path:` then
+// `Is_Proper_Shared_Directory:permissions_Good:`).
+struct Support_Folder_State {
+  std::optional<std::string> path;  // nullopt: no support folder path
+  bool proper = false;              // a directory
+  bool permissions_Good = false;    // read-write for all (or made so)
+};
+
+// Outcome of making one registry object.
+enum class Registry_Outcome { Made, No_Path, No_Object, Bad_Permissions };
+
+// A device as the controller's summaries see it.
+struct Ready_Device_State {
+  bool present = false;
+  bool connected = false;
+  bool hidden_Connection = false;
+};
+
+class Controller_Parts {
+ public:
+  virtual ~Controller_Parts() = default;
+
+  // ---------------------------------------------------------------- init and awakeFromNib
+  // `Resource_Path` with the application's internal version; false when it cannot be made.
+  virtual bool Make_Resource_Path() { return true; }
+  // The splash image (first of the candidate names that exists); nullopt when none.
+  virtual std::optional<std::string> Find_Splash_Image() { return std::nullopt; }
+  virtual void Show_Splash_Screen(const std::string& path) {}
+  virtual void Close_Splash_Screen() {}
+  // `Determine_User_Currently_Admin_Or_Wheel` succeeded and the user is an administrator.
+  virtual bool User_Is_Admin() { return false; }
+  virtual void Create_Log_File_Header() {}
+  virtual void Remove_Debug_Menu_Item() {}
+  virtual bool Make_Update_Manager() { return true; }
+  virtual void Start_Internet_Reachable_At_Launch() {}
+  virtual Support_Folder_State Check_Support_Folder() { return {std::string("/"), true, true}; }
+  // `Create_Best_Location_New_Empty_Library_Directories:`.
+  virtual bool Create_Library_Directories() { return true; }
+  virtual Registry_Outcome Make_Machine_Registry() { return Registry_Outcome::Made; }
+  virtual Registry_Outcome Make_User_Registry() { return Registry_Outcome::Made; }
+  virtual void Make_Diagnostics_Logs() {}
+  // Re-creates the kind-28 folder after the user chose to continue without a resource path.
+  virtual void Create_Feature_Folder() {}
+  virtual void Make_Window_Helpers() {}
+  // Reloads the cached updatable files (kinds 28, 34, 32, 33, 29, 30); logs its own failures.
+  virtual void Reload_Updatable_Files() {}
+  virtual void Make_Event_Log() {}
+  virtual void Make_System_Sleep_Stages() {}
+  // Skin archives still to unpack, and their unpacking (true when all were unpacked).
+  virtual std::vector<std::string> Get_List_Of_Unzippable_Skins() { return {}; }
+  virtual bool Unzip_And_Cache_All_Remaining_Skins(const std::vector<std::string>& skins) { return true; }
+  virtual void Make_Monitored_Launches() {}
+  virtual void Make_Embedded_Updates_Installer() {}
+
+  // ---------------------------------------------------------------- skins
+  // Whether the skin description of that number exists.
+  virtual bool Skin_Description_Exists(std::uint32_t skin) { return skin == 0; }
+  // The per-user skin-choice file; false when it cannot be made.
+  virtual bool Make_Skin_Choices() { return true; }
+  virtual void Release_Skin_Choices() {}
+  // `Fetch_User_Skin_Gui_Choice:`: nullopt when the file does not answer.
+  virtual std::optional<std::uint32_t> Fetch_User_Skin_Gui_Choice() { return 0u; }
+  // The settings store's skin and minibar preferences (-1 when unset).
+  virtual int getSkinPreference() { return -1; }
+  virtual void setSkinPreference(int skin) {}
+  virtual int getSkinMiniviewPreference() { return 0; }
+  virtual void setSkinMiniviewPreference(int miniview) {}
+  virtual void checkSettings() {}
+  // Skin engine (`Interface_Skin_Loading`) for the chosen skin; false when it cannot be made.
+  virtual bool Make_Skin_Engine(std::uint32_t skin) { return true; }
+  virtual void Release_Skin_Engine() {}
+  // `Load_All_Supported_Skin_Panels_From_XML`.
+  virtual bool Load_All_Supported_Skin_Panels() { return true; }
+  // `Load_Hardwired_Skin_Panel_Graphics`: false when the user chose "Quit" over a missing image.
+  virtual bool Load_Hardwired_Skin_Panel_Graphics() { return true; }
+  virtual void Unload_Hardwired_Skin_Panel_Graphics() {}
+  virtual void Force_Detach_Unload_Of_Every_Window_Item() {}
+
+  // ---------------------------------------------------------------- main window
+  // Whether the main window and its back panel exist (made by the main window's own start-up).
+  virtual bool Has_Window() { return true; }
+  virtual bool Has_Backpanel() { return true; }
+  virtual void Make_Main_Window() {}
+  virtual void Backpanel_Nib_Handshake() {}
+  virtual void Backpanel_Will_Finish_Handshake() {}
+  virtual bool Backpanel_Needs_More_Handshakes() { return false; }
+  virtual void Backpanel_Final_Handshake() {}
+  virtual void Backpanel_Late_Nib_Connections() {}
+  virtual void Backpanel_Reset_Bounds() {}
+  // Attach phases 0 (tear-down) and 2 to 6 as far as they touch the window and its back panel.
+  virtual void Backpanel_Attach_Phase(int phase) {}
+  virtual void Window_Order_Out() {}
+  virtual void Window_Make_Key_And_Order_Front() {}
+  virtual void Backpanel_Redisplay() {}
+  virtual void Backpanel_Initialize_Post_Launch() {}
+  virtual void Backpanel_Initialization_After_App_Done_Launching() {}
+  virtual void Backpanel_Notify_Starting_Quit() {}
+  // The periodic work of the window view.
+  virtual void Backpanel_Animation_Tick() {}
+  virtual bool Animate_Skin_Items() { return false; }
+  virtual void Backpanel_Slow_Periodic_Tasks() {}
+  virtual void Backpanel_Set_Internet_Connectivity(bool valid_Tcpip_Result) {}
+  virtual void Backpanel_Set_Internet_Connectivity_Possible(bool possible) {}
+  virtual bool Backpanel_Dragging_Or_Resizing() { return false; }
+
+  // ---------------------------------------------------------------- registries and identity
+  virtual bool Read_Installation_Fingerprint() { return true; }
+  virtual bool Check_Guid_Fingerprint_Exists() { return true; }
+  virtual bool Shared_Registry_Cache_Good() { return true; }
+  virtual bool Make_Registry_From_Cache() { return true; }
+  virtual Registry_Outcome Make_Eternal_Registry() { return Registry_Outcome::Made; }
+  virtual Registry_Outcome Make_Receipts() { return Registry_Outcome::Made; }
+  virtual bool Had_Good_Update_Server_Check() { return false; }
+  virtual bool Override_Area_Matches() { return true; }
+  virtual void Make_Modem_SDK_Driver_Checks() {}
+  virtual void Load_User_GUI_Preferences() {}
+  virtual void Make_Device_History_Log() {}
+  virtual bool Is_Already_Running() { return false; }
+  virtual void Register_Default_Display_Connection_Timer() {}
+  virtual std::optional<std::string> Get_Application_Version() { return std::string("1"); }
+
+  // ---------------------------------------------------------------- devices
+  virtual void Start_Device_Manager() {}
+  virtual void Make_Hardware_Registration_Callbacks() {}
+  virtual Ready_Device_State Ready_Device() { return {}; }
+  virtual bool Current_Device_SDK_Started() { return false; }
+  virtual bool Any_Technology_Probably_Connected() { return false; }
+  virtual bool Any_Technology_Truly_Connected() { return false; }
+  // `readyToTerminate`: 0 cancel, 1 now, 2 later.
+  virtual int Device_Manager_Ready_To_Terminate() { return 1; }
+  virtual bool Device_Manager_Resetting() { return false; }
+  virtual void Device_Manager_Periodic_Task() {}
+  virtual void Device_Manager_Check_UI() {}
+  virtual void Device_Manager_Check_Fast_UI() {}
+  virtual void Device_Manager_Show_Device_Status() {}
+  virtual void Dump_Current_Device_Diagnostics() {}
+  virtual void Stop_All_SDKs() {}
+
+  // ---------------------------------------------------------------- logs and updates
+  virtual bool Logging_Active() { return false; }
+  virtual void Flush_Debug_Log() {}
+  virtual void Flush_Event_Log() {}
+  virtual void Write_Log_Line(const std::string& line) {}
+  virtual void Release_Monitored_Launches() {}
+  virtual void Advance_Monitored_Launches() {}
+  virtual void Copy_Embedded_Updates_Phase_2() {}
+  virtual void Abort_Pending_Update_Traffic() {}
+  // `Was_Internet_Reachable_At_Launch:` / `..._Reconfirmation:` with their pending flags.
+  virtual bool Was_Internet_Reachable_At_Launch(bool* pending) {
+    if (pending) *pending = false;
+    return false;
+  }
+  virtual bool Was_Internet_Reachable_Reconfirmation(bool* pending) {
+    if (pending) *pending = false;
+    return false;
+  }
+  virtual void Start_Internet_Reachable_Reconfirmation() {}
+  virtual void Update_Client_Periodic(bool modem_Or_Internet_Up) {}
+  virtual update_content::Update_Manager_Registry* Get_Update_Manager_Registry() { return nullptr; }
+  // The registry as the connection profiles read it (their carrier files); nullptr without one.
+  virtual pgs::Profile_Update_Registry* Get_Profile_Update_Registry() { return nullptr; }
+
+  // ---------------------------------------------------------------- the objects, for the modules
+  virtual update_client::Update_Manager* Get_Update_Manager() { return nullptr; }
+  virtual skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() { return nullptr; }
+  virtual std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() { return nullptr; }
+  virtual devices::Device_Manager_Window* Get_Device_Manager_Window() { return nullptr; }
+  virtual sal::Diagnostics_Logs* Get_Diagnostics_Logs() { return nullptr; }
+  virtual sal::Event_Text_Logs* Get_Event_Log() { return nullptr; }
+  // The main window's top-level widget; nullptr before it is made.
+  virtual QWidget* Main_Window_Widget() { return nullptr; }
+
+  // ---------------------------------------------------------------- alerts
+  // The start-up alert; true when the user chose "Quit" (the first button).
+  virtual bool Run_Startup_Alert(unsigned kind, const std::string& message, const std::string& informative,
+                                 bool with_Continue) {
+    return false;
+  }
+  // An NQLAlert by texts; 1 when the user chose the second button.
+  virtual int Display_Alert(const std::string& message, const std::string& info, bool allow_Ignore,
+                            bool allow_Cancel) {
+    return 0;
+  }
+  // The "Alert" panel with a single "Quit" button.
+  virtual void Run_Abort_Panel(const std::string& text) {}
+  virtual void Registry_Alert(const std::string& which, int number) {}
+  virtual void Beep() {}
+  virtual void Console(const std::string& line) {}
+};
+
+}  // namespace application

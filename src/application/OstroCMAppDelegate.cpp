@@ -1,0 +1,101 @@
+// OstroCMAppDelegate: the diagnostics service process and the account and usage pages.
+
+#include "application/OstroCMAppDelegate.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "application/Process_Table.h"
+
+namespace application {
+
+namespace {
+constexpr unsigned kMax_Orphans = 100;
+}
+
+OstroCMAppDelegate::OstroCMAppDelegate(Controller_Parts& parts_, Ostro_Edition_Parts& edition_, fnd::RunLoop& loop_,
+                                       fnd::Application* application_)
+    : TarvelCMAppDelegate(parts_, loop_, application_), edition(edition_) {}
+
+OstroCMAppDelegate::~OstroCMAppDelegate() { terminateDiagnosticsTask(); }
+
+void OstroCMAppDelegate::applicationWillFinishLaunching() {
+  TarvelCMAppDelegate::applicationWillFinishLaunching();
+  terminateDiagnosticsTaskOrphans();
+  launchDiagnosticsTask();
+}
+
+void OstroCMAppDelegate::applicationWillTerminate() {
+  terminateDiagnosticsTask();
+  TarvelCMAppDelegate::applicationWillTerminate();
+}
+
+void OstroCMAppDelegate::firmwareUpdatePreflight() {
+  edition.Firmware_Update_Preflight();
+  terminateDiagnosticsTask();
+}
+
+void OstroCMAppDelegate::firmwareUpdatePostflight() {
+  edition.Firmware_Update_Postflight();
+  launchDiagnosticsTask();
+}
+
+void OstroCMAppDelegate::launchDiagnosticsTask() {
+  std::string path = edition.Diagnostics_Service_Path();
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
+  std::shared_ptr<fnd::Task> task = fnd::Task::create();
+  task->setLaunchPath(path);
+  task->setArguments({});
+  if (task->launch(&loop).ok)
+    setDiagnosticsTask(task);
+  else
+    Log_Error("Diagnostics service could not be started : " + path, "");
+}
+
+void OstroCMAppDelegate::terminateDiagnosticsTask() {
+  if (mDiagnosticsTask && mDiagnosticsTask->isRunning()) {
+    mDiagnosticsTask->terminate();
+    setDiagnosticsTask(nullptr);
+  }
+}
+
+void OstroCMAppDelegate::terminateDiagnosticsTaskOrphans() {
+  std::string path = edition.Diagnostics_Service_Path();
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.empty()) return;
+  pid_t pids[kMax_Orphans];
+  unsigned count = 0;
+  int error = 0;
+  if (GetAllPIDsForProcessName(name.c_str(), pids, kMax_Orphans, &count, &error) != 0) return;
+  for (unsigned i = 0; i < count; ++i) ::kill(pids[i], SIGTERM);
+}
+
+void OstroCMAppDelegate::openStringURLIfConnected(const std::string& url) {
+  if (!edition.Any_Valid_Connection()) {
+    Log_Error("openStringURLIfConnected : URL not opened. [NQLHardwareDataSource anyValidConnection:TRUE] reports that there is no valid network connection.", "");
+    return;
+  }
+  Log_Error("Launching URL with browser : " + url, "");
+  edition.Open_URL(url);
+}
+
+void OstroCMAppDelegate::showMyAccount() {
+  std::string link = Get_Feature("fm ::group ::feature :>id :=General ::setting :>id :=OstroWave.MyAccount.Link").value_or("");
+  if (link.empty())
+    Log_Error("showMyAccount not supported : OstroWave.MyAccount.Link missing in XML!", "");
+  else
+    openStringURLIfConnected(link);
+}
+
+bool OstroCMAppDelegate::showMyUsage() {
+  std::string link = Get_Feature("fm ::group ::feature :>id :=General ::setting :>id :=OstroWave.UsageMeter.Link").value_or("");
+  if (link.empty()) {
+    Log_Error("showMyUsage not supported : OstroWave.UsageMeter.Link missing in FeatureManager.xml!", "");
+    return false;
+  }
+  openStringURLIfConnected(link);
+  return true;
+}
+
+}  // namespace application

@@ -1,0 +1,159 @@
+// The edition controller's diagnostics service: the real fieldprobe executable of the bundle,
+// started without arguments and stopped with SIGTERM; copies left by an earlier run ended at
+// launch; stopped around a firmware update. Copies under a name of the test's own keep the
+// leftover search from touching any other fieldprobe on the machine.
+
+#include "application/OstroCMAppDelegate.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "application/tests/support/Recording_Controller_Parts.h"
+#include "foundation/Clock.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using application::OstroCMAppDelegate;
+using application_test::Recording_Controller_Parts;
+
+std::string Bundle_Fieldprobe() {
+  const char* dir = std::getenv("AIRDECK_TEST_BINARY_DIR");
+  return std::string(dir ? dir : ".") + "/airdeck.app/Contents/MacOS/fieldprobe";
+}
+
+// Waits (real time, for another process) until `done` or about 10 s.
+bool Wait_Until(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+bool Alive(pid_t pid) {
+  // A zombie child still answers kill(0); reap-aware check through /proc.
+  std::string state;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+class Edition_Parts : public application::Ostro_Edition_Parts {
+ public:
+  std::string path;
+  bool valid_Connection = false;
+  std::vector<std::string> opened;
+  std::vector<std::string> calls;
+  std::string Diagnostics_Service_Path() override { return path; }
+  bool Any_Valid_Connection() override { return valid_Connection; }
+  void Open_URL(const std::string& url) override { opened.push_back(url); }
+  void Firmware_Update_Preflight() override { calls.push_back("preflight"); }
+  void Firmware_Update_Postflight() override { calls.push_back("postflight"); }
+};
+
+class AppControllerDiagnosticsService : public ::testing::Test {
+ protected:
+  std::shared_ptr<fnd::ManualClock> clock = fnd::ManualClock::make();
+  fnd::RunLoop loop{clock};
+  Recording_Controller_Parts parts;
+  Edition_Parts edition;
+  testsupport::TempFolder folder{"airdeck-fieldprobe"};
+  std::string service_Name = "fpt" + std::to_string(::getpid());
+
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(Bundle_Fieldprobe())) << Bundle_Fieldprobe();
+    edition.path = folder.path() + "/" + service_Name;
+    std::filesystem::copy_file(Bundle_Fieldprobe(), edition.path);
+  }
+  std::shared_ptr<fnd::Task> Start_Leftover() {
+    auto task = fnd::Task::create();
+    task->setLaunchPath(edition.path);
+    task->setStandardOutput(fnd::Task::Io::null());
+    EXPECT_TRUE(task->launch(&loop).ok);
+    return task;
+  }
+};
+
+TEST_F(AppControllerDiagnosticsService, RunsFromLaunchUntilQuit) {
+  OstroCMAppDelegate controller(parts, edition, loop);
+  controller.awakeFromNib();
+  controller.applicationWillFinishLaunching();
+  ASSERT_TRUE(controller.diagnosticsTask());
+  pid_t pid = controller.diagnosticsTask()->processIdentifier();
+  EXPECT_TRUE(controller.diagnosticsTask()->arguments().empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(Alive(pid));
+  controller.applicationWillTerminate();
+  EXPECT_FALSE(controller.diagnosticsTask());
+  EXPECT_TRUE(Wait_Until([&] { return !Alive(pid); }));
+}
+
+TEST_F(AppControllerDiagnosticsService, LeftoverCopiesAreEndedBeforeANewOneStarts) {
+  auto first = Start_Leftover();
+  auto second = Start_Leftover();
+  ASSERT_TRUE(Wait_Until([&] { return Alive(first->processIdentifier()) && Alive(second->processIdentifier()); }));
+  OstroCMAppDelegate controller(parts, edition, loop);
+  controller.awakeFromNib();
+  controller.applicationWillFinishLaunching();
+  EXPECT_TRUE(Wait_Until([&] { return !first->isRunning() && !second->isRunning(); }));
+  ASSERT_TRUE(controller.diagnosticsTask());
+  EXPECT_TRUE(controller.diagnosticsTask()->isRunning());
+  controller.applicationWillTerminate();
+}
+
+TEST_F(AppControllerDiagnosticsService, QuitAfterTheServiceEndedSendsNothing) {
+  OstroCMAppDelegate controller(parts, edition, loop);
+  controller.launchDiagnosticsTask();
+  std::shared_ptr<fnd::Task> task = controller.diagnosticsTask();
+  ASSERT_TRUE(task);
+  task->terminate();
+  task->waitUntilExit();
+  controller.applicationWillTerminate();
+  EXPECT_EQ(controller.diagnosticsTask(), task);
+}
+
+TEST_F(AppControllerDiagnosticsService, FirmwareUpdateStopsAndRestartsTheService) {
+  for (bool running_Before : {true, false}) {
+    SCOPED_TRACE(running_Before);
+    OstroCMAppDelegate controller(parts, edition, loop);
+    if (running_Before) controller.launchDiagnosticsTask();
+    std::shared_ptr<fnd::Task> before = controller.diagnosticsTask();
+    controller.firmwareUpdatePreflight();
+    EXPECT_FALSE(controller.diagnosticsTask());
+    if (before) EXPECT_TRUE(Wait_Until([&] { return !before->isRunning(); }));
+    controller.firmwareUpdatePostflight();
+    ASSERT_TRUE(controller.diagnosticsTask());
+    EXPECT_TRUE(controller.diagnosticsTask()->isRunning());
+    controller.terminateDiagnosticsTask();
+  }
+  EXPECT_EQ(edition.calls, (std::vector<std::string>{"preflight", "postflight", "preflight", "postflight"}));
+}
+
+TEST_F(AppControllerDiagnosticsService, NoServiceInTheBundleStartsNothing) {
+  edition.path = folder.path() + "/missing";
+  OstroCMAppDelegate controller(parts, edition, loop);
+  controller.launchDiagnosticsTask();
+  EXPECT_FALSE(controller.diagnosticsTask());
+  EXPECT_TRUE(parts.log.empty());
+}
+
+TEST_F(AppControllerDiagnosticsService, AccountPageOpensOnlyWithALinkAndAConnection) {
+  OstroCMAppDelegate controller(parts, edition, loop);
+  controller.showMyAccount();
+  EXPECT_TRUE(parts.logged("showMyAccount not supported : OstroWave.MyAccount.Link missing in XML!"));
+  controller.openStringURLIfConnected("https://example.net/account");
+  EXPECT_TRUE(edition.opened.empty());
+  edition.valid_Connection = true;
+  controller.openStringURLIfConnected("https://example.net/account");
+  EXPECT_EQ(edition.opened, (std::vector<std::string>{"https://example.net/account"}));
+  EXPECT_TRUE(parts.logged("Launching URL with browser : https://example.net/account"));
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#pragma once
+// A Controller_Parts that records every call by name and answers from plain fields, so that tests
+// set up one failure or one device state at a time and read back what the controller did.
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "application/Controller_Parts.h"
+
+namespace application_test {
+
+using application::Ready_Device_State;
+using application::Registry_Outcome;
+using application::Support_Folder_State;
+
+struct Alert_Record {
+  unsigned kind = 0;  // start-up alert kind; 0 for an NQLAlert
+  std::string message;
+  std::string informative;
+};
+
+class Recording_Controller_Parts : public application::Controller_Parts {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> console;
+  std::vector<std::string> log;
+  std::vector<Alert_Record> alerts;
+  std::vector<std::string> abort_Panels;
+  std::vector<std::pair<std::string, int>> registry_Alerts;
+
+  // answers
+  bool resource_Path = true;
+  bool resource_Path_After_Folder = true;
+  bool update_Manager = true;
+  Support_Folder_State support{std::string("/srv/support"), true, true};
+  bool library_Directories = true;
+  Registry_Outcome machine_Registry = Registry_Outcome::Made;
+  Registry_Outcome user_Registry = Registry_Outcome::Made;
+  Registry_Outcome eternal_Registry = Registry_Outcome::Made;
+  Registry_Outcome receipts = Registry_Outcome::Made;
+  bool fingerprint_Exists = true;
+  bool registry_Cache_Good = true;
+  std::vector<std::string> unzippable;
+  bool unzip_Ok = true;
+  std::vector<std::uint32_t> skins{0};
+  bool skin_Choices = true;
+  int skin_Preference = -1;
+  int miniview_Preference = 0;
+  std::optional<std::uint32_t> fetched_Skin = 0u;
+  bool skin_Engine = true;
+  bool skin_Panels = true;
+  bool panel_Graphics = true;
+  bool window = true;
+  bool backpanel = true;
+  int handshakes_Wanted = 0;  // -1: forever
+  std::optional<std::string> version = std::string("3.2.1");
+  bool already_Running = false;
+  bool good_Update_Check = false;
+  bool startup_Alert_Quits = true;
+  int alert_Answer = 0;
+  std::function<void()> during_Alert;
+  Ready_Device_State ready;
+  bool sdk_Started = false;
+  bool probably_Connected = false;
+  bool truly_Connected = false;
+  int ready_To_Terminate = 1;
+  bool logging_Active = true;
+  bool reachable_At_Launch = false;
+  bool launch_Pending = false;
+  bool reconfirmation_Pending = false;
+  bool dragging = false;
+  std::function<void()> on_Slow_Tasks;
+
+  int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+  bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+  bool consoled(const std::string& line) const {
+    return std::find(console.begin(), console.end(), line) != console.end();
+  }
+  // The calls in `names`, in the order they happened.
+  std::vector<std::string> only(const std::vector<std::string>& names) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (std::find(names.begin(), names.end(), c) != names.end()) out.push_back(c);
+    return out;
+  }
+
+  void R(const char* c) { calls.push_back(c); }
+
+  bool Make_Resource_Path() override {
+    R("Make_Resource_Path");
+    return count("Create_Feature_Folder") ? resource_Path_After_Folder : resource_Path;
+  }
+  std::optional<std::string> Find_Splash_Image() override { return std::string("splash.png"); }
+  void Show_Splash_Screen(const std::string&) override { R("Show_Splash_Screen"); }
+  void Close_Splash_Screen() override { R("Close_Splash_Screen"); }
+  void Create_Log_File_Header() override { R("Create_Log_File_Header"); }
+  void Remove_Debug_Menu_Item() override { R("Remove_Debug_Menu_Item"); }
+  bool Make_Update_Manager() override { R("Make_Update_Manager"); return update_Manager; }
+  void Start_Internet_Reachable_At_Launch() override { R("Start_Internet_Reachable_At_Launch"); }
+  Support_Folder_State Check_Support_Folder() override { R("Check_Support_Folder"); return support; }
+  bool Create_Library_Directories() override { R("Create_Library_Directories"); return library_Directories; }
+  Registry_Outcome Make_Machine_Registry() override { R("Make_Machine_Registry"); return machine_Registry; }
+  Registry_Outcome Make_User_Registry() override { R("Make_User_Registry"); return user_Registry; }
+  void Make_Diagnostics_Logs() override { R("Make_Diagnostics_Logs"); }
+  void Create_Feature_Folder() override { R("Create_Feature_Folder"); }
+  void Make_Window_Helpers() override { R("Make_Window_Helpers"); }
+  void Reload_Updatable_Files() override { R("Reload_Updatable_Files"); }
+  void Make_Event_Log() override { R("Make_Event_Log"); }
+  void Make_System_Sleep_Stages() override { R("Make_System_Sleep_Stages"); }
+  std::vector<std::string> Get_List_Of_Unzippable_Skins() override { return unzippable; }
+  bool Unzip_And_Cache_All_Remaining_Skins(const std::vector<std::string>&) override {
+    R("Unzip_And_Cache_All_Remaining_Skins");
+    return unzip_Ok;
+  }
+  void Make_Monitored_Launches() override { R("Make_Monitored_Launches"); }
+  void Make_Embedded_Updates_Installer() override { R("Make_Embedded_Updates_Installer"); }
+  bool Skin_Description_Exists(std::uint32_t skin) override {
+    return std::find(skins.begin(), skins.end(), skin) != skins.end();
+  }
+  bool Make_Skin_Choices() override { R("Make_Skin_Choices"); return skin_Choices; }
+  void Release_Skin_Choices() override { R("Release_Skin_Choices"); }
+  std::optional<std::uint32_t> Fetch_User_Skin_Gui_Choice() override { return fetched_Skin; }
+  int getSkinPreference() override { return skin_Preference; }
+  void setSkinPreference(int skin) override { skin_Preference = skin; }
+  int getSkinMiniviewPreference() override { return miniview_Preference; }
+  void setSkinMiniviewPreference(int miniview) override { miniview_Preference = miniview; }
+  void checkSettings() override { R("checkSettings"); }
+  bool Make_Skin_Engine(std::uint32_t) override { R("Make_Skin_Engine"); return skin_Engine; }
+  void Release_Skin_Engine() override { R("Release_Skin_Engine"); }
+  bool Load_All_Supported_Skin_Panels() override { R("Load_All_Supported_Skin_Panels"); return skin_Panels; }
+  bool Load_Hardwired_Skin_Panel_Graphics() override { R("Load_Hardwired_Skin_Panel_Graphics"); return panel_Graphics; }
+  void Unload_Hardwired_Skin_Panel_Graphics() override { R("Unload_Hardwired_Skin_Panel_Graphics"); }
+  void Force_Detach_Unload_Of_Every_Window_Item() override { R("Force_Detach_Unload_Of_Every_Window_Item"); }
+  bool Has_Window() override { return window; }
+  bool Has_Backpanel() override { return backpanel; }
+  void Make_Main_Window() override { R("Make_Main_Window"); }
+  void Backpanel_Nib_Handshake() override { R("Backpanel_Nib_Handshake"); }
+  void Backpanel_Will_Finish_Handshake() override { R("Backpanel_Will_Finish_Handshake"); }
+  bool Backpanel_Needs_More_Handshakes() override {
+    if (handshakes_Wanted < 0) return true;
+    return count("Backpanel_Final_Handshake") < handshakes_Wanted;
+  }
+  void Backpanel_Final_Handshake() override { R("Backpanel_Final_Handshake"); }
+  void Backpanel_Late_Nib_Connections() override { R("Backpanel_Late_Nib_Connections"); }
+  void Backpanel_Reset_Bounds() override { R("Backpanel_Reset_Bounds"); }
+  void Backpanel_Attach_Phase(int phase) override { calls.push_back("Backpanel_Attach_Phase_" + std::to_string(phase)); }
+  void Window_Order_Out() override { R("Window_Order_Out"); }
+  void Window_Make_Key_And_Order_Front() override { R("Window_Make_Key_And_Order_Front"); }
+  void Backpanel_Redisplay() override { R("Backpanel_Redisplay"); }
+  void Backpanel_Initialize_Post_Launch() override { R("Backpanel_Initialize_Post_Launch"); }
+  void Backpanel_Initialization_After_App_Done_Launching() override {
+    R("Backpanel_Initialization_After_App_Done_Launching");
+  }
+  void Backpanel_Notify_Starting_Quit() override { R("Backpanel_Notify_Starting_Quit"); }
+  void Backpanel_Animation_Tick() override { R("Backpanel_Animation_Tick"); }
+  bool Animate_Skin_Items() override { R("Animate_Skin_Items"); return false; }
+  void Backpanel_Slow_Periodic_Tasks() override {
+    R("Backpanel_Slow_Periodic_Tasks");
+    if (on_Slow_Tasks) on_Slow_Tasks();
+  }
+  void Backpanel_Set_Internet_Connectivity(bool v) override {
+    calls.push_back(std::string("Backpanel_Set_Internet_Connectivity_") + (v ? "YES" : "NO"));
+  }
+  void Backpanel_Set_Internet_Connectivity_Possible(bool v) override {
+    calls.push_back(std::string("Backpanel_Set_Internet_Connectivity_Possible_") + (v ? "YES" : "NO"));
+  }
+  bool Backpanel_Dragging_Or_Resizing() override { return dragging; }
+  bool Read_Installation_Fingerprint() override { R("Read_Installation_Fingerprint"); return true; }
+  bool Check_Guid_Fingerprint_Exists() override { return fingerprint_Exists; }
+  bool Shared_Registry_Cache_Good() override { return registry_Cache_Good; }
+  bool Make_Registry_From_Cache() override { R("Make_Registry_From_Cache"); return true; }
+  Registry_Outcome Make_Eternal_Registry() override { R("Make_Eternal_Registry"); return eternal_Registry; }
+  Registry_Outcome Make_Receipts() override { R("Make_Receipts"); return receipts; }
+  bool Had_Good_Update_Server_Check() override { return good_Update_Check; }
+  void Make_Modem_SDK_Driver_Checks() override { R("Make_Modem_SDK_Driver_Checks"); }
+  void Load_User_GUI_Preferences() override { R("Load_User_GUI_Preferences"); }
+  void Make_Device_History_Log() override { R("Make_Device_History_Log"); }
+  bool Is_Already_Running() override { return already_Running; }
+  void Register_Default_Display_Connection_Timer() override { R("Register_Default_Display_Connection_Timer"); }
+  std::optional<std::string> Get_Application_Version() override { return version; }
+  void Start_Device_Manager() override { R("Start_Device_Manager"); }
+  void Make_Hardware_Registration_Callbacks() override { R("Make_Hardware_Registration_Callbacks"); }
+  Ready_Device_State Ready_Device() override { return ready; }
+  bool Current_Device_SDK_Started() override { return sdk_Started; }
+  bool Any_Technology_Probably_Connected() override { return probably_Connected; }
+  bool Any_Technology_Truly_Connected() override { return truly_Connected; }
+  int Device_Manager_Ready_To_Terminate() override { R("Device_Manager_Ready_To_Terminate"); return ready_To_Terminate; }
+  void Device_Manager_Periodic_Task() override { R("Device_Manager_Periodic_Task"); }
+  void Device_Manager_Check_UI() override { R("Device_Manager_Check_UI"); }
+  void Device_Manager_Check_Fast_UI() override { R("Device_Manager_Check_Fast_UI"); }
+  void Device_Manager_Show_Device_Status() override { R("Device_Manager_Show_Device_Status"); }
+  void Dump_Current_Device_Diagnostics() override { R("Dump_Current_Device_Diagnostics"); }
+  void Stop_All_SDKs() override { R("Stop_All_SDKs"); }
+  bool Logging_Active() override { return logging_Active; }
+  void Flush_Debug_Log() override { R("Flush_Debug_Log"); }
+  void Flush_Event_Log() override { R("Flush_Event_Log"); }
+  void Write_Log_Line(const std::string& line) override { log.push_back(line); }
+  void Release_Monitored_Launches() override { R("Release_Monitored_Launches"); }
+  void Advance_Monitored_Launches() override { R("Advance_Monitored_Launches"); }
+  void Copy_Embedded_Updates_Phase_2() override { R("Copy_Embedded_Updates_Phase_2"); }
+  void Abort_Pending_Update_Traffic() override { R("Abort_Pending_Update_Traffic"); }
+  bool Was_Internet_Reachable_At_Launch(bool* pending) override {
+    if (pending) *pending = launch_Pending;
+    return reachable_At_Launch;
+  }
+  bool Was_Internet_Reachable_Reconfirmation(bool* pending) override {
+    if (pending) *pending = reconfirmation_Pending;
+    return false;
+  }
+  void Start_Internet_Reachable_Reconfirmation() override { R("Start_Internet_Reachable_Reconfirmation"); }
+  void Update_Client_Periodic(bool) override { R("Update_Client_Periodic"); }
+  bool Run_Startup_Alert(unsigned kind, const std::string& message, const std::string& informative, bool) override {
+    alerts.push_back({kind, message, informative});
+    if (during_Alert) during_Alert();
+    return startup_Alert_Quits;
+  }
+  int Display_Alert(const std::string& message, const std::string& info, bool, bool) override {
+    alerts.push_back({0, message, info});
+    if (during_Alert) during_Alert();
+    return alert_Answer;
+  }
+  void Run_Abort_Panel(const std::string& text) override { abort_Panels.push_back(text); }
+  void Registry_Alert(const std::string& which, int number) override { registry_Alerts.emplace_back(which, number); }
+  void Beep() override { R("Beep"); }
+  void Console(const std::string& line) override { console.push_back(line); }
+};
+
+}  // namespace application_test
