@@ -43,18 +43,7 @@ QWidget* NQLAuthConfigurationWindowController::loadWindow() {
   mUseSessionResumption = checkBox(outer, "Use session resumption", "mUseSessionResumption");
   mCacheUsernameAndPassword = checkBox(outer, "Remember user name and password", "mCacheUsernameAndPassword");
 
-  auto* row = new QHBoxLayout();
-  mCancelButton = new QPushButton("Cancel");
-  mCancelButton->setObjectName("mCancelButton");
-  mOKButton = new QPushButton("OK");
-  mOKButton->setObjectName("mOKButton");
-  mOKButton->setDefault(true);
-  row->addStretch(1);
-  row->addWidget(mCancelButton);
-  row->addWidget(mOKButton);
-  outer->addLayout(row);
-  QObject::connect(mOKButton, &QPushButton::clicked, [this] { clickOK(); });
-  QObject::connect(mCancelButton, &QPushButton::clicked, [this] { clickCancel(); });
+  addCancelAndOKButtons(outer, mCancelButton, mOKButton, [this] { clickCancel(); }, [this] { clickOK(); });
   return dialog;
 }
 

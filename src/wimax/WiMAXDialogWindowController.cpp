@@ -1,5 +1,8 @@
 #include "wimax/WiMAXDialogWindowController.h"
 
+#include <QBoxLayout>
+#include <QPushButton>
+
 namespace wimax {
 
 QDialog* WiMAXDialogWindowController::makeDialog(const char* title) {
@@ -10,6 +13,22 @@ QDialog* WiMAXDialogWindowController::makeDialog(const char* title) {
   // the window controller; its end is passed on here.
   QObject::connect(dialog, &QDialog::finished, [this] { windowWillClose(); });
   return dialog;
+}
+
+void WiMAXDialogWindowController::addCancelAndOKButtons(QBoxLayout* layout, QPushButton*& cancel, QPushButton*& ok,
+                                                        std::function<void()> onCancel, std::function<void()> onOK) {
+  auto* row = new QHBoxLayout();
+  cancel = new QPushButton("Cancel");
+  cancel->setObjectName("mCancelButton");
+  ok = new QPushButton("OK");
+  ok->setObjectName("mOKButton");
+  ok->setDefault(true);
+  row->addStretch(1);
+  row->addWidget(cancel);
+  row->addWidget(ok);
+  layout->addLayout(row);
+  QObject::connect(ok, &QPushButton::clicked, std::move(onOK));
+  QObject::connect(cancel, &QPushButton::clicked, std::move(onCancel));
 }
 
 int WiMAXDialogWindowController::runModal() {

@@ -5,7 +5,11 @@
 // (a second stop would end an outer modal run).
 
 #include <QDialog>
+#include <functional>
 #include <string>
+
+class QBoxLayout;
+class QPushButton;
 
 #include "app_services/NQLWindowController.h"
 
@@ -22,6 +26,10 @@ class WiMAXDialogWindowController : public app::NQLWindowController {
  protected:
   // A dialog named after the layout, with the title; Escape and other rejections close it.
   QDialog* makeDialog(const char* title);
+  // Adds the dialogs' button row to `layout`: Cancel and OK (the default) at the right, named after
+  // their outlets, each clicked button calling its action.
+  static void addCancelAndOKButtons(QBoxLayout* layout, QPushButton*& cancel, QPushButton*& ok,
+                                    std::function<void()> onCancel, std::function<void()> onOK);
 
  private:
   bool mModalStopped = false;

@@ -36,18 +36,7 @@ QWidget* ZVCertificateSelectionWindowController::loadWindow() {
   outer->addWidget(mBox);
   QObject::connect(mCertMenu, &QComboBox::activated, [this](int) { menuChanged(); });
 
-  auto* row = new QHBoxLayout();
-  mCancelButton = new QPushButton("Cancel");
-  mCancelButton->setObjectName("mCancelButton");
-  mOKButton = new QPushButton("OK");
-  mOKButton->setObjectName("mOKButton");
-  mOKButton->setDefault(true);
-  row->addStretch(1);
-  row->addWidget(mCancelButton);
-  row->addWidget(mOKButton);
-  outer->addLayout(row);
-  QObject::connect(mOKButton, &QPushButton::clicked, [this] { clickOK(); });
-  QObject::connect(mCancelButton, &QPushButton::clicked, [this] { clickCancel(); });
+  addCancelAndOKButtons(outer, mCancelButton, mOKButton, [this] { clickCancel(); }, [this] { clickOK(); });
   dialog->resize(560, 300);
   return dialog;
 }
