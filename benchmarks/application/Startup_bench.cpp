@@ -1,8 +1,12 @@
 // Start-up to the first painted main window, and processor time while the application idles for
-// 20 s with the simulated modem of the default world, each beside an empty Qt Widgets application
-// showing one window (the floor). Every measurement runs in a fresh child process (this program
-// started again with --child=app or --child=floor) under a private root and home; the ratios to
-// the floor are printed at the end.
+// 20 s with the simulated modem of the default world connected, each beside an empty Qt Widgets
+// application showing one window (the floor). Every measurement runs in a fresh child process
+// (this program started again with --child=app or --child=floor) under a private root and home;
+// start-up is measured as every day (a first start that makes the root's registries, caches and
+// the simulated world's keys is not counted; Startup_First shows it). For the idle measurement
+// the application's child starts the privileged helper tool as ./run does and waits until the
+// modem is connected (by itself, or by a click on the connect button) before it counts. The
+// ratios to the floor are printed at the end.
 //
 // Goals: start-up within 3x the floor; idle processor time under 1 % of one core.
 
@@ -15,8 +19,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +34,14 @@
 #include "application/Application_Delegate.h"
 #include "application/Linux_Controller_Parts.h"
 #include "application/OstroCMAppDelegate.h"
+#include "devices/BASAuthorizationClientInterface.h"
+#include "devices/HelperToolKit.h"
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
+#include "foundation/Task.h"
+#include "skin/Bitmap_Skin_Object.h"
+#include "skin/Skinnable_Window_View.h"
 
 extern char** environ;
 
@@ -66,23 +77,93 @@ void Serve(double seconds) {
   wait.exec();
 }
 
+// Serves Qt's events until `done` answers true or `seconds` pass; answers `done`'s last answer.
+template <class Done>
+bool Serve_Until(Done done, double seconds) {
+  const double end = Monotonic() + seconds;
+  while (!done() && Monotonic() < end) {
+    QEventLoop wait;
+    QTimer::singleShot(50, &wait, &QEventLoop::quit);
+    wait.exec();
+  }
+  return done();
+}
+
+// The privileged helper tool of the build's bundle on a socket of the child's own, as ./run starts
+// it; it ends with the child.
+struct Helper_Tool {
+  explicit Helper_Tool(std::string socket_Path) : socket(std::move(socket_Path)) {
+    task = fnd::Task::create();
+    task->setLaunchPath(std::string(AIRDECK_BUNDLE_DIR_DEFAULT) + "/Contents/MacOS/privhelper");
+    task->setArguments({"--foreground", "--socket", socket, "--allow-uid", std::to_string(::getuid()), "--admin-group",
+                        "", "--idle-timeout", "0"});
+    task->setStandardOutput(fnd::Task::Io::pipe());
+    if (!task->launch()) return;
+    // The tool prints one line once it listens.
+    std::string line;
+    char c;
+    while (::read(task->standardOutputFd(), &c, 1) == 1 && c != '\n') line += c;
+    ready = line.find("listening on") != std::string::npos;
+  }
+  ~Helper_Tool() {
+    if (task && task->isRunning()) {
+      task->terminate();
+      task->waitUntilExit();
+    }
+  }
+  std::string socket;
+  std::shared_ptr<fnd::Task> task;
+  bool ready = false;
+};
+
+// The visible connect button of the 4G panel, or nullptr.
+skin::Bitmap_Skin_Object* Connect_Button(QWidget* view_Widget) {
+  auto* view = dynamic_cast<skin::Skinnable_Window_View*>(view_Widget);
+  if (!view) return nullptr;
+  return dynamic_cast<skin::Bitmap_Skin_Object*>(view->Get_Visible_Item_Via_Partial_End_Key("wimaxui Connect", nullptr, 0).get());
+}
+
+// True while the button offers to connect (its state is the skin's "connect").
+bool Offers_To_Connect(skin::Bitmap_Skin_Object* button) {
+  if (!button) return false;
+  if (const auto* list = button->Get_Total_Abstract_State_List())
+    for (const auto& s : *list)
+      if (s.Get_Abstract_Enumerated_State() == button->Get_Current_Abstract_State_Enum()) return s.Get_State_Name() == "connect";
+  return false;
+}
+
+// Clicks the middle of the visible connect button of the 4G panel; false when none shows.
+bool Click_Connect(QWidget* view) {
+  skin::Bitmap_Skin_Object* button = Connect_Button(view);
+  if (!button) return false;
+  skin::Skin_Rect r = button->Get_Location_Rect();
+  QPointF at(r.x + r.width / 2, view->height() - (r.y + r.height / 2));
+  QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &press);
+  QCoreApplication::sendEvent(view, &release);
+  return true;
+}
+
 // The child: prints "paint <monotonic>" at the first paint and, with an idle time, "cpu <seconds>"
-// for the processor time spent during it.
+// for the processor time spent during it (the application's only once its modem is connected;
+// "error <text>" when it never gets there).
 int Child(const std::string& kind, double idle) {
   int argc = 1;
   char name[] = "airdeck";
   char* argv[] = {name, nullptr};
   QApplication qt(argc, argv);
   First_Paint watcher;
-  auto report = [&] {
+  auto painted = [&] {
     while (!watcher.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::printf("paint %.6f\n", Monotonic());
-    if (idle > 0) {
-      Serve(2.0);  // the launch boost and the device's start settle first
-      double before = Cpu_Seconds();
-      Serve(idle);
-      std::printf("cpu %.6f\n", Cpu_Seconds() - before);
-    }
+    std::fflush(stdout);
+  };
+  auto measure_Idle = [&] {
+    Serve(2.0);  // the launch boost and the last redraws settle first
+    double before = Cpu_Seconds();
+    Serve(idle);
+    std::printf("cpu %.6f\n", Cpu_Seconds() - before);
     std::fflush(stdout);
   };
   if (kind == "floor") {
@@ -90,13 +171,25 @@ int Child(const std::string& kind, double idle) {
     window.resize(442, 290);
     window.installEventFilter(&watcher);
     window.show();
-    report();
+    painted();
+    if (idle > 0) measure_Idle();
     return 0;
   }
   fnd::Bundle::setMainBundlePath(AIRDECK_BUNDLE_DIR_DEFAULT);
   fnd::RunLoop& loop = fnd::RunLoop::main();
   fnd::QtBridge bridge(loop);
   fnd::Application app(loop, fnd::Application::Driver::Qt);
+  // The connect makes the modem's network service through the helper tool.
+  std::unique_ptr<Helper_Tool> helper;
+  if (idle > 0) {
+    const char* home = std::getenv("HOME");
+    helper = std::make_unique<Helper_Tool>(std::string(home ? home : "/tmp") + "/helper.socket");
+    if (!helper->ready) {
+      std::printf("error the helper tool did not start\n");
+      return 1;
+    }
+    devices::BASAuthorizationClientInterface::setKit(devices::HelperToolKit::linuxKit(helper->socket));
+  }
   application::Linux_Controller_Parts parts(loop);
   application::Application_Delegate delegate;
   {
@@ -109,25 +202,58 @@ int Child(const std::string& kind, double idle) {
     delegate.applicationWillFinishLaunching(app);
     if (QWidget* view = parts.Main_Window_View()) view->installEventFilter(&watcher);
     delegate.applicationDidFinishLaunching(app);
-    report();
+    painted();
+    if (idle > 0) {
+      // The modem connects by itself (automatic connect is on after its SDK starts); when the
+      // button still offers to connect some seconds after the modem is ready, it is clicked.
+      const bool ready = Serve_Until([&] { return parts.Ready_Device().present && parts.Current_Device_SDK_Started(); }, 30.0);
+      const double ready_At = Monotonic();
+      double clicked_At = 0;
+      const bool connected = ready && Serve_Until([&] {
+        if (parts.Ready_Device().connected) return true;
+        const double now = Monotonic();
+        if (now - ready_At > 5.0 && now - clicked_At > 10.0 && Offers_To_Connect(Connect_Button(parts.Main_Window_View())) &&
+            Click_Connect(parts.Main_Window_View()))
+          clicked_At = now;
+        return false;
+      }, 60.0);
+      if (connected)
+        measure_Idle();
+      else
+        std::printf("error the simulated modem never connected (%s)\n", ready ? "no connection" : "no ready modem");
+      std::fflush(stdout);
+    }
+    // The end without the quit question: the measurement is over.
+    controller.Set_App_Quitting_Now(true);
     app.terminate(&controller);
     app.setDelegate(nullptr);
     delegate.Set_Main_Window_Delegate(nullptr);
     parts.Release_All();
     parts.Set_Controller(nullptr);
   }
+  devices::BASAuthorizationClientInterface::setKit(nullptr);
   return 0;
 }
 
 struct Child_Result {
   double paint_After = -1;
   double cpu = -1;
+  std::string error;
 };
 
-Child_Result Run_Child(const std::string& kind, double idle) {
-  static int counter = 0;
-  std::string home = std::filesystem::temp_directory_path().string() + "/airdeck-bench-" + std::to_string(::getpid()) +
-                     "-" + std::to_string(counter++);
+// A private root and home for children, removed with the benchmark run.
+struct Child_Home {
+  Child_Home() {
+    static int counter = 0;
+    path = std::filesystem::temp_directory_path().string() + "/airdeck-bench-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++);
+  }
+  ~Child_Home() { std::filesystem::remove_all(path); }
+  std::string path;
+};
+
+// Runs one child in `home` (made when missing; what the child leaves there stays for the next).
+Child_Result Run_Child(const std::string& kind, double idle, const std::string& home) {
   for (const char* d : {"/root/var/lib/airdeck", "/root/var/cache/airdeck", "/root/etc/airdeck", "/root/var/log/airdeck",
                         "/root/run", "/home", "/xdg-run"}) {
     std::filesystem::create_directories(home + d);
@@ -176,34 +302,62 @@ Child_Result Run_Child(const std::string& kind, double idle) {
     std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (std::sscanf(line.c_str(), "paint %lf", &paint) == 1) r.paint_After = paint - start;
     if (std::sscanf(line.c_str(), "cpu %lf", &cpu) == 1) r.cpu = cpu;
+    if (line.rfind("error ", 0) == 0) r.error = line.substr(6);
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  std::filesystem::remove_all(home);
   return r;
 }
 
-double g_Startup[2] = {0, 0};
+// Runs one child in a fresh root and home of its own.
+Child_Result Run_Child_In_Fresh_Home(const std::string& kind, double idle) {
+  Child_Home home;
+  return Run_Child(kind, idle, home.path);
+}
+
+// The start-up times of every run (floor, application); the report gives the median and the best.
+std::vector<double> g_Startup[2];
 double g_Idle[2] = {0, 0};
 constexpr double kIdle_Seconds = 20.0;
 
-void Startup(benchmark::State& state, const char* kind, double* best) {
+// Start-up as it is every day: the children share one root and home, made by a first start that
+// is not counted (the program's first start ever also makes its registries, caches and, for the
+// simulated world, its keys and certificates: see Startup_First).
+void Startup(benchmark::State& state, const char* kind, std::vector<double>* runs) {
+  Child_Home home;
+  if (Run_Child(kind, 0, home.path).paint_After < 0) {
+    state.SkipWithError("the first start reported no paint");
+    return;
+  }
   for (auto _ : state) {
-    Child_Result r = Run_Child(kind, 0);
+    Child_Result r = Run_Child(kind, 0, home.path);
     if (r.paint_After < 0) {
       state.SkipWithError("the child reported no paint");
       return;
     }
     state.SetIterationTime(r.paint_After);
-    if (*best == 0 || r.paint_After < *best) *best = r.paint_After;
+    runs->push_back(r.paint_After);
+  }
+}
+
+// The first start in a fresh root and home.
+void Startup_First(benchmark::State& state, const char* kind) {
+  for (auto _ : state) {
+    Child_Result r = Run_Child_In_Fresh_Home(kind, 0);
+    if (r.paint_After < 0) {
+      state.SkipWithError("the child reported no paint");
+      return;
+    }
+    state.SetIterationTime(r.paint_After);
   }
 }
 
 void Idle(benchmark::State& state, const char* kind, double* percent) {
   for (auto _ : state) {
-    Child_Result r = Run_Child(kind, kIdle_Seconds);
+    Child_Result r = Run_Child_In_Fresh_Home(kind, kIdle_Seconds);
     if (r.cpu < 0) {
-      state.SkipWithError("the child reported no processor time");
+      const std::string why = "the child reported no processor time" + (r.error.empty() ? "" : ": " + r.error);
+      state.SkipWithError(why.c_str());
       return;
     }
     *percent = 100.0 * r.cpu / kIdle_Seconds;
@@ -214,10 +368,12 @@ void Idle(benchmark::State& state, const char* kind, double* percent) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Startup, floor_empty_qt_window, "floor", &g_Startup[0])->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, airdeck_first_painted_main_window, "app", &g_Startup[1])->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, floor_empty_qt_window, "floor", &g_Startup[0])->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, airdeck_first_painted_main_window, "app", &g_Startup[1])->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup_First, floor_empty_qt_window, "floor")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup_First, airdeck_first_painted_main_window, "app")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Idle, floor_empty_qt_window, "floor", &g_Idle[0])->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Idle, airdeck_with_simulated_modem, "app", &g_Idle[1])->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Idle, airdeck_connected_simulated_modem, "app", &g_Idle[1])->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -231,10 +387,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_Startup[0] > 0 && g_Startup[1] > 0)
-    std::printf("start-up to first paint: airdeck %.1f ms, floor %.1f ms, ratio %.2f (goal <= 3)\n", g_Startup[1] * 1e3,
-                g_Startup[0] * 1e3, g_Startup[1] / g_Startup[0]);
-  std::printf("idle processor time over %.0f s: airdeck %.2f %%, floor %.2f %% of one core (goal < 1 %%)\n", kIdle_Seconds,
-              g_Idle[1], g_Idle[0]);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  auto best = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+  if (!g_Startup[0].empty() && !g_Startup[1].empty())
+    std::printf("start-up to first paint (median / best of %zu): airdeck %.1f / %.1f ms, floor %.1f / %.1f ms, "
+                "ratio %.2f / %.2f (goal <= 3)\n",
+                g_Startup[1].size(), median(g_Startup[1]) * 1e3, best(g_Startup[1]) * 1e3, median(g_Startup[0]) * 1e3,
+                best(g_Startup[0]) * 1e3, median(g_Startup[1]) / median(g_Startup[0]), best(g_Startup[1]) / best(g_Startup[0]));
+  if (g_Idle[0] > 0 || g_Idle[1] > 0)
+    std::printf("idle processor time over %.0f s, modem connected: airdeck %.2f %%, floor %.2f %% of one core, ratio %.1f "
+                "(goal < 1 %%)\n",
+                kIdle_Seconds, g_Idle[1], g_Idle[0], g_Idle[0] > 0 ? g_Idle[1] / g_Idle[0] : 0.0);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The default skin's first frame: reading the description, building the item tree, loading the
 // art and painting the window off screen, side by side with painting the same frame from images
 // decoded beforehand (the lower bound: only the drawing). Goal: the first frame within 2× of the
-// lower bound and under 50 ms. Prints both times and their ratio after the benchmark runs.
+// lower bound and under 50 ms. Prints both times and their ratio after the benchmark runs, and
+// where the first frame's time goes (descriptions and trees, art, paint, teardown).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,11 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "app_services/XML_Scan.h"
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Bundle.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Resources.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Skinnable_Window_View.h"
 
@@ -142,6 +145,57 @@ double Median_Ms(int n, F fn) {
   return t[t.size() / 2];
 }
 
+double Median(std::vector<double> t) {
+  std::sort(t.begin(), t.end());
+  return t.empty() ? 0 : t[t.size() / 2];
+}
+
+// Where a first frame's time goes: loading both descriptions and building the trees, attaching
+// (and so loading) the art of the visible items, the paint itself, and dropping the view and the
+// loader again; each the median of `n` whole first frames. Also one parse of the full-size
+// description on its own, the part of the load that no art cache can save.
+struct Split {
+  double load = 0, attach = 0, paint = 0, teardown = 0, parse = 0;
+};
+
+Split Measure_Split(int n, QImage& canvas) {
+  std::vector<double> load, attach, paint, teardown, parse;
+  for (int i = 0; i < n; ++i) {
+    QElapsedTimer t;
+    t.start();
+    auto loader = skin::Interface_Skin_Loading::Create();
+    Controller().loader = loader.get();
+    loader->Load_All_Supported_Skin_Panels_From_XML();
+    load.push_back(t.nsecsElapsed() / 1e6);
+    {
+      skin::Skinnable_Window_View view;
+      view.resize(canvas.size());
+      t.restart();
+      view.Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+      attach.push_back(t.nsecsElapsed() / 1e6);
+      t.restart();
+      QPainter p(&canvas);
+      view.Paint_Into(p, view.Bounds());
+      p.end();
+      paint.push_back(t.nsecsElapsed() / 1e6);
+      t.restart();
+    }
+    Controller().loader = nullptr;
+    loader.reset();
+    teardown.push_back(t.nsecsElapsed() / 1e6);
+  }
+  const auto path = skin::Resolve_Skin_Resource(skin::Skin_Large_Folder(0), "config.xml");
+  const auto data = path ? skin::Read_Skin_File(*path) : std::nullopt;
+  if (data)
+    for (int i = 0; i < n; ++i) {
+      QElapsedTimer t;
+      t.start();
+      auto tree = app::XML_Scan::tree_With_Data(*data);
+      parse.push_back(t.nsecsElapsed() / 1e6);
+    }
+  return {Median(load), Median(attach), Median(paint), Median(teardown), Median(parse)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +214,12 @@ int main(int argc, char** argv) {
     l->Load_All_Supported_Skin_Panels_From_XML();
     Controller().loader = nullptr;
   });
+  const Split split = Measure_Split(15, canvas);
   std::printf("loader %.2f ms, loader and tree %.2f ms\n", create, load);
+  std::printf(
+      "split: descriptions and trees %.2f ms (one parse of config.xml %.2f ms), art attach %.2f ms, paint %.2f ms, "
+      "teardown %.2f ms\n",
+      split.load, split.parse, split.attach, split.paint, split.teardown);
   std::printf("first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.1f (goal: under 50 ms and within 2x)\n",
               first, lower, lower > 0 ? first / lower : 0.0);
   benchmark::Shutdown();

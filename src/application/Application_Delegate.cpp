@@ -48,6 +48,12 @@ void Application_Delegate::applicationDidBecomeActive(fnd::Application&) {
     applicationDidBecomeActive_Counter = 1;
     Log("applicationDidBecomeActive.");
   }
+  // window callbacks and activation
+  if (main_Window_Delegate) main_Window_Delegate->Receive_Application_Did_Become_Active();
+}
+
+void Application_Delegate::applicationWillResignActive(fnd::Application&) {
+  if (main_Window_Delegate) main_Window_Delegate->Receive_Application_Will_Resign_Active();
 }
 
 }  // namespace application

@@ -32,6 +32,8 @@ class Application_Delegate : public fnd::ApplicationDelegate {
   void applicationDidUnhide(fnd::Application&) override { Log("applicationDidUnhide."); }
   void applicationWillBecomeActive(fnd::Application&) override;
   void applicationDidBecomeActive(fnd::Application&) override;
+  // Activation reaches the controller every time (window callbacks and activation).
+  void applicationWillResignActive(fnd::Application&) override;
   void applicationWillUpdate(fnd::Application&) override { ++applicationWillUpdate_Counter; }
   void applicationDidChangeScreenParameters(fnd::Application&) override {
     Log("applicationDidChangeScreenParameters.");

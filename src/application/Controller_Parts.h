@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "application/Menu_And_Event_Facts.h"  // menus, window callbacks and event records
+
 class QWidget;
+class QMenu;  // menus, window callbacks and event records
 
 namespace update_content {
 class Update_Manager_Registry;
@@ -36,10 +39,15 @@ class Profile_Update_Registry;
 namespace sal {
 class Diagnostics_Logs;
 class Event_Text_Logs;
+class Registry_Eternal_Item_Management;  // menus, window callbacks and event records
 }  // namespace sal
+namespace devices {  // menus, window callbacks and event records
+class DeviceController;
+}
 
 namespace application {
 
+class Main_Window_Parts;  // window placement, zoom, status and dock menus
 // What the support-folder check found (`Check_Shared_File_Exists_Get_Path:` then
 // `Is_Proper_Shared_Directory:permissions_Good:`).
 struct Support_Folder_State {
@@ -65,10 +73,9 @@ class Controller_Parts {
   // ---------------------------------------------------------------- init and awakeFromNib
   // `Resource_Path` with the application's internal version; false when it cannot be made.
   virtual bool Make_Resource_Path() { return true; }
-  // The splash image (first of the candidate names that exists); nullopt when none.
+  // The splash picture: the first of Splash_Screen::Splash_Candidate_Names() found in the
+  // resources; nullopt when none. The controller shows and closes the splash itself.
   virtual std::optional<std::string> Find_Splash_Image() { return std::nullopt; }
-  virtual void Show_Splash_Screen(const std::string& path) {}
-  virtual void Close_Splash_Screen() {}
   // `Determine_User_Currently_Admin_Or_Wheel` succeeded and the user is an administrator.
   virtual bool User_Is_Admin() { return false; }
   virtual void Create_Log_File_Header() {}
@@ -228,6 +235,87 @@ class Controller_Parts {
   virtual void Registry_Alert(const std::string& which, int number) {}
   virtual void Beep() {}
   virtual void Console(const std::string& line) {}
+
+  // ---------------------------------------------------------------- menus, window callbacks and event records
+  // A snapshot of the device manager and the interface tree for the menu rules.
+  virtual Menu_Validation_Facts Menu_Validation_State() { return {}; }
+  // The key window is a dialog run modally (its controller answers `isModal` YES).
+  virtual bool Key_Window_Is_Modal() { return false; }
+  // Closes the key window when it has a close button; false when there is no key window.
+  virtual bool Close_Key_Window() { return false; }
+  virtual void Miniaturize_Main_Window() {}
+  // The main window's content size; nullopt without a window.
+  virtual std::optional<std::pair<double, double>> Main_Window_Content_Size() { return std::nullopt; }
+  // The back panel's `Get_Encompasing_Unscaled_Window_Shape_Size`, and its `reset_Content_Size:`.
+  virtual std::pair<double, double> Backpanel_Unscaled_Shape_Size() { return {0, 0}; }
+  virtual void Backpanel_Reset_Content_Size(double width, double height) {}
+  // The launch drawer: attached, and its `setBottomDrawerOffsets` with `Reset_Content_Size`.
+  virtual bool Drawer_Attached() { return false; }
+  virtual void Drawer_Reset_Offsets_And_Content_Size() {}
+  virtual void Backpanel_Window_Did_Resign_Key() {}
+  virtual void Backpanel_Application_Did_Become_Active() {}
+  virtual void Backpanel_Application_Will_Resign_Active() {}
+  // The ready device's `stopNMEAStreamGPS`.
+  virtual void Ready_Device_Stop_NMEA_Stream() {}
+  // An item for a window of this title in the application's Window menu (once per title).
+  virtual void Add_Windows_Item(const std::string& title) {}
+  // The device manager's `currentReadyDevice` (nullptr: none), a record snapshot of a device, and
+  // its `setRecentConnectTime`.
+  virtual devices::DeviceController* Current_Ready_Device_Controller() { return nullptr; }
+  virtual Event_Device_Facts Event_Device(devices::DeviceController* device) { return {}; }
+  virtual void Set_Recent_Connect_Time(devices::DeviceController* device) {}
+  // The eternal registry object made by Make_Eternal_Registry; nullptr while there is none.
+  virtual sal::Registry_Eternal_Item_Management* Get_Registry_Eternal_Item_Management() { return nullptr; }
+  // The application's main menu: the submenu of the top item titled `title` (nullptr: none; the
+  // caller does not own it), and the Tools item with `tag` taken out or put back at its place.
+  virtual QMenu* Main_Menu_Submenu(const std::string& title) { return nullptr; }
+  virtual void Set_Tools_Menu_Item_Present(int tag, bool present) {}
+  // The check marks of the Tools menu's Transparency, Zoom and Always On Top items.
+  virtual void Settings_Menu_Mark(int which, const std::string& checked_Title, bool on) {}
+  // Menu actions the device manager carries out itself.
+  virtual void Device_Manager_Toggle_Airplane_Mode() {}
+  virtual void Device_Manager_Set_Airplane_Mode(int mode) {}
+  virtual void Device_Manager_Set_Auto_Connect(bool on) {}
+  virtual void Device_Manager_Reset_Search_Message_Toggle() {}
+
+  // ---------------------------------------------------------------- device state hooks, splash and launched programs
+  // Reads the ready device's manufacturer, model and PRL version once more; answers the PRL
+  // version (nullopt: the device gives nil or there is no ready device).
+  virtual std::optional<std::string> Read_Ready_Device_Modem_Versions() { return std::nullopt; }
+  // `isModemLocked` of a device (false for nullptr).
+  virtual bool Device_Is_Modem_Locked(devices::DeviceController* device) { return false; }
+  // The device history's `Add_To_Device_History_List:` with the device.
+  virtual void Add_To_Device_History_List(devices::DeviceController* device) {}
+  // The launch drawer's `Purge_Cached_GPS_GUI_States` (nothing without a drawer).
+  virtual void Drawer_Purge_Cached_GPS_GUI_States() {}
+  // The back panel's `Close_Attached_Bottom_Drawer_For_GPS_Panel:` NO, `Notify_Device_Connecting:active_Device:`,
+  // `Inform_GUI_Skin_Enterring_Disconnect_State` and its GPS button check counter.
+  virtual void Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel() {}
+  virtual void Backpanel_Notify_Device_Connecting(bool attached, devices::DeviceController* device) {}
+  virtual void Backpanel_Inform_Enterring_Disconnect_State() {}
+  virtual std::uint32_t Backpanel_GPS_Button_Check_Counter() { return 0; }
+  virtual void Backpanel_Set_GPS_Button_Check_Counter(std::uint32_t counter) {}
+  // Locked: applications button state 3, lock icon shown in state 1; else state 0, hidden, state 0.
+  virtual void Backpanel_Show_Modem_Locked(bool locked) {}
+  // The GPS button of the CDMA grouping in its dimmed state (99, no GPS hardware).
+  virtual void Backpanel_Dim_GPS_Button() {}
+  // The GPS manager's `updateUI`, and whether it has a `currentGPSDevice`.
+  virtual void GPS_Manager_Update_UI() {}
+  virtual bool GPS_Manager_Has_Current_Device() { return false; }
+  // The DHCP-server query launch: interface name (nullopt or empty: "en0"), reply target, launch
+  // request and one step; and its abort.
+  virtual void Launch_DHCP_Server_Query(devices::DeviceController* device, const std::optional<std::string>& interface_Name) {}
+  virtual void Abort_DHCP_Server_Query() {}
+  // Raising a launched program: looks up the process of `pid` that has a window to raise (0 and the
+  // handle, else an error result), and brings that process's window to the front (0, else an
+  // error result).
+  virtual int Get_Process_For_Pid(std::int32_t pid, std::uint64_t* process) { return -600; }
+  virtual int Set_Front_Process(std::uint64_t process) { return -600; }
+
+  // ---------------------------------------------------------------- window placement, zoom, status and dock menus
+  // What window placement, zoom, the web areas, the status menu and the connect toggles ask of
+  // the objects around the main window; nullptr: none of them exist (every answer is the default).
+  virtual Main_Window_Parts* Get_Main_Window_Parts() { return nullptr; }
 };
 
 }  // namespace application

@@ -1,6 +1,7 @@
 // Linux_Controller_Parts: the real objects behind the controller.
 
 #include "application/Linux_Controller_Parts.h"
+#include "application/Linux_Main_Window_Parts.h"  // window placement, zoom, status and dock menus
 
 #include <sys/stat.h>
 
@@ -13,6 +14,8 @@
 #include "app_services/NQLAlert.h"
 #include "app_services/Resource_Path.h"
 #include "application/Logind_Power_Source.h"
+#include "application/Splash_Screen.h"
+#include "application/X11_Window_Raiser.h"
 #include "application/System_Sleep_Stages.h"
 #include "application/TarvelCMAppDelegate.h"
 #include "devices/DeviceControllerFactory.h"
@@ -40,6 +43,28 @@
 #include "update_content/Update_Manager_Registry.h"
 #include "wimax/WiMAXDeviceController.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
+// menus, window callbacks and event records
+#include <QApplication>
+#include <QPointer>
+
+#include "application/Main_Menu.h"
+#include "application/Main_Window_Events.h"
+#include "devices/HardwareNodeServices.h"
+#include "devices/NQLHardwareDataSource.h"
+#include "devices/ProfileManagerServices.h"
+#include "settings_and_logs/Installation_Global_Id_Fingerprint.h"
+#include "settings_and_logs/Registry_Eternal_Item_Management.h"
+// device state hooks and launched programs
+#include <signal.h>
+
+#include <QApplication>
+#include <cerrno>
+
+#include "main_window/Drawer_Device_Source.h"
+#include "main_window/Monitored_Launches.h"
+#include "main_window/drawer_adapters/Drawer_Device_Source_NQL.h"
+#include "profiles_and_gps/GPSManager.h"
+#include "settings_and_logs/Device_History_Log.h"
 
 namespace application {
 
@@ -68,6 +93,18 @@ struct Linux_Controller_Parts::Impl {
   update_content::Update_Manager_Registry* profile_Registry_Of = nullptr;
   bool profile_Services_Registered = false;
 
+  // device state hooks and launched programs: the watched launches (made at start-up when the
+  // update manager exists), the DHCP answer's way to the device manager, the device history.
+  std::unique_ptr<main_window::Monitored_Launch_Hotspot_Importer> launch_Hotspot_Importer;
+  std::unique_ptr<main_window::Monitored_Launch_Tidewell> launch_Tidewell;
+  std::unique_ptr<main_window::Drawer_Device_Source> dhcp_Reply_Source;
+  std::unique_ptr<main_window::Monitored_Launch_Get_DHCP_IP> launch_Get_DHCP_IP;
+  std::unique_ptr<sal::Device_History_Log> device_History_Log;
+
+  // menus, window callbacks and event records
+  std::unique_ptr<Main_Menu> main_Menu;
+  std::unique_ptr<sal::Registry_Eternal_Item_Management> eternal_Registry;
+
   explicit Impl(fnd::RunLoop& l) : loop(l) {}
 };
 
@@ -84,6 +121,8 @@ void Linux_Controller_Parts::Set_Controller(TarvelCMAppDelegate* controller) {
 }
 
 void Linux_Controller_Parts::Release_All() {
+  Release_Monitored_Launches();  // device state hooks and launched programs
+  d->device_History_Log.reset();
   if (d->controller) d->controller->Set_System_Sleep_Stages(nullptr);
   d->sleep.reset();
   d->usb.reset();
@@ -136,7 +175,7 @@ bool Linux_Controller_Parts::Make_Resource_Path() {
 }
 
 std::optional<std::string> Linux_Controller_Parts::Find_Splash_Image() {
-  for (const char* name : {"splash_mac.png", "tgsplash_mac.png", "trsplash_mac.png", "tbsplash_mac.png"})
+  for (const std::string& name : Splash_Screen::Splash_Candidate_Names())
     if (std::optional<std::string> p = app::Controller_Resource_Path("CrossPlatform_APPLICATION/Resources/", name))
       if (app::Resource_Path::Validate_File_Path(*p)) return p;
   return std::nullopt;
@@ -173,7 +212,10 @@ bool Linux_Controller_Parts::Make_Update_Manager() {
   return d->update_Manager != nullptr;
 }
 
-void Linux_Controller_Parts::Start_Internet_Reachable_At_Launch() {}
+// Internet reachability: the update manager's two probes.
+void Linux_Controller_Parts::Start_Internet_Reachable_At_Launch() {
+  if (d->update_Manager) d->update_Manager->Start_Internet_Reachable_At_Launch_If_Needed();
+}
 
 Support_Folder_State Linux_Controller_Parts::Check_Support_Folder() {
   Support_Folder_State state;
@@ -220,15 +262,20 @@ update_content::Update_Manager_Registry* Linux_Controller_Parts::Get_Update_Mana
 update_client::Update_Manager* Linux_Controller_Parts::Get_Update_Manager() { return d->update_Manager.get(); }
 
 void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {}
+// Internet reachability: the update manager's two probes (no manager: not reachable, not pending).
 bool Linux_Controller_Parts::Was_Internet_Reachable_At_Launch(bool* pending) {
+  if (d->update_Manager) return d->update_Manager->Was_Internet_Reachable_At_Launch(pending);
   if (pending) *pending = false;
   return false;
 }
 bool Linux_Controller_Parts::Was_Internet_Reachable_Reconfirmation(bool* pending) {
+  if (d->update_Manager) return d->update_Manager->Was_Internet_Reachable_Reconfirmation(pending);
   if (pending) *pending = false;
   return false;
 }
-void Linux_Controller_Parts::Start_Internet_Reachable_Reconfirmation() {}
+void Linux_Controller_Parts::Start_Internet_Reachable_Reconfirmation() {
+  if (d->update_Manager) d->update_Manager->Start_Internet_Reachable_Reconfirmation_If_Needed();
+}
 
 // ------------------------------------------------------------------ power
 
@@ -288,6 +335,7 @@ void Linux_Controller_Parts::Make_Main_Window() {
   d->backpanel->Set_Skin_Surface(d->surface.get());
   d->backpanel->Initialize();
   d->view->Initialize();
+  Watch_Main_Window_Events();  // window callbacks
 }
 
 bool Linux_Controller_Parts::Has_Window() { return d->window != nullptr; }
@@ -502,6 +550,414 @@ std::string Linux_Controller_Parts::Diagnostics_Service_Path() {
 void Linux_Controller_Parts::Open_URL(const std::string& url) {
   QUrl u(QString::fromStdString(url));
   if (u.scheme() == QStringLiteral("http") || u.scheme() == QStringLiteral("https")) QDesktopServices::openUrl(u);
+}
+
+// ------------------------------------------------------------------ device state hooks, splash and launched programs
+
+namespace {
+
+// The DHCP answer goes to the device manager's device through the launch drawer's device source;
+// the manager is made after the launches, so the source is looked up when the answer arrives.
+class Deferred_Device_Source : public main_window::Drawer_Device_Source {
+ public:
+  explicit Deferred_Device_Source(devices::NQLDeviceManager*& manager) : manager_(manager) {}
+  bool Set_Info_String_DHCP_IP(const void* identity, const std::string& address) override {
+    if (!manager_) return false;
+    main_window::Drawer_Device_Source_NQL source(*manager_);
+    return source.Set_Info_String_DHCP_IP(identity, address);
+  }
+
+ private:
+  devices::NQLDeviceManager*& manager_;
+};
+
+// A device controller as the device history reads it; empty once the controller has gone.
+class History_Device_Of_Controller : public sal::History_Device {
+ public:
+  explicit History_Device_Of_Controller(devices::DeviceController& device) : device_(device.weak_from_this()) {}
+  bool Is_Device_Controller() const override { return !device_.expired(); }
+  bool isSDKStarted() const override { return with(false, [](auto& d) { return d.isSDKStarted(); }); }
+  bool isShuttingDownSDK() const override { return with(true, [](auto& d) { return d.isShuttingDownSDK(); }); }
+  std::optional<std::string> manufacturer() const override {
+    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.manufacturer()); });
+  }
+  std::optional<std::string> deviceModel() const override {
+    return with(std::optional<std::string>(), [](auto& d) { return d.deviceModel(); });
+  }
+  std::optional<std::string> firmwareVersion() const override {
+    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.firmwareVersion()); });
+  }
+  std::optional<std::string> PRLVersionAsInteger() const override {
+    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.PRLVersionAsInteger()); });
+  }
+  bool has_Cellular_PRL_Version() const override { return with(false, [](auto& d) { return d.has_Cellular_PRL_Version(); }); }
+  std::optional<std::uint32_t> venderID() const override {
+    return with(std::optional<std::uint32_t>(), [](auto& d) { return std::optional<std::uint32_t>(d.venderID()); });
+  }
+  std::optional<std::uint32_t> productID() const override {
+    return with(std::optional<std::uint32_t>(), [](auto& d) { return std::optional<std::uint32_t>(d.productID()); });
+  }
+  std::optional<std::string> getHardwareCatagory() const override {
+    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.getHardwareCatagory()); });
+  }
+  std::optional<std::string> ESN() const override {
+    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.ESN()); });
+  }
+  std::optional<std::string> imei() const override {
+    return with(std::optional<std::string>(), [](auto& d) { return d.imei(); });
+  }
+  bool isConnected() const override { return with(false, [](auto& d) { return d.isConnected(); }); }
+  bool isRoaming() const override { return with(false, [](auto& d) { return d.isRoaming(); }); }
+
+ private:
+  template <typename T, typename F>
+  T with(T fallback, F f) const {
+    std::shared_ptr<devices::DeviceController> d = device_.lock();
+    return d ? T(f(*d)) : fallback;
+  }
+  std::weak_ptr<devices::DeviceController> device_;
+};
+
+constexpr int kProc_Not_Found = -600;      // no such process
+constexpr int kNo_Raisable_Window = -609;  // no window of the process can be raised (yet)
+
+}  // namespace
+
+void Linux_Controller_Parts::Make_Monitored_Launches() {
+  if (!d->launch_Hotspot_Importer) d->launch_Hotspot_Importer = std::make_unique<main_window::Monitored_Launch_Hotspot_Importer>();
+  if (!d->launch_Tidewell) d->launch_Tidewell = std::make_unique<main_window::Monitored_Launch_Tidewell>();
+  if (!d->launch_Get_DHCP_IP) {
+    d->dhcp_Reply_Source = std::make_unique<Deferred_Device_Source>(d->device_Manager);
+    d->launch_Get_DHCP_IP = std::make_unique<main_window::Monitored_Launch_Get_DHCP_IP>(d->dhcp_Reply_Source.get());
+  }
+}
+
+void Linux_Controller_Parts::Advance_Monitored_Launches() {
+  if (d->launch_Hotspot_Importer) d->launch_Hotspot_Importer->Advance_State();
+  if (d->launch_Tidewell) d->launch_Tidewell->Advance_State();
+  if (d->launch_Get_DHCP_IP) d->launch_Get_DHCP_IP->Advance_State();
+}
+
+void Linux_Controller_Parts::Release_Monitored_Launches() {
+  d->launch_Hotspot_Importer.reset();
+  d->launch_Tidewell.reset();
+  d->launch_Get_DHCP_IP.reset();
+  d->dhcp_Reply_Source.reset();
+}
+
+void Linux_Controller_Parts::Make_Device_History_Log() {
+  if (!d->device_History_Log) d->device_History_Log = std::make_unique<sal::Device_History_Log>(&d->loop);
+}
+
+std::optional<std::string> Linux_Controller_Parts::Read_Ready_Device_Modem_Versions() {
+  devices::DeviceController* ready = d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
+  if (!ready) return std::nullopt;
+  (void)ready->manufacturer();
+  (void)ready->deviceModel();
+  return ready->PRLVersion();
+}
+
+bool Linux_Controller_Parts::Device_Is_Modem_Locked(devices::DeviceController* device) {
+  return device && device->isModemLocked();
+}
+
+void Linux_Controller_Parts::Add_To_Device_History_List(devices::DeviceController* device) {
+  if (d->device_History_Log && device)
+    d->device_History_Log->Add_To_Device_History_List(std::make_shared<History_Device_Of_Controller>(*device));
+}
+
+void Linux_Controller_Parts::Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel() {
+  if (d->backpanel) d->backpanel->Close_Attached_Bottom_Drawer_For_GPS_Panel(false);
+}
+void Linux_Controller_Parts::Backpanel_Notify_Device_Connecting(bool attached, devices::DeviceController* device) {
+  if (d->backpanel) d->backpanel->Notify_Device_Connecting(attached, device);
+}
+void Linux_Controller_Parts::Backpanel_Inform_Enterring_Disconnect_State() {
+  if (d->backpanel) d->backpanel->Inform_GUI_Skin_Enterring_Disconnect_State();
+}
+std::uint32_t Linux_Controller_Parts::Backpanel_GPS_Button_Check_Counter() {
+  return d->backpanel ? d->backpanel->Get_Debug_Block_GPS_Drawer_Button_Check_Counter() : 0;
+}
+void Linux_Controller_Parts::Backpanel_Set_GPS_Button_Check_Counter(std::uint32_t counter) {
+  if (d->backpanel) d->backpanel->Set_Debug_Block_GPS_Drawer_Button_Check_Counter(counter);
+}
+void Linux_Controller_Parts::Backpanel_Show_Modem_Locked(bool locked) {
+  main_window::Window_Backpanel* b = d->backpanel.get();
+  if (!b) return;
+  b->Change_State_Apps_Button_Cdma_Grouping(locked ? 3 : 0);
+  if (locked) b->Show_Device_Lock_Status_Icon_Cdma_Grouping();
+  else b->Hide_Device_Lock_Status_Icon_Cdma_Grouping();
+  b->Change_Device_Lock_Status_Icon(locked ? 1 : 0);
+}
+void Linux_Controller_Parts::Backpanel_Dim_GPS_Button() {
+  if (d->backpanel) d->backpanel->Change_State_GPS_Button_Cdma_Grouping(99, 0);
+}
+void Linux_Controller_Parts::GPS_Manager_Update_UI() { pgs::GPSManager::sharedGPSManager().updateUI(); }
+bool Linux_Controller_Parts::GPS_Manager_Has_Current_Device() {
+  return pgs::GPSManager::sharedGPSManager().currentGPSDevice() != nullptr;
+}
+
+void Linux_Controller_Parts::Launch_DHCP_Server_Query(devices::DeviceController* device,
+                                                      const std::optional<std::string>& interface_Name) {
+  main_window::Monitored_Launch_Get_DHCP_IP* launch = d->launch_Get_DHCP_IP.get();
+  if (!launch) return;
+  launch->Set_Network_EN0_String(interface_Name);
+  launch->Set_Device_To_Reply_Into(device);
+  launch->Launch_Task_If_Possible();
+  launch->Advance_State();
+}
+
+void Linux_Controller_Parts::Abort_DHCP_Server_Query() {
+  if (d->launch_Get_DHCP_IP) d->launch_Get_DHCP_IP->Abort_Task_If_Possible();
+}
+
+// A program started by the update client is a process of its own. Its handle is its top-level
+// window, found in the X11 window manager's client list once the program has mapped it (until
+// then, as on a display where no other program's window can be found, the look-up fails and the
+// controller tries again on the next slow tick).
+int Linux_Controller_Parts::Get_Process_For_Pid(std::int32_t pid, std::uint64_t* process) {
+  if (pid <= 0) return kProc_Not_Found;
+  if (::kill(pid, 0) != 0 && errno != EPERM) return kProc_Not_Found;
+  X11_Window_Raiser raiser(X11_Window_Raiser::Qt_Connection());
+  std::uint32_t window = raiser.Find_Window_For_Pid(pid);
+  if (!window) return kNo_Raisable_Window;
+  if (process) *process = window;
+  return 0;
+}
+
+int Linux_Controller_Parts::Set_Front_Process(std::uint64_t process) {
+  if (process == 0 || process > 0xFFFFFFFFull) return kNo_Raisable_Window;
+  X11_Window_Raiser raiser(X11_Window_Raiser::Qt_Connection());
+  return raiser.Activate_Window(static_cast<std::uint32_t>(process)) ? 0 : kNo_Raisable_Window;
+}
+
+}  // namespace application
+
+namespace application {
+
+// ------------------------------------------------------------------ menus, window callbacks and event records
+
+namespace {
+
+Menu_Device_Facts Menu_Facts_Of(devices::NQLDeviceManager& manager, devices::DeviceController* device) {
+  Menu_Device_Facts f;
+  if (!device) return f;
+  f.present = true;
+  f.category = device->getHardwareCatagory();
+  f.sdk_Started = device->isSDKStarted();
+  f.connected = device->isConnected();
+  f.enabled = device->isEnabled();
+  f.activated = device->isActivated();
+  f.performing_OMA = device->performingOMA();
+  f.performing_IOTA = device->performingIOTA();
+  f.performing_Activation = device->performingActivation();
+  f.modem_Locked = device->isModemLocked();
+  f.will_Be_Locked = device->willModemBeLocked();
+  f.supports_Lock_Device = device->supportsLockDevice();
+  f.supports_Auto_Lock = device->supportsAutoLock();
+  f.auto_Lock_On = device->isAutoLockOn();
+  f.sim_Ok = device->isSIMok();
+  f.supports_Change_PIN = device->supportsChangePIN();
+  f.require_PUK = device->requirePUK();
+  f.supports_Dual_Mode = device->supportsDualMode();
+  f.has_Sibling = device->siblingDeviceController() != nullptr;
+  f.supports_DSA = manager.deviceSupportsDSA(static_cast<std::uint16_t>(device->venderID() & 0xFFFF),
+                                             static_cast<std::uint16_t>(device->productID() & 0xFFFF));
+  if (devices::HardwareNodeServices* node = device->getNodeForDevice()) {
+    f.has_Node = true;
+    f.node_In_Use = node->isChildInUse();
+  }
+  f.disabled_By_Setting = device->isDeviceDisabledSettingSet();
+  if (devices::NQLHardwareDataSource::sharedExists())
+    f.mode_Of_Category = devices::NQLHardwareDataSource::sharedHardwareDataSource().getModeForCatagory(f.category);
+  return f;
+}
+
+}  // namespace
+
+Main_Menu* Linux_Controller_Parts::Get_Main_Menu() {
+  if (!d->main_Menu && d->controller) {
+    Impl* impl = d.get();
+    d->main_Menu = std::make_unique<Main_Menu>(
+        [impl](Menu_Item& item) { return impl->controller ? impl->controller->validateMenuItem(item) : false; },
+        [impl](const Menu_Item& item) {
+          if (impl->controller) impl->controller->Perform_Menu_Action(item);
+        },
+        [impl](const std::string& key) {
+          return impl->controller ? impl->controller->Get_Multilanguage_String(key) : std::string();
+        });
+  }
+  return d->main_Menu.get();
+}
+
+void Linux_Controller_Parts::Watch_Main_Window_Events() {
+  if (!d->window || !d->controller) return;
+  // A child of the window: it goes with the window, before the controller.
+  new Main_Window_Events(*d->controller, *d->window, true);
+}
+
+void Linux_Controller_Parts::Remove_Debug_Menu_Item() {
+  if (Main_Menu* menu = Get_Main_Menu()) menu->Remove_Menu(app::Controller_Text("kDebugMenuItemTitle"));
+}
+
+Menu_Validation_Facts Linux_Controller_Parts::Menu_Validation_State() {
+  Menu_Validation_Facts facts;
+  devices::NQLDeviceManager* m = d->device_Manager;
+  if (!m) return facts;
+  facts.current = Menu_Facts_Of(*m, m->currentDevice());
+  facts.attached_3G = Menu_Facts_Of(*m, m->findAttachedDeviceForTechnology(devices::kCatagoryCDMA));
+  facts.attached_4G = Menu_Facts_Of(*m, m->findAttachedDeviceForTechnology(devices::kCatagoryWiMAX));
+  facts.dual_Mode_Device_For_3G = m->findAttachedDualModeDeviceForTechnology(devices::kCatagoryCDMA) != nullptr;
+  facts.switching_To_3g = m->isSwitchingTo3g();
+  facts.waiting_For_WiMAX = m->isWaitingForWiMAX();
+  facts.waiting_For_3g = m->isWaitingFor3g();
+  facts.airplane_Mode = m->getAirplaneMode();
+  if (devices::NQLHardwareDataSource::sharedExists()) {
+    devices::NQLHardwareDataSource& tree = devices::NQLHardwareDataSource::sharedHardwareDataSource();
+    facts.mode_3G = tree.getModeForCatagory(devices::kCatagoryCDMA);
+    facts.mode_4G = tree.getModeForCatagory(devices::kCatagoryWiMAX);
+    facts.interface_Status_3G = tree.getInterfaceStatus(devices::kCatagoryCDMA);
+    facts.interface_Status_4G = tree.getInterfaceStatus(devices::kCatagoryWiMAX);
+    facts.any_Valid_Connection = tree.anyValidConnectionCheckingCurrentTechnology(true, true);
+  }
+  return facts;
+}
+
+bool Linux_Controller_Parts::Key_Window_Is_Modal() {
+  if (QApplication::activeModalWidget()) return true;
+  QWidget* key = QApplication::activeWindow();
+  return key && key->isModal();
+}
+
+bool Linux_Controller_Parts::Close_Key_Window() {
+  QWidget* key = QApplication::activeWindow();
+  if (!key) return false;
+  if (key->windowFlags() & Qt::WindowCloseButtonHint) key->close();
+  return true;
+}
+
+void Linux_Controller_Parts::Miniaturize_Main_Window() {
+  if (d->window) d->window->showMinimized();
+}
+
+std::optional<std::pair<double, double>> Linux_Controller_Parts::Main_Window_Content_Size() {
+  if (!d->window) return std::nullopt;
+  return std::make_pair(static_cast<double>(d->window->width()), static_cast<double>(d->window->height()));
+}
+
+std::pair<double, double> Linux_Controller_Parts::Backpanel_Unscaled_Shape_Size() {
+  if (!d->view) return {0, 0};
+  skin::Skin_Size size = d->view->Get_Encompasing_Unscaled_Window_Shape_Size();
+  return {size.width, size.height};
+}
+
+void Linux_Controller_Parts::Backpanel_Reset_Content_Size(double width, double height) {
+  if (d->view) d->view->reset_Content_Size({static_cast<float>(width), static_cast<float>(height)});
+}
+
+void Linux_Controller_Parts::Backpanel_Window_Did_Resign_Key() {
+  if (d->view) d->view->Perform_windowDidResignKey();
+}
+
+void Linux_Controller_Parts::Backpanel_Application_Did_Become_Active() {
+  if (d->backpanel) d->backpanel->Perform_Application_Did_Become_Active(d->view && d->view->Get_Remain_Hidden_From_View());
+}
+
+void Linux_Controller_Parts::Backpanel_Application_Will_Resign_Active() {
+  if (d->backpanel) d->backpanel->Perform_Application_Will_Resign_Active();
+}
+
+void Linux_Controller_Parts::Ready_Device_Stop_NMEA_Stream() {
+  if (devices::DeviceController* ready = Current_Ready_Device_Controller()) ready->stopNMEAStreamGPS();
+}
+
+void Linux_Controller_Parts::Add_Windows_Item(const std::string& title) {
+  Main_Menu* menu = Get_Main_Menu();
+  if (!menu || !d->window) return;
+  std::string name = title.empty() ? QApplication::applicationDisplayName().toStdString() : title;
+  QPointer<QWidget> window(d->window.get());
+  menu->Add_Windows_Item(name, [window] {
+    if (!window) return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+  });
+}
+
+devices::DeviceController* Linux_Controller_Parts::Current_Ready_Device_Controller() {
+  return d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
+}
+
+Event_Device_Facts Linux_Controller_Parts::Event_Device(devices::DeviceController* device) {
+  Event_Device_Facts f;
+  if (!device) return f;
+  f.present = true;
+  f.roaming_Status = device->roamingStatus();
+  f.eri = device->getERI();
+  f.system_ID = device->systemID();
+  f.connect_Time = device->getConnectTime();
+  device->getBytesSent(f.bytes_Sent, f.bytes_Received);
+  f.category = device->getHardwareCatagory();
+  f.model = device->deviceModel();
+  f.firmware = device->firmwareVersion();
+  f.mac_Address = device->MACAddress();
+  f.meid = device->MEID();
+  if (std::string esn = device->ESN(); !esn.empty()) f.esn = esn;
+  f.network_Name = device->networkName();
+  if (devices::ProfileManagerServices* profiles = devices::ProfileManagerServices::shared())
+    f.profile = profiles->findProfileForTechnology(f.category, false);
+  return f;
+}
+
+void Linux_Controller_Parts::Set_Recent_Connect_Time(devices::DeviceController* device) {
+  if (device) device->setRecentConnectTime();
+}
+
+Registry_Outcome Linux_Controller_Parts::Make_Eternal_Registry() {
+  std::string path;
+  sal::Installation_Global_Id_Fingerprint identity;
+  if (!identity.Check_Guid_Fingerprint_Exists_Get_Path(&path) || path.empty()) return Registry_Outcome::No_Path;
+  if (!d->eternal_Registry) d->eternal_Registry = std::make_unique<sal::Registry_Eternal_Item_Management>(path);
+  if (!sal::Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair(path, true, true))
+    return Registry_Outcome::Bad_Permissions;
+  return Registry_Outcome::Made;
+}
+
+sal::Registry_Eternal_Item_Management* Linux_Controller_Parts::Get_Registry_Eternal_Item_Management() {
+  return d->eternal_Registry.get();
+}
+
+QMenu* Linux_Controller_Parts::Main_Menu_Submenu(const std::string& title) {
+  Main_Menu* menu = Get_Main_Menu();
+  return menu ? menu->Submenu(title) : nullptr;
+}
+
+void Linux_Controller_Parts::Set_Tools_Menu_Item_Present(int tag, bool present) {
+  if (Main_Menu* menu = Get_Main_Menu()) menu->Set_Tools_Item_Present(tag, present);
+}
+
+void Linux_Controller_Parts::Settings_Menu_Mark(int which, const std::string& checked_Title, bool on) {
+  if (Main_Menu* menu = Get_Main_Menu()) menu->Mark(static_cast<app::Settings_Menu>(which), checked_Title, on);
+}
+
+void Linux_Controller_Parts::Device_Manager_Toggle_Airplane_Mode() {
+  if (d->device_Manager) d->device_Manager->toggleAirplaneMode();
+}
+void Linux_Controller_Parts::Device_Manager_Set_Airplane_Mode(int mode) {
+  if (d->device_Manager) d->device_Manager->setAirplaneMode(mode);
+}
+void Linux_Controller_Parts::Device_Manager_Set_Auto_Connect(bool on) {
+  if (d->device_Manager) d->device_Manager->setAutoConnect(on);
+}
+void Linux_Controller_Parts::Device_Manager_Reset_Search_Message_Toggle() {
+  if (d->device_Manager) d->device_Manager->resetSearchMessageToggle();
+}
+
+// ------------------------------------------------------------------ window placement, zoom, status and dock menus
+
+Main_Window_Parts* Linux_Controller_Parts::Get_Main_Window_Parts() {
+  if (!main_Window_Parts) main_Window_Parts = std::make_unique<Linux_Main_Window_Parts>(*this);
+  return main_Window_Parts.get();
 }
 
 }  // namespace application

@@ -12,12 +12,14 @@
 #include <string>
 
 #include "application/Controller_Parts.h"
+#include "application/Main_Window_Parts.h"  // window placement, zoom, status and dock menus
 #include "application/OstroCMAppDelegate.h"
 #include "foundation/RunLoop.h"
 
 namespace application {
 
 class TarvelCMAppDelegate;
+class Main_Menu;  // menus, window callbacks and event records
 
 class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Parts {
  public:
@@ -33,7 +35,6 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
 
   bool Make_Resource_Path() override;
   std::optional<std::string> Find_Splash_Image() override;
-  void Close_Splash_Screen() override {}
   bool Make_Update_Manager() override;
   void Start_Internet_Reachable_At_Launch() override;
   Support_Folder_State Check_Support_Folder() override;
@@ -125,9 +126,68 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   QWidget* Main_Window_Widget() override;
   QWidget* Main_Window_View();
 
+  // ---------------------------------------------------------------- device state hooks, splash and launched programs
+  void Make_Monitored_Launches() override;
+  void Advance_Monitored_Launches() override;
+  void Release_Monitored_Launches() override;
+  void Make_Device_History_Log() override;
+  std::optional<std::string> Read_Ready_Device_Modem_Versions() override;
+  bool Device_Is_Modem_Locked(devices::DeviceController* device) override;
+  void Add_To_Device_History_List(devices::DeviceController* device) override;
+  void Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel() override;
+  void Backpanel_Notify_Device_Connecting(bool attached, devices::DeviceController* device) override;
+  void Backpanel_Inform_Enterring_Disconnect_State() override;
+  std::uint32_t Backpanel_GPS_Button_Check_Counter() override;
+  void Backpanel_Set_GPS_Button_Check_Counter(std::uint32_t counter) override;
+  void Backpanel_Show_Modem_Locked(bool locked) override;
+  void Backpanel_Dim_GPS_Button() override;
+  void GPS_Manager_Update_UI() override;
+  bool GPS_Manager_Has_Current_Device() override;
+  void Launch_DHCP_Server_Query(devices::DeviceController* device, const std::optional<std::string>& interface_Name) override;
+  void Abort_DHCP_Server_Query() override;
+  // The handle of a process is its top-level window in the X11 window manager's client list; the
+  // raise asks the window manager to activate it (see X11_Window_Raiser).
+  int Get_Process_For_Pid(std::int32_t pid, std::uint64_t* process) override;
+  int Set_Front_Process(std::uint64_t process) override;
+
+  // ---------------------------------------------------------------- menus, window callbacks and event records
+  // The application's main menu (made with the controller; nullptr before).
+  Main_Menu* Get_Main_Menu();
+  // Connects the main window's events to the controller (once the window exists).
+  void Watch_Main_Window_Events();
+  void Remove_Debug_Menu_Item() override;
+  Menu_Validation_Facts Menu_Validation_State() override;
+  bool Key_Window_Is_Modal() override;
+  bool Close_Key_Window() override;
+  void Miniaturize_Main_Window() override;
+  std::optional<std::pair<double, double>> Main_Window_Content_Size() override;
+  std::pair<double, double> Backpanel_Unscaled_Shape_Size() override;
+  void Backpanel_Reset_Content_Size(double width, double height) override;
+  void Backpanel_Window_Did_Resign_Key() override;
+  void Backpanel_Application_Did_Become_Active() override;
+  void Backpanel_Application_Will_Resign_Active() override;
+  void Ready_Device_Stop_NMEA_Stream() override;
+  void Add_Windows_Item(const std::string& title) override;
+  devices::DeviceController* Current_Ready_Device_Controller() override;
+  Event_Device_Facts Event_Device(devices::DeviceController* device) override;
+  void Set_Recent_Connect_Time(devices::DeviceController* device) override;
+  Registry_Outcome Make_Eternal_Registry() override;
+  sal::Registry_Eternal_Item_Management* Get_Registry_Eternal_Item_Management() override;
+  QMenu* Main_Menu_Submenu(const std::string& title) override;
+  void Set_Tools_Menu_Item_Present(int tag, bool present) override;
+  void Settings_Menu_Mark(int which, const std::string& checked_Title, bool on) override;
+  void Device_Manager_Toggle_Airplane_Mode() override;
+  void Device_Manager_Set_Airplane_Mode(int mode) override;
+  void Device_Manager_Set_Auto_Connect(bool on) override;
+  void Device_Manager_Reset_Search_Message_Toggle() override;
+
+  // ---------------------------------------------------------------- window placement, zoom, status and dock menus
+  Main_Window_Parts* Get_Main_Window_Parts() override;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;
+  std::unique_ptr<Main_Window_Parts> main_Window_Parts;  // window placement, zoom, status and dock menus
 };
 
 }  // namespace application

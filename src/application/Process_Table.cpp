@@ -3,25 +3,34 @@
 #include "application/Process_Table.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 
 namespace application {
 
 namespace {
-// The command name and state of /proc/<pid>/stat ("pid (comm) S ...").
+// The command name and state of /proc/<pid>/stat ("pid (comm) S ..."). Read with one plain read
+// into a buffer: the walk visits every process of the machine at start-up.
 bool Read_Stat(const std::string& path, std::string* comm, char* state) {
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, line)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[512];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (n <= 0) return false;
+  std::string_view line(buffer, static_cast<std::size_t>(n));
+  line = line.substr(0, line.find('\n'));
   std::size_t open = line.find('(');
   std::size_t close = line.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= line.size()) return false;
-  *comm = line.substr(open + 1, close - open - 1);
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open || close + 2 >= line.size())
+    return false;
+  comm->assign(line.substr(open + 1, close - open - 1));
   *state = line[close + 2];
   return true;
 }

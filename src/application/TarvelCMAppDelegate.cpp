@@ -2,6 +2,7 @@
 // alert.
 
 #include "application/TarvelCMAppDelegate.h"
+#include "application/Splash_Screen.h"  // the splash window the controller owns
 
 #include "foundation/Application.h"
 #include "foundation/Strings.h"
@@ -16,12 +17,7 @@ const char* const kAbort_Support_Prefix = "SERIOUS WARNING : Aborting (Installer
 TarvelCMAppDelegate::TarvelCMAppDelegate(Controller_Parts& parts_, fnd::RunLoop& loop_, fnd::Application* application_)
     : parts(parts_), loop(loop_), application(application_) {
   resource_Path_Made = parts.Make_Resource_Path();
-  if (resource_Path_Made) {
-    if (std::optional<std::string> splash = parts.Find_Splash_Image())
-      parts.Show_Splash_Screen(*splash);
-    else
-      Console("SERIOUS WARNING : Image file missing from main bundle: ");
-  }
+  if (resource_Path_Made) Load_Splash_Screen();
 }
 
 TarvelCMAppDelegate::~TarvelCMAppDelegate() {
@@ -63,7 +59,7 @@ bool TarvelCMAppDelegate::Ask_User_To_Abort_Before_Nib_Unpack(unsigned kind, con
     default:
       return false;
   }
-  parts.Close_Splash_Screen();
+  Close_Splash_Screen();
   return parts.Run_Startup_Alert(kind, message, informative, kind != 2);
 }
 
@@ -158,7 +154,7 @@ void TarvelCMAppDelegate::awakeFromNib() {
     if (parts.Unzip_And_Cache_All_Remaining_Skins(skins)) {
       Log_Error("NOTE: Updated Skins unzipped to cache OK", "");
     } else {
-      parts.Close_Splash_Screen();
+      Close_Splash_Screen();
       parts.Beep();
       if (Ask_User_To_Abort_Before_Nib_Unpack(3, skins.front()) && Terminate_During_Startup()) return;
     }
@@ -170,7 +166,8 @@ void TarvelCMAppDelegate::awakeFromNib() {
   Choose_Startup_Skin();
   // 17.
   if (!Attach_Skin_Phase_1()) return;
-  parts.Close_Splash_Screen();
+  Reset_Splash_Screen_Timer();
+  Close_Splash_Screen_When_Ready();
   for (int which = 0; which < 3; ++which) {
     timers[which].in_Speedboost = false;
     timers[which].speedboost_Start.reset();
@@ -206,6 +203,8 @@ void TarvelCMAppDelegate::Initialize_Self_After_Other_Nibs() {
   if (!parts.Read_Installation_Fingerprint())
     Console("SERIOUS WARNING : ******* Could not read proper compatible global registry plist (delete and recreate with installer) !");
   parts.Make_Main_Window();
+  // The window title and size limits (window placement and zoom).
+  if (Get_Current_Window()) Create_Main_Key_Window_Using_NIB();
   if (parts.Has_Window() && parts.Has_Backpanel())
     parts.Backpanel_Late_Nib_Connections();
   else if (parts.Has_Window())
@@ -268,6 +267,7 @@ void TarvelCMAppDelegate::applicationDidFinishLaunching() {
   parts.Make_Hardware_Registration_Callbacks();
   Attach_Skin_Phase_6();
   if (parts.Has_Backpanel()) parts.Backpanel_Redisplay();
+  Create_Status_Bar_Menu();  // the status-bar menu where the desktop has a tray
   Speedup_Boost_All_Timers_Ten_Seconds();
   Log_Error("applicationDidFinishLaunching - running", "");
 }

@@ -19,6 +19,18 @@
 //   TarvelCMAppDelegate_Accessors.cpp       state flags, summaries, internet path check
 //   TarvelCMAppDelegate_Features.cpp        feature-file queries
 //   TarvelCMAppDelegate_Edition_Tests.cpp   loaded-skin values and the pixel shift
+//   TarvelCMAppDelegate_Window_Menus.cpp    window and activation callbacks, menu rules, key equivalents,
+//                                           menu actions
+//   TarvelCMAppDelegate_Event_Records.cpp   connection event records, the debug log header
+//   TarvelCMAppDelegate_Window_Placement.cpp  keeping the main window on screen, saved location,
+//                                           sizing, translucency, showing the window
+//   TarvelCMAppDelegate_Zoom.cpp            zoom, size limits, zoom factors, skin rectangles
+//   TarvelCMAppDelegate_Menus_And_Adverts.cpp  quit question, status-bar and Dock menus, web areas and
+//                                           the advert timer, special keys, connect toggles
+//   TarvelCMAppDelegate_Splash.cpp          the start-up splash and its timed closing
+//   TarvelCMAppDelegate_Corner_Mask.cpp     the main window's corner masks
+//   TarvelCMAppDelegate_Device_Hooks.cpp    device acknowledgement, lock icon, GPS button, DHCP-server
+//                                           query, request field, deferred raise, advert HTML
 //
 // Main thread only.
 
@@ -28,11 +40,15 @@
 #include <string>
 
 #include "app_services/Controller_Logging.h"
+#include "app_services/Log_File_Header.h"  // window callbacks, menus and event records
 #include "app_services/XML_Scan.h"
 #include "application/Controller_Parts.h"
+#include "application/Main_Window_Parts.h"  // window placement, zoom, status and dock menus
+#include "application/Window_Placement.h"   // window placement, zoom, status and dock menus
 #include "controller_api/Controller_Device_Manager_Services.h"
 #include "controller_api/Controller_Device_Services.h"
 #include "controller_api/Controller_Dialog_Services.h"
+#include "controller_api/Controller_Drawer_Services.h"  // device state hooks and launched programs
 #include "controller_api/Controller_Main_Window_Services.h"
 #include "controller_api/Controller_Main_Window_View_Services.h"
 #include "controller_api/Controller_Profiles_And_Gps_Services.h"
@@ -44,10 +60,14 @@
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
 #include "skin/Skin_Geometry.h"
+#include "skin/Skin_Cached_Chromakey.h"  // splash and corner mask (QImage)
+
+class QSystemTrayIcon;  // window placement, zoom, status and dock menus
 
 namespace application {
 
 class System_Sleep_Stages;
+class Splash_Screen;  // splash, corner mask, device state hooks and launched programs
 
 // The guard word of a timer callback.
 constexpr std::uint32_t kTimer_Guard_Running = 0x1234ABCD;
@@ -75,7 +95,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
                             public app::Controller_Device_Manager_Services,
                             public app::Controller_Device_Services,
                             public app::Controller_Update_Services,
-                            public app::Controller_Profiles_And_Gps_Services {
+                            public app::Controller_Profiles_And_Gps_Services,
+                            public app::Controller_Drawer_Services {
  public:
   // Step I (`init`). `parts` must outlive the controller; `loop` is the main run loop the timers go
   // on; `application` is NSApp (nullptr: termination requests only record themselves).
@@ -128,7 +149,9 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Get_Default_Parent_Window_Minibar_Image_Rect(skin::Skin_Rect* rect) override;
   // The panel image and its mask: the loaded skin's window art, whose alpha is the window's shape.
   const QImage* Get_Default_Parent_Window_Image(bool minibar) override;
-  const QImage* Get_Default_Parent_Window_Mask_Image(bool minibar) override { return Get_Default_Parent_Window_Image(minibar); }
+  // The corner mask of that view once Readjust_Window_Shape_Rect_Alpha has built one; until then
+  // the window art, whose alpha is the window's shape.
+  const QImage* Get_Default_Parent_Window_Mask_Image(bool minibar) override;
   void Cycle_Dynamically_To_Same_GUI_Skin() { Load_Skin(desired_GUI_Skin_Choice); }
   std::int64_t Get_Desired_GUI_Skin_Choice() override { return desired_GUI_Skin_Choice; }
   bool Get_Is_Hot_Swapping_A_Skin() const { return is_Hot_Swapping_A_Skin; }
@@ -222,17 +245,19 @@ class TarvelCMAppDelegate : public app::Controller_Services,
 
   // ---------------------------------------------------------------- the main window
   QWidget* Get_Current_Window() override { return parts.Main_Window_Widget(); }
-  void verifyTerminate(skin::Skinnable_Window_View*) override { Terminate_Application(); }
+  // The quit question (TarvelCMAppDelegate_Menus_And_Adverts.cpp).
+  void verifyTerminate(skin::Skinnable_Window_View* sender) override;
   void displayAlert(const std::string& message, const std::string& info, bool allow_Ignore, bool allow_Cancel) override {
     parts.Display_Alert(message, info, allow_Ignore, allow_Cancel);
   }
   void Run_Alert_Panel(const std::string& title, const std::string& message, const std::string& button) override {
+    Close_Splash_Screen_If_Visible();  // the splash never covers an alert
     parts.Run_Abort_Panel(message);
   }
 
   // ---------------------------------------------------------------- dialogs
-  void Close_Splash_Screen_If_Visible() override { parts.Close_Splash_Screen(); }
-  void Close_Splash_Screen() override { parts.Close_Splash_Screen(); }
+  void Close_Splash_Screen_If_Visible() override;
+  void Close_Splash_Screen() override;
   void Beep() override { parts.Beep(); }
   void Terminate_Application() override;
 
@@ -326,6 +351,67 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   std::uint32_t Get_Container_Max_Permitted_Z_Order_For_Loaded_Skin() override { return 3; }
   void Set_Load_Skin_Using_Pixl_Shift_Required(double x_Offset, double y_Offset);
   bool Get_Load_Skin_Using_Pixl_Shift_Required(double* x_Offset, double* y_Offset) override;
+
+  // ---------------------------------------------------------------- window callbacks, activation, menus and event records
+  // (TarvelCMAppDelegate_Window_Menus.cpp and TarvelCMAppDelegate_Event_Records.cpp)
+  // Main window delegate callbacks.
+  void windowWillClose();
+  void windowDidResize();
+  void windowDidExpose();
+  void windowDidBecomeKey();
+  void windowDidResignKey();
+  // `windowDidBecomeMain:`: a Custom_Window gets its item in the Window menu.
+  void windowDidBecomeMain(const std::string& window_Title, bool is_Custom_Window);
+  void windowDidResignMain() {}
+  void windowWillMiniaturize();
+  void windowDidDeminiaturize();
+  void windowDidChangeScreen() {}
+  std::pair<double, double> windowWillResize(std::pair<double, double> proposed) { return proposed; }
+  // Activation, passed on by Application_Delegate.
+  void Reset_Time_Application_Became_Active_Again();
+  void Receive_Application_Did_Become_Active();
+  void Receive_Application_Will_Resign_Active();
+  // `validateMenuItem:`: whether the item is enabled; may change its title and tick.
+  bool validateMenuItem(Menu_Item& item);
+  // `menuHasKeyEquivalent:forEvent:target:action:` for an event of `event_Type` (10: key down)
+  // whose characters ignoring modifiers are given; always false.
+  bool menuHasKeyEquivalent(int event_Type, const std::string& characters_Ignoring_Modifiers);
+  bool Close_Other_Frontmost_Key_Window();
+  bool isMyAccountValid();
+  // The target side of the main menu: carries out the item's action.
+  void Perform_Menu_Action(const Menu_Item& item);
+  bool Get_Main_Window_Definitely_Key_Window() const { return main_Window_Definitely_Key_Window; }
+  const std::optional<fnd::Date>& Get_Time_Application_Became_Active_Again() const {
+    return time_Application_Became_Active_Again;
+  }
+  bool Get_All_Windows_Should_Update_In_Case_White() const { return all_Windows_Should_Update_In_Case_White; }
+  void Clear_All_Windows_Should_Update_In_Case_White() { all_Windows_Should_Update_In_Case_White = false; }
+  float Get_Saved_Preference_Scale_X() const { return saved_Preference_Scale_X; }
+  float Get_Saved_Preference_Scale_Y() const { return saved_Preference_Scale_Y; }
+  void Set_Device_Self_Activation_Enabled(bool enabled) { mDeviceSelfActivationEnabled = enabled; }
+  QMenu* Get_Main_Menu_Submenu(const std::string& title) override { return parts.Main_Menu_Submenu(title); }
+  void Set_Tools_Menu_Item_Present(int tag, bool present) override { parts.Set_Tools_Menu_Item_Present(tag, present); }
+  void Settings_Menu_Mark(app::Settings_Menu menu, const std::string& checked_Title, bool on) override {
+    parts.Settings_Menu_Mark(static_cast<int>(menu), checked_Title, on);
+  }
+  // Connection event records.
+  void logEvent(const std::string& type, const std::string& description) override { logEvent(type, description, nullptr); }
+  void logEvent(const std::string& type, const std::string& description, devices::DeviceController* device);
+  void connectionEvent() override { connectionEventForDevice(nullptr); }
+  void connectionEventForDevice(devices::DeviceController* device);
+  void disconnectionEvent(int errorCode) override;
+  void Store_First_Genuine_Connection_Event();
+  bool Get_Start_Event() const { return mStartEvent != 0; }
+  sal::Registry_Eternal_Item_Management* Get_Registry_Eternal_Item_Management() override {
+    return parts.Get_Registry_Eternal_Item_Management();
+  }
+  // The debug log's header (built on first ask) and the system identification it carries.
+  std::string Get_Log_File_Header() override;
+  void Create_Log_File_Header();
+  std::optional<std::string> logOSData();
+  static bool is64BitMode();
+  // The rule of is64BitMode for a uname machine field (nullopt: uname failed).
+  static bool Machine_Is_64_Bit_Mode(const std::optional<std::string>& machine);
 
  protected:
   // Asks the application to terminate with the controller as sender; true when it went ahead.
@@ -424,6 +510,214 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool inform_Gui_Possible_Connectivity_Change_Result = false;
 
   std::optional<std::string> internal_Bundle_Version;
+
+  // window callbacks, activation, menus and event records
+  bool main_Window_Definitely_Key_Window = false;
+  std::optional<fnd::Date> time_Application_Became_Active_Again;
+  float saved_Preference_Scale_X = 1.0f;
+  float saved_Preference_Scale_Y = 1.0f;
+  bool mDeviceSelfActivationEnabled = false;
+  std::uint8_t mStartEvent = 0;
+  bool already_Resolved_First_Connection_Into_Event_Log = false;
+  std::unique_ptr<app::Log_File_Header> mLogFileHeader;
+
+  // ---------------------------------------------------------------- splash, corner mask, device state hooks and launched programs
+  // (TarvelCMAppDelegate_Splash.cpp, TarvelCMAppDelegate_Corner_Mask.cpp, TarvelCMAppDelegate_Device_Hooks.cpp)
+ public:
+  // Splash control. `Load_Splash_Screen` finds the picture at start-up and shows it (the splash
+  // shows only when the user default "Enable Splash" exists and is non-zero, once per run);
+  // `Close_Splash_Screen_When_Ready` runs on every slow tick from the end of the primary NIB
+  // awakening and closes it on the third call after `Reset_Splash_Screen_Timer`.
+  void Load_Splash_Screen();
+  void Initialize_Splash_Screen();
+  void Invoke_Splash_Screen(const std::optional<std::string>& image);
+  void Invoke_Splash_Screen_With_Chroma(const std::optional<std::string>& image, bool chroma_Used,
+                                        std::optional<skin::Skin_Cached_Chromakey::Key_Color> chroma_Color);
+  void Reset_Splash_Screen_Timer() { splash_Screen_Timer_Watchdog_Loops = 0; }
+  void Close_Splash_Screen_When_Ready();
+  // The splash window (nullptr when none was made) and whether it may still be closed.
+  Splash_Screen* Get_Splash_Screen_Window() { return splash_Screen_Window.get(); }
+  bool Get_Splash_Screen_Possibly_Closeable() const { return splash_Screen_Possibly_Closeable; }
+
+  // Corner mask of the main window: rebuilds the mask of the current view (full size or mini-bar).
+  void Readjust_Window_Shape_Rect_Alpha() override;
+  // A new mask of the rectangle's size (each side at least 1 pixel): opaque black with the corners
+  // of `window_Style` cut (0 all four large, 1 upper two large, 2 all four small, 3 upper two
+  // small; other values as 0). The image has y downwards (row 0 is the window's top row). False
+  // only when the image cannot be made.
+  static bool Copy_Window_Shape_Alpha_Mask(const skin::Skin_Rect& rect, std::int32_t window_Style, QImage* resulting_Image);
+  // Makes the corner runs transparent: the upper corners always, each lower one when asked; large
+  // runs (9, 6, 4, 3, 2, 2, 1, 1, 1) or, with `use_Minibar_Curving`, small ones (5, 3, 2, 1, 1).
+  static void Curve_Window_Corners_Mask(QImage& image, bool curve_Lower_Left, bool curve_Lower_Right,
+                                        bool use_Minibar_Curving);
+  void setDefault_Parent_Window_Large_Mask_Image(const QImage& image) { default_Parent_Window_Large_Mask_Image = image; }
+  const QImage& Get_Default_Parent_Window_Large_Mask_Image() const { return default_Parent_Window_Large_Mask_Image; }
+  const QImage& Get_Default_Parent_Window_Minibar_Mask_Image() const { return default_Parent_Window_Minibar_Mask_Image; }
+
+  // Device state hooks, adverts and launched programs.
+  std::string Get_CCS_Active_Connection_If_Our_Drivers();
+  void Debug_Test_Sierra_Modal_Runtime_Calls();
+  // The update client launched a program with a window: raise it to the front once it can be
+  // found, polled by the slow timer. `serial_Number` is the handle of its window's process (valid
+  // when `serial_Number_Ready_Now`), otherwise it is looked up from `original_Pid`.
+  void Set_Deferred_Front_Process_Elevation(std::uint64_t serial_Number, bool serial_Number_Ready_Now,
+                                            std::int32_t original_Pid);
+  void Elevate_Deferred_Front_Process_If_Needed();
+  bool Get_Process_To_Raise_Top_Desktop_Soon_Pending() const { return process_To_Raise_Top_Desktop_Soon_Pending; }
+  bool Is_Server_Still_Launched() override { return true; }
+  bool Launch_GPS_Server() { return true; }
+  bool Determine_GPS_Button_Should_Dim(bool detaching);
+  void Update_Modem_GPS_Dimmed_GUI_Items(bool dim);
+  void Inform_GUI_Skin_Enterring_Disconnect_State() override;
+  void Update_Modem_Locked_GUI_Items(bool locked) override;
+  void Reexamine_GPS_Button_Lockout_For_Front_Modem() { Update_Modem_GPS_Dimmed_GUI_Items(Determine_GPS_Button_Should_Dim(false)); }
+  void Launch_New_Connect_Info_Tasks(devices::DeviceController* device, const std::string& interfaceName) override;
+  void Abort_New_Connect_Info_Tasks(devices::DeviceController* device);
+  void Acknowledge_Device_Connecting(bool connecting, devices::DeviceController* active_Device) override;
+  void Create_Cache_Web_Folder_If_Needed() {}
+  std::optional<std::string> Get_Current_Theater_HTML() override { return Get_Current_HTML(std::string("Theatre")); }
+  std::optional<std::string> Get_Current_Advert_HTML() override;
+  // `Get_Current_HTML:` of the controller's text utilities.
+  virtual std::optional<std::string> Get_Current_HTML(const std::optional<std::string>& name);
+  bool Get_Cached_State_Main_Device_User_Locked() override { return cached_State_Main_Device_User_Locked != 0; }
+  bool Determine_Any_Device_Might_GPS() override { return parts.Has_Backpanel() && parts.GPS_Manager_Has_Current_Device(); }
+  bool isGPSEnabledOnDevice() override;
+  // The first of the user's preferred languages in its canonical form ("fr", "en-US"); empty
+  // when none is known.
+  virtual std::string Get_First_Preferred_Language();
+  // The monitored launches find the update manager through the drawer role.
+  bool Has_Update_Manager() override { return parts.Get_Update_Manager() != nullptr; }
+  bool Has_Update_Manager_Registry() override { return parts.Get_Update_Manager_Registry() != nullptr; }
+
+ private:
+  bool splash_Screen_Displayed_Once = false;
+  bool splash_Screen_Possibly_Closeable = false;
+  std::uint32_t splash_Screen_Timer_Watchdog_Loops = 0;
+  std::unique_ptr<Splash_Screen> splash_Screen_Window;
+  QImage default_Parent_Window_Large_Mask_Image;
+  QImage default_Parent_Window_Minibar_Mask_Image;
+  std::uint8_t cached_State_Main_Device_User_Locked = 0;
+  std::uint64_t process_To_Raise_Top_Desktop_Soon = 0;
+  bool process_To_Raise_Top_Desktop_Soon_Pending = false;
+  bool process_To_Raise_Top_Desktop_Needs_Serial_Number = false;
+  std::optional<fnd::Date> process_To_Raise_Top_Desktop_Soon_Start;
+  std::int32_t process_To_Raise_Top_Desktop_PID = 0;
+  std::uint32_t process_To_Raise_Top_Desktop_Error_Retries = 0;
+
+  // ---------------------------------------------------------------- window placement, zoom, status and dock menus, advert areas
+  // (TarvelCMAppDelegate_Window_Placement.cpp, TarvelCMAppDelegate_Zoom.cpp,
+  // TarvelCMAppDelegate_Menus_And_Adverts.cpp)
+ public:
+  // Keeping the window on screen (Window_Placement); rects in window-system coordinates.
+  bool Reposition_Attempted_Window_Center_On_Main_Screen(QWidget* window, const skin::Skin_Rect& attempted_Window_Frame,
+                                                         bool frame_Is_Anticipatory, skin::Skin_Point* adjusted_Amount,
+                                                         bool ignore_Window_Move) override;
+  bool Reposition_Window_Center_On_Main_Screeen(QWidget* window, skin::Skin_Point* adjusted_Amount,
+                                                bool ignore_Window_Move) override;
+  void Move_Window_To_Y_Deviation_Stored_Offset(float x_Position, float y_Position) override;
+  void Window_Did_Finish_Dragging() override;
+  void Window_Did_Completely_Finish_Resizing() override;
+  void Position_Window_Bottom_Center_Over_Our_App(QWidget* window, bool use_Center);
+  // Sizing and look.
+  void Set_Default_Parent_Window_Large_Image_Rect(const skin::Skin_Rect& rect) override;
+  void Set_Default_Parent_Window_Large_Image_Rect_WidthChange(const skin::Skin_Rect& rect, bool show_Ad) override;
+  void Reset_Main_Window_Content_Size();
+  void Load_User_GUI_Prefererences();
+  void change_Window_Transpanency(float translucency) override;
+  void Create_Main_Key_Window_Using_NIB();
+  // `introduce_Delegate_To_Window_Backpanel:`: the back panel introduces itself (nil is refused).
+  void introduce_Delegate_To_Window_Backpanel(void* window_Backpanel) override;
+  void* Get_Introduced_Window_Backpanel() const { return introduced_Window_Backpanel; }
+  float Get_Saved_Preference_Opacity() const { return saved_Preference_Opacity; }
+  // Showing the window.
+  void showMainWindow() override;
+  void deminiaturizeMainWindow();
+  // Status-bar menu (a system tray icon's menu where the desktop has a tray; without a tray there
+  // is no status item) and Dock menu (the application's window menu). The caller does not own
+  // the menus.
+  bool Create_Status_Bar_Menu();
+  QMenu* Get_Status_Bar_Menu() const { return mStatusMenu.get(); }
+  bool Has_Status_Item() const { return mStatusItem != nullptr; }
+  void updateSignalStrengthInStatusMenu(const std::string& text) override;
+  void disableStatusBarMenu() override;
+  QMenu* applicationDockMenu();
+  // Advert and theater web areas.
+  void toggleWebViews() override;
+  void startAdvertRefreshTimer();
+  void stopAdvertRefreshTimer();
+  const std::shared_ptr<fnd::Timer>& Get_Advert_Refresh_Timer() const { return mAdvertRefreshTimer.timer; }
+  void refreshAdvert();
+  void refreshAdvertOnConnectDisconnect() override;
+  void connectAdvertWebView(bool connect);
+  void invoke_Debug_Feature_1();
+  void invoke_Debug_Feature_2();
+  // Keys, connect toggles and small actions.
+  bool Intercept_performKeyEquivalent(std::uint16_t key_Code, std::uint32_t modifier_Flags, bool current_Result) override;
+  void Intercept_Another_Keyboard_Key_From_Backpanel(std::uint16_t key_Code, bool key_Code_Unknown,
+                                                     std::uint16_t interpreted_Result_Key, bool key_Held_Down_Command,
+                                                     bool key_Held_Down_Shift, bool key_Held_Down_Option,
+                                                     bool key_Held_Down_Control) override;
+  // The answer of the keyboard hook above.
+  bool Intercept_Another_Keyboard_Key_Answer(std::uint16_t interpreted_Result_Key, bool key_Held_Down_Option,
+                                             bool key_Held_Down_Control);
+  // `doConnection:` with the controller as sender: the connect button's action.
+  virtual bool doConnection();
+  void toggle3GConnection();
+  void toggle4GConnection();
+  void connectTo3g();
+  void connectTo4g();
+  void toggle3g();
+  void toggle4g();
+  void showMyAccount() override;
+  void showForums();
+  void showNetNanny() {}
+  void performSystemInfo();
+  // The edition's forum web address (Info.plist "ZV_ForumURL"); empty when the edition has none.
+  virtual std::string Get_Forum_URL();
+  // Zoom and skin sizes.
+  void change_Window_Size(float x_Scale, float y_Scale) override;
+  bool Compute_Window_Size_Scale_Ratio(float* x_Scale, float* y_Scale) override;
+  bool Get_Current_Window_Scaling_Factors(float* scalefactor_X, float* scalefactor_Y) override;
+  // Takes zoom factors kept elsewhere as they are; the readers above repair NaN and 0.
+  void Set_Saved_Preference_Scale_Factors(float x_Scale, float y_Scale) {
+    saved_Preference_Scale_X = x_Scale;
+    saved_Preference_Scale_Y = y_Scale;
+  }
+  void Adjust_Main_Window_Initial_Sizes(QWidget* window);
+  bool Get_Main_Window_Large_Background_Size_From_Skin(skin::Skin_Rect* rect) override;
+  bool Get_Minibar_Window_Background_Size_From_Skin(skin::Skin_Rect* rect) override;
+  bool Get_Apps_Drawer_Background_Size_From_Skin(skin::Skin_Rect* rect);
+  bool Get_Gps_Drawer_Background_Size_From_Skin(skin::Skin_Rect* rect);
+
+ private:
+  Main_Window_Parts& Window_Parts();
+  // The unscaled size of the main window (`always_Large`: the full-size form whatever is shown).
+  skin::Skin_Size Unscaled_Main_Window_Size(bool always_Large);
+  // Sets the window's content size; the size limits widen to hold it (a zoom beyond the user's
+  // resize range).
+  void Set_Main_Window_Content_Size(QWidget* window, double width, double height);
+  std::vector<Placement_Screen> Placement_Screens();
+  Main_Window_Parts no_Main_Window_Parts;
+  void* introduced_Window_Backpanel = nullptr;
+  float saved_Preference_Opacity = 1.0f;
+  bool saved_Preference_Opacity_Cached = false;
+  bool saved_Preference_Scale_X_Cached = false;
+  bool saved_Preference_Scale_Y_Cached = false;
+  bool saved_Preference_Is_Window_Mini_Bar_Size = false;
+  bool saved_Preference_Is_Window_Mini_Bar_Size_Cached = false;
+  skin::Skin_Size initial_Parent_Window_Minibar_Image_Size;
+  skin::Skin_Size initial_Parent_Window_Large_Image_Size;
+  std::shared_ptr<QMenu> mStatusMenu;
+  std::shared_ptr<QSystemTrayIcon> mStatusItem;
+  std::shared_ptr<QMenu> mDockMenu;
+  // The advert refresh timer; invalidated when the controller goes.
+  struct Invalidating_Timer {
+    std::shared_ptr<fnd::Timer> timer;
+    ~Invalidating_Timer() {
+      if (timer) timer->invalidate();
+    }
+  };
+  Invalidating_Timer mAdvertRefreshTimer;
 };
 
 }  // namespace application

@@ -118,6 +118,7 @@ bool TarvelCMAppDelegate::Attach_Skin_Phase_1() {
       failure = "Aborting the program due to missing resources";
   }
   if (failure) {
+    Close_Splash_Screen_If_Visible();  // the splash never covers an alert
     parts.Run_Abort_Panel(failure);
     Terminate_Application();
     startup_Abandoned = true;

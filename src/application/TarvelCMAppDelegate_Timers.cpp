@@ -115,7 +115,7 @@ void TarvelCMAppDelegate::Awake_From_Animation_Timer_Watchdog() {
 void TarvelCMAppDelegate::Awake_From_Slow_Timer_Watchdog() {
   Guarded_Tick(1, [&] {
     if (primary_Application_Mostly_Initialiazed) {
-      parts.Close_Splash_Screen();
+      Close_Splash_Screen_When_Ready();
       Receive_Power_Management_Phase_Notice();
       if (primary_Application_Fully_Initialiazed) {
         bool view = parts.Has_Backpanel();
@@ -123,6 +123,7 @@ void TarvelCMAppDelegate::Awake_From_Slow_Timer_Watchdog() {
           all_Windows_Should_Update_In_Case_White = false;
           if (view) parts.Backpanel_Redisplay();
         }
+        Elevate_Deferred_Front_Process_If_Needed();
         parts.Copy_Embedded_Updates_Phase_2();
         Issue_Internet_Path_Validation_Check_If_Needed();
         if (view) {

@@ -26,6 +26,9 @@ class Controller_Update_Services {
   virtual bool Get_Had_Admin_Privileges_At_Launch() { return false; }
   // `Is_Product_Using_Discrete_Gps_Launcher_Defaults` (NO in this edition).
   virtual bool Is_Product_Using_Discrete_Gps_Launcher_Defaults() { return false; }
+  // `Inform_Gui_Possible_Connectivity_Change_Result:`: an internet reachability probe's result;
+  // the controller only stores it (and that it changed) for its main-thread timer.
+  virtual void Inform_Gui_Possible_Connectivity_Change_Result(bool result) {}
 };
 
 }  // namespace app

@@ -200,20 +200,43 @@ std::vector<fnd::Bytes> readCertificateFile(const std::string& path) {
 }
 
 std::vector<fnd::Bytes> loadAnchorCertificates(const std::vector<std::string>& locations) {
+  return loadAnchorCertificates(locations, nullptr);
+}
+
+std::vector<fnd::Bytes> loadAnchorCertificates(const std::vector<std::string>& locations,
+                                               std::vector<AnchorLocationReport>* reports) {
+  using State = AnchorLocationReport::State;
   std::vector<fnd::Bytes> anchors;
   for (const std::string& location : locations) {
-    if (location.empty()) continue;
-    if (fnd::files::isDirectory(location)) {
+    AnchorLocationReport report;
+    report.location = location;
+    const size_t before = anchors.size();
+    fnd::files::FileAttributes followed;
+    if (location.empty() || !fnd::files::attributes(location, followed, true)) {
+      report.state = State::Missing;
+    } else if (followed.type == fnd::files::FileType::Directory) {
       std::vector<std::string> names;
-      if (!fnd::files::enumerate(location, false, names)) continue;
-      for (const std::string& name : names) {
-        std::string path = location + "/" + name;
-        if (fnd::files::isDirectory(path)) continue;
-        for (fnd::Bytes& der : readCertificateFile(path)) anchors.push_back(std::move(der));
+      if (!fnd::files::enumerate(location, false, names)) {
+        report.state = State::Unreadable;
+      } else {
+        for (const std::string& name : names) {
+          std::string path = location + "/" + name;
+          if (fnd::files::isDirectory(path)) continue;
+          for (fnd::Bytes& der : readCertificateFile(path)) anchors.push_back(std::move(der));
+        }
+        report.state = anchors.size() > before ? State::Loaded : State::NoCertificates;
       }
     } else {
-      for (fnd::Bytes& der : readCertificateFile(location)) anchors.push_back(std::move(der));
+      fnd::Bytes probe;
+      if (!fnd::files::readFile(location, probe, size_t(16) << 20)) {
+        report.state = State::Unreadable;
+      } else {
+        for (fnd::Bytes& der : readCertificateFile(location)) anchors.push_back(std::move(der));
+        report.state = anchors.size() > before ? State::Loaded : State::NoCertificates;
+      }
     }
+    report.count = anchors.size() - before;
+    if (reports) reports->push_back(std::move(report));
   }
   return anchors;
 }

@@ -72,6 +72,23 @@ struct TrustEvaluation {
 // read as PEM or DER; unreadable ones are skipped).
 std::vector<fnd::Bytes> loadAnchorCertificates(const std::vector<std::string>& locations);
 
+// What one anchor location gave.
+struct AnchorLocationReport {
+  enum class State {
+    Loaded,          // one or more certificates
+    Missing,         // nothing stands at the path (or the path is empty)
+    Unreadable,      // a file that cannot be read, or a folder that cannot be listed
+    NoCertificates,  // read, but it holds no certificate (an empty folder, a file of other text)
+  };
+  std::string location;
+  State state = State::Missing;
+  size_t count = 0;
+};
+// loadAnchorCertificates, with one report per location in `reports` (in the order given). A link
+// to a folder counts as that folder.
+std::vector<fnd::Bytes> loadAnchorCertificates(const std::vector<std::string>& locations,
+                                               std::vector<AnchorLocationReport>* reports);
+
 // Evaluates `der` with the basic X.509 policy: `intermediates` may complete the chain, `anchors`
 // (DER) are trusted. `at` fixes the evaluation time (nullopt: now).
 TrustEvaluation evaluateTrust(const fnd::Bytes& der, const std::vector<fnd::Bytes>& intermediates,

@@ -467,28 +467,14 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
     item_Raw_Pixel_Width = pw, item_Raw_Pixel_Height = ph;
     item_Scaled_Size = {float(m->width()), float(m->height())};
   } else {
-    const bool swapped = default_Path_Is_Swapped;
-    const auto& sub = swapped ? file_Sub_Path_Swapped : file_Sub_Path;
-    const auto& name = swapped ? file_Name_Swapped : file_Name;
-    const bool absolute = swapped ? file_Path_Is_Absolute_Swapped : file_Path_Is_Absolute;
-    const bool override = swapped ? art_Stored_In_Override_Area_Swapped : art_Stored_In_Override_Area;
-    std::string path;
-    if (absolute) {
-      path = sub ? *sub + name.value_or("") : name.value_or("");
-      if (path.find("//") != std::string::npos)
-        Log_Debug(fnd::substitute("****WARNING : Attach_Or_Swap_Image_And_Redraw_If_Needed : // found in path . NEEDS REPAIR = '%@'", path));
-      if (path.find("..\\") != std::string::npos)
-        Log_Debug(fnd::substitute("****WARNING : Attach_Or_Swap_Image_And_Redraw_If_Needed : ..\\ found in path . NEEDS REPAIR = '%@'", path));
-      // An absolute location is still a partial path below the resources.
-      path = Resolve_Skin_Resource(std::nullopt, path).value_or("");
-    } else {
-      std::optional<std::string> folder = override ? std::optional<std::string>(kSkin_Override_Path) : sub;
-      path = Resolve_Skin_Resource(folder, name.value_or("")).value_or("");
-    }
+    const std::string path = Resolve_Art_Path(true);
+    // The skin load's cache decodes each art file once; without a loader the art is read here.
     QImage rep;
     if (!path.empty()) {
-      QImageReader reader(QString::fromStdString(path));
-      rep = reader.read();
+      if (cache)
+        rep = cache->Load_Drawable_Art(path);
+      else
+        rep = Skin_Cached_Chromakey::Drawable_Form(QImageReader(QString::fromStdString(path)).read());
     }
     if (rep.isNull()) {
       Log_Debug(fnd::substitute("Missing or undesired artwork resource. Path = %@", path));
@@ -504,7 +490,7 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
       if (explicit_Chroma_Color_Valid)
         key = {std::uint8_t(explicit_Chroma_Color[0]), std::uint8_t(explicit_Chroma_Color[1]),
                std::uint8_t(explicit_Chroma_Color[2])};
-      art = cache->Load_Bitmap_From_Path_Converting_Chromakey(path, &rep, key);
+      art = cache->Load_Bitmap_From_Path_Converting_Chromakey(path, key);
     }
   }
   if (art.isNull()) return;
@@ -541,6 +527,41 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
   is_View_Already_Attached = true;
   Initialize_Possible_Animation();
   if (!is_Hidden_From_Drawing) Mark_Dirty(Grown_Rect());
+}
+
+std::string Bitmap_Skin_Object::Resolve_Art_Path(bool note_Bad_Paths) const {
+  const bool swapped = default_Path_Is_Swapped;
+  const auto& sub = swapped ? file_Sub_Path_Swapped : file_Sub_Path;
+  const auto& name = swapped ? file_Name_Swapped : file_Name;
+  const bool absolute = swapped ? file_Path_Is_Absolute_Swapped : file_Path_Is_Absolute;
+  const bool override = swapped ? art_Stored_In_Override_Area_Swapped : art_Stored_In_Override_Area;
+  if (absolute) {
+    std::string path = sub ? *sub + name.value_or("") : name.value_or("");
+    if (note_Bad_Paths && path.find("//") != std::string::npos)
+      Log_Debug(fnd::substitute("****WARNING : Attach_Or_Swap_Image_And_Redraw_If_Needed : // found in path . NEEDS REPAIR = '%@'", path));
+    if (note_Bad_Paths && path.find("..\\") != std::string::npos)
+      Log_Debug(fnd::substitute("****WARNING : Attach_Or_Swap_Image_And_Redraw_If_Needed : ..\\ found in path . NEEDS REPAIR = '%@'", path));
+    // An absolute location is still a partial path below the resources.
+    return Resolve_Skin_Resource(std::nullopt, path).value_or("");
+  }
+  std::optional<std::string> folder = override ? std::optional<std::string>(kSkin_Override_Path) : sub;
+  return Resolve_Skin_Resource(folder, name.value_or("")).value_or("");
+}
+
+std::optional<Skin_Cached_Chromakey::Art_Request> Bitmap_Skin_Object::Get_Art_Request_For_Attach() const {
+  if (is_Persistently_Hidden_From_Drawing || is_View_Already_Attached || is_Invisible || !item_Bitmap_Details)
+    return std::nullopt;
+  Interface_Skin_Loading* loader = item_Bitmap_Details->Get_Interface_Skin_Loading();
+  Skin_Cached_Chromakey::Art_Request request{Resolve_Art_Path(false), std::nullopt};
+  if (request.path.empty()) return std::nullopt;
+  if (loader && loader->Determine_Skin_Uses_Chromakey() && has_Possible_Transparent_Mask) {
+    request.key = Skin_Cached_Chromakey::Key_Color{0, 255, 0};
+    if (explicit_Chroma_Color_Valid)
+      request.key = Skin_Cached_Chromakey::Key_Color{std::uint8_t(explicit_Chroma_Color[0]),
+                                                     std::uint8_t(explicit_Chroma_Color[1]),
+                                                     std::uint8_t(explicit_Chroma_Color[2])};
+  }
+  return request;
 }
 
 void Bitmap_Skin_Object::Detach_From_Views_If_Possible(Skin_Host_View* v) {

@@ -22,6 +22,7 @@
 #include "app_services/XML_Scan.h"
 #include "skin/Item_States_Skin_Object.h"
 #include "skin/Region_Skin_Object.h"
+#include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Animation_List.h"
 #include "skin/Skin_Item_Protocol.h"
 
@@ -203,6 +204,10 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   const std::optional<std::string>& Get_File_Name() const { return file_Name; }
   // The path the art was last loaded from (empty before).
   const std::string& Get_Loaded_Art_Path() const { return loaded_Art_Path; }
+  // The art the next attach would load (its resolved path, with the key colour when the art is
+  // keyed), so it can be decoded ahead; nullopt when an attach would load nothing (already
+  // attached, persistently hidden or invisible, or no path).
+  std::optional<Skin_Cached_Chromakey::Art_Request> Get_Art_Request_For_Attach() const;
   // The last dirty rect the item requested (debug watch).
   std::optional<Skin_Rect> Get_Debug_Last_Dirty_Rect() const { return debug_Updating_Request_Rect; }
 
@@ -213,6 +218,9 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   void Mark_Dirty(const Skin_Rect& rect);
   Skin_Rect Grown_Rect() const;
   bool Record_Missing_Rect_Note() ;
+  // The resolved path of the art in use (the swapped art while swapped); empty when it does not
+  // resolve. `note_Bad_Paths` logs suspicious absolute paths.
+  std::string Resolve_Art_Path(bool note_Bad_Paths) const;
 
   std::optional<std::string> optional_Group_Key_ID;
   std::unique_ptr<Region_Skin_Object> item_Bitmap_Details;

@@ -3,7 +3,6 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QImageReader>
 
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Files.h"
@@ -14,6 +13,7 @@
 #include "skin/Skin_Resources.h"
 #include "skin/Skin_Value_Conversions.h"
 #include "skin/Skin_Window_Multimode.h"
+#include "skin/Skin_Xml_Text.h"
 
 namespace skin {
 
@@ -102,6 +102,15 @@ bool Interface_Skin_Loading::Report_Broken_Description(const std::string& kind, 
 }
 
 bool Interface_Skin_Loading::Load_All_Supported_Skin_Panels_From_XML() {
+  // A new load reads the art afresh.
+  skin_Cached_Chromakey->Release_Cached_Art();
+  const bool loaded = Load_Both_Window_Sizes();
+  last_Parsed_Tree.reset();
+  last_Parsed_Description = fnd::Bytes();
+  return loaded;
+}
+
+bool Interface_Skin_Loading::Load_Both_Window_Sizes() {
   auto* s = app::Controller_Skin();
   main_Window.current_Mode_Size = 0;
   main_Window.current_Skin_Theme = 0;
@@ -141,6 +150,14 @@ bool Interface_Skin_Loading::Load_All_Supported_Skin_Panels_From_XML() {
   return false;
 }
 
+app::XML_Scan::Ref Interface_Skin_Loading::Parse_Description(const fnd::Bytes& data) {
+  if (!last_Parsed_Tree || last_Parsed_Description != data) {
+    last_Parsed_Tree = app::XML_Scan::tree_With_Data(data);
+    last_Parsed_Description = last_Parsed_Tree ? data : fnd::Bytes();
+  }
+  return last_Parsed_Tree;
+}
+
 bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
     const std::string& folder, const std::string& file, std::shared_ptr<Skin_Window_Multimode>* slot,
     std::uint32_t mode, std::uint32_t theme) {
@@ -154,12 +171,12 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
     Log_Console(fnd::substitute("SERIOUS WARNING : Load_Main_Multimode_Window_Skin_Panels_From_XML FILE NOT locatable for XML ! = '%@'", shown));
     return Report_Broken_Description("missing", shown.empty() ? " " : shown);
   }
-  auto tree = app::XML_Scan::tree_With_Data(*data);
+  auto tree = Parse_Description(*data);
   if (!tree) {
     Log_Console("SERIOUS WARNING : XML Testing : Load_Main_Multimode_Window_Skin_Panels_From_XML FILE NOT PARSABLE by XML !");
     return Report_Broken_Description("missing", " ");
   }
-  if (!tree->xml() || tree->xml()->empty()) return Report_Broken_Description("missing", " ");
+  if (!Xml_Has_Text(tree)) return Report_Broken_Description("missing", " ");
   Node root = tree->childNamed_withAttribute("skin", "os", "mac");
   if (!root) root = tree->descendentNamed("skin");
   if (!root) {
@@ -193,13 +210,18 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
   skinTree->Set_Key_Size_Name_And_Theme(theme, mode, "MultiMode Panel", folder);
   std::optional<std::string> subject;
   std::string kind = "missing";
-  if (!skinTree->Set_Raw_XML_Data_And_Build_Tree(*data)) subject = *path;
+  if (!skinTree->Set_Parsed_XML_And_Build_Tree(tree)) subject = *path;
   skinTree->Set_Encompasing_Window_Rect({0, 0, regionSize.width, regionSize.height});
   skinTree->Set_Encompasing_GPS_Window_Rect({0, 0, 409, 98});
   skinTree->Set_Encompasing_Apps_Window_Rect({0, 0, 409, 72});
-  if (!skinTree->Set_Window_Backdrop_File_Path_And_Preflight(backdrop)) {
+  // The stackable height is measured on the backdrop before the items are built; otherwise the
+  // backdrop is decoded on the art cache's workers while the items are built, and checked after.
+  const bool stackable = s && s->Is_Skin_Choice_With_Stackable_Height();
+  if (!stackable) {
+    skinTree->Prefetch_Window_Backdrop(backdrop);
+  } else if (!skinTree->Set_Window_Backdrop_File_Path_And_Preflight(backdrop)) {
     if (!subject) subject = backdrop;
-  } else if (s && s->Is_Skin_Choice_With_Stackable_Height()) {
+  } else {
     std::uint32_t footer = 0, height = 0;
     Skin_Rect outer;
     Skin_Rect r = skinTree->Get_Encompasing_Window_Rect();
@@ -214,7 +236,9 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
       skinTree->Set_Encompasing_Window_Rect_Is_Footer_Slider(false);
     }
   }
-  if (!skinTree->Attach_Self_Objects_To_Main_Dictionary(mode, theme)) {
+  const bool attached = skinTree->Attach_Self_Objects_To_Main_Dictionary(mode, theme);
+  if (!stackable && !skinTree->Set_Window_Backdrop_File_Path_And_Preflight(backdrop) && !subject) subject = backdrop;
+  if (!attached) {
     if (!subject) {
       Log_Debug("ERROR : Get 'skin' -> failed inside Attach_Self_Objects_To_Main_Dictionary (XML issue?) !");
       subject = *path;
@@ -233,6 +257,9 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
       kind = "reposition";
     }
   }
+  // The window shown first attaches its art right after the load: its decoding starts now, on the
+  // art cache's workers, while the rest of the load goes on.
+  if (slot->get() == main_Window.Current()) skinTree->Prefetch_Art_Of_Bitmap_Items();
   if (!subject) return true;
   return Report_Broken_Description(kind, *subject);
 }
@@ -290,7 +317,7 @@ bool Interface_Skin_Loading::Calculate_V2_Expanding_Window_Height(const Node& wi
       while (!partial.empty() && partial.front() == '/') partial.erase(0, 1);
       auto resolved = Resolve_Skin_Resource(std::nullopt, partial);
       QImage art;
-      if (resolved) art = QImageReader(QString::fromStdString(*resolved)).read();
+      if (resolved) art = skin_Cached_Chromakey->Load_Drawable_Art(*resolved);
       if (!art.isNull()) {
         double W = art.width(), H = art.height();
         if (W >= 2 * proclaimed.width - 1.01 && W <= 2 * proclaimed.width + 1.01) W /= 2, H /= 2;

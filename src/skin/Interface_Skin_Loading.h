@@ -8,7 +8,7 @@
 // flag (true on failure) and answering a default.
 //
 // The controller makes one loader per skin load (attach phase 1) and drops it at the next skin
-// change; the loader owns both trees and the chroma-key cache.
+// change; the loader owns both trees and the chroma-key cache (the decoded art of the skin load).
 
 #include <cstdint>
 #include <memory>
@@ -80,10 +80,14 @@ class Interface_Skin_Loading {
   // --- the load (Part of the controller's attach phase 1)
   std::string Get_Default_Parent_Window_Large_Path() const;
   std::string Get_Default_Parent_Window_Mini_Path() const;
-  // Loads both window sizes of the chosen skin; false means the program cannot go on.
+  // Loads both window sizes of the chosen skin; false means the program cannot go on. The art
+  // cache starts empty (art changed on disk since an earlier load is read anew); a description
+  // both sizes share is parsed once.
   bool Load_All_Supported_Skin_Panels_From_XML();
   // Loads one description into `slot` (released and replaced); false when the user chose "Quit"
-  // after a problem was reported.
+  // after a problem was reported. The backdrop is decoded on the art cache's workers while the
+  // items are built (except for stackable heights, which measure it first), and when `slot` holds
+  // the window shown first, the art its items attach with starts decoding there too.
   bool Load_Main_Multimode_Window_Skin_Panels_From_XML(const std::string& folder, const std::string& skin_XML_File,
                                                        std::shared_ptr<Skin_Window_Multimode>* skin_Object,
                                                        std::uint32_t mode_Size, std::uint32_t skin_Theme);
@@ -129,8 +133,15 @@ class Interface_Skin_Loading {
   std::optional<double> Number_Attribute(const Node& e, const char* name);
   std::uint32_t Unsigned_Attribute(const Node& e, const char* name, std::uint32_t absent, bool* is_Failure);
 
+  // The description parsed last and its bytes: both window sizes of a skin usually share one
+  // description, and parsed trees are never changed, so the second size reuses the parse.
+  app::XML_Scan::Ref Parse_Description(const fnd::Bytes& data);
+  bool Load_Both_Window_Sizes();
+
   std::vector<Font_Family> cached_Font_Family_List;
   std::unique_ptr<Skin_Cached_Chromakey> skin_Cached_Chromakey;
+  fnd::Bytes last_Parsed_Description;
+  app::XML_Scan::Ref last_Parsed_Tree;
   Main_Window_Skin_Slots main_Window;
 };
 

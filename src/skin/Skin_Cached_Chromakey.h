@@ -1,13 +1,28 @@
 #pragma once
-// Skin_Cached_Chromakey: loads skin art and makes its key colour transparent. Art without an alpha
-// channel marks its transparent pixels with a key colour (pure green 0, 255, 0 unless an item names
-// its own); every pixel of exactly that colour becomes fully transparent. Art that has an alpha
-// channel is taken unchanged. One instance per skin load, owned by the loader; it keeps no images
-// (every call loads anew).
+// Skin_Cached_Chromakey: loads skin art, makes its key colour transparent and keeps what it decoded
+// for the rest of the skin load. Art without an alpha channel marks its transparent pixels with a
+// key colour (pure green 0, 255, 0 unless an item names its own); every pixel of exactly that colour
+// becomes fully transparent. Art that has an alpha channel keeps its pixels as they are.
+//
+// The cache: one instance per skin load, owned by the loader and dropped with it (a skin change
+// makes a new loader, so memory does not grow across skin changes; Release_Cached_Art drops
+// everything earlier). Each art file is decoded once per version on disk (its canonical path, size,
+// modification time and inode: a file rewritten since it was decoded is decoded again) and each key
+// colour is applied to it once; callers get implicitly shared QImages, never pixel copies, and may
+// keep them after the cache is gone. Art is handed out in the form the raster painter draws fastest:
+// Format_ARGB32_Premultiplied for art with transparency (keyed art included), Format_RGB32 for
+// opaque art. Its calls belong to the thread that loads and draws the skin; only the decoding that
+// Prefetch_Art starts runs on worker threads of its own, which the cache waits for when it is
+// released or destroyed.
 
 #include <QImage>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace skin {
 
@@ -16,9 +31,20 @@ class Skin_Cached_Chromakey {
   struct Key_Color {
     std::uint8_t red = 0, green = 255, blue = 0;
   };
+  // Art an item is about to load: its file and, for keyed art, its key colour.
+  struct Art_Request {
+    std::string path;
+    std::optional<Key_Color> key;
+  };
 
-  // The entry point: `optional_Image_Representation` is the already decoded art (nullptr: read
-  // `path`). A null image when the art cannot be read.
+  Skin_Cached_Chromakey();
+  ~Skin_Cached_Chromakey();
+  Skin_Cached_Chromakey(const Skin_Cached_Chromakey&) = delete;
+  Skin_Cached_Chromakey& operator=(const Skin_Cached_Chromakey&) = delete;
+
+  // The entry point: `optional_Image_Representation` is the already decoded art (nullptr: the art
+  // at `path`, through the cache). A null image when the art cannot be read. Keyed art and art with
+  // alpha come premultiplied; the given representation itself is never cached.
   QImage Load_Bitmap_From_Path_Converting_Chromakey(const std::string& path, const QImage* optional_Image_Representation,
                                                     Key_Color chromakey_Color);
   QImage Load_Bitmap_From_Path_Converting_Chromakey(const std::string& path, Key_Color chromakey_Color) {
@@ -28,6 +54,55 @@ class Skin_Cached_Chromakey {
   // unchanged; a null image for art it cannot mask (grayscale, unreadable).
   QImage Load_Bitmap_From_Path_Using_Modern_Chromakey(const std::string& path, const QImage* optional_Image_Representation,
                                                       Key_Color chromakey_Color);
+
+  // The art at `path` without keying, in the painter's format, through the cache; null when it
+  // cannot be read.
+  QImage Load_Drawable_Art(const std::string& path);
+
+  // Starts decoding the requested art that is not held yet (with its keyed forms) on worker
+  // threads and returns at once. A later load of one of these files takes the decoded art, waiting
+  // for it when it is still being decoded, or decodes it itself when no worker has started on it.
+  // Files that cannot be found are skipped; they report their problem when they are loaded.
+  void Prefetch_Art(const std::vector<Art_Request>& requests);
+
+  // Drops every cached image (images already handed out stay valid); waits for decoding in
+  // progress and drops what was not started.
+  void Release_Cached_Art();
+  // Art files currently held (each in its drawable form and its keyed forms).
+  std::size_t Cached_Art_File_Count() const { return art_By_Canonical_Path.size(); }
+
+  // One pass over `art`: every pixel whose colour is exactly `key` (whatever its alpha) becomes
+  // fully transparent, every other pixel keeps its colour and alpha. The result is
+  // Format_ARGB32_Premultiplied; a null image for a null `art`.
+  static QImage Mask_Key_Colour(const QImage& art, Key_Color key);
+  // `art` in the painter's format: premultiplied when it has an alpha channel, else RGB32 (shared,
+  // not copied, when it already is).
+  static QImage Drawable_Form(const QImage& art);
+
+ private:
+  struct File_Version {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_Ns = 0;
+    bool operator==(const File_Version&) const = default;
+  };
+  struct Cached_Art {
+    File_Version version;
+    QImage drawable;              // Drawable_Form of the decoded file
+    bool three_Components = false;  // the decoded file was in colour (not gray, not a mask)
+    std::map<std::uint32_t, QImage> keyed;  // by 0xRRGGBB of the key colour
+  };
+  QImage Key_Art(const std::string& path, const QImage& art, bool three_Components, Key_Color key);
+  struct Prefetch;
+  // The canonical path and version of the file at `path`; false when it cannot be found.
+  bool Locate(const std::string& path, std::string* canonical, File_Version* version);
+  // The entry of the current version of the file at `path`, decoding it when needed; nullptr when
+  // the file cannot be found or decoded.
+  Cached_Art* Lookup(const std::string& path);
+  void Stop_Prefetch();
+
+  std::unordered_map<std::string, std::string> canonical_Path_Of, canonical_Folder_Of;
+  std::unordered_map<std::string, Cached_Art> art_By_Canonical_Path;
+  std::unique_ptr<Prefetch> prefetch;
 };
 
 }  // namespace skin

@@ -7,9 +7,11 @@
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
 #include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Log.h"
 #include "skin/Skin_Resources.h"
 #include "skin/Skin_Value_Conversions.h"
+#include "skin/Skin_Xml_Text.h"
 
 namespace skin {
 namespace {
@@ -43,10 +45,13 @@ Skin_Window_Multimode::Node Skin_Window_Multimode::Find_Skin_Root() const {
 }
 
 bool Skin_Window_Multimode::Set_Raw_XML_Data_And_Build_Tree(const fnd::Bytes& data) {
+  return Set_Parsed_XML_And_Build_Tree(app::XML_Scan::tree_With_Data(data));
+}
+
+bool Skin_Window_Multimode::Set_Parsed_XML_And_Build_Tree(const app::XML_Scan::Ref& tree) {
   tree_Main.reset();
   our_Window_XML_Root.reset();
-  auto tree = app::XML_Scan::tree_With_Data(data);
-  if (!tree || !tree->xml() || tree->xml()->empty()) {
+  if (!Xml_Has_Text(tree)) {
     Log_Debug(kBar);
     Log_Debug("Set_Raw_XML_Data_And_Build_Tree FILE NOT PARSABLE by XML ");
     Log_Debug(kBar);
@@ -56,19 +61,33 @@ bool Skin_Window_Multimode::Set_Raw_XML_Data_And_Build_Tree(const fnd::Bytes& da
   Node root = Find_Skin_Root();
   if (!root) return false;
   our_Window_XML_Root = root->childNamed_withAttribute("window", "id", "MultiMode Panel");
-  auto text = root->xml();
-  return text && !text->empty();
+  return Xml_Has_Text(root);
+}
+
+namespace {
+std::optional<std::string> Resolve_Backdrop(const std::string& path) {
+  std::string partial = Forward_Slashes(path);
+  while (!partial.empty() && partial.front() == '/') partial.erase(0, 1);
+  return Resolve_Skin_Resource(std::nullopt, partial);
+}
+}  // namespace
+
+void Skin_Window_Multimode::Prefetch_Window_Backdrop(const std::string& path) {
+  Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr;
+  if (!cache) return;
+  if (auto resolved = Resolve_Backdrop(path)) cache->Prefetch_Art({{*resolved, std::nullopt}});
 }
 
 bool Skin_Window_Multimode::Set_Window_Backdrop_File_Path_And_Preflight(const std::string& path) {
   window_Backdrop_Art_File = path;
   window_Backdrop_Art_Image = QImage();
-  std::string partial = Forward_Slashes(path);
-  while (!partial.empty() && partial.front() == '/') partial.erase(0, 1);
-  auto resolved = Resolve_Skin_Resource(std::nullopt, partial);
+  auto resolved = Resolve_Backdrop(path);
   if (!resolved) return false;
-  QImageReader reader(QString::fromStdString(*resolved));
-  window_Backdrop_Art_Image = reader.read();
+  // Through the skin load's art cache when there is a loader (the backdrop is also an item's art).
+  if (Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr)
+    window_Backdrop_Art_Image = cache->Load_Drawable_Art(*resolved);
+  else
+    window_Backdrop_Art_Image = Skin_Cached_Chromakey::Drawable_Form(QImageReader(QString::fromStdString(*resolved)).read());
   return !window_Backdrop_Art_Image.isNull();
 }
 

@@ -63,8 +63,14 @@ class Skin_Window_Multimode {
   // Parses the description; true when it has a "skin" element with XML text. Keeps the "window"
   // "MultiMode Panel" element (nullptr when absent).
   bool Set_Raw_XML_Data_And_Build_Tree(const fnd::Bytes& data);
+  // The same for a description already parsed (parsed trees are never changed, so one parse can
+  // serve several trees); a null `parsed` is a description that did not parse.
+  bool Set_Parsed_XML_And_Build_Tree(const app::XML_Scan::Ref& parsed);
   // Loads the backdrop art (resolved through the resource lookup); true when it loaded.
   bool Set_Window_Backdrop_File_Path_And_Preflight(const std::string& path);
+  // Starts decoding that art on the loader's art cache workers (no effect without a loader), so a
+  // later Set_Window_Backdrop_File_Path_And_Preflight finds it decoded.
+  void Prefetch_Window_Backdrop(const std::string& path);
 
   // --- accessors
   const std::vector<Item>& Get_Window_Hit_Region_Items() const { return window_Hit_Region_Items; }
@@ -269,6 +275,10 @@ class Skin_Window_Multimode {
   void Force_Load_And_Attach_Of_All_Visible_Window_Items(Skin_Host_View* view,
                                                          const std::optional<std::string>& named_View_To_Match);
   void Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
+  // Starts decoding, through the loader's art cache and on its worker threads, the art that
+  // attaching the bitmap items would load, so the first attach finds it decoded. No effect
+  // without a loader.
+  void Prefetch_Art_Of_Bitmap_Items();
   // The item under `location` (view coordinates), the topmost depth first; at one depth bitmaps
   // first, then web views (hover only), then view-backed items with hit or hover interaction.
   // Exactly one of the two flags is set by callers.

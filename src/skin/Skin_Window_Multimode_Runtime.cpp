@@ -7,6 +7,8 @@
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
 #include "skin/Bitmap_Skin_Object.h"
+#include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Host_View.h"
 #include "skin/Skin_Log.h"
 #include "skin/Skin_Window_Multimode.h"
@@ -245,6 +247,16 @@ void Skin_Window_Multimode::Force_Load_And_Attach_Of_All_Visible_Window_Items(Sk
       bitmap->Attach_To_View_And_Load_If_Needed(view);
     }
   }
+}
+
+void Skin_Window_Multimode::Prefetch_Art_Of_Bitmap_Items() {
+  Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr;
+  if (!cache) return;
+  std::vector<Skin_Cached_Chromakey::Art_Request> requests;
+  for (const auto& item : window_Hit_Region_Items)
+    if (auto* bitmap = dynamic_cast<Bitmap_Skin_Object*>(item.get()))
+      if (auto request = bitmap->Get_Art_Request_For_Attach()) requests.push_back(std::move(*request));
+  if (!requests.empty()) cache->Prefetch_Art(requests);
 }
 
 void Skin_Window_Multimode::Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close() {

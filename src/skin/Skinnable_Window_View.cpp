@@ -102,6 +102,7 @@ void Skinnable_Window_View::reset_Content_Size(Skin_Size size) {
 void Skinnable_Window_View::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   recalculate_Hit_Regions_Needed = true;
+  scaled_Art.Clear();
 }
 
 Skin_Window_Multimode* Skinnable_Window_View::Current_Skin_Window() const {
@@ -245,7 +246,8 @@ void Skinnable_Window_View::drawRect(Skin_Rect dirty) {
   if (remain_Hidden_From_View) return;
   if (auto* w = Current_Skin_Window()) {
     const QImage& backdrop = w->Get_Window_Backdrop_Art_Image();
-    if (!backdrop.isNull()) p->drawImage(QRectF(0, 0, width(), height()), backdrop);
+    const QRectF whole(0, 0, width(), height());
+    if (!backdrop.isNull()) scaled_Art.Draw(*p, whole, backdrop, QRectF(backdrop.rect()), whole);
   }
   Blit_Visible_Skin_Objects_In_Z_Order(dirty, user_Wants_Text_Backgrounds_Revealed);
 }
@@ -293,7 +295,8 @@ void Skinnable_Window_View::Blit_Visible_Skin_Objects_In_Z_Order(Skin_Rect dirty
             dst.width = u.width;
             dst.height = u.height;
           }
-          // Clip to the dirty rect, cutting the source in the same proportion.
+          const Skin_Rect whole_Dst = dst;
+          // Clip to the dirty rect (the source is cut in the same proportion when drawn).
           const float ix0 = std::max(dst.x, dirty.x), iy0 = std::max(dst.y, dirty.y);
           const float ix1 = std::min(dst.x + dst.width, dirty.x + dirty.width),
                       iy1 = std::min(dst.y + dst.height, dirty.y + dirty.height);
@@ -302,9 +305,6 @@ void Skinnable_Window_View::Blit_Visible_Skin_Objects_In_Z_Order(Skin_Rect dirty
                            dst.y + dst.height > dirty.y + dirty.height + 0.001f || dst.x < dirty.x - 0.001f ||
                            dst.y < dirty.y - 0.001f;
           if (cut && dst.width > 0 && dst.height > 0) {
-            const float fx = (inter.x - dst.x) / dst.width, fy = (inter.y - dst.y) / dst.height;
-            const float kw = inter.width / dst.width, kh = inter.height / dst.height;
-            src = {src.x + fx * src.width, src.y + fy * src.height, src.width * kw, src.height * kh};
             dst = inter;
             if (source_Was_Clipped_Debug_Warnings < 2) {
               ++source_Was_Clipped_Debug_Warnings;
@@ -313,10 +313,11 @@ void Skinnable_Window_View::Blit_Visible_Skin_Objects_In_Z_Order(Skin_Rect dirty
           }
           if (dst.width <= 0 || dst.height <= 0) continue;
           const QImage& art = b->Get_Item_Image();
-          // The source rect counts from the art's bottom left.
+          // The source rect counts from the art's bottom left; the clipped part of the source
+          // follows from the clipped part of the item's rect.
           const QRectF qsrc(src.x, art.height() - src.y - src.height, src.width, src.height);
           p->setCompositionMode(QPainter::CompositionMode_SourceAtop);
-          p->drawImage(To_Widget_Rect(dst), art, qsrc);
+          scaled_Art.Draw(*p, To_Widget_Rect(whole_Dst), art, qsrc, To_Widget_Rect(dst));
         } else {
           auto* t = dynamic_cast<Text_Skin_Object*>(item.get());
           if (!t) continue;

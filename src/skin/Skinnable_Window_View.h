@@ -35,6 +35,7 @@
 #include "foundation/RunLoop.h"
 #include "skin/Skin_Host_View.h"
 #include "skin/Skin_Item_Protocol.h"
+#include "skin/Skin_Scaled_Art_Cache.h"
 #include "skin/Tooltips_Display.h"
 
 class QPainter;
@@ -427,6 +428,8 @@ class Skinnable_Window_View : public QWidget, public Skin_Host_View {
  private:
   void Redraw_Region_If(bool redraw);
   QPainter* drawing_Painter = nullptr;
+  // Art drawn at another size than its own, scaled once per view size.
+  Skin_Scaled_Art_Cache scaled_Art;
   bool left_Button_Down = false;
 };
 

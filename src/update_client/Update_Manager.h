@@ -187,7 +187,49 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   // Update_Manager_Registry_Owner
   std::optional<std::string> Get_Support_Folder_Path() override { return application_Support_Folder.Get_Support_Folder_Path(); }
 
+  // ---- internet reachability probes (Update_Manager_Reachability.cpp)
+  // Two slots of `host_Reachable`: `check` false is slot 0, the probe at launch ("At_Launch");
+  // true is slot 1, the reconfirmation. A probe asks whether `Reachability_Test_Host` can be
+  // reached (platform::checkReachabilityByName) on a thread of its own; its result is stored on
+  // this manager's run loop, which then hands it to the controller. `pending` is set before the
+  // thread starts and cleared with the result, so one slot never has two probes at once.
+  struct Host_Reachable_Slot {
+    bool initialized = false;     // a probe has finished
+    bool pending = false;         // a probe runs
+    bool host_Reachable = false;  // the reachability query itself succeeded
+    std::uint32_t flags = 0;      // the reachability flags it answered
+  };
+  // The user default naming `Reachability_Test_Host` ("host" or "host:port", port 80 when none).
+  static constexpr const char* kReachability_Test_Host_Key = "Reachability Test Host";
+  static constexpr const char* kReachability_Test_Host_Default = "www.ostrowave.com";
+  std::string Reachability_Test_Host() const;
+  // `Start_Internet_Reachable_If_Needed:`: starts a probe for the slot unless one has finished or
+  // runs; slot 1 forgets a finished probe first (unless one runs), so each call can reconfirm.
+  void Start_Internet_Reachable_If_Needed(bool check);
+  void Start_Internet_Reachable_At_Launch_If_Needed() { Start_Internet_Reachable_If_Needed(false); }
+  void Start_Internet_Reachable_Reconfirmation_If_Needed() { Start_Internet_Reachable_If_Needed(true); }
+  // `Was_Internet_Reachable:check:`: before the slot's probe has finished, false with *unknown
+  // true for slot 0 and false for slot 1; after it, *unknown false and true when the query
+  // succeeded with the reachable flag (2) and without the connection-required flag (4).
+  bool Was_Internet_Reachable(bool* unknown, bool check) const;
+  bool Was_Internet_Reachable_At_Launch(bool* unknown) const { return Was_Internet_Reachable(unknown, false); }
+  bool Was_Internet_Reachable_Reconfirmation(bool* unknown) const { return Was_Internet_Reachable(unknown, true); }
+  Host_Reachable_Slot Get_Host_Reachable_Slot(bool check) const;
+  // `Inform_Gui_Possible_Connectivity_Change_Result:`: hands a probe's result to the controller
+  // once it is almost initialised.
+  static void Inform_Gui_Possible_Connectivity_Change_Result(bool result);
+
  private:
+  // The slots and the loop the results go to, shared with the probe threads; the holder lets go
+  // of the loop when the manager ends, so a late probe posts nowhere.
+  struct Reachability_Probes;
+  struct Reachability_Probes_Holder {
+    ~Reachability_Probes_Holder();
+    std::shared_ptr<Reachability_Probes> probes;
+  };
+  Reachability_Probes& Get_Reachability_Probes() const;
+  mutable Reachability_Probes_Holder host_Reachable;
+
   bool Make_Support_Folder_Twice();
   void Schedule_Variable_Timer(double interval);
   bool Step_Machine(bool engine);

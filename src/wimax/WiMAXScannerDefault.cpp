@@ -310,15 +310,28 @@ void WiMAXScannerDefault::beginNextSubscan() {
   const int32_t device = o ? o->getWiMAXDevice() : 0;
   fnd::Value subscan;
   size_t remaining = 0;
+  bool nothingLeft = false;
   {
     std::lock_guard<std::mutex> lock(mDataLock);
     fnd::Value::Array* list = mSubscans.array();
-    if (!list || list->empty() || !device) return;
-    subscan = list->front();
-    list->erase(list->begin());
-    remaining = list->size();
-    mCurrentSubscan = subscan;
+    nothingLeft = !list || list->empty();
+    if (!nothingLeft && device) {
+      subscan = list->front();
+      list->erase(list->begin());
+      remaining = list->size();
+      mCurrentSubscan = subscan;
+    }
   }
+  if (nothingLeft) {
+    // A frequency plan without subscans: nothing to search for, so the scan ends at once the way
+    // its last subscan would end it ("subscanComplete", then "scanComplete" with no station), and
+    // the owner's next search can begin. Otherwise the scan would stay under way for good and
+    // every later scan be refused.
+    if (mIsScanning) subscanComplete();
+    return;
+  }
+  // Without a device handle the scan waits for stopScan (the owner stops it when the SDK closes).
+  if (!device) return;
   WM_Log(fmt::format("4G Scanner: Beginning subscan. {} remaining.", remaining));
   uint8_t payload[kSearchRequestPayload] = {};
   WM_PutU32(payload, 0, 0);

@@ -9,6 +9,10 @@
 //
 // The WiMAX profile (the profile manager's profile for "WiMAX") is read on the main thread when a
 // scan and each of its subscans begin; the responses are judged against that copy.
+//
+// A scan whose frequency plan gives no subscan sends no request and ends at once, the way a last
+// subscan ends ("subscanComplete" with wasLastSubscan, then "scanComplete" with no station), so the
+// owner's next search is not refused as "already scanning".
 
 #include <atomic>
 #include <condition_variable>

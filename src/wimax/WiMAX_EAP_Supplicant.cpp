@@ -1,5 +1,6 @@
 #include "wimax/WiMAX_EAP_Supplicant.h"
 
+#include <fmt/format.h>
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "authcore/UserData.h"
+#include "foundation/Files.h"
 #include "wimax/WiMAX_Log.h"
 #include "wimax/WiMAX_Message.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
@@ -73,12 +75,18 @@ void putLe32(unsigned char* p, uint32_t v) {
   for (int b = 0; b < 4; ++b) p[b] = static_cast<unsigned char>(v >> (8 * b));
 }
 
-// The anchors handed to the framework, installed again only when their locations change.
+// The anchors handed to the framework, installed again only when their locations change: another
+// list, or a location added, removed or changed since (its modification time, so a folder that was
+// missing or empty counts once the user fills it).
 void installTrustAnchors() {
   static std::mutex lock;
   static std::vector<std::string> installed;
   static bool done = false;
   std::vector<std::string> now = WiMAX_Trust_Anchors::locations();
+  for (std::string& location : now) {
+    fnd::files::FileAttributes a;
+    if (fnd::files::attributes(location, a, true)) location += "\n" + fmt::format("{}", a.modified.sinceReference());
+  }
   std::lock_guard<std::mutex> guard(lock);
   if (done && now == installed) return;
   WiMAX_Trust_Anchors::installIntoAuthcore();

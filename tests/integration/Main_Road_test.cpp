@@ -1,36 +1,50 @@
-// The main road end to end, in the program's own objects: the controller starts with the real
-// parts on the default simulated world, shows the skinned main window with the simulated WiMAX
-// modem, a click on the connect button (found by its item key) connects, and quitting while
-// connected asks, closes the SDK and ends. The window's texts are read back from its skin items,
-// and each step leaves a screenshot in the build tree (screenshots/).
+// The main road end to end, in the program's own objects, on a real X server: the test starts
+// Xvfb on a free display, the controller starts with the real parts on the default simulated
+// world and shows the skinned main window with the simulated WiMAX modem, a click on the connect
+// button (found by its item key, delivered through the window system) connects, and quitting while
+// connected asks; the test answers the question, the SDK is closed and the program ends. The
+// window's texts are read back from its skin items, and each step leaves a screenshot of what the
+// X server shows in the build tree (screenshots/main_road_*.png). Only where Xvfb is not installed
+// at all does the road run on Qt's offscreen platform instead.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
-#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "application/Application_Delegate.h"
 #include "application/Linux_Controller_Parts.h"
 #include "application/OstroCMAppDelegate.h"
+#include "devices/BASAuthorizationClientInterface.h"
+#include "devices/HelperToolKit.h"
+#include "devices/NQLDeviceManager.h"
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
-#include "devices/BASAuthorizationClientInterface.h"
-#include "devices/HelperToolKit.h"
 #include "privhelper/tests/HelperProcess.h"
+#include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Skinnable_Window_View.h"
-#include "skin/Text_Skin_Object.h"
+#include "skin/tests/support/Xvfb_Display.h"
 
 namespace {
 
@@ -39,13 +53,58 @@ std::string Env(const char* name, const char* fallback = "") {
   return v ? v : fallback;
 }
 
-QApplication& Qt_App() {
-  static int argc = 1;
-  static char name[] = "airdeck";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+// True when an executable named `name` is on PATH.
+bool On_Path(const std::string& name) {
+  std::istringstream path(Env("PATH", "/usr/bin:/bin"));
+  for (std::string dir; std::getline(path, dir, ':');)
+    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
 }
+
+// One X server and one application for the whole program, made before any widget and taken
+// down in the opposite order (the application lets go of its X connection before the server
+// ends).
+struct X_Session {
+  X_Session() {
+    if (On_Path("Xvfb")) {
+      xvfb = std::make_unique<skintest::Xvfb_Display>();
+      if (!xvfb->ok()) {
+        problem = xvfb->reason();
+        return;
+      }
+      ::setenv("DISPLAY", xvfb->display().c_str(), 1);
+      ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+      on_X = true;
+    } else {
+      std::printf("Xvfb is not installed: the road runs on Qt's offscreen platform\n");
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    static int argc = 1;
+    static char name[] = "airdeck";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  ~X_Session() {
+    app.reset();
+    xvfb.reset();
+  }
+  std::unique_ptr<skintest::Xvfb_Display> xvfb;
+  std::unique_ptr<QApplication> app;
+  bool on_X = false;
+  std::string problem;
+};
+
+X_Session* g_Session = nullptr;
+
+class Session_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { g_Session = new X_Session(); }
+  void TearDown() override {
+    delete g_Session;
+    g_Session = nullptr;
+  }
+};
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new Session_Environment);
 
 // Serves Qt's events (and with them the run loop) until `done` or `seconds` of real time.
 bool Serve_Until(const std::function<bool()>& done, double seconds) {
@@ -58,9 +117,99 @@ bool Serve_Until(const std::function<bool()>& done, double seconds) {
   return done();
 }
 
-class MainRoad : public ::testing::Test {
+// True while another copy of the program runs on this machine (it holds the single-instance
+// port, an abstract socket "airdeck.instance.<name>"): this copy would end at start-up with the
+// already-running alert.
+bool Other_Copy_Running() {
+  std::ifstream sockets("/proc/net/unix");
+  for (std::string line; std::getline(sockets, line);)
+    if (line.find("@airdeck.instance.") != std::string::npos) return true;
+  return false;
+}
+
+// What the road reads from the window: the skinned view of the main window.
+skin::Skinnable_Window_View* View(application::Linux_Controller_Parts& parts) {
+  return dynamic_cast<skin::Skinnable_Window_View*>(parts.Main_Window_View());
+}
+
+// The text of the visible text item whose key ends in `end` ("" when none shows).
+std::string Visible_Text(application::Linux_Controller_Parts& parts, application::TarvelCMAppDelegate& c,
+                         const std::string& end) {
+  skin::Skinnable_Window_View* view = View(parts);
+  skin::Main_Window_Skin_Slots* slots = c.Get_Main_Window_Ref();
+  skin::Skin_Window_Multimode* tree = slots ? slots->Current() : nullptr;
+  if (!view || !tree) return "";
+  for (const auto& entry : tree->Get_Window_Items_Keyed()) {
+    const std::string& key = entry.first;
+    if (key.size() < end.size() || key.compare(key.size() - end.size(), end.size(), end) != 0) continue;
+    if (view->Is_Text_Key_Invisible(key)) continue;
+    if (std::optional<std::string> text = view->Get_Item_Text_Via_Key(key)) return *text;
+  }
+  return "";
+}
+
+// The visible image button whose key ends in `end`, or nullptr.
+skin::Bitmap_Skin_Object* Visible_Button(application::Linux_Controller_Parts& parts, const std::string& end) {
+  skin::Skinnable_Window_View* view = View(parts);
+  if (!view) return nullptr;
+  return dynamic_cast<skin::Bitmap_Skin_Object*>(view->Get_Visible_Item_Via_Partial_End_Key(end, nullptr, 0).get());
+}
+
+// The label the button shows: the skin's name of its current state.
+std::string Label(skin::Bitmap_Skin_Object* button) {
+  if (!button) return "";
+  if (const auto* list = button->Get_Total_Abstract_State_List())
+    for (const auto& s : *list)
+      if (s.Get_Abstract_Enumerated_State() == button->Get_Current_Abstract_State_Enum()) return s.Get_State_Name().value_or("");
+  return "";
+}
+
+// Clicks the middle of the visible item whose key ends in `end`, through the window system (press
+// and release on the top-level window, as the X server delivers them); false when none shows.
+bool Click(application::Linux_Controller_Parts& parts, const std::string& end) {
+  skin::Bitmap_Skin_Object* item = Visible_Button(parts, end);
+  QWidget* view = parts.Main_Window_View();
+  QWidget* top = parts.Main_Window_Widget();
+  if (!item || !view || !top || !top->windowHandle()) return false;
+  skin::Skin_Rect r = item->Get_Location_Rect();
+  // Skin rectangles count from the bottom left; Qt's from the top left.
+  QPoint in_View(static_cast<int>(r.x + r.width / 2), static_cast<int>(view->height() - (r.y + r.height / 2)));
+  QPoint in_Window = view->mapTo(top, in_View);
+  QTest::mouseMove(top->windowHandle(), in_Window);
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, in_Window);
+  return true;
+}
+
+// A picture of `widget` as the screen shows it (on X the server's own pixels), saved under the
+// build tree's screenshots folder.
+bool Shot(QWidget* widget, const std::string& name) {
+  if (!widget) return false;
+  QPixmap picture;
+  QScreen* screen = widget->screen();
+  if (g_Session->on_X && screen) {
+    const QRect frame = widget->frameGeometry();
+    picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  } else {
+    picture = widget->grab();
+  }
+  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
+  std::filesystem::create_directories(folder);
+  return !picture.isNull() && picture.save(QString::fromStdString(folder + "main_road_" + name + ".png"));
+}
+
+// The texts of a modal alert: its message and its informative text.
+std::string Alert_Text(QWidget* modal) {
+  std::string text;
+  for (const char* name : {"NQLAlert_Message", "NQLAlert_Info"})
+    if (auto* label = modal->findChild<QLabel*>(name)) text += (text.empty() ? "" : " / ") + label->text().toStdString();
+  return text;
+}
+
+class Main_Road : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_NE(g_Session, nullptr);
+    ASSERT_TRUE(g_Session->problem.empty()) << "Xvfb is installed but did not start: " << g_Session->problem;
     std::string root = Env("AIRDECK_ROOT");
     ASSERT_FALSE(root.empty());
     for (const char* shared : {"var/lib/airdeck", "var/cache/airdeck", "etc/airdeck", "var/log/airdeck", "run"}) {
@@ -69,77 +218,42 @@ class MainRoad : public ::testing::Test {
     }
     ::setenv("AIRDECK_SCENARIO", (Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist").c_str(), 1);
     fnd::Bundle::setMainBundlePath(Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app");
-    Qt_App();
-    shots = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
-    std::filesystem::create_directories(shots);
+    // The program runs once per machine: a copy started elsewhere (another build tree's road)
+    // is waited for.
+    auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (Other_Copy_Running() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(Other_Copy_Running()) << "another copy of the program kept running";
   }
-  void Shot(application::Linux_Controller_Parts& parts, const std::string& name) {
-    QWidget* view = parts.Main_Window_Widget();
-    ASSERT_NE(view, nullptr);
-
-    QImage image = view->grab().toImage();
-    EXPECT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(QString::fromStdString(shots + "main_road_" + name + ".png")));
-  }
-  std::string shots;
 };
 
-skin::Skin_Window_Multimode* Tree(application::TarvelCMAppDelegate& c) {
-  skin::Main_Window_Skin_Slots* window_Slots = c.Get_Main_Window_Ref();
-  return window_Slots ? window_Slots->Current() : nullptr;
-}
-
-bool Ends_With(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// The texts of the attached text items whose keys end in `end`.
-std::vector<std::string> Texts(application::TarvelCMAppDelegate& c, const std::string& end) {
-  std::vector<std::string> out;
-  if (skin::Skin_Window_Multimode* tree = Tree(c))
-    for (const auto& [key, item] : tree->Get_Window_Items_Keyed())
-      if (Ends_With(key, end))
-        if (auto* text = dynamic_cast<skin::Text_Skin_Object*>(item.get()))
-          if (std::optional<std::string> s = text->Get_Cached_String()) out.push_back(*s);
-  return out;
-}
-
-// Clicks the middle of the first item whose key ends in `end`; false when there is none.
-bool Click(application::TarvelCMAppDelegate& c, QWidget* view, const std::string& end) {
-  skin::Skin_Window_Multimode* tree = Tree(c);
-  if (!tree || !view) return false;
-  for (const auto& [key, item] : tree->Get_Window_Items_Keyed()) {
-    if (!Ends_With(key, end)) continue;
-    skin::Skin_Rect r = item->Get_Location_Rect();
-    QPointF at(r.x + r.width / 2, view->height() - (r.y + r.height / 2));
-    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &press);
-    QCoreApplication::sendEvent(view, &release);
-    return true;
-  }
-  return false;
-}
-
-TEST_F(MainRoad, StartsShowsTheSimulatedModemAndQuits) {
+TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
   fnd::RunLoop& loop = fnd::RunLoop::main();
   // The loop is driven from Qt as in the program (the test serves Qt's events itself).
   fnd::QtBridge bridge(loop);
   fnd::Application app(loop, fnd::Application::Driver::Qt);
-  // Answers every modal alert (with its default button) and remembers its texts, so that a
-  // question the road does not expect shows up as a failure instead of a hang.
-  std::vector<std::string> alerts;
-  std::shared_ptr<fnd::Timer> answerer = loop.scheduleTimer(0.5, true, [&](fnd::Timer&) {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      std::string text;
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) text = (box->text() + " / " + box->informativeText()).toStdString();
-      alerts.push_back(text);
-      QPushButton* default_Button = nullptr;
-      for (QPushButton* b : modal->findChildren<QPushButton*>())
-        if (b->isDefault()) default_Button = b;
-      if (default_Button) default_Button->click();
-      else modal->close();
+  // Watches for modal alerts (also inside their modal runs). The quit question is expected only
+  // once the test has asked to quit: it is pictured and answered with its first button (quit); any
+  // other alert is a failure of the road, noted and closed so that it cannot hang the test.
+  bool quit_Asked = false;
+  std::vector<std::string> quit_Questions, unexpected_Alerts;
+  std::shared_ptr<fnd::Timer> answerer = loop.scheduleTimer(0.2, true, [&](fnd::Timer&) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (!quit_Asked) {
+      unexpected_Alerts.push_back(Alert_Text(modal));
+      modal->close();
+      return;
     }
+    if (g_Session->on_X && modal->windowHandle() && !modal->windowHandle()->isExposed()) return;
+    quit_Questions.push_back(Alert_Text(modal));
+    Shot(modal, "5_quit_question");
+    auto* quit = modal->findChild<QPushButton*>("NQLAlert_First_Button");
+    if (!quit) {
+      modal->close();
+      return;
+    }
+    QTest::mouseClick(quit, Qt::LeftButton);
   }, fnd::Mode::Common());
   // The privileged helper tool as the system runs it: the connect makes the modem's network
   // service through it. Its socket sits in a short private folder (the build tree's paths are
@@ -183,48 +297,87 @@ TEST_F(MainRoad, StartsShowsTheSimulatedModemAndQuits) {
     delegate.applicationWillFinishLaunching(app);
     delegate.applicationDidFinishLaunching(app);
     ASSERT_FALSE(controller.Get_Startup_Abandoned());
-    ASSERT_NE(parts.Main_Window_Widget(), nullptr);
-    EXPECT_TRUE(parts.Main_Window_Widget()->isVisible());
-    ASSERT_NE(Tree(controller), nullptr);
+    QWidget* window = parts.Main_Window_Widget();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(View(parts), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    if (g_Session->on_X) {
+      // The X server maps the window and it gets painted.
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window->windowHandle(), 10000)) << "the main window never showed on X";
+      EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    }
     // Feature queries reach the content registry's feature file.
     EXPECT_EQ(controller.Get_Feature("fm ::group ::feature :>id :=HelpAbout ::setting :>id :=SupportPhoneNumber ::value"),
               std::optional<std::string>("1-800-555-0142"));
-    EXPECT_EQ(controller.Get_Feature(""), std::nullopt);
-    EXPECT_FALSE(Tree(controller)->Get_Window_Backdrop_Art_Image().isNull());
+    Serve_Until([] { return false; }, 0.5);
+    EXPECT_TRUE(Shot(window, "1_started"));
 
-    // The simulated WiMAX modem arrives and its SDK starts.
+    // The simulated WiMAX modem arrives and its SDK starts; the 4G panel offers to connect.
     ASSERT_TRUE(Serve_Until([&] { return parts.Ready_Device().present && parts.Current_Device_SDK_Started(); }, 30.0))
         << "the simulated modem never became ready";
-    Serve_Until([] { return false; }, 1.5);
-    Shot(parts, "1_ready");
-    EXPECT_TRUE(Click(controller, parts.Main_Window_View(), "wimaxui Connect"));
-    // The click finds the scenario's base station, enters the network (EAP-TLS with the modem's
-    // certificate through authcore against the simulated world's hostapd on 127.0.0.1) and takes
-    // the address the network publishes: the modem is connected.
-    ASSERT_TRUE(Serve_Until([&] { return parts.Ready_Device().connected; }, 60.0)) << "the click never connected";
-    Serve_Until([] { return false; }, 1.5);
-    Shot(parts, "2_connected");
-    for (const std::string& t : Texts(controller, "Status")) std::printf("status text: %s\n", t.c_str());
-    // The connection clock runs.
-    const std::vector<std::string> time_Before = Texts(controller, "Time");
-    for (const std::string& t : time_Before) std::printf("time text: %s\n", t.c_str());
-    ASSERT_FALSE(time_Before.empty());
-    Serve_Until([] { return false; }, 2.5);
-    EXPECT_NE(Texts(controller, "Time"), time_Before) << "the connection clock stands still";
-    EXPECT_TRUE(parts.Ready_Device().connected);
+    // The modem's SDK start switches automatic connect on (2.5 s later), and the modem may then
+    // connect by itself. The road switches automatic connect off as the user does (the "Auto
+    // Connect" menu item) and, when the automatic connect got going meanwhile, stops it with the
+    // button (it offers to cancel or disconnect then), so that the click below is what connects.
+    Serve_Until([] { return false; }, 3.0);
+    devices::NQLDeviceManager::sharedDeviceManager().setAutoConnect(false);
+    auto last_Stop = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+    ASSERT_TRUE(Serve_Until([&] {
+      const std::string label = Label(Visible_Button(parts, "wimaxui Connect"));
+      if (label == "connect" && !parts.Ready_Device().connected) return true;
+      if ((label == "cancel" || label == "disconnect") && std::chrono::steady_clock::now() - last_Stop > std::chrono::seconds(3)) {
+        std::printf("automatic connect under way (button \"%s\"): stopping it\n", label.c_str());
+        last_Stop = std::chrono::steady_clock::now();
+        Click(parts, "wimaxui Connect");
+      }
+      return false;
+    }, 30.0)) << "the connect button shows \"" << Label(Visible_Button(parts, "wimaxui Connect")) << "\"";
+    Serve_Until([] { return false; }, 1.0);
+    const std::string ready_Status = Visible_Text(parts, controller, "wimaxui Status");
+    std::printf("ready: status \"%s\"\n", ready_Status.c_str());
+    EXPECT_FALSE(ready_Status.empty() || ready_Status == "   ");
+    EXPECT_TRUE(Shot(window, "2_ready"));
 
-    for (const std::string& a : alerts) std::printf("alert: %s\n", a.c_str());
-    EXPECT_TRUE(alerts.empty());
-    // Quitting while connected asks first (answered with its default button), disconnects and ends.
+    // The click by the button's key finds the scenario's base station, enters the network
+    // (EAP-TLS with the modem's certificate through authcore against the simulated world's
+    // authenticator on 127.0.0.1) and takes the address the network publishes.
+    ASSERT_TRUE(Click(parts, "wimaxui Connect"));
+    Serve_Until([&] { return Label(Visible_Button(parts, "wimaxui Connect")) == "cancel" || parts.Ready_Device().connected; },
+                10.0);
+    std::printf("connecting: status \"%s\", button \"%s\"\n", Visible_Text(parts, controller, "wimaxui Status").c_str(),
+                Label(Visible_Button(parts, "wimaxui Connect")).c_str());
+    EXPECT_TRUE(Shot(window, "3_connecting"));
+    ASSERT_TRUE(Serve_Until([&] { return parts.Ready_Device().connected; }, 60.0)) << "the click never connected";
+    // Once connected the button offers to disconnect, and the status says so.
+    EXPECT_TRUE(Serve_Until([&] { return Label(Visible_Button(parts, "wimaxui Connect")) == "disconnect"; }, 10.0))
+        << "the connect button shows \"" << Label(Visible_Button(parts, "wimaxui Connect")) << "\" while connected";
+    Serve_Until([] { return false; }, 1.5);
+    const std::string status = Visible_Text(parts, controller, "wimaxui Status");
+    const std::string time_Before = Visible_Text(parts, controller, "wimaxui Time");
+    std::printf("connected: status \"%s\", time \"%s\", button \"%s\"\n", status.c_str(), time_Before.c_str(),
+                Label(Visible_Button(parts, "wimaxui Connect")).c_str());
+    EXPECT_EQ(status.rfind("Connected to ", 0), 0u) << status;
+    ASSERT_FALSE(time_Before.empty());
+    EXPECT_TRUE(Shot(window, "4_connected"));
+    // The connection clock runs.
+    Serve_Until([] { return false; }, 2.5);
+    EXPECT_NE(Visible_Text(parts, controller, "wimaxui Time"), time_Before) << "the connection clock stands still";
+    EXPECT_TRUE(parts.Ready_Device().connected);
+    for (const std::string& a : unexpected_Alerts) ADD_FAILURE() << "unexpected alert: " << a;
+    unexpected_Alerts.clear();
+
+    // Quitting while connected asks first; the test answers with the quit button, the device
+    // manager hangs up and closes the SDK, and the application ends.
+    quit_Asked = true;
     app.terminate(&controller);
-    EXPECT_TRUE(Serve_Until([&] { return app.isTerminated(); }, 30.0));
-    EXPECT_EQ(alerts.size(), 1u) << "the quit while connected did not ask";
-    // The device manager closed the SDK before the quit went ahead.
-    EXPECT_FALSE(parts.Current_Device_SDK_Started());
-    app.setDelegate(nullptr);
-    delegate.Set_Main_Window_Delegate(nullptr);
-    parts.Release_All();
-    parts.Set_Controller(nullptr);
+    EXPECT_TRUE(Serve_Until([&] { return app.isTerminated(); }, 30.0)) << "the application never ended";
+    ASSERT_EQ(quit_Questions.size(), 1u) << "the quit while connected did not ask exactly once";
+    std::printf("quit question: %s\n", quit_Questions.front().c_str());
+    // The question is worded (a missing text shows as "#####").
+    EXPECT_GT(quit_Questions.front().size(), 3u);
+    EXPECT_EQ(quit_Questions.front().find("#####"), std::string::npos) << quit_Questions.front();
+    EXPECT_FALSE(parts.Current_Device_SDK_Started()) << "the SDK was still open when the application ended";
+    EXPECT_FALSE(parts.Ready_Device().connected);
   }
   answerer->invalidate();
 }

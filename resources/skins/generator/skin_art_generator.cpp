@@ -4,8 +4,13 @@
 // buttons are drawn without alpha on the skin's chroma-key colour (pure green 0, 255, 0), which the skin
 // engine makes transparent; everything else carries its own alpha.
 //
-// Usage: skin_art_generator <output folder>
+// With a second argument it also draws the start-up splash picture into that file: a rounded card
+// on the chroma-key colour without alpha (hence its "tg" name), which the splash window shows as
+// the picture's outline only.
+//
+// Usage: skin_art_generator <output folder> [<splash picture file>]
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -210,11 +215,13 @@ std::vector<Art> All_Art() {
                              lit ? QColor(170, 255, 180) : QColor(100, 110, 130));
                    }
                  }});
-  // Connect buttons on the chroma-key colour.
+  // Connect buttons on the chroma-key colour. The main window sets their art by number: 0 off,
+  // 1 ready to connect, 5 connecting (it cancels), 9 connected (it disconnects), 4 disconnecting,
+  // 13 switch to the other technology; the others are the hover and press looks, found by name.
   auto connect = [](const char* name, QColor tint) {
     return Art{name, 110, 34, 16, true, [tint](QPainter& p, int s) {
-                 static const char* labels[] = {"Connect", "Connect", "Connect", "Connect", "Disconnect", "Cancel",
-                                                "Disconnect", "Disconnect", "Connecting", "Disconnecting", "Cancel",
+                 static const char* labels[] = {"Connect", "Connect", "Connect", "Connect", "Disconnecting", "Cancel",
+                                                "Disconnect", "Disconnect", "Connecting", "Disconnect", "Cancel",
                                                 "Cancel", "Please wait", "Switch", "Switch", "Switch"};
                  QColor fill = tint;
                  if (s == 0 || s == 12) fill = QColor(90, 100, 120);
@@ -271,11 +278,32 @@ std::vector<Art> All_Art() {
   return art;
 }
 
+// The start-up splash: a rounded card with the product name, drawn on the key colour.
+Art Splash_Art(const std::string& name) {
+  return Art{name, 380, 220, 1, true, [](QPainter& p, int) {
+               const QRectF card(4, 4, 372, 212);
+               Rounded(p, card, 28, Vertical(card, QColor(44, 78, 132), kNavy), QColor(110, 160, 230), 2.5);
+               // Signal arcs above the name.
+               p.setBrush(Qt::NoBrush);
+               for (int i = 0; i < 3; ++i) {
+                 const double r = 16 + i * 14;
+                 p.setPen(QPen(i == 0 ? kAccent : QColor(64, 170, 255, 200 - i * 50), 5, Qt::SolidLine, Qt::RoundCap));
+                 p.drawArc(QRectF(190 - r, 78 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+               }
+               p.setPen(Qt::NoPen);
+               p.setBrush(kAccent);
+               p.drawEllipse(QPointF(190, 78), 6, 6);
+               Label(p, QRectF(20, 92, 340, 56), "airdeck", 44, kInk);
+               Label(p, QRectF(20, 146, 340, 26), "Mobile broadband connection manager", 15, QColor(170, 195, 230), false);
+               Label(p, QRectF(20, 178, 340, 22), "Starting\u2026", 13, QColor(130, 160, 205), false);
+             }};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: skin_art_generator <output folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: skin_art_generator <output folder> [<splash picture file>]\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -288,5 +316,13 @@ int main(int argc, char** argv) {
   for (const Art& a : All_Art())
     for (int scale : {1, 2})
       if (!Write(folder, a, scale)) return 1;
+  if (argc == 3) {
+    const QFileInfo splash(QString::fromLocal8Bit(argv[2]));
+    if (!QDir().mkpath(splash.absolutePath())) {
+      std::fprintf(stderr, "skin_art_generator: cannot make %s\n", qPrintable(splash.absolutePath()));
+      return 1;
+    }
+    if (!Write(splash.absolutePath(), Splash_Art(splash.completeBaseName().toStdString()), 1)) return 1;
+  }
   return 0;
 }

@@ -75,6 +75,19 @@ TEST_F(AppControllerAccessors, ConnectivityChangeReachesTheWindowOnce) {
   EXPECT_EQ(parts.count("Backpanel_Set_Internet_Connectivity_NO"), 1);
 }
 
+// Reachability probe results: the update client hands them over through its role.
+TEST_F(AppControllerAccessors, ProbeResultReachesTheWindowThroughTheUpdateRole) {
+  controller.Register_As_Controller();
+  auto* update = app::Controller_Role<app::Controller_Update_Services>();
+  ASSERT_EQ(update, static_cast<app::Controller_Update_Services*>(&controller));
+  update->Inform_Gui_Possible_Connectivity_Change_Result(true);
+  controller.Issue_Internet_Path_Validation_Check_If_Needed();
+  EXPECT_EQ(parts.count("Backpanel_Set_Internet_Connectivity_YES"), 1);
+  update->Inform_Gui_Possible_Connectivity_Change_Result(false);
+  controller.Issue_Internet_Path_Validation_Check_If_Needed();
+  EXPECT_EQ(parts.count("Backpanel_Set_Internet_Connectivity_NO"), 1);
+}
+
 TEST_F(AppControllerAccessors, FeatureQueriesAnswerNothingWithoutTheRegistry) {
   for (const char* path : {"fm ::group ::feature :>id :=General ::setting :>id :=AdvertisementRefreshRate", ""}) {
     EXPECT_FALSE(controller.Get_Feature(path));

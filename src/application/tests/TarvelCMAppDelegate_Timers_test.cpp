@@ -47,7 +47,7 @@ TEST_F(AppControllerTimers, SlowTickKeepsItsOrder) {
   controller->Schedule_Internet_Path_Validation_Check();
   controller->Awake_From_Slow_Timer_Watchdog();
   EXPECT_EQ(parts.calls,
-            (std::vector<std::string>{"Close_Splash_Screen", "Backpanel_Redisplay", "Copy_Embedded_Updates_Phase_2",
+            (std::vector<std::string>{"Backpanel_Redisplay", "Copy_Embedded_Updates_Phase_2",
                                       "Start_Internet_Reachable_Reconfirmation", "Backpanel_Slow_Periodic_Tasks",
                                       "Device_Manager_Check_Fast_UI", "Advance_Monitored_Launches"}));
 }
@@ -77,7 +77,6 @@ TEST_F(AppControllerTimers, SlowerTickFlushesLogsBeforeStartUpHasFinished) {
   EXPECT_EQ(parts.count("Flush_Debug_Log"), 1);
   EXPECT_EQ(parts.count("Flush_Event_Log"), 1);
   EXPECT_EQ(parts.count("Device_Manager_Periodic_Task"), 0);
-  EXPECT_EQ(parts.count("Close_Splash_Screen"), 0);
 }
 
 TEST_F(AppControllerTimers, BoostLastsNineAndAHalfSecondsAfterTheLastRequest) {

@@ -215,3 +215,44 @@ TEST(CertificateStore, LoadsAnchorsFromFilesAndFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CertificateStore, ReportsWhatEachAnchorLocationGave) {
+  using State = platform::AnchorLocationReport::State;
+  const Pki& pki = Shared();
+  testsupport::TempFolder anchors{"anchor-reports"};
+  fnd::Bytes root = ReadBytes(pki.dir / "root.pem"), inter = ReadBytes(pki.dir / "inter.pem");
+  ::mkdir((anchors / "full").c_str(), 0700);
+  WriteText(anchors / "full/bundle.pem", std::string(root.begin(), root.end()) + std::string(inter.begin(), inter.end()));
+  ::mkdir((anchors / "empty").c_str(), 0700);
+  ::mkdir((anchors / "notes").c_str(), 0700);
+  WriteText(anchors / "notes/README", "no certificates here\n");
+  ASSERT_EQ(::symlink((anchors / "full").c_str(), (anchors / "linked").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string location;
+    State state;
+    size_t count;
+  } cases[] = {
+      {"folder", anchors / "full", State::Loaded, 2},
+      {"file", anchors / "full/bundle.pem", State::Loaded, 2},
+      {"link to a folder", anchors / "linked", State::Loaded, 2},
+      {"missing", anchors / "nothing", State::Missing, 0},
+      {"empty path", "", State::Missing, 0},
+      {"empty folder", anchors / "empty", State::NoCertificates, 0},
+      {"folder without certificates", anchors / "notes", State::NoCertificates, 0},
+      {"file without certificates", anchors / "notes/README", State::NoCertificates, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<platform::AnchorLocationReport> reports;
+    EXPECT_EQ(platform::loadAnchorCertificates({c.location}, &reports).size(), c.count);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].location, c.location);
+    EXPECT_EQ(reports[0].state, c.state);
+    EXPECT_EQ(reports[0].count, c.count);
+  }
+}
+
+}  // namespace

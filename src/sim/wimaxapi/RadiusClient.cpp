@@ -83,6 +83,11 @@ bool decryptMppe(const uint8_t* value, size_t length, const std::string& secret,
 RadiusClient::RadiusClient(std::string address, uint16_t port, std::string secret)
     : mAddress(std::move(address)), mPort(port), mSecret(std::move(secret)) {}
 
+void RadiusClient::setPort(uint16_t port) {
+  std::lock_guard<std::mutex> lock(mLock);
+  mPort = port;
+}
+
 RadiusAnswer RadiusClient::exchange(const std::string& userName, const Bytes& eap, const Bytes& state,
                                     const std::string& callingStationId) {
   std::lock_guard<std::mutex> guard(mLock);

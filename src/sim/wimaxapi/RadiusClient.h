@@ -33,6 +33,8 @@ class RadiusClient {
   int attempts = 3;         // sends of one request
   int timeoutMs = 1000;     // wait for an answer after each send
   int requestsSent() const { return mRequestsSent; }
+  // The server's port for the next exchanges (a server started again on another port).
+  void setPort(uint16_t port);
 
  private:
   std::string mAddress;

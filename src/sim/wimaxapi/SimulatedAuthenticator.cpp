@@ -23,7 +23,9 @@ std::shared_ptr<SimulatedAuthenticator> SimulatedAuthenticator::install(Simulate
 }
 
 SimulatedAuthenticator::SimulatedAuthenticator(SimulatedChip& chip, RadiusServerSettings settings)
-    : mChip(chip), mRadius(settings.address, settings.port, settings.secret) {}
+    : mChip(chip),
+      mRadius(settings.address, settings.port, settings.secret),
+      mServingPort(std::move(settings.servingPort)) {}
 
 SimulatedAuthenticator::State SimulatedAuthenticator::state() const {
   std::lock_guard<std::mutex> lock(mLock);
@@ -126,6 +128,11 @@ std::vector<Message> SimulatedAuthenticator::onAuthentication(const Message& m) 
   const uint8_t* mac = info.mac;
   char station[32];
   std::snprintf(station, sizeof station, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  if (mServingPort) {
+    const uint16_t port = mServingPort();
+    if (port == 0) return fail("no server", {});
+    mRadius.setPort(port);
+  }
   RadiusAnswer answer = mRadius.exchange(user, eap, radiusState, station);
   switch (answer.code) {
     case RadiusAnswer::Code::Challenge: {

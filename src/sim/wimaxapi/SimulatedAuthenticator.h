@@ -27,6 +27,9 @@ struct RadiusServerSettings {
   std::string address = "127.0.0.1";
   uint16_t port = 0;
   std::string secret;
+  // When set, asked before each exchange (on the exchanging thread): the port of a server started
+  // in the background once it serves (it may wait for that), 0 when it never does.
+  std::function<uint16_t()> servingPort;
 };
 
 // Network entry statuses the authenticator reports (2/2).
@@ -39,7 +42,8 @@ class SimulatedAuthenticator {
   static std::shared_ptr<SimulatedAuthenticator> install(SimulatedChip& chip, RadiusServerSettings settings);
 
   State state() const;
-  // Why the last entry failed ("reject", "no answer", "key mismatch", "invalid answer"); "" otherwise.
+  // Why the last entry failed ("reject", "no answer", "key mismatch", "invalid answer", "no server");
+  // "" otherwise.
   std::string failureReason() const;
   // The EAP identity the host gave.
   std::string identity() const;
@@ -60,6 +64,7 @@ class SimulatedAuthenticator {
 
   SimulatedChip& mChip;
   RadiusClient mRadius;
+  std::function<uint16_t()> mServingPort;
   SimulatedChip::Handler mEntryFallback;
   mutable std::mutex mLock;
   State mState = State::Idle;

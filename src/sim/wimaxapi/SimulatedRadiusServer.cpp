@@ -76,6 +76,12 @@ fnd::Status makeCertificates(const std::string& d) {
 }  // namespace
 
 std::unique_ptr<SimulatedRadiusServer> SimulatedRadiusServer::start(const std::string& folder, fnd::Status* error) {
+  std::unique_ptr<SimulatedRadiusServer> server = launch(folder, error);
+  if (server && !server->waitUntilServing(error)) return nullptr;
+  return server;
+}
+
+std::unique_ptr<SimulatedRadiusServer> SimulatedRadiusServer::launch(const std::string& folder, fnd::Status* error) {
   auto fail = [&](fnd::Status s) -> std::unique_ptr<SimulatedRadiusServer> {
     if (error) *error = std::move(s);
     return nullptr;
@@ -90,48 +96,80 @@ std::unique_ptr<SimulatedRadiusServer> SimulatedRadiusServer::start(const std::s
   fnd::Status s = fnd::files::writeAtomically(d + "/radius_clients", fnd::bytesOf("127.0.0.1/32 " + server->mSecret + "\n"), 0600);
   // Any identity authenticates with EAP-TLS; TTLS users with PAP for the profile tests.
   if (s) s = fnd::files::writeAtomically(d + "/eap_users", fnd::bytesOf("* TLS,TTLS\n\"ttlsuser\" TTLS-PAP \"ttls password\" [2]\n"), 0600);
-  for (int attempt = 0; attempt < 5 && s; ++attempt) {
-    server->mPort = freeUdpPort();
-    std::string config = "driver=none\nlogger_stdout=-1\nlogger_stdout_level=2\n"
-                         "radius_server_clients=" + d + "/radius_clients\n" +
-                         "radius_server_auth_port=" + std::to_string(server->mPort) + "\n" +
-                         "eap_server=1\neap_user_file=" + d + "/eap_users\n" + "ca_cert=" + d + "/ca.pem\n" +
-                         "server_cert=" + d + "/server.pem\nprivate_key=" + d + "/server.key\n" +
-                         "tls_flags=[ENABLE-TLSv1.0][DISABLE-TLSv1.1][DISABLE-TLSv1.2][DISABLE-TLSv1.3]\n"
-                         "openssl_ciphers=AES128-SHA:@SECLEVEL=0\n";
-    s = fnd::files::writeAtomically(d + "/hostapd.conf", fnd::bytesOf(config), 0600);
-    if (!s) break;
-    auto task = fnd::Task::create();
-    task->setLaunchPath("/usr/sbin/hostapd");
-    task->setArguments({d + "/hostapd.conf"});
-    task->setStandardOutput(fnd::Task::Io::file(d + "/hostapd.log"));
-    task->setStandardError(fnd::Task::Io::sameAsOutput());
-    if (fnd::Status launched = task->launch(); !launched) return fail(launched);
-    // Up once hostapd reports its (interface-less) AP enabled; a port taken meanwhile makes it exit,
-    // and another port is tried.
-    for (int i = 0; i < 200 && task->isRunning(); ++i) {
+  if (!s) return fail(s);
+  std::lock_guard<std::mutex> lock(server->mLock);
+  if (fnd::Status launched = server->launchOnFreePort(); !launched) return fail(launched);
+  return server;
+}
+
+fnd::Status SimulatedRadiusServer::launchOnFreePort() {
+  const std::string& d = mFolder;
+  mPort = freeUdpPort();
+  ++mLaunches;
+  std::string config = "driver=none\nlogger_stdout=-1\nlogger_stdout_level=2\n"
+                       "radius_server_clients=" + d + "/radius_clients\n" +
+                       "radius_server_auth_port=" + std::to_string(mPort) + "\n" +
+                       "eap_server=1\neap_user_file=" + d + "/eap_users\n" + "ca_cert=" + d + "/ca.pem\n" +
+                       "server_cert=" + d + "/server.pem\nprivate_key=" + d + "/server.key\n" +
+                       "tls_flags=[ENABLE-TLSv1.0][DISABLE-TLSv1.1][DISABLE-TLSv1.2][DISABLE-TLSv1.3]\n"
+                       "openssl_ciphers=AES128-SHA:@SECLEVEL=0\n";
+  if (fnd::Status s = fnd::files::writeAtomically(d + "/hostapd.conf", fnd::bytesOf(config), 0600); !s) return s;
+  auto task = fnd::Task::create();
+  task->setLaunchPath("/usr/sbin/hostapd");
+  task->setArguments({d + "/hostapd.conf"});
+  task->setStandardOutput(fnd::Task::Io::file(d + "/hostapd.log"));
+  task->setStandardError(fnd::Task::Io::sameAsOutput());
+  if (fnd::Status launched = task->launch(); !launched) return launched;
+  mTask = task;
+  return fnd::Status::success();
+}
+
+bool SimulatedRadiusServer::waitUntilServing(fnd::Status* error) {
+  std::lock_guard<std::mutex> lock(mLock);
+  if (mServing) return true;
+  const std::string& d = mFolder;
+  while (mTask) {
+    // Up once hostapd reports its (interface-less) AP enabled, some 20 ms after its start: the log
+    // is looked at often. A port taken meanwhile makes it exit, and another port is tried.
+    for (int i = 0; i < 2500 && mTask->isRunning(); ++i) {
       fnd::Bytes log;
       fnd::files::readFile(d + "/hostapd.log", log);
       if (fnd::stringOf(log).find("AP-ENABLED") != std::string::npos) {
-        server->mTask = task;
-        return server;
+        mServing = true;
+        return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    task->terminate();
-    task->waitUntilExit();
+    mTask->terminate();
+    mTask->waitUntilExit();
+    mTask.reset();
+    if (mLaunches >= 5) break;
+    if (fnd::Status launched = launchOnFreePort(); !launched) {
+      if (error) *error = std::move(launched);
+      return false;
+    }
   }
-  return fail(s ? fnd::Status::failure("hostapd did not start; see " + d + "/hostapd.log") : s);
+  if (error) *error = fnd::Status::failure("hostapd did not start; see " + d + "/hostapd.log");
+  return false;
+}
+
+uint16_t SimulatedRadiusServer::port() const {
+  std::lock_guard<std::mutex> lock(mLock);
+  return mPort;
 }
 
 SimulatedRadiusServer::~SimulatedRadiusServer() {
+  std::lock_guard<std::mutex> lock(mLock);
   if (mTask && mTask->isRunning()) {
     mTask->terminate();
     mTask->waitUntilExit();
   }
 }
 
-bool SimulatedRadiusServer::isRunning() { return mTask && mTask->isRunning(); }
+bool SimulatedRadiusServer::isRunning() {
+  std::lock_guard<std::mutex> lock(mLock);
+  return mTask && mTask->isRunning();
+}
 
 Simulated_Radius_World installSimulatedRadiusWorld(SimulatedChip& chip, const fnd::Value& wimaxSection,
                                                    const std::string& folder) {
@@ -148,12 +186,18 @@ Simulated_Radius_World installSimulatedRadiusWorld(SimulatedChip& chip, const fn
     keyPath = radius["DeviceKey"].getString().value_or("");
   } else {
     fnd::Status error;
-    world.server = SimulatedRadiusServer::start(folder, &error);
+    // hostapd comes up while the program goes on starting; the first exchange waits for it.
+    world.server = SimulatedRadiusServer::launch(folder, &error);
     if (!world.server) {
       world.problems.push_back("RADIUS server: " + error.message);
       return world;
     }
     settings.port = world.server->port();
+    std::weak_ptr<SimulatedRadiusServer> server = world.server;
+    settings.servingPort = [server]() -> uint16_t {
+      std::shared_ptr<SimulatedRadiusServer> s = server.lock();
+      return s && s->waitUntilServing() ? s->port() : 0;
+    };
     settings.secret = world.server->secret();
     world.caPath = world.server->caPath();
     certPath = world.server->deviceCertificatePath();

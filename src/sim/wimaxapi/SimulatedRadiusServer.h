@@ -14,6 +14,7 @@
 // credentials and the network's authenticator are installed on the chip either way.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,19 @@ class SimulatedRadiusServer {
  public:
   // Makes the certificates when missing and starts hostapd; nullptr with `error` on failure.
   static std::unique_ptr<SimulatedRadiusServer> start(const std::string& folder, fnd::Status* error = nullptr);
+  // The same without waiting until hostapd serves (some 20 ms): waitUntilServing() does that, at
+  // the first exchange. nullptr with `error` when the files cannot be made or hostapd not started.
+  static std::unique_ptr<SimulatedRadiusServer> launch(const std::string& folder, fnd::Status* error = nullptr);
+  // Waits until hostapd serves (at most 5 s); a hostapd that ended because its port was taken
+  // meanwhile is started again on another free port (5 tries in all). True once it serves; false
+  // with `error` when it never does. Any thread.
   ~SimulatedRadiusServer();
   SimulatedRadiusServer(const SimulatedRadiusServer&) = delete;
   SimulatedRadiusServer& operator=(const SimulatedRadiusServer&) = delete;
 
-  uint16_t port() const { return mPort; }
+  bool waitUntilServing(fnd::Status* error = nullptr);
+
+  uint16_t port() const;
   const std::string& secret() const { return mSecret; }
   std::string caPath() const { return mFolder + "/ca.pem"; }
   std::string deviceCertificatePath() const { return mFolder + "/device.der"; }
@@ -42,14 +51,22 @@ class SimulatedRadiusServer {
 
  private:
   SimulatedRadiusServer() = default;
+  // Writes hostapd's configuration for a free port and starts it (mLock held).
+  fnd::Status launchOnFreePort();
+
   std::string mFolder;
-  uint16_t mPort = 0;
   std::string mSecret;
+  mutable std::mutex mLock;
+  uint16_t mPort = 0;
   std::shared_ptr<fnd::Task> mTask;
+  bool mServing = false;
+  int mLaunches = 0;
 };
 
 struct Simulated_Radius_World {
-  std::unique_ptr<SimulatedRadiusServer> server;  // null when an outside server is used
+  // Started in the background (the authenticator waits for it at its first exchange); null when an
+  // outside server is used.
+  std::shared_ptr<SimulatedRadiusServer> server;
   std::shared_ptr<SimulatedAuthenticator> authenticator;
   std::shared_ptr<SimulatedDeviceCredentials> credentials;
   std::string caPath;                 // the CA to trust for the simulated network

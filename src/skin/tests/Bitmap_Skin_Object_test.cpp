@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "skin/Bitmap_Skin_Object.h"
+#include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Host_View.h"
 #include "support/Skin_Tree_Builder.h"
 
@@ -222,6 +223,26 @@ TEST_F(BitmapItems, OwnChromaKeyColourOnlyWithoutZeroOrFullComponents) {
     ASSERT_FALSE(shown.isNull()) << c.attributes;
     for (int x = 0; x < 3; ++x) EXPECT_EQ(qAlpha(shown.pixel(x, 0)), c.alphas[x]) << c.attributes << " x " << x;
   }
+}
+
+TEST_F(BitmapItems, ItemsOfOneFilmstripShareOneDecode) {
+  QImage film = skintest::Solid(40, 80, Qt::blue);
+  film.setPixelColor(0, 0, QColor(0, 255, 0));
+  bundle.Write_Image("Skins/T/film.png", film);
+  std::vector<std::shared_ptr<Bitmap_Skin_Object>> keyed, plain;
+  for (int i = 0; i < 3; ++i) {
+    keyed.push_back(Make("<image id=\"k\"/>", {0, 0, 40, 20}, 4, "film.png", std::uint32_t(i), true));
+    plain.push_back(Make("<image id=\"p\"/>", {0, 0, 40, 20}, 4, "film.png", std::uint32_t(i), false));
+  }
+  for (auto* list : {&keyed, &plain})
+    for (auto& item : *list) item->Attach_To_View_And_Load_If_Needed(&view);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(keyed[i]->Get_Item_Image().cacheKey(), keyed[0]->Get_Item_Image().cacheKey());
+    EXPECT_EQ(plain[i]->Get_Item_Image().cacheKey(), plain[0]->Get_Item_Image().cacheKey());
+  }
+  EXPECT_EQ(qAlpha(keyed[0]->Get_Item_Image().pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(plain[0]->Get_Item_Image().pixel(0, 0)), 255) << "items without the mask keep the key colour";
+  EXPECT_EQ(loader->Get_Skin_Cached_Chromakey()->Cached_Art_File_Count(), 1u);
 }
 
 TEST_F(BitmapItems, RemappedArtThroughTheOwningTree) {

@@ -45,6 +45,27 @@ TEST_F(SkinLoading, SkinZeroFillsBothSlotsFromOneDescription) {
   EXPECT_TRUE(controller.alerts.empty());
 }
 
+TEST_F(SkinLoading, ReloadReadsChangedArtAndUnloadReleasesIt) {
+  const std::string folder = "Defaults_Encrypted/Skins/Default/MultiMode/";
+  Write_Skin(folder, skintest::Description(button));
+  ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
+  auto* record = loader->Get_Main_Window_Ref();
+  const QImage first = record->skin_Fullsize[0]->Get_Window_Backdrop_Art_Image();
+  EXPECT_EQ(first.pixel(0, 0), QColor(Qt::darkGray).rgb());
+  EXPECT_EQ(first.cacheKey(), record->skin_Minibar[0]->Get_Window_Backdrop_Art_Image().cacheKey())
+      << "both window sizes share one decode of the same art";
+  // Rewritten in place with the same size: a reload shows the new art.
+  bundle.Write_Image(folder + "back.png", skintest::Solid(400, 300, Qt::darkBlue));
+  ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
+  QImage second = record->skin_Fullsize[0]->Get_Window_Backdrop_Art_Image();
+  EXPECT_EQ(second.pixel(0, 0), QColor(Qt::darkBlue).rgb());
+  EXPECT_EQ(first.pixel(0, 0), QColor(Qt::darkGray).rgb());
+  EXPECT_FALSE(second.isDetached());
+  controller.loader = nullptr;
+  loader.reset();
+  EXPECT_TRUE(second.isDetached()) << "the unloaded skin keeps no art";
+}
+
 TEST_F(SkinLoading, MissingMinibarTurnsThePreferenceOff) {
   controller.skin_Choice = 1;
   sal::NQLSettings::setSkinMiniviewPreference(1);

@@ -1,5 +1,11 @@
 // Chroma-key art: art without alpha loses exactly its key-colour pixels; art with alpha is kept.
+// The skin load's art cache: one decode per file version shared by every caller, one keyed form per
+// key colour, released on demand.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "skin/Skin_Cached_Chromakey.h"
 #include "support/Skin_Test_Support.h"
@@ -86,6 +92,198 @@ TEST(ChromaKeyLoading, DecodedArtIsUsedAsGiven) {
   QImage decoded = Strip();
   QImage out = cache.Load_Bitmap_From_Path_Converting_Chromakey("/nonexistent/ignored.bmp", &decoded, Key{});
   Expect_Keyed(Strip(), out, qRgb(0, 255, 0));
+}
+
+// The key conversion pixel by pixel, from each input format the decoder hands out.
+TEST(ChromaKeyConversion, ExactKeyColourOnlyAndOtherAlphaKept) {
+  struct Case {
+    const char* what;
+    QImage::Format format;
+    QRgb in;  // unpremultiplied
+    Key key;
+    QRgb out;  // unpremultiplied; alpha 0 means transparent whatever the colour
+  } cases[] = {
+      {"key colour", QImage::Format_RGB32, qRgb(0, 255, 0), Key{}, 0},
+      {"one step off in green", QImage::Format_RGB32, qRgb(0, 254, 0), Key{}, qRgb(0, 254, 0)},
+      {"one step off in red", QImage::Format_RGB32, qRgb(1, 255, 0), Key{}, qRgb(1, 255, 0)},
+      {"one step off in blue", QImage::Format_RGB32, qRgb(0, 255, 1), Key{}, qRgb(0, 255, 1)},
+      {"another colour", QImage::Format_RGB32, qRgb(20, 40, 60), Key{}, qRgb(20, 40, 60)},
+      {"own key colour", QImage::Format_RGB32, qRgb(200, 10, 10), Key{200, 10, 10}, 0},
+      {"green under an own key", QImage::Format_RGB32, qRgb(0, 255, 0), Key{200, 10, 10}, qRgb(0, 255, 0)},
+      {"24-bit key colour", QImage::Format_RGB888, qRgb(0, 255, 0), Key{}, 0},
+      {"24-bit near colour", QImage::Format_RGB888, qRgb(0, 255, 2), Key{}, qRgb(0, 255, 2)},
+      {"translucent key colour", QImage::Format_ARGB32, qRgba(0, 255, 0, 128), Key{}, 0},
+      {"translucent other colour", QImage::Format_ARGB32, qRgba(255, 0, 0, 128), Key{}, qRgba(255, 0, 0, 128)},
+      {"opaque other colour", QImage::Format_ARGB32, qRgba(10, 20, 30, 255), Key{}, qRgba(10, 20, 30, 255)},
+      {"premultiplied key colour", QImage::Format_ARGB32_Premultiplied, qRgba(0, 255, 0, 255), Key{}, 0},
+      {"premultiplied translucent", QImage::Format_ARGB32_Premultiplied, qRgba(0, 0, 255, 64), Key{},
+       qRgba(0, 0, 255, 64)},
+  };
+  for (const auto& c : cases) {
+    QImage in(3, 2, c.format);
+    in.fill(QColor::fromRgba(c.in));
+    const QImage out = skin::Skin_Cached_Chromakey::Mask_Key_Colour(in, c.key);
+    ASSERT_EQ(out.size(), in.size()) << c.what;
+    EXPECT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied) << c.what;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const QRgb got = qUnpremultiply(out.pixel(x, y));  // pixel() answers premultiplied values here
+        EXPECT_EQ(qAlpha(got), qAlpha(c.out)) << c.what;
+        if (qAlpha(c.out) == 255) EXPECT_EQ(got, c.out) << c.what;
+        // Translucent colours come back through premultiplication: within one step.
+        if (qAlpha(c.out) != 0 && qAlpha(c.out) != 255)
+          for (int shift : {0, 8, 16}) EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.out >> shift) & 0xFF), 2) << c.what;
+      }
+  }
+  EXPECT_TRUE(skin::Skin_Cached_Chromakey::Mask_Key_Colour(QImage(), Key{}).isNull());
+}
+
+// A strip wider than a few pixels: every row and column is converted (no stride mistakes).
+TEST(ChromaKeyConversion, WholeImageWithPaddedRows) {
+  QImage in(13, 7, QImage::Format_RGB888);  // 39-byte rows, padded to 40
+  for (int y = 0; y < in.height(); ++y)
+    for (int x = 0; x < in.width(); ++x) in.setPixelColor(x, y, (x + y) % 3 == 0 ? QColor(0, 255, 0) : QColor(x * 10, y * 20, 90));
+  const QImage out = skin::Skin_Cached_Chromakey::Mask_Key_Colour(in, Key{});
+  for (int y = 0; y < in.height(); ++y)
+    for (int x = 0; x < in.width(); ++x)
+      EXPECT_EQ(out.pixel(x, y), (x + y) % 3 == 0 ? 0u : qRgb(x * 10, y * 20, 90)) << x << "," << y;
+}
+
+TEST(SkinArtCache, SameFileAndKeyShareOneDecodeOtherKeysAreDistinct) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  const std::string bmp = bundle.Write_Image("art/strip.bmp", Strip());
+  // The same file under another spelling of its path.
+  const std::string other = bundle.Resources() + "/art/../art/./strip.bmp";
+  skin::Skin_Cached_Chromakey cache;
+  const QImage a = cache.Load_Bitmap_From_Path_Converting_Chromakey(bmp, Key{});
+  const QImage b = cache.Load_Bitmap_From_Path_Converting_Chromakey(other, Key{});
+  ASSERT_FALSE(a.isNull());
+  EXPECT_EQ(a.cacheKey(), b.cacheKey()) << "one decode and one keying, shared";
+  EXPECT_EQ(cache.Cached_Art_File_Count(), 1u);
+  const QImage red = cache.Load_Bitmap_From_Path_Converting_Chromakey(bmp, Key{200, 10, 10});
+  EXPECT_NE(red.cacheKey(), a.cacheKey()) << "another key colour is another image";
+  Expect_Keyed(Strip(), red, qRgb(200, 10, 10));
+  Expect_Keyed(Strip(), a, qRgb(0, 255, 0));
+  EXPECT_EQ(cache.Load_Bitmap_From_Path_Converting_Chromakey(bmp, Key{200, 10, 10}).cacheKey(), red.cacheKey());
+  const QImage plain = cache.Load_Drawable_Art(bmp);
+  EXPECT_EQ(plain.cacheKey(), cache.Load_Drawable_Art(other).cacheKey());
+  EXPECT_EQ(plain.pixel(0, 0), qRgb(0, 255, 0)) << "unkeyed art keeps its key colour";
+  EXPECT_EQ(cache.Cached_Art_File_Count(), 1u);
+}
+
+TEST(SkinArtCache, ArtComesInThePaintersFormat) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  QImage withAlpha = Strip().convertToFormat(QImage::Format_ARGB32);
+  withAlpha.setPixel(3, 1, qRgba(0, 0, 255, 128));
+  const std::string alpha = bundle.Write_Image("art/alpha.png", withAlpha);
+  const std::string opaque = bundle.Write_Image("art/opaque.png", Strip());
+  skin::Skin_Cached_Chromakey cache;
+  EXPECT_EQ(cache.Load_Drawable_Art(alpha).format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(cache.Load_Drawable_Art(opaque).format(), QImage::Format_RGB32);
+  EXPECT_EQ(cache.Load_Bitmap_From_Path_Converting_Chromakey(opaque, Key{}).format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(cache.Load_Bitmap_From_Path_Converting_Chromakey(alpha, Key{}).cacheKey(), cache.Load_Drawable_Art(alpha).cacheKey())
+      << "art with alpha is not keyed: its drawable form is shared";
+}
+
+TEST(SkinArtCache, RewrittenFileIsDecodedAgain) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  const std::string png = bundle.Write_Image("art/b.png", skintest::Solid(4, 4, Qt::red));
+  skin::Skin_Cached_Chromakey cache;
+  const QImage before = cache.Load_Drawable_Art(png);
+  ASSERT_EQ(before.pixel(0, 0), qRgb(255, 0, 0));
+  // Replaced by another file (a new inode, as an editor or unpacker writes it).
+  const std::string fresh = bundle.Write_Image("art/b-new.png", skintest::Solid(6, 6, Qt::blue));
+  std::filesystem::rename(fresh, png);
+  const QImage after = cache.Load_Drawable_Art(png);
+  EXPECT_EQ(after.size(), QSize(6, 6));
+  EXPECT_EQ(after.pixel(0, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(before.pixel(0, 0), qRgb(255, 0, 0)) << "images handed out before stay as they were";
+  EXPECT_EQ(cache.Cached_Art_File_Count(), 1u) << "the old version is not kept";
+  std::filesystem::remove(png);
+  EXPECT_TRUE(cache.Load_Drawable_Art(png).isNull()) << "a removed file is not answered from the cache";
+  EXPECT_EQ(cache.Cached_Art_File_Count(), 0u);
+}
+
+TEST(SkinArtCache, ReleaseDropsEveryImage) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  const std::string bmp = bundle.Write_Image("art/strip.bmp", Strip());
+  skin::Skin_Cached_Chromakey cache;
+  QImage keyed = cache.Load_Bitmap_From_Path_Converting_Chromakey(bmp, Key{});
+  QImage plain = cache.Load_Drawable_Art(bmp);
+  EXPECT_FALSE(keyed.isDetached()) << "the cache holds it too";
+  EXPECT_FALSE(plain.isDetached());
+  cache.Release_Cached_Art();
+  EXPECT_EQ(cache.Cached_Art_File_Count(), 0u);
+  EXPECT_TRUE(keyed.isDetached()) << "after the release only the caller holds the pixels";
+  EXPECT_TRUE(plain.isDetached());
+  Expect_Keyed(Strip(), keyed, qRgb(0, 255, 0));
+}
+
+
+// Art decoded ahead on the workers is the art a plain load gives, keyed forms and notes included.
+TEST(SkinArtCache, PrefetchedArtIsTheArtALoadGives) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  QImage withAlpha = Strip().convertToFormat(QImage::Format_ARGB32);
+  withAlpha.setPixel(3, 1, qRgba(0, 0, 255, 128));
+  QImage gray(3, 1, QImage::Format_Grayscale8);
+  gray.fill(200);
+  const std::string files[] = {bundle.Write_Image("art/strip.bmp", Strip()), bundle.Write_Image("art/alpha.png", withAlpha),
+                               bundle.Write_Image("art/gray.png", gray)};
+  const std::optional<Key> keys[] = {std::nullopt, Key{}, Key{200, 10, 10}};
+  skin::Skin_Cached_Chromakey ahead;
+  std::vector<skin::Skin_Cached_Chromakey::Art_Request> requests;
+  for (const auto& f : files)
+    for (const auto& k : keys) requests.push_back({f, k});
+  requests.push_back({bundle.Resources() + "/art/missing.png", Key{}});
+  ahead.Prefetch_Art(requests);
+  for (const auto& f : files)
+    for (const auto& k : keys) {
+      skin::Skin_Cached_Chromakey plain;
+      const QImage want = k ? plain.Load_Bitmap_From_Path_Converting_Chromakey(f, *k) : plain.Load_Drawable_Art(f);
+      const QImage got = k ? ahead.Load_Bitmap_From_Path_Converting_Chromakey(f, *k) : ahead.Load_Drawable_Art(f);
+      ASSERT_FALSE(got.isNull()) << f;
+      EXPECT_EQ(got, want) << f << (k ? " keyed" : " plain");
+    }
+  EXPECT_EQ(controller.Count("strange problem :alpha mask failed to clip using fast code for item " + files[2]), 4)
+      << "gray art is keyed (and noted) by the loading thread: twice ahead, twice plain";
+  EXPECT_TRUE(ahead.Load_Drawable_Art(bundle.Resources() + "/art/missing.png").isNull());
+  EXPECT_EQ(ahead.Cached_Art_File_Count(), 3u);
+}
+
+TEST(SkinArtCache, PrefetchThenFileReplacedGivesTheNewArt) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  const std::string png = bundle.Write_Image("art/b.png", skintest::Solid(4, 4, Qt::red));
+  skin::Skin_Cached_Chromakey cache;
+  cache.Prefetch_Art({{png, std::nullopt}});
+  const std::string fresh = bundle.Write_Image("art/b-new.png", skintest::Solid(5, 5, Qt::blue));
+  std::filesystem::rename(fresh, png);
+  const QImage got = cache.Load_Drawable_Art(png);
+  EXPECT_EQ(got.size(), QSize(5, 5));
+  EXPECT_EQ(got.pixel(0, 0), qRgb(0, 0, 255));
+}
+
+// Releasing or destroying the cache while its workers decode waits for them and keeps nothing.
+TEST(SkinArtCache, ReleaseAndDestroyWhileDecodingAhead) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  std::vector<skin::Skin_Cached_Chromakey::Art_Request> requests;
+  for (int i = 0; i < 24; ++i)
+    requests.push_back({bundle.Write_Image("art/big" + std::to_string(i) + ".png", skintest::Solid(300, 200, QColor(i, 0, 0))),
+                        i % 2 ? std::optional<Key>(Key{}) : std::nullopt});
+  for (int round = 0; round < 3; ++round) {
+    skin::Skin_Cached_Chromakey cache;
+    cache.Prefetch_Art(requests);
+    cache.Release_Cached_Art();
+    EXPECT_EQ(cache.Cached_Art_File_Count(), 0u);
+    EXPECT_EQ(cache.Load_Drawable_Art(requests[5].path).pixel(0, 0), qRgb(5, 0, 0)) << "still loads after a release";
+    cache.Prefetch_Art(requests);
+  }  // destroyed with decoding under way
 }
 
 }  // namespace

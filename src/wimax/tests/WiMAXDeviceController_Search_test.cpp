@@ -157,6 +157,55 @@ TEST_F(Search, WithoutFallBackEmptySearchesOnlyCount) {
   EXPECT_EQ("", device->BSID());
 }
 
+TEST_F(Search, ProfileWithoutFrequencyPlanEndsEverySearchEmpty) {
+  // Nothing to search for: each search ends at once with no station, so the next decision can
+  // search again, the empty searches count, and the fall-back to 3G still comes.
+  struct Case {
+    const char* scannerClass;
+    bool congestionRanking;
+  };
+  const Case cases[] = {{"WiMAXScannerDefault", false}, {"WiMAXScannerOSTRO", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scannerClass);
+    controller.features.clear();
+    if (c.congestionRanking) controller.setFeature("CongestionType", "1");
+    profiles.wimaxProfile = profileWith({{"napids", fnd::Value::arrayOf({"000102"})}, {"UseNapFiltering", "Yes"}});
+    network->setBaseStations({station(0x000102, 1, 2600000, -70, 12)});
+    Test_Bundle bundle(c.scannerClass);
+    auto modem = std::make_shared<Test_WiMAX_Controller>(&loop);
+    auto sibling = std::make_shared<Sibling_3G>(&loop);
+    modem->setDelegate(&manager);
+    modem->setProductID(0x1234);
+    manager.current = manager.ready = modem.get();
+    manager.sibling = sibling.get();
+    manager.fallback = true;
+    const size_t autoConnectsBefore = manager.count("checkAutoConnect");
+    const int switchesBefore = controller.switchesToCDMA.load();
+    SimulatedChip::instance().clearSentMessages();
+    ASSERT_EQ(0, modem->startSDK(&manager));
+    settle();
+    modem->startNetworkSearch();
+    settle();
+    ASSERT_NE(nullptr, modem->scanner());
+    EXPECT_FALSE(modem->scanner()->isScanning());
+    EXPECT_EQ(1, modem->searchCounter());
+    EXPECT_EQ(autoConnectsBefore + 1, manager.count("checkAutoConnect"));
+    EXPECT_EQ(devices::kStateIdle, modem->getConnectionState());
+    EXPECT_TRUE(modem->isSearchTimerRunning());
+    advance(4 * 7.0);
+    EXPECT_EQ(5, modem->searchCounter());
+    advance(7.0);
+    EXPECT_EQ(switchesBefore + 1, controller.switchesToCDMA.load());
+    EXPECT_EQ(0u, searches());
+    EXPECT_EQ("", modem->BSID());
+    EXPECT_FALSE(controller.logged("4G Scanner: Can't start a new scan while already scanning!"));
+    modem->stopSDK();
+    settle();
+    manager.current = manager.ready = device.get();
+    manager.sibling = nullptr;
+  }
+}
+
 TEST_F(Search, SiblingWithWiMAXOffKeepsTheTimerWithoutSearching) {
   auto sibling = std::make_shared<Sibling_3G>(&loop);
   sibling->wimaxEnabled = false;

@@ -199,9 +199,11 @@ TEST_F(ScannerTest, FrequencyPlanBecomesSubscansInOrder) {
     profiles.wimaxProfile = c.profile;
     ASSERT_TRUE(scanner->beginScanUsingMode(kScanModeNormal));
     if (c.expected.empty()) {
+      // Nothing to search for: the scan has already ended, with no station.
       EXPECT_EQ(0u, scanner->subscans().size());
-      scanner->stopScan();
       EXPECT_FALSE(scanner->isScanning());
+      EXPECT_EQ((std::vector<std::string>{"sub:last", "scan"}), events);
+      EXPECT_TRUE(scanner->result().isNull());
     } else {
       ASSERT_TRUE(scanDone());
     }
@@ -385,16 +387,21 @@ TEST_F(ScannerTest, ChipVanishingMidSearchEndsTheSearchCleanly) {
 }
 
 TEST_F(ScannerTest, ResponseWithoutProfileCompletesWithNoStations) {
+  // No profile, so no plan; the last connected frequency still makes one subscan whose response
+  // arrives with no profile to judge it by.
   profiles.wimaxProfile = {};
-  ASSERT_TRUE(scanner->beginScanUsingMode(kScanModeNormal));  // no plan: scanning, nothing sent
-  EXPECT_TRUE(searchRequests().empty());
-  std::vector<uint8_t> payload(8 + 36, 0);
-  sim::wimax::putU32(payload, 0, 1);
-  sim::wimax::putU32(payload, 4, 1);
-  SimulatedChip::instance().inject({1, 1, payload});
+  owner.recent = true;
+  owner.lastFrequency = 2600000.0f;
+  owner.lastBandwidth = 10000;
+  network->setBaseStations({station(1, 1, 2600000, 10000, -60, 15)});
+  ASSERT_TRUE(scanner->beginScanUsingMode(kScanModeNormal));
   ASSERT_TRUE(scanDone());
+  using Requests = std::vector<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>;
+  EXPECT_EQ((Requests{{{10000}, {2600000}}}), searchRequests());
+  EXPECT_EQ((std::vector<std::string>{"sub:last", "scan"}), events);
   EXPECT_TRUE(controller.logged("Search complete, but no profile"));
   EXPECT_TRUE(scanner->result().isNull());
+  EXPECT_EQ(0u, scanner->baseStationsFromAllScans().size());
 }
 
 TEST_F(ScannerTest, TruncatedResponsesAreNeverReadPastTheirEnd) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "authcore/tests/EapTestSupport.h"
@@ -158,6 +159,8 @@ struct Case {
   bool admitted;
   int mipError;
   const char* authenticatorFailure;
+  // A CA folder below the fixture's folder, used instead of a CA file.
+  const char* caFolder = nullptr;
 };
 
 void RunCase(const Case& c) {
@@ -170,6 +173,9 @@ void RunCase(const Case& c) {
 
   fnd::UserDefaults::standardUserDefaults().setObject(
       wimax::WiMAX_Trust_Anchors::kLocationsKey, fnd::Value(c.trustNetworkCA ? f.dir / "ca.pem" : f.otherDir / "ca.pem"));
+  if (c.caFolder)
+    fnd::UserDefaults::standardUserDefaults().setObject(wimax::WiMAX_Trust_Anchors::kLocationsKey,
+                                                        fnd::Value(f.dir / c.caFolder));
   SimulatedChip& chip = SimulatedChip::instance();
   chip.reset();
   auto credentials = sim::wimax::SimulatedDeviceCredentials::install(chip);
@@ -215,8 +221,19 @@ TEST(WiMAXEAPSupplicantAgainstHostapd, NetworkEntryOutcomes) {
       {"TTLS with PAP and the profile's credentials", "ttlsuser", 21, "ttls password", false, false, true, "", true, 0,
        ""},
       {"TTLS with a wrong password", "ttlsuser", 21, "not it", false, false, true, "", false, 67, "reject"},
+      {"CA location missing: the server check fails closed", "tlsuser", 13, "", false, false, true, "", false, 199, "",
+       "no-such-folder"},
   };
   for (const Case& c : cases) RunCase(c);
+}
+
+TEST(WiMAXEAPSupplicantAgainstHostapd, CAFolderFilledLaterIsUsedFromTheNextEntry) {
+  Fixture& f = Shared();
+  const std::string folder = f.dir / "carrier-ca-later";
+  std::filesystem::create_directories(folder);
+  RunCase({"CA folder still empty", "tlsuser", 13, "", false, false, true, "", false, 199, "", "carrier-ca-later"});
+  tlstest::WriteText(folder + "/ca.pem", tlstest::ReadText(f.dir / "ca.pem"));
+  RunCase({"CA folder filled", "tlsuser", 13, "", false, false, true, "", true, 0, "", "carrier-ca-later"});
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   bool reconfirmation_Pending = false;
   bool dragging = false;
   std::function<void()> on_Slow_Tasks;
+  // splash, device state hooks and launched programs
+  std::optional<std::string> splash_Image = std::string("splash.png");
 
   int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
   bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
@@ -93,9 +95,7 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     R("Make_Resource_Path");
     return count("Create_Feature_Folder") ? resource_Path_After_Folder : resource_Path;
   }
-  std::optional<std::string> Find_Splash_Image() override { return std::string("splash.png"); }
-  void Show_Splash_Screen(const std::string&) override { R("Show_Splash_Screen"); }
-  void Close_Splash_Screen() override { R("Close_Splash_Screen"); }
+  std::optional<std::string> Find_Splash_Image() override { return splash_Image; }
   void Create_Log_File_Header() override { R("Create_Log_File_Header"); }
   void Remove_Debug_Menu_Item() override { R("Remove_Debug_Menu_Item"); }
   bool Make_Update_Manager() override { R("Make_Update_Manager"); return update_Manager; }
@@ -226,6 +226,104 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Registry_Alert(const std::string& which, int number) override { registry_Alerts.emplace_back(which, number); }
   void Beep() override { R("Beep"); }
   void Console(const std::string& line) override { console.push_back(line); }
+
+  // ---------------------------------------------------------------- menus, window callbacks and event records
+  application::Menu_Validation_Facts menu_Facts;
+  bool key_Window_Modal = false;
+  bool key_Window = false;  // some window is key (Close_Key_Window answers it)
+  std::optional<std::pair<double, double>> content_Size;
+  std::pair<double, double> shape_Size{0, 0};
+  bool drawer_Attached = false;
+  std::vector<std::string> windows_Items;
+  // Devices for the event records: the ready device and each device's snapshot.
+  devices::DeviceController* ready_Controller = nullptr;
+  std::map<devices::DeviceController*, application::Event_Device_Facts> event_Devices;
+  sal::Event_Text_Logs* event_Log = nullptr;
+  sal::Registry_Eternal_Item_Management* eternal = nullptr;
+  application::Menu_Validation_Facts Menu_Validation_State() override { return menu_Facts; }
+  bool Key_Window_Is_Modal() override { return key_Window_Modal; }
+  bool Close_Key_Window() override {
+    if (!key_Window) return false;
+    R("Close_Key_Window");
+    return true;
+  }
+  void Miniaturize_Main_Window() override { R("Miniaturize_Main_Window"); }
+  std::optional<std::pair<double, double>> Main_Window_Content_Size() override { return content_Size; }
+  std::pair<double, double> Backpanel_Unscaled_Shape_Size() override { return shape_Size; }
+  void Backpanel_Reset_Content_Size(double width, double height) override {
+    calls.push_back("Backpanel_Reset_Content_Size_" + std::to_string(static_cast<int>(width)) + "x" +
+                    std::to_string(static_cast<int>(height)));
+  }
+  bool Drawer_Attached() override { return drawer_Attached; }
+  void Drawer_Reset_Offsets_And_Content_Size() override { R("Drawer_Reset_Offsets_And_Content_Size"); }
+  void Backpanel_Window_Did_Resign_Key() override { R("Backpanel_Window_Did_Resign_Key"); }
+  void Backpanel_Application_Did_Become_Active() override { R("Backpanel_Application_Did_Become_Active"); }
+  void Backpanel_Application_Will_Resign_Active() override { R("Backpanel_Application_Will_Resign_Active"); }
+  void Ready_Device_Stop_NMEA_Stream() override { R("Ready_Device_Stop_NMEA_Stream"); }
+  void Add_Windows_Item(const std::string& title) override { windows_Items.push_back(title); }
+  devices::DeviceController* Current_Ready_Device_Controller() override { return ready_Controller; }
+  application::Event_Device_Facts Event_Device(devices::DeviceController* device) override {
+    auto found = event_Devices.find(device);
+    return found == event_Devices.end() ? application::Event_Device_Facts{} : found->second;
+  }
+  void Set_Recent_Connect_Time(devices::DeviceController*) override { R("Set_Recent_Connect_Time"); }
+  sal::Event_Text_Logs* Get_Event_Log() override { return event_Log; }
+  sal::Registry_Eternal_Item_Management* Get_Registry_Eternal_Item_Management() override { return eternal; }
+  void Device_Manager_Toggle_Airplane_Mode() override { R("Device_Manager_Toggle_Airplane_Mode"); }
+  void Device_Manager_Set_Airplane_Mode(int mode) override {
+    calls.push_back("Device_Manager_Set_Airplane_Mode_" + std::to_string(mode));
+  }
+  void Device_Manager_Set_Auto_Connect(bool on) override {
+    calls.push_back(std::string("Device_Manager_Set_Auto_Connect_") + (on ? "YES" : "NO"));
+  }
+  void Device_Manager_Reset_Search_Message_Toggle() override { R("Device_Manager_Reset_Search_Message_Toggle"); }
+
+  // ---------------------------------------------------------------- device state hooks and launched programs
+  std::optional<std::string> prl_Version = std::string("1.0");
+  std::vector<devices::DeviceController*> locked_Devices;
+  std::uint32_t gps_Button_Counter = 0;
+  bool gps_Device_Current = false;
+  std::vector<std::int32_t> resolvable_Pids;  // pids whose window the look-up finds
+  std::vector<std::uint64_t> raised;          // processes brought to the front
+  int raise_Result = 0;
+  std::optional<std::string> Read_Ready_Device_Modem_Versions() override {
+    R("Read_Ready_Device_Modem_Versions");
+    return prl_Version;
+  }
+  bool Device_Is_Modem_Locked(devices::DeviceController* device) override {
+    return device && std::find(locked_Devices.begin(), locked_Devices.end(), device) != locked_Devices.end();
+  }
+  void Add_To_Device_History_List(devices::DeviceController*) override { R("Add_To_Device_History_List"); }
+  void Drawer_Purge_Cached_GPS_GUI_States() override { R("Drawer_Purge_Cached_GPS_GUI_States"); }
+  void Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel() override {
+    R("Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel");
+  }
+  void Backpanel_Notify_Device_Connecting(bool attached, devices::DeviceController*) override {
+    calls.push_back(std::string("Backpanel_Notify_Device_Connecting_") + (attached ? "YES" : "NO"));
+  }
+  void Backpanel_Inform_Enterring_Disconnect_State() override { R("Backpanel_Inform_Enterring_Disconnect_State"); }
+  std::uint32_t Backpanel_GPS_Button_Check_Counter() override { return gps_Button_Counter; }
+  void Backpanel_Set_GPS_Button_Check_Counter(std::uint32_t counter) override { gps_Button_Counter = counter; }
+  void Backpanel_Show_Modem_Locked(bool locked) override {
+    calls.push_back(std::string("Backpanel_Show_Modem_Locked_") + (locked ? "YES" : "NO"));
+  }
+  void Backpanel_Dim_GPS_Button() override { R("Backpanel_Dim_GPS_Button"); }
+  void GPS_Manager_Update_UI() override { R("GPS_Manager_Update_UI"); }
+  bool GPS_Manager_Has_Current_Device() override { return gps_Device_Current; }
+  void Launch_DHCP_Server_Query(devices::DeviceController*, const std::optional<std::string>& name) override {
+    calls.push_back("Launch_DHCP_Server_Query_" + name.value_or("(nil)"));
+  }
+  void Abort_DHCP_Server_Query() override { R("Abort_DHCP_Server_Query"); }
+  int Get_Process_For_Pid(std::int32_t pid, std::uint64_t* process) override {
+    R("Get_Process_For_Pid");
+    if (std::find(resolvable_Pids.begin(), resolvable_Pids.end(), pid) == resolvable_Pids.end()) return -600;
+    if (process) *process = static_cast<std::uint64_t>(pid);
+    return 0;
+  }
+  int Set_Front_Process(std::uint64_t process) override {
+    raised.push_back(process);
+    return raise_Result;
+  }
 };
 
 }  // namespace application_test

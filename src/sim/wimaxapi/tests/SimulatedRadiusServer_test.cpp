@@ -1,10 +1,15 @@
 // The simulated world's RADIUS server: hostapd with certificates made at the first start, private
-// files, a fresh secret at each start, reuse of the certificates, stopped with its object; and the
-// scenario's RADIUS settings applied to the chip.
+// files, a fresh secret at each start, reuse of the certificates, stopped with its object; started
+// in the background and waited for at first use; and the scenario's RADIUS settings applied to the
+// chip.
 #include "sim/wimaxapi/SimulatedRadiusServer.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "sim/wimaxapi/RadiusClient.h"
 #include "support/TempFolder.h"
@@ -64,6 +69,55 @@ TEST(SimulatedRadiusServer, StartsHostapdWithPrivateCertificatesAndStopsWithItsO
   ASSERT_TRUE(fnd::files::readFile(again->caPath(), ca));
   EXPECT_EQ(ca, firstCA);
   EXPECT_NE(again->secret(), firstSecret);
+}
+
+// The hostapd processes started with the configuration in `folder`.
+std::vector<pid_t> Hostapds_Of(const std::string& folder) {
+  std::vector<pid_t> pids;
+  std::vector<std::string> names;
+  fnd::files::enumerate("/proc", false, names);
+  for (const std::string& n : names) {
+    if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+    fnd::Bytes cmdline;
+    if (!fnd::files::readFile("/proc/" + n + "/cmdline", cmdline)) continue;
+    if (fnd::stringOf(cmdline).find(folder + "/hostapd.conf") != std::string::npos) pids.push_back(std::stoi(n));
+  }
+  return pids;
+}
+
+TEST(SimulatedRadiusServer, LaunchedInTheBackgroundItServesOnceWaitedFor) {
+  testsupport::TempFolder base{"radius-launch"};
+  const std::string folder = base / "SimulatedRadius";
+  // Case 1: waited for as it comes up; case 2: its port is taken before hostapd binds it (hostapd
+  // needs milliseconds to get there), so it ends: it is started again on another port.
+  for (bool port_Taken : {false, true}) {
+    SCOPED_TRACE(port_Taken ? "port taken" : "coming up");
+    fnd::Status error;
+    std::unique_ptr<SimulatedRadiusServer> server = SimulatedRadiusServer::launch(folder, &error);
+    ASSERT_TRUE(server) << error.message;
+    const uint16_t first_Port = server->port();
+    ASSERT_NE(first_Port, 0);
+    int taker = -1;
+    if (port_Taken) {
+      taker = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_ANY);
+      a.sin_port = htons(first_Port);
+      ASSERT_EQ(::bind(taker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    ASSERT_TRUE(server->waitUntilServing(&error)) << error.message;
+    EXPECT_TRUE(server->waitUntilServing());  // once serving, at once
+    if (port_Taken) EXPECT_NE(server->port(), first_Port);
+    else EXPECT_EQ(server->port(), first_Port);
+    RadiusClient client("127.0.0.1", server->port(), server->secret());
+    RadiusAnswer a = client.exchange("001DE1102030@sim", Identity(), {}, "00-1D-E1-10-20-30");
+    EXPECT_EQ(a.code, RadiusAnswer::Code::Challenge);
+    EXPECT_EQ(Hostapds_Of(folder).size(), 1u);
+    if (taker >= 0) ::close(taker);
+  }
+  // None is left running once the objects are gone.
+  EXPECT_TRUE(Hostapds_Of(folder).empty());
 }
 
 TEST(SimulatedRadiusServer, ScenarioSettingsForAnOutsideServer) {

@@ -57,8 +57,9 @@ inline void Show_Technology_Panel(skin::Skinnable_Window_View& view, Technology_
   view.Change_State_Via_Enum_For_Image_In_Panel(std::string(k::k_Maximize), 3);
   view.Change_State_Via_Enum_For_Image_In_Panel(std::string(k::k_My_Account), panel == Technology_Panel::Panel_4G ? 1 : 0);
   view.Change_State_Via_Enum_For_Image_In_Panel(std::string(k::k_Fuel_Guage), panel == Technology_Panel::Panel_4G ? 1 : 0);
+  // The connected 4G panel's button offers to disconnect (state 9, as the main window sets it).
   for (auto key : k::k_Wimax_Connect)
-    view.Change_State_Via_Enum_For_Image_In_Panel(std::string(key), panel == Technology_Panel::Panel_4G ? 4 : 1);
+    view.Change_State_Via_Enum_For_Image_In_Panel(std::string(key), panel == Technology_Panel::Panel_4G ? 9 : 1);
   for (auto key : k::k_Gprs_Connect)
     view.Change_State_Via_Enum_For_Image_In_Panel(std::string(key), panel == Technology_Panel::No_Device ? 0 : 1);
   std::string meter;

@@ -1,0 +1,108 @@
+#pragma once
+// Main_Window_Parts: what the controller's window placement, zoom, web areas, status menu and
+// connect toggles ask of the objects around the main window: its view (Window_Backpanel_View) and
+// back panel (Window_Backpanel), the launch drawer, the device manager with the interface tree and
+// the GPS manager, the settings store and the desktop's system tray. The controller decides what
+// happens and in which order; these operations only carry it out.
+//
+// Every operation has a harmless default: no view, no drawer, no device, no tray, nothing stored.
+// Linux_Main_Window_Parts is the real one; tests use a recording fake.
+// Main thread only.
+
+#include <optional>
+#include <string>
+
+#include "skin/Skin_Geometry.h"
+
+namespace application {
+
+// A device as the connect toggles see it.
+struct Toggle_Device_State {
+  bool present = false;
+  std::string category;  // `getHardwareCatagory` ("CDMA Devices", "WiMAX", ...)
+  bool connected = false;
+};
+
+// The attached device of one category as the 3G/4G in-use toggles see it.
+struct Attached_Device_State {
+  bool present = false;
+  bool dual_Mode = false;         // `supportsDualMode`
+  bool has_Node = false;          // a node in the interface tree
+  bool node_In_Use = false;       // the node's `isChildInUse`
+  bool disabled_Setting = false;  // `isDeviceDisabledSettingSet`
+  bool sleeping = false;          // `isSleeping`
+};
+
+class Main_Window_Parts {
+ public:
+  virtual ~Main_Window_Parts() = default;
+
+  // ---------------------------------------------------------------- the main window view
+  virtual bool Has_View() { return false; }
+  // `Get_Encompasing_Unscaled_Window_Shape_Size`; nullopt without a view.
+  virtual std::optional<skin::Skin_Size> View_Unscaled_Window_Shape_Size() { return std::nullopt; }
+  virtual void View_Reset_Tracking_Rect(bool assume_Inside) {}
+  virtual void View_Store_Exact_Minimum_Contents(skin::Skin_Size size) {}
+  virtual void View_Reset_Content_Size(skin::Skin_Size size) {}
+  virtual void View_Reset_Bounds_Rect_To_Superview(int how) {}
+  virtual void View_Set_Redisplay_Needed() {}
+  virtual void View_Redisplay() {}
+  virtual bool View_Remain_Hidden() { return false; }
+  virtual void View_Set_Remain_Hidden(bool hidden) {}
+
+  // ---------------------------------------------------------------- the launch drawer
+  virtual bool Has_Drawer_Manager() { return false; }
+  virtual bool Drawer_Attached() { return false; }
+  virtual void Drawer_Set_Bottom_Offsets() {}
+  virtual void Drawer_Change_Window_Opacity(float opacity) {}
+  virtual void Drawer_Reset_Content_Size() {}
+  virtual void Drawer_Set_Redisplay_Needed() {}
+
+  // ---------------------------------------------------------------- the web sections of the back panel
+  virtual bool Shows_Middle_Window_Section() { return false; }
+  virtual bool Shows_Bottom_Window_Section() { return false; }
+  virtual void Set_Shows_Middle_Window_Section(bool show) {}
+  virtual void Set_Shows_Bottom_Window_Section(bool show) {}
+  virtual void Connect_Web_View_Items() {}
+  // `Reposition_Skin_Service_Panels_For_Window_Reshape` then
+  // `Change_State_Via_Enum_For_All_Service_Panels`.
+  virtual void Reposition_And_Restate_Service_Panels() {}
+  // `refreshAdvertWebViewItem:`.
+  virtual void Refresh_Advert_Web_View_Item(bool show) {}
+
+  // ---------------------------------------------------------------- devices
+  // The device manager's current device.
+  virtual Toggle_Device_State Current_Device() { return {}; }
+  // `userConnect` (with its refusals), `userDisconnect:`, `setUserConnectPending:`.
+  virtual void User_Connect() {}
+  virtual void User_Disconnect() {}
+  virtual void Set_User_Connect_Pending(const std::string& category) {}
+  // The connect button's action (`userConnect:`); false without a device manager.
+  virtual bool Connect_Button_Action() { return false; }
+  // The attached device of `category`; `without_Dual_Mode` skips dual-mode devices.
+  virtual Attached_Device_State Attached_Device(const std::string& category, bool without_Dual_Mode) { return {}; }
+  // Whether a dual-mode device serves `category`.
+  virtual bool Dual_Mode_Device_Serves(const std::string& category) { return false; }
+  // Sets the in-use flag of that device's node (`setChildInUse:`).
+  virtual void Set_Attached_Device_In_Use(const std::string& category, bool without_Dual_Mode, bool in_Use) {}
+  virtual void Wake_Attached_Device(const std::string& category) {}
+  // The GPS manager's `setCurrentGPSDevice:` (true) or `clearCurrentGPSDevice:` (false) with that device.
+  virtual void Set_Attached_Device_As_GPS_Device(const std::string& category, bool without_Dual_Mode, bool current) {}
+  // The interface tree's `anyValidConnectionCheckingCurrentTechnology:checkDisabledInterfaces:` YES, YES.
+  virtual bool Any_Valid_Connection() { return false; }
+
+  // ---------------------------------------------------------------- settings store
+  virtual void changeWindowZoom(float zoom) {}
+  virtual void changeWindowTranslucency(float translucency) {}
+  virtual void changeWindowDesiredLocation(float offset_X, float offset_Y) {}
+
+  // ---------------------------------------------------------------- desktop
+  // Whether the desktop shows a system tray (the status bar's place here).
+  virtual bool System_Tray_Available() { return false; }
+  // The user's "Show Status In Menubar" setting (absent: shown).
+  virtual bool Status_Item_Wanted() { return true; }
+  // Opens an http or https address in the browser; false when it could not be opened.
+  virtual bool Open_Web_Address(const std::string& url) { return false; }
+};
+
+}  // namespace application

@@ -1,0 +1,55 @@
+#include "skin/Skin_Scaled_Art_Cache.h"
+
+#include <QPainter>
+#include <QTransform>
+#include <cmath>
+
+namespace skin {
+namespace {
+
+bool Whole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+
+}  // namespace
+
+void Skin_Scaled_Art_Cache::Draw(QPainter& painter, const QRectF& target, const QImage& art, const QRectF& source,
+                                 const QRectF& drawn) {
+  if (art.isNull() || target.width() <= 0 || target.height() <= 0 || source.width() <= 0 || source.height() <= 0)
+    return;
+  // The drawn part's share of the source, in the same proportion as the painter would take it.
+  const double kx = source.width() / target.width(), ky = source.height() / target.height();
+  const QRectF drawn_Source(source.x() + (drawn.x() - target.x()) * kx, source.y() + (drawn.y() - target.y()) * ky,
+                            drawn.width() * kx, drawn.height() * ky);
+  const QTransform device = painter.deviceTransform();
+  const QRectF device_Target = device.mapRect(target);
+  const bool same_Size = std::fabs(device_Target.width() - source.width()) < 0.01 &&
+                         std::fabs(device_Target.height() - source.height()) < 0.01;
+  const bool whole_Source =
+      Whole(source.x()) && Whole(source.y()) && Whole(source.width()) && Whole(source.height());
+  const QSize size(int(std::lround(device_Target.width())), int(std::lround(device_Target.height())));
+  if (same_Size || !whole_Source || device.type() > QTransform::TxScale || size.isEmpty()) {
+    painter.drawImage(drawn, art, drawn_Source);
+    return;
+  }
+  const QRect part(int(std::lround(source.x())), int(std::lround(source.y())), int(std::lround(source.width())),
+                   int(std::lround(source.height())));
+  const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+  const Key key{art.cacheKey(), part.x(), part.y(), part.width(), part.height(), size.width(), size.height(), smooth};
+  auto it = scaled.find(key);
+  if (it == scaled.end()) {
+    if (scaled.size() >= kMost_Images) scaled.clear();
+    QImage made = art.copy(part).scaled(size, Qt::IgnoreAspectRatio,
+                                        smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    if (made.isNull()) {
+      painter.drawImage(drawn, art, drawn_Source);
+      return;
+    }
+    it = scaled.emplace(key, std::move(made)).first;
+  }
+  const QImage& image = it->second;
+  const double fx = image.width() / target.width(), fy = image.height() / target.height();
+  painter.drawImage(drawn, image,
+                    QRectF((drawn.x() - target.x()) * fx, (drawn.y() - target.y()) * fy, drawn.width() * fx,
+                           drawn.height() * fy));
+}
+
+}  // namespace skin

@@ -1,0 +1,38 @@
+#pragma once
+// Skin_Scaled_Art_Cache: art that a view draws at another size than its own (a resized window,
+// art at twice the skin size on a normal screen) is scaled once and then copied, instead of being
+// scaled again by the painter on every paint. Each scaled image is kept for its art (by the art's
+// cache key), the part of the art drawn and the size in device pixels it is drawn at; the view
+// clears the cache when its size changes, and the cache empties itself when it holds too many
+// images. Art drawn at its own size, parts of art that do not lie on whole pixels, and painters
+// that rotate or shear go straight to the painter, as before.
+
+#include <QImage>
+#include <QRectF>
+#include <cstdint>
+#include <map>
+#include <tuple>
+
+class QPainter;
+
+namespace skin {
+
+class Skin_Scaled_Art_Cache {
+ public:
+  // Draws the `source` part of `art` (art pixels, origin top left) as if it filled `target`
+  // (painter coordinates), but only its `drawn` part (a part of `target`): the painter's clip and
+  // composition mode apply as to any draw. The scaling follows the painter's smooth-pixmap hint.
+  void Draw(QPainter& painter, const QRectF& target, const QImage& art, const QRectF& source, const QRectF& drawn);
+  void Clear() { scaled.clear(); }
+  // Scaled images held.
+  std::size_t Count() const { return scaled.size(); }
+
+  // Beyond this many images the cache starts afresh (art changes, state swaps).
+  static constexpr std::size_t kMost_Images = 96;
+
+ private:
+  using Key = std::tuple<qint64, int, int, int, int, int, int, bool>;
+  std::map<Key, QImage> scaled;
+};
+
+}  // namespace skin

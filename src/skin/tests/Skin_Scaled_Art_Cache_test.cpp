@@ -1,0 +1,107 @@
+// Art drawn at another size than its own: scaled once and reused, drawn where the painter would
+// draw it (whole, in part, from a filmstrip slice), and straight to the painter when no scaling
+// is needed.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "skin/Skin_Scaled_Art_Cache.h"
+
+using skin::Skin_Scaled_Art_Cache;
+
+namespace {
+
+const QRgb kBackground = qRgb(1, 2, 3);
+const QRgb kQuadrant[4] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(200, 200, 0)};
+
+// 40 × 40 art of four 20 × 20 quadrants: top left, top right, bottom left, bottom right.
+QImage Quadrants() {
+  QImage art(40, 40, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) art.setPixel(x, y, kQuadrant[(y >= 20 ? 2 : 0) + (x >= 20 ? 1 : 0)]);
+  return art;
+}
+
+QImage Canvas() {
+  QImage c(120, 120, QImage::Format_ARGB32_Premultiplied);
+  c.fill(kBackground);
+  return c;
+}
+
+// The colour the art has at the centre of each quarter of `target`, as drawn from `source`.
+QRgb Expected_At(const QRectF& target, const QRectF& source, QPointF p) {
+  const double ax = source.x() + (p.x() - target.x()) * source.width() / target.width();
+  const double ay = source.y() + (p.y() - target.y()) * source.height() / target.height();
+  return kQuadrant[(ay >= 20 ? 2 : 0) + (ax >= 20 ? 1 : 0)];
+}
+
+TEST(ScaledArt, DrawsWhereThePainterWouldAndScalesOnlyWhenNeeded) {
+  struct Case {
+    const char* what;
+    QRectF target, source, drawn;
+    double painter_Scale;
+    bool smooth;
+    std::size_t scaled_Images;
+  } cases[] = {
+      {"own size", {10, 10, 40, 40}, {0, 0, 40, 40}, {10, 10, 40, 40}, 1, false, 0},
+      {"twice the size", {0, 0, 80, 80}, {0, 0, 40, 40}, {0, 0, 80, 80}, 1, false, 1},
+      {"half the size, smooth", {5, 5, 20, 20}, {0, 0, 40, 40}, {5, 5, 20, 20}, 1, true, 1},
+      {"bottom slice of a filmstrip", {10, 10, 80, 40}, {0, 20, 40, 20}, {10, 10, 80, 40}, 1, false, 1},
+      {"right half drawn only", {0, 0, 80, 80}, {0, 0, 40, 40}, {40, 0, 40, 80}, 1, false, 1},
+      {"lower part drawn only, slice", {8, 8, 60, 30}, {0, 20, 40, 20}, {8, 20, 60, 18}, 1, false, 1},
+      {"source off whole pixels", {0, 0, 80, 78}, {0, 0, 40, 39.5}, {0, 0, 80, 78}, 1, false, 0},
+      {"double art on a double-density painter", {0, 0, 20, 20}, {0, 0, 40, 40}, {0, 0, 20, 20}, 2, false, 0},
+      {"art on a double-density painter", {0, 0, 40, 40}, {0, 0, 40, 40}, {0, 0, 40, 40}, 2, false, 1},
+  };
+  const QImage art = Quadrants();
+  for (const auto& c : cases) {
+    Skin_Scaled_Art_Cache cache;
+    QImage canvas = Canvas();
+    for (int round = 0; round < 2; ++round) {
+      QPainter p(&canvas);
+      p.scale(c.painter_Scale, c.painter_Scale);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, c.smooth);
+      cache.Draw(p, c.target, art, c.source, c.drawn);
+    }
+    EXPECT_EQ(cache.Count(), c.scaled_Images) << c.what << ": one scaled image, reused";
+    // Samples inside each quarter of the drawn part (away from the quadrant edges) and just
+    // outside it.
+    for (double fx : {0.2, 0.45, 0.55, 0.8})
+      for (double fy : {0.2, 0.45, 0.55, 0.8}) {
+        const QPointF at(c.drawn.x() + fx * c.drawn.width(), c.drawn.y() + fy * c.drawn.height());
+        const QPoint device((at * c.painter_Scale).toPoint());
+        const double ax = c.source.x() + (at.x() - c.target.x()) * c.source.width() / c.target.width();
+        const double ay = c.source.y() + (at.y() - c.target.y()) * c.source.height() / c.target.height();
+        if (std::abs(ax - 20) < 2 || std::abs(ay - 20) < 2) continue;  // on a quadrant edge
+        EXPECT_EQ(canvas.pixel(device), Expected_At(c.target, c.source, at)) << c.what << " at " << at.x() << "," << at.y();
+      }
+    const QPointF outside[] = {c.drawn.topLeft() - QPointF(2, 2), c.drawn.bottomRight() + QPointF(2, 2)};
+    for (QPointF o : outside) {
+      const QPoint device((o * c.painter_Scale).toPoint());
+      if (canvas.rect().contains(device) && !c.drawn.contains(o))
+        EXPECT_EQ(canvas.pixel(device), kBackground) << c.what << ": nothing drawn outside the drawn part";
+    }
+  }
+}
+
+TEST(ScaledArt, NewSizesAndNewArtAreScaledAnewWithinABound) {
+  Skin_Scaled_Art_Cache cache;
+  QImage canvas = Canvas();
+  QPainter p(&canvas);
+  const QImage art = Quadrants();
+  cache.Draw(p, {0, 0, 80, 80}, art, {0, 0, 40, 40}, {0, 0, 80, 80});
+  cache.Draw(p, {0, 0, 60, 60}, art, {0, 0, 40, 40}, {0, 0, 60, 60});
+  EXPECT_EQ(cache.Count(), 2u);
+  QImage other = art.copy();
+  other.fill(Qt::white);
+  cache.Draw(p, {0, 0, 80, 80}, other, {0, 0, 40, 40}, {0, 0, 80, 80});
+  EXPECT_EQ(cache.Count(), 3u) << "other art at the same size is other pixels";
+  EXPECT_EQ(canvas.pixel(10, 10), qRgb(255, 255, 255));
+  for (int size = 41; size < 41 + int(Skin_Scaled_Art_Cache::kMost_Images) * 2; ++size)
+    cache.Draw(p, {0, 0, double(size), double(size)}, art, {0, 0, 40, 40}, {0, 0, double(size), double(size)});
+  EXPECT_LE(cache.Count(), Skin_Scaled_Art_Cache::kMost_Images);
+  cache.Clear();
+  EXPECT_EQ(cache.Count(), 0u);
+}
+
+}  // namespace
