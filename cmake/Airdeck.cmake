@@ -29,6 +29,9 @@ function(airdeck_area_tests lib)
     target_link_libraries(${target} PRIVATE ${lib} ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${target} PRIVATE ${AIRDECK_SRC_ROOT} ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     set(test_home ${CMAKE_BINARY_DIR}/test-home/${target})
+    # Made here, open to others: a folder Qt makes on its own (for XDG_RUNTIME_DIR) gets mode 0700
+    # with every missing parent, which shuts out the other users some tests run as.
+    file(MAKE_DIRECTORY ${test_home})
     set(env
       AIRDECK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}
       AIRDECK_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}

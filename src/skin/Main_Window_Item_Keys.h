@@ -75,6 +75,11 @@ inline constexpr std::string_view k_Received_Icon = "image:cdma grouping:GPRS re
 inline constexpr std::string_view k_Sent_Icon = "image:cdma grouping:GPRS senticon";
 inline constexpr std::string_view k_Total_Icon = "image:cdma grouping:GPRS totalicon";
 inline constexpr std::string_view k_Details_Background = "image:cdma grouping:GPRS_Background";
+// The byte counts of a WiMAX modem, and a cell modem's total while it is connected.
+inline constexpr std::string_view k_Wimax_Bytes_Received = "text:cdma grouping:wimaxui received";
+inline constexpr std::string_view k_Wimax_Bytes_Sent = "text:cdma grouping:wimaxui sent";
+inline constexpr std::string_view k_Wimax_Bytes_Total = "text:cdma grouping:wimaxui total";
+inline constexpr std::string_view k_Mobile_Transferred = "text:cdma grouping:Mobile Transferred";
 
 // Partial end keys: the connect buttons and the signal meters of either technology.
 inline constexpr std::string_view k_Wimax_Connect_End = ":wimaxui Connect";
@@ -83,7 +88,7 @@ inline constexpr std::string_view k_Wimax_Signal_End = ":wimaxui Signal_Strength
 inline constexpr std::string_view k_Gprs_Signal_End = ":gprs Signal_Strength";
 
 // Every whole key above.
-inline constexpr std::array<std::string_view, 48> k_All_Whole_Keys = {
+inline constexpr std::array<std::string_view, 52> k_All_Whole_Keys = {
     k_Close, k_Minimize, k_Maximize, k_My_Account, k_Fuel_Guage, k_Wimax_Tab, k_Gprs_Tab_Top, k_Gprs_Tab_Bottom,
     k_Top_Tab_Background, k_Bottom_Tab_Background,
     k_Gprs_Connect[0], k_Gprs_Connect[1], k_Gprs_Connect[2], k_Gprs_Connect[3],
@@ -93,7 +98,8 @@ inline constexpr std::array<std::string_view, 48> k_All_Whole_Keys = {
     k_Wifi_Status[0], k_Wifi_Status[1], k_Wifi_Status[2],
     k_Wimax_Time, k_Wimax_Time_Alternate, k_Gprs_Time, k_Gprs_Time_Alternate, k_Roaming_Wimax_Pane, k_Roaming,
     k_Bytes_Received, k_Bytes_Sent, k_Bytes_Total, k_Signal_Value, k_Time_Icon, k_Connection_Icon, k_Received_Icon,
-    k_Sent_Icon, k_Total_Icon, k_Details_Background};
+    k_Sent_Icon, k_Total_Icon, k_Details_Background, k_Wimax_Bytes_Received, k_Wimax_Bytes_Sent, k_Wimax_Bytes_Total,
+    k_Mobile_Transferred};
 inline constexpr std::array<std::string_view, 4> k_All_Partial_End_Keys = {k_Wimax_Connect_End, k_Gprs_Connect_End,
                                                                           k_Wimax_Signal_End, k_Gprs_Signal_End};
 

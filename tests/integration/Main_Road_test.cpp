@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -42,6 +44,7 @@
 #include "privhelper/tests/HelperProcess.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
+#include "skin/Main_Window_Item_Keys.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Skinnable_Window_View.h"
 #include "skin/tests/support/Xvfb_Display.h"
@@ -147,6 +150,30 @@ std::string Visible_Text(application::Linux_Controller_Parts& parts, application
   }
   return "";
 }
+
+// A byte count as the window shows it ("0 B", "512 B", "118.0 KB", "1.5 MB", "2.0 GB") in bytes;
+// nullopt for any other text.
+std::optional<double> Byte_Count(const std::string& text) {
+  static const std::regex shape(R"(^([0-9]+|[0-9]+\.[0-9]) (B|KB|MB|GB)$)");
+  std::smatch m;
+  if (!std::regex_match(text, m, shape)) return std::nullopt;
+  if (m[2] == "B" && m[1].str().find('.') != std::string::npos) return std::nullopt;
+  const double unit = m[2] == "B" ? 1 : m[2] == "KB" ? 1024.0 : m[2] == "MB" ? 1048576.0 : 1073741824.0;
+  return std::stod(m[1].str()) * unit;
+}
+
+// The three byte counts of the connection details row (received, sent, total).
+struct Byte_Counts {
+  std::string received, sent, total;
+  // All three are byte counts and the total is the sum of the others (within their rounding).
+  bool Formatted() const {
+    auto r = Byte_Count(received), s = Byte_Count(sent), t = Byte_Count(total);
+    if (!r || !s || !t) return false;
+    const double slack = 0.06 * std::max({*r, *s, *t}) + 1;
+    return *t + slack >= *r + *s && *t <= *r + *s + slack;
+  }
+  double Received() const { return Byte_Count(received).value_or(-1); }
+};
 
 // The visible image button whose key ends in `end`, or nullptr.
 skin::Bitmap_Skin_Object* Visible_Button(application::Linux_Controller_Parts& parts, const std::string& end) {
@@ -358,10 +385,36 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
                 Label(Visible_Button(parts, "wimaxui Connect")).c_str());
     EXPECT_EQ(status.rfind("Connected to ", 0), 0u) << status;
     ASSERT_FALSE(time_Before.empty());
+    // The byte counts of the connection show in the details row, and the simulated link carries
+    // traffic: once the modem's statistics report it, the received count is above zero.
+    auto counts = [&] {
+      return Byte_Counts{Visible_Text(parts, controller, "wimaxui received"), Visible_Text(parts, controller, "wimaxui sent"),
+                         Visible_Text(parts, controller, "wimaxui total")};
+    };
+    Byte_Counts first;
+    EXPECT_TRUE(Serve_Until([&] {
+      first = counts();
+      return first.Formatted() && first.Received() > 0;
+    }, 10.0)) << "the byte counts show \"" << first.received << "\", \"" << first.sent << "\", \"" << first.total << "\"";
+    std::printf("connected: received \"%s\", sent \"%s\", total \"%s\"\n", first.received.c_str(), first.sent.c_str(),
+                first.total.c_str());
+    // So does the clock's icon beside the connection time.
+    auto* clock_Icon = dynamic_cast<skin::Bitmap_Skin_Object*>(
+        View(parts)->Get_Item_Item_Via_Key(std::string(skin::main_window_keys::k_Time_Icon)).get());
+    ASSERT_NE(clock_Icon, nullptr);
+    EXPECT_FALSE(clock_Icon->Get_Hidden_From_Drawing_Status()) << "the clock icon is hidden while connected";
     EXPECT_TRUE(Shot(window, "4_connected"));
     // The connection clock runs.
     Serve_Until([] { return false; }, 2.5);
     EXPECT_NE(Visible_Text(parts, controller, "wimaxui Time"), time_Before) << "the connection clock stands still";
+    // The byte counts grow with the link's traffic (the modem reports it every 3 s).
+    Byte_Counts later;
+    EXPECT_TRUE(Serve_Until([&] {
+      later = counts();
+      return later.Formatted() && later.Received() > first.Received();
+    }, 10.0)) << "the byte counts stand still at \"" << later.received << "\", \"" << later.sent << "\", \"" << later.total << "\"";
+    std::printf("later: received \"%s\", sent \"%s\", total \"%s\"\n", later.received.c_str(), later.sent.c_str(),
+                later.total.c_str());
     EXPECT_TRUE(parts.Ready_Device().connected);
     for (const std::string& a : unexpected_Alerts) ADD_FAILURE() << "unexpected alert: " << a;
     unexpected_Alerts.clear();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -97,6 +98,15 @@ void Label(QPainter& p, QRectF r, const QString& text, double pixels, QColor col
   p.setFont(Font(pixels, bold));
   p.setPen(color);
   p.drawText(r, Qt::AlignCenter, text);
+}
+
+// A label that keeps inside its shape: drawn at `pixels`, or at the largest smaller size at which
+// it fits the width of `r` less `margin` on either side (long labels on narrow buttons).
+void Fitted_Label(QPainter& p, QRectF r, const QString& text, int pixels, QColor color, double margin) {
+  const double room = r.width() - 2 * margin;
+  int size = pixels;
+  while (size > 8 && QFontMetricsF(Font(size)).horizontalAdvance(text) > room) --size;
+  Label(p, r, text, size, color);
 }
 
 std::vector<Art> All_Art() {
@@ -232,14 +242,17 @@ std::vector<Art> All_Art() {
                  if (s == 3 || s == 7 || s == 11 || s == 15) fill = fill.darker(125);
                  const QRectF r(2, 2, 106, 30);
                  Rounded(p, r, 15, Vertical(r, fill.lighter(125), fill.darker(115)), fill.darker(160), 1.5);
-                 Label(p, r, labels[s], 14, s == 0 ? QColor(170, 175, 185) : QColor(Qt::white));
+                 // Long labels ("Disconnecting") shrink to stay clear of the rim at the rounded ends.
+                 Fitted_Label(p, r, labels[s], 14, s == 0 ? QColor(170, 175, 185) : QColor(Qt::white), 8);
                }};
   };
   art.push_back(connect("connect_4g", QColor(40, 140, 230)));
   art.push_back(connect("connect_3g", QColor(30, 160, 110)));
   // Small icons.
-  auto icon = [](const char* name, int kind) {
-    return Art{name, 14, 14, 1, false, [kind](QPainter& p, int) {
+  // Small icons; a two-state icon draws nothing in its first (hidden) state.
+  auto icon = [](const char* name, int kind, int states = 1) {
+    return Art{name, 14, 14, states, false, [kind, states](QPainter& p, int s) {
+                 if (states > 1 && s == 0) return;
                  p.setPen(QPen(QColor(170, 200, 240), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                  p.setBrush(Qt::NoBrush);
                  switch (kind) {
@@ -270,7 +283,7 @@ std::vector<Art> All_Art() {
                  }
                }};
   };
-  art.push_back(icon("icon_time", 0));
+  art.push_back(icon("icon_time", 0, 2));  // hidden, shown (while connected)
   art.push_back(icon("icon_connection", 1));
   art.push_back(icon("icon_received", 2));
   art.push_back(icon("icon_sent", 3));

@@ -11,6 +11,13 @@ constexpr int32_t kOffTheAir = -125;
 
 void putS32(std::vector<uint8_t>& out, size_t offset, int32_t v) { putU32(out, offset, static_cast<uint32_t>(v)); }
 
+// A 32-bit chip counter: the base count plus what `rate` bytes a second carried in `seconds`,
+// wrapping as the chip's counters do.
+uint32_t carried(uint32_t base, uint32_t rate, double seconds) {
+  const auto bytes = static_cast<uint64_t>(static_cast<double>(rate) * seconds);
+  return static_cast<uint32_t>(base + bytes);
+}
+
 }  // namespace
 
 std::shared_ptr<SimulatedNetwork> SimulatedNetwork::install(SimulatedChip& chip) {
@@ -51,6 +58,7 @@ std::vector<SimBaseStation> SimulatedNetwork::baseStations() const {
 
 void SimulatedNetwork::setTime(double seconds) {
   std::lock_guard<std::mutex> lock(mMutex);
+  if (mSynced && seconds > mTime) mLinkSeconds += seconds - mTime;
   mTime = seconds;
 }
 
@@ -149,6 +157,11 @@ std::vector<uint8_t> SimulatedNetwork::statisticsRecord() const {
 bool SimulatedNetwork::isSynced() const {
   std::lock_guard<std::mutex> lock(mMutex);
   return mSynced;
+}
+
+double SimulatedNetwork::linkSeconds() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mLinkSeconds;
 }
 
 std::optional<SimBaseStation> SimulatedNetwork::servingStation() const {
@@ -321,8 +334,8 @@ std::vector<uint8_t> SimulatedNetwork::statisticsRecordLocked() const {
   putU32(r, 176, mTraffic.controlPacketsToHost);
   putU32(r, 188, mTraffic.managementPacketsTransmitted);
   putU32(r, 192, mTraffic.managementPacketsReceived);
-  putU32(r, 204, mTraffic.bytesFromHost);
-  putU32(r, 208, mTraffic.bytesToHost);
+  putU32(r, 204, carried(mTraffic.bytesFromHost, mTraffic.bytesFromHostPerSecond, mLinkSeconds));
+  putU32(r, 208, carried(mTraffic.bytesToHost, mTraffic.bytesToHostPerSecond, mLinkSeconds));
   r[234] = static_cast<uint8_t>(mTraffic.txPower);
   if (s) std::memcpy(r.data() + 244, s->bsid, 6);
   putU32(r, 944, mSynced ? 7 : 4);

@@ -14,6 +14,10 @@
 //   3/1  sync down              -> 2/2 entry status 3 and 2/5 link status 3; not synced any more
 //   17/1 statistics period      -> 17/1 one statistics record now (period 0 stops the reports,
 //                                  another period starts them: emitStatistics() then reports)
+//                                  The record's byte counters are the traffic's base counts plus
+//                                  what the link has carried at the traffic's rates during the
+//                                  network time it was synced (32-bit counters that wrap, as the
+//                                  chip's do).
 //   17/2 statistics reset       -> 17/2 with the reset status (default 1)
 //   30/5 shutdown-mode status   -> 30/5 with the status value (0: in shutdown mode)
 //   30/1 shutdown               -> 30/1
@@ -64,6 +68,9 @@ struct SimTraffic {
   uint32_t managementPacketsReceived = 0;
   uint32_t bytesFromHost = 0;
   uint32_t bytesToHost = 0;
+  // Bytes a second the link carries while synced (up from the host, down to it).
+  uint32_t bytesFromHostPerSecond = 0;
+  uint32_t bytesToHostPerSecond = 0;
   uint32_t downlinkRate = 0;
   uint32_t uplinkRate = 0;
   int8_t txPower = 0;
@@ -77,7 +84,8 @@ class SimulatedNetwork {
   void setBaseStations(std::vector<SimBaseStation> stations);
   void addBaseStation(const SimBaseStation& station);
   std::vector<SimBaseStation> baseStations() const;
-  // Network time: station values follow their changes.
+  // Network time: station values follow their changes, and while the link is synced a move
+  // forward counts as time the link carries traffic (a move backwards counts nothing).
   void setTime(double seconds);
   double time() const;
   // The station's values at the current time.
@@ -107,6 +115,8 @@ class SimulatedNetwork {
 
   // Sync and link state.
   bool isSynced() const;
+  // Network time during which the link was synced.
+  double linkSeconds() const;
   // The station synced to; nullopt when none.
   std::optional<SimBaseStation> servingStation() const;
   // Makes a station the serving one without a sync request (the chip camping on it).
@@ -144,6 +154,7 @@ class SimulatedNetwork {
   std::optional<uint32_t> mScanModeOverride;
   bool mScanModeSilent = false;
   SimTraffic mTraffic;
+  double mLinkSeconds = 0;
   uint32_t mResetStatus = 1;
   uint32_t mStatsPeriod = 0;
   std::optional<size_t> mServing;

@@ -27,6 +27,7 @@ std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::start(const fnd::V
   SimulatedChip& chip = SimulatedChip::instance();
   world->mNetwork = SimulatedNetwork::install(chip);
   std::vector<std::string> skipped = applyWiMAXScenario(section, *world->mNetwork);
+  world->mNetworkTime = std::make_unique<Network_Time_Driver>(world->mNetwork, fnd::RunLoop::current());
   world->mRadius = installSimulatedRadiusWorld(chip, section, radiusFolder);
   skipped.insert(skipped.end(), world->mRadius.problems.begin(), world->mRadius.problems.end());
   if (std::optional<std::string> s = section["Interface"].getString()) world->mInterface = *s;
@@ -41,6 +42,7 @@ std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::start(const fnd::V
 }
 
 Simulated_WiMAX_World::~Simulated_WiMAX_World() {
+  mNetworkTime.reset();
   if (mRadius.authenticator) mRadius.authenticator->setOnAdmitted(nullptr);
 }
 

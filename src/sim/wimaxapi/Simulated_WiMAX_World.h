@@ -8,14 +8,19 @@
 // default "wmx0"): State:/Network/Service/<id>/IPv4 with "Address" (default "10.64.0.2") and
 // "Router" (default "10.64.0.1") of the section, as the interface's DHCP would.
 //
+// The network runs in the time of the run loop that started the world (Network_Time_Driver.h): its
+// signal changes happen, the synced link carries the scenario's traffic, and the chip reports its
+// statistics each period the host asked for.
+//
 // The program starts it once at start-up, adds caPath() to the WiMAX trust anchors
 // (WiMAX_Trust_Anchors::addSimulatedWorldAnchor) and keeps it until exit; its destructor stops the
-// RADIUS server.
+// network's time and the RADIUS server.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/wimaxapi/Network_Time_Driver.h"
 #include "sim/wimaxapi/SimulatedNetwork.h"
 #include "sim/wimaxapi/SimulatedRadiusServer.h"
 
@@ -41,6 +46,7 @@ class Simulated_WiMAX_World {
  private:
   Simulated_WiMAX_World() = default;
   std::shared_ptr<SimulatedNetwork> mNetwork;
+  std::unique_ptr<Network_Time_Driver> mNetworkTime;
   Simulated_Radius_World mRadius;
   std::string mInterface = "wmx0";
   std::string mAddress = "10.64.0.2";

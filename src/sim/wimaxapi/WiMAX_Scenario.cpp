@@ -71,6 +71,8 @@ std::vector<std::string> applyWiMAXScenario(const fnd::Value& section, Simulated
     traffic.managementPacketsReceived = u32(t["ManagementPacketsReceived"]);
     traffic.bytesFromHost = u32(t["BytesFromHost"]);
     traffic.bytesToHost = u32(t["BytesToHost"]);
+    traffic.bytesFromHostPerSecond = u32(t["BytesFromHostPerSecond"]);
+    traffic.bytesToHostPerSecond = u32(t["BytesToHostPerSecond"]);
     traffic.downlinkRate = u32(t["DownlinkRate"]);
     traffic.uplinkRate = u32(t["UplinkRate"]);
     traffic.txPower = static_cast<int8_t>(s32(t["TxPower"]));

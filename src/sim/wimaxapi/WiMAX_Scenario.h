@@ -13,7 +13,8 @@
 //   Traffic             dictionary of the statistics counters: FramesReceived, FramesInError,
 //                       ControlPacketsFromHost, ControlPacketsToHost, ManagementPacketsTransmitted,
 //                       ManagementPacketsReceived, BytesFromHost, BytesToHost, DownlinkRate,
-//                       UplinkRate, TxPower
+//                       UplinkRate, TxPower; and the link's traffic while synced, in bytes a
+//                       second: BytesFromHostPerSecond (up), BytesToHostPerSecond (down)
 //   ShutdownStatus      integer answered to the shutdown-mode request (0: in shutdown mode)
 //   StatisticsResetStatus  integer answered to the statistics reset
 //   SyncRefused         boolean: every sync request fails

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Custom_Window.h"
@@ -107,6 +111,21 @@ TEST_F(Default_Skin, ShowsEachTechnologyPanel) {
                                                     &key, 0) != nullptr;
     EXPECT_TRUE(visible_Connect) << c.file;
     EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << c.file;
+    if (c.panel == skintest::Technology_Panel::Panel_4G) {
+      // The connected WiMAX modem's byte counts show where the device manager writes them, and the
+      // clock icon shows in its connected state although the attach phase hid its first one.
+      const std::pair<std::string_view, const char*> counts[] = {
+          {k::k_Wimax_Bytes_Received, "12.4 MB"}, {k::k_Wimax_Bytes_Sent, "1.9 MB"}, {k::k_Wimax_Bytes_Total, "14.3 MB"}};
+      for (const auto& [key, text] : counts) {
+        EXPECT_FALSE(view->Is_Text_Key_Invisible(std::string(key))) << key;
+        EXPECT_EQ(view->Get_Item_Text_Via_Key(std::string(key)), std::optional<std::string>(text)) << key;
+      }
+      auto* clock = dynamic_cast<skin::Bitmap_Skin_Object*>(Tree()->Get_Window_Item_By_Key(std::string(k::k_Time_Icon)).get());
+      ASSERT_NE(clock, nullptr);
+      EXPECT_FALSE(clock->Get_Hidden_From_Drawing_Status());
+      view->Change_State_Via_Enum_For_Image_In_Panel(std::string(k::k_Time_Icon), 0);
+      EXPECT_TRUE(clock->Get_Hidden_From_Drawing_Status()) << "the clock icon shows while not connected";
+    }
   }
 }
 

@@ -201,6 +201,69 @@ TEST_F(NetworkTest, StatisticsShutdownAndCIDTracking) {
   EXPECT_TRUE(exchange({41, 1, {}}).empty());
 }
 
+// The link carries the traffic's rates while it is synced, in network time: the statistics
+// record's byte counters grow from their base counts, stand still while the link is down or time
+// moves backwards, and wrap as 32-bit chip counters.
+TEST_F(NetworkTest, SyncedLinkCarriesTheTrafficInNetworkTime) {
+  struct Step {
+    enum Kind { Time, Sync, SyncDown } kind;
+    double seconds = 0;
+  };
+  struct Case {
+    const char* name;
+    uint32_t baseUp, baseDown;
+    std::vector<Step> steps;
+    uint32_t up, down;  // counters of the record after the steps
+    double linkSeconds;
+  };
+  const uint32_t upRate = 9216, downRate = 61440;
+  const Case cases[] = {
+      {"never synced", 10, 20, {{Step::Time, 5}, {Step::Time, 30}}, 10, 20, 0},
+      {"synced for 10 s", 0, 0, {{Step::Sync}, {Step::Time, 4}, {Step::Time, 10}}, 10 * upRate, 10 * downRate, 10},
+      {"synced from 2 s to 6 s", 100, 200,
+       {{Step::Time, 2}, {Step::Sync}, {Step::Time, 6}, {Step::SyncDown}, {Step::Time, 60}},
+       100 + 4 * upRate, 200 + 4 * downRate, 4},
+      {"time moved backwards", 0, 0, {{Step::Sync}, {Step::Time, 3}, {Step::Time, 1}, {Step::Time, 2}},
+       4 * upRate, 4 * downRate, 4},
+      {"half a second", 0, 0, {{Step::Sync}, {Step::Time, 0.5}}, upRate / 2, downRate / 2, 0.5},
+      {"counters wrap", 0xFFFFFFFFu - upRate + 1, 0xFFFFFFFFu, {{Step::Sync}, {Step::Time, 2}}, upRate, 2 * downRate - 1, 2},
+  };
+  std::vector<uint8_t> sync(64, 0);
+  putU32(sync, 0, 2600000);
+  putU32(sync, 4, 10000);
+  putU32(sync, 8, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chip().reset();
+    network = SimulatedNetwork::install(chip());
+    handle = OpenWiMAXDevice();
+    RegisterCallback(handle, Inbox::callback, &inbox);
+    network->setBaseStations({station(7, 2600000, 10000, -64, 21)});
+    SimTraffic traffic;
+    traffic.bytesFromHost = c.baseUp;
+    traffic.bytesToHost = c.baseDown;
+    traffic.bytesFromHostPerSecond = upRate;
+    traffic.bytesToHostPerSecond = downRate;
+    network->setTraffic(traffic);
+    for (const Step& step : c.steps) {
+      if (step.kind == Step::Time) network->setTime(step.seconds);
+      if (step.kind == Step::Sync) {
+        ASSERT_EQ(0u, getU32(exchange({2, 1, sync})[0].payload.data()));
+      }
+      if (step.kind == Step::SyncDown) exchange({3, 1, {}});
+    }
+    EXPECT_DOUBLE_EQ(c.linkSeconds, network->linkSeconds());
+    const std::vector<uint8_t> record = network->statisticsRecord();
+    EXPECT_EQ(c.up, getU32(record.data() + 204));
+    EXPECT_EQ(c.down, getU32(record.data() + 208));
+    // The answer to the host's request carries the same counters.
+    auto answer = exchange({17, 1, u32Value(3000)});
+    ASSERT_EQ(1u, answer.size());
+    EXPECT_EQ(c.up, getU32(answer[0].payload.data() + 204));
+    EXPECT_EQ(c.down, getU32(answer[0].payload.data() + 208));
+  }
+}
+
 TEST(WiMAXScenarioTest, SectionBecomesTheNetwork) {
   SimulatedChip::instance().reset();
   auto network = SimulatedNetwork::install(SimulatedChip::instance());
@@ -218,7 +281,10 @@ TEST(WiMAXScenarioTest, SectionBecomesTheNetwork) {
            fnd::Value::dictionaryOf({{"BSID", "nothex"}, {"Frequency", 1}}),
            fnd::Value::dictionaryOf({{"BSID", "000102AABB02"}}),
        })},
-      {"Traffic", fnd::Value::dictionaryOf({{"BytesToHost", 99}, {"TxPower", -4}})},
+      {"Traffic", fnd::Value::dictionaryOf({{"BytesToHost", 99},
+                                            {"TxPower", -4},
+                                            {"BytesToHostPerSecond", 61440},
+                                            {"BytesFromHostPerSecond", 9216}})},
       {"ShutdownStatus", 0},
       {"SyncRefused", true},
   });
@@ -233,6 +299,8 @@ TEST(WiMAXScenarioTest, SectionBecomesTheNetwork) {
   EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), stations[0].cidLog);
   EXPECT_EQ(99u, network->traffic().bytesToHost);
   EXPECT_EQ(-4, network->traffic().txPower);
+  EXPECT_EQ(61440u, network->traffic().bytesToHostPerSecond);
+  EXPECT_EQ(9216u, network->traffic().bytesFromHostPerSecond);
   EXPECT_TRUE(sim::wimax::applyWiMAXScenario(fnd::Value(), *network).empty());
   SimulatedChip::instance().reset();
 }

@@ -32,6 +32,8 @@ enum class Technology_Panel { Panel_4G, Panel_3G, Panel_Automatic, No_Device };
 // Hides what the main window hides for `panel` and gives the shown items plausible values.
 inline void Show_Technology_Panel(skin::Skinnable_Window_View& view, Technology_Panel panel) {
   namespace k = skin::main_window_keys;
+  // The attach phase gives the known items their hidden states first.
+  if (skin::Skin_Window_Multimode* tree = view.Current_Skin_Window()) tree->Set_Default_Hidden_Object_States_For_Known_Window_Items();
   std::vector<std::string> hide = {"GV==_wifi grouping", "GV==_connectedwifi:", ":GR$$_GPRSRadioState:GV==_off:",
                                    ":GR$$_wimaxRadioState:GV==_off:"};
   const bool show_4g = panel == Technology_Panel::Panel_4G || panel == Technology_Panel::Panel_Automatic;
@@ -71,11 +73,14 @@ inline void Show_Technology_Panel(skin::Skinnable_Window_View& view, Technology_
                                                               : "4G and 3G ready";
   for (auto key : k::k_Wimax_Status) view.Update_Textfield_In_Panel(status, std::string(key));
   for (auto key : k::k_Gprs_Status) view.Update_Textfield_In_Panel(status, std::string(key));
+  // The connected WiMAX modem: the clock icon shows (state 1) and the byte counts go to the WiMAX
+  // texts, as the device manager pushes them.
+  view.Change_State_Via_Enum_For_Image_In_Panel(std::string(k::k_Time_Icon), panel == Technology_Panel::Panel_4G ? 1 : 0);
   if (panel == Technology_Panel::Panel_4G) {
     view.Update_Textfield_In_Panel("01:23:45", std::string(k::k_Wimax_Time));
-    view.Update_Textfield_In_Panel("12.4 MB", std::string(k::k_Bytes_Received));
-    view.Update_Textfield_In_Panel("1.9 MB", std::string(k::k_Bytes_Sent));
-    view.Update_Textfield_In_Panel("14.3 MB", std::string(k::k_Bytes_Total));
+    view.Update_Textfield_In_Panel("12.4 MB", std::string(k::k_Wimax_Bytes_Received));
+    view.Update_Textfield_In_Panel("1.9 MB", std::string(k::k_Wimax_Bytes_Sent));
+    view.Update_Textfield_In_Panel("14.3 MB", std::string(k::k_Wimax_Bytes_Total));
     view.Update_Textfield_In_Panel("-71 dBm", std::string(k::k_Signal_Value));
   }
   if (panel == Technology_Panel::Panel_3G) view.Update_Textfield_In_Panel("Roaming", std::string(k::k_Roaming));

@@ -1,0 +1,146 @@
+// The simulated network run in a loop's time: its time follows the loop's clock (so the synced
+// link's traffic and the stations' signal changes follow it), and the chip reports its statistics
+// each period the host set, stopping when the host stops them or the driver goes. Virtual time
+// throughout: the loop runs on a manual clock.
+#include "sim/wimaxapi/Network_Time_Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "foundation/Clock.h"
+#include "sim/wimaxapi/SimulatedChip.h"
+#include "sim/wimaxapi/WiMaxApi.h"
+
+namespace {
+
+using namespace sim::wimax;
+
+struct Inbox {
+  std::mutex m;
+  std::vector<Message> messages;
+  static void callback(void* context, void* message, uint32_t length) {
+    auto* self = static_cast<Inbox*>(context);
+    std::lock_guard<std::mutex> lock(self->m);
+    if (auto parsed = Message::parse(message, length)) self->messages.push_back(*parsed);
+  }
+  // The statistics records received since the last call.
+  size_t takeReports() {
+    SimulatedChip::instance().waitUntilIdle();
+    std::lock_guard<std::mutex> lock(m);
+    size_t n = 0;
+    for (const Message& message : messages)
+      if (message.type == kTypeStatistics && message.subtype == 1) ++n;
+    messages.clear();
+    return n;
+  }
+};
+
+class NetworkTimeDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chip().reset();
+    network = SimulatedNetwork::install(chip());
+    handle = OpenWiMAXDevice();
+    RegisterCallback(handle, Inbox::callback, &inbox);
+  }
+  void TearDown() override { chip().reset(); }
+  static SimulatedChip& chip() { return SimulatedChip::instance(); }
+  void send(const Message& m) {
+    auto bytes = m.bytes();
+    ASSERT_EQ(0, SendWiMAXMessage(handle, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    chip().waitUntilIdle();
+  }
+
+  std::shared_ptr<fnd::ManualClock> clock = fnd::ManualClock::make();
+  fnd::RunLoop loop{clock};
+  Inbox inbox;
+  std::shared_ptr<SimulatedNetwork> network;
+  int32_t handle = 0;
+};
+
+TEST_F(NetworkTimeDriverTest, NetworkTimeAndTheLinksTrafficFollowTheLoopsClock) {
+  SimBaseStation station;
+  station.frequency = 2506000;
+  station.preamble = 7;
+  station.rssi = -62;
+  station.changes.push_back({4.0, -80, 9});
+  network->setBaseStations({station});
+  SimTraffic traffic;
+  traffic.bytesToHostPerSecond = 61440;
+  traffic.bytesFromHostPerSecond = 9216;
+  network->setTraffic(traffic);
+  std::vector<uint8_t> sync(64, 0);
+  putU32(sync, 0, 2506000);
+  putU32(sync, 4, 10000);
+  putU32(sync, 8, 7);
+  Network_Time_Driver driver(network, loop);
+  clock->advance(1.0);
+  EXPECT_DOUBLE_EQ(1.0, network->time());
+  send({2, 1, sync});
+  ASSERT_TRUE(network->isSynced());
+  clock->advance(5.0);
+  EXPECT_DOUBLE_EQ(6.0, network->time());
+  EXPECT_DOUBLE_EQ(5.0, network->linkSeconds());
+  EXPECT_EQ(-80, network->servingStation()->rssi);  // the station's change at 4 s happened
+  const std::vector<uint8_t> record = network->statisticsRecord();
+  EXPECT_EQ(5u * 9216, getU32(record.data() + 204));
+  EXPECT_EQ(5u * 61440, getU32(record.data() + 208));
+}
+
+TEST_F(NetworkTimeDriverTest, ReportsTheStatisticsEachPeriodTheHostSet) {
+  struct Phase {
+    std::optional<uint32_t> period;  // the host's statistics request before the phase (ms)
+    double advance;                  // seconds the loop then runs
+    bool stalled;                    // the loop stalls for the whole time (one late tick)
+    size_t reports;                  // periodic reports during the phase
+  };
+  struct Case {
+    const char* name;
+    std::vector<Phase> phases;
+  };
+  // With ticks of 0.5 s a period is first seen by the tick after the request; the first report
+  // comes one period later.
+  const Case cases[] = {
+      {"no period set", {{std::nullopt, 20.0, false, 0}}},
+      {"every 3 s", {{3000, 3.0, false, 0}, {std::nullopt, 0.5, false, 1}, {std::nullopt, 6.0, false, 2}}},
+      {"every second", {{1000, 10.5, false, 10}}},
+      {"stopped by the host", {{3000, 7.0, false, 2}, {0, 30.0, false, 0}}},
+      {"a new period starts over", {{3000, 3.0, false, 0}, {1000, 2.0, false, 1}}},
+      {"a stalled loop reports once", {{3000, 1.0, false, 0}, {std::nullopt, 20.0, true, 1}, {std::nullopt, 3.0, false, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chip().reset();
+    network = SimulatedNetwork::install(chip());
+    handle = OpenWiMAXDevice();
+    RegisterCallback(handle, Inbox::callback, &inbox);
+    Network_Time_Driver driver(network, loop);
+    for (size_t i = 0; i < c.phases.size(); ++i) {
+      const Phase& phase = c.phases[i];
+      SCOPED_TRACE(i);
+      if (phase.period) {
+        send({kTypeStatistics, 1, u32Value(*phase.period)});
+        EXPECT_EQ(1u, inbox.takeReports());  // the record answering the request
+      }
+      if (phase.stalled) clock->jump(phase.advance);
+      else clock->advance(phase.advance);
+      EXPECT_EQ(phase.reports, inbox.takeReports());
+    }
+  }
+}
+
+TEST_F(NetworkTimeDriverTest, StopsWithTheDriver) {
+  {
+    Network_Time_Driver driver(network, loop);
+    send({kTypeStatistics, 1, u32Value(1000)});
+    clock->advance(3.0);
+    EXPECT_DOUBLE_EQ(3.0, network->time());
+  }
+  inbox.takeReports();
+  clock->advance(10.0);
+  EXPECT_DOUBLE_EQ(3.0, network->time());
+  EXPECT_EQ(0u, inbox.takeReports());
+}
+
+}  // namespace
