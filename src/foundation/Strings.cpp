@@ -153,10 +153,27 @@ bool matchesAt(std::string_view s, size_t i, std::string_view needle, size_t& en
   return true;
 }
 
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+char asciiFolded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
 }  // namespace
 
 int compareIgnoringCase(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
+  // Plain ASCII on both sides folds byte by byte; from the first other byte on, code points are
+  // folded (a character outside ASCII may fold to an ASCII letter).
+  while (i < a.size() && j < b.size() && static_cast<unsigned char>(a[i]) < 0x80 &&
+         static_cast<unsigned char>(b[j]) < 0x80) {
+    char x = asciiFolded(a[i]), y = asciiFolded(b[j]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    ++i;
+    ++j;
+  }
   while (i < a.size() && j < b.size()) {
     char32_t x = nextFolded(a, i);
     char32_t y = nextFolded(b, j);
@@ -188,6 +205,14 @@ bool hasSuffixIgnoringCase(std::string_view s, std::string_view suffix) {
 size_t findIgnoringCase(std::string_view haystack, std::string_view needle, size_t from) {
   if (from > haystack.size()) return std::string::npos;
   if (needle.empty()) return from;
+  if (isAscii(haystack) && isAscii(needle)) {
+    for (size_t i = from; i + needle.size() <= haystack.size(); ++i) {
+      size_t j = 0;
+      while (j < needle.size() && asciiFolded(haystack[i + j]) == asciiFolded(needle[j])) ++j;
+      if (j == needle.size()) return i;
+    }
+    return std::string::npos;
+  }
   for (size_t i = from; i < haystack.size(); ++i) {
     if ((static_cast<unsigned char>(haystack[i]) & 0xC0) == 0x80) continue;
     size_t end;

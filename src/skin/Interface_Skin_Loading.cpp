@@ -237,6 +237,10 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
     }
   }
   const bool attached = skinTree->Attach_Self_Objects_To_Main_Dictionary(mode, theme);
+  // The window shown first attaches its art right after the load: its decoding starts as soon as
+  // its items exist, on the art cache's workers, while the backdrop is collected and the rest of
+  // the load goes on (moving panels and items changes where art is drawn, not which art).
+  if (slot->get() == main_Window.Current()) skinTree->Prefetch_Art_Of_Bitmap_Items();
   if (!stackable && !skinTree->Set_Window_Backdrop_File_Path_And_Preflight(backdrop) && !subject) subject = backdrop;
   if (!attached) {
     if (!subject) {
@@ -257,9 +261,6 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
       kind = "reposition";
     }
   }
-  // The window shown first attaches its art right after the load: its decoding starts now, on the
-  // art cache's workers, while the rest of the load goes on.
-  if (slot->get() == main_Window.Current()) skinTree->Prefetch_Art_Of_Bitmap_Items();
   if (!subject) return true;
   return Report_Broken_Description(kind, *subject);
 }

@@ -312,10 +312,18 @@ void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& request
   if (!prefetch) prefetch = std::make_unique<Prefetch>();
   // The files to decode, each once, with every key colour asked for.
   std::map<std::string, std::pair<File_Version, std::vector<std::uint32_t>>> wanted;
+  // Items share art files: each path is looked up on disk once per call.
+  std::unordered_map<std::string, std::optional<std::pair<std::string, File_Version>>> located;
   for (const Art_Request& r : requests) {
-    std::string canonical;
-    File_Version version;
-    if (!Locate(r.path, &canonical, &version)) continue;
+    auto [at, fresh] = located.try_emplace(r.path);
+    if (fresh) {
+      std::string found_Canonical;
+      File_Version found_Version;
+      if (Locate(r.path, &found_Canonical, &found_Version)) at->second.emplace(std::move(found_Canonical), found_Version);
+    }
+    if (!at->second) continue;
+    const std::string& canonical = at->second->first;
+    const File_Version& version = at->second->second;
     auto held = art_By_Canonical_Path.find(canonical);
     if (held != art_By_Canonical_Path.end() && held->second.version == version) continue;
     auto& entry = wanted[canonical];

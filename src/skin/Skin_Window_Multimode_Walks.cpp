@@ -25,7 +25,9 @@ const std::string* attr(const Node& n, const char* name) { return n && n->node()
 
 bool foreignOs(const Node& n) { return Is_Foreign_Os(attr(n, "os")); }
 
-bool is(const Node& n, const char* name) { return fnd::equalsIgnoringCase(nameOf(n), name); }
+bool is(const Node& n, const char* name) {
+  return fnd::equalsIgnoringCase(n && n->node() ? std::string_view(n->node()->string()) : std::string_view(), name);
+}
 
 std::string xmlOf(const Node& n) { return n ? n->xml().value_or("") : std::string(); }
 

@@ -184,9 +184,10 @@ void WiMAXDeviceController::callbackDefault(const fnd::Bytes& message) {
       } else if (subtype == 2) {
         if (status == 1 || status == 2) {
           WM_Disconnect();
-        } else if (status == 3 && !scanning && connectRoad()->hasServiceToDial()) {
-          // Only a connection's own sync down ends in the disconnected state and a new search; the
-          // sync down of the SDK start and of the search's own housekeeping does not.
+        } else if (status == 3 && !scanning) {
+          // Every sync down reported back outside a scan, the SDK start's own too: disconnected,
+          // then the start is over (its first report ends the start-up animation) and a new
+          // search begins.
           performOnMainThread([this] {
             setConnectionStateWithNumber(4);
             skipTimeoutForInitialDisconnect();

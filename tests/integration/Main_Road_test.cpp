@@ -41,6 +41,9 @@
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
+#include "main_window/Device_Status_Code.h"
+#include "main_window/Window_Backpanel.h"
+#include "main_window/Window_Backpanel_View.h"
 #include "privhelper/tests/HelperProcess.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
@@ -133,6 +136,12 @@ bool Other_Copy_Running() {
 // What the road reads from the window: the skinned view of the main window.
 skin::Skinnable_Window_View* View(application::Linux_Controller_Parts& parts) {
   return dynamic_cast<skin::Skinnable_Window_View*>(parts.Main_Window_View());
+}
+
+// The back panel behind the main window's view (it keeps the status codes the panels follow).
+main_window::Window_Backpanel* Backpanel(application::Linux_Controller_Parts& parts) {
+  auto* view = dynamic_cast<main_window::Window_Backpanel_View*>(parts.Main_Window_View());
+  return view ? view->Get_Backpanel() : nullptr;
 }
 
 // The text of the visible text item whose key ends in `end` ("" when none shows).
@@ -378,12 +387,24 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
     // Once connected the button offers to disconnect, and the status says so.
     EXPECT_TRUE(Serve_Until([&] { return Label(Visible_Button(parts, "wimaxui Connect")) == "disconnect"; }, 10.0))
         << "the connect button shows \"" << Label(Visible_Button(parts, "wimaxui Connect")) << "\" while connected";
-    Serve_Until([] { return false; }, 1.5);
+    // The connection clock appears with the window's next periodic update of the connection.
+    std::string time_Before;
+    Serve_Until([&] {
+      time_Before = Visible_Text(parts, controller, "wimaxui Time");
+      return !time_Before.empty();
+    }, 10.0);
     const std::string status = Visible_Text(parts, controller, "wimaxui Status");
-    const std::string time_Before = Visible_Text(parts, controller, "wimaxui Time");
     std::printf("connected: status \"%s\", time \"%s\", button \"%s\"\n", status.c_str(), time_Before.c_str(),
                 Label(Visible_Button(parts, "wimaxui Connect")).c_str());
     EXPECT_EQ(status.rfind("Connected to ", 0), 0u) << status;
+    // The panels follow the modem's own state: the start-up animation's code ended with the SDK
+    // start.
+    main_window::Window_Backpanel* panel = Backpanel(parts);
+    ASSERT_NE(panel, nullptr);
+    const std::uint32_t wimax_Code = panel->Get_Cached_Attachment_Phase_States()[0];
+    std::printf("connected: WiMAX status code %u, 4G tab \"%s\"\n", wimax_Code,
+                Label(Visible_Button(parts, "wimax.button")).c_str());
+    EXPECT_NE(wimax_Code, main_window::k_Simulated_Starting_Device);
     ASSERT_FALSE(time_Before.empty());
     // The byte counts of the connection show in the details row, and the simulated link carries
     // traffic: once the modem's statistics report it, the received count is above zero.

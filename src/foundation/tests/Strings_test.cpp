@@ -42,6 +42,10 @@ TEST(CaseInsensitive, CompareAndEquality) {
       {"Hello", "hELLO", 0},  {"abc", "ABD", -1},         {"abcd", "ABC", 1},   {"", "", 0},
       {"", "a", -1},          {"ÄRGER", "ärger", 0},      {"Straße", "STRASSE", 1},  // simple folding only
       {"Ωmega", "ωMEGA", 0},  {"MAC", "mac", 0},          {"b", "A", 1},
+      // ASCII first, then a character beyond it: the folding goes on from there.
+      {"GroupÉtat", "groupétat", 0}, {"Débit", "debit", 1}, {"grouping\xC3", "grouping", 1},
+      // The Kelvin sign folds to an ASCII "k".
+      {"\u212Aelvin", "KELVIN", 0},  {"ke\u212A", "KEK", 0},
   };
   for (const auto& c : cases) {
     int r = compareIgnoringCase(c.a, c.b);
@@ -57,6 +61,8 @@ TEST(CaseInsensitive, FindPrefixSuffix) {
   EXPECT_EQ(findIgnoringCase("abc", ""), 0u);
   EXPECT_EQ(findIgnoringCase("abc", "", 5), std::string::npos);
   EXPECT_EQ(findIgnoringCase("naïve CAFÉ", "café"), 7u);  // byte offset after the two-byte ï
+  EXPECT_EQ(findIgnoringCase("x\u212Aey", "KEY"), 1u);  // a haystack beyond ASCII folds its characters
+  EXPECT_EQ(findIgnoringCase("<region FallThrough=\"yes\"/>", "fallthrough"), 8u);
   EXPECT_TRUE(containsIgnoringCase("Modem_Image_Library", "IMAGE"));
   EXPECT_FALSE(containsIgnoringCase("Modem", "dems"));
 

@@ -77,7 +77,11 @@ TEST(RegionSkinObject, FallthroughAttribute) {
                {R"(<image id="a" FALLTHROUGH="true" fallthrough="TRUE"/>)", true},
                {R"(<image id="a" fallthrough="1"/>)", false},
                {R"(<image id="a" fallthrough="true")", false},
-               {R"(<image id="a"/>)", false}};
+               {R"(<image id="a"/>)", false},
+               // Markup with characters beyond ASCII is searched just the same.
+               {R"(<image id="a" tip="Débit reçu" fallthrough="yes"/>)", true},
+               {R"(<image id="Débit" fallthrough="no"/>)", false},
+               {R"(<image id="Débit"/>)", false}};
   for (const auto& c : cases) EXPECT_EQ(Record("a", {}, std::string(c.xml))->Get_Has_Attribute_Mouse_Fallthrough(), c.fallthrough) << c.xml;
 }
 

@@ -297,19 +297,27 @@ TEST_F(Connect, ServiceIsMadeThroughTheHelperToolInAtMostFiveRounds) {
 }
 
 TEST_F(Connect, ConnectDoesNothingWithoutAStationOrWhileConnecting) {
+  network->setBaseStations({});  // the SDK start's search finds nothing
   startConnecting();
   controller.clearLog();
   EXPECT_EQ(0, device->connect());  // no base station known yet
   EXPECT_FALSE(controller.logged("Trying To Connect"));
+  network->setBaseStations({station(0x000102, 1, 2600000, -70, 12)});
   device->startNetworkSearch();
   settle();
+  ASSERT_FALSE(device->BSID().empty());
   device->setConnectionState(devices::kStateConnecting);
   EXPECT_EQ(0, device->connect());
   EXPECT_FALSE(controller.logged("Trying To Connect"));
 }
 
 TEST_F(Connect, FailureRulesCountOnlyNonRetryableFailuresAndFallBackOnTheThird) {
+  // No station on the air: the attempts send no sync. With the user-disconnect flag of the SDK start
+  // set again (the start's search has cleared it), the base class does not read the failures' drop
+  // to Disconnected as a lost line: what reaches the manager comes from the failure rules alone.
+  network->setBaseStations({});
   startConnecting();
+  device->setUserDisconnectFlag(true);
   struct Step {
     int error;
     int countAfter;  // connection errors counted afterwards

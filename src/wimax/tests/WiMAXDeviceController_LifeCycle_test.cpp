@@ -30,7 +30,8 @@ TEST_F(LifeCycle, StartOpensRegistersAndAsksTheChip) {
   ASSERT_EQ(1u, sent(17, 1).size());
   EXPECT_EQ(3000u, sim::wimax::getU32(sent(17, 1)[0].payload.data()));
   EXPECT_TRUE(controller.logged("start TYPE_STATISTICS, period: 3000 result = 0"));
-  EXPECT_EQ(1u, manager.count("setWaitForWiMAXDevice:0"));
+  // Once by the start itself, once by the search decision after its sync down reported back.
+  EXPECT_EQ(2u, manager.count("setWaitForWiMAXDevice:0"));
   EXPECT_EQ(1u, manager.count("resetSearchMessageToggle"));
   EXPECT_TRUE(sal::NQLSettings::isPreferenceSet("Auto Connect", false));
 
@@ -59,6 +60,75 @@ TEST_F(LifeCycle, StartWithoutDeviceFails) {
   EXPECT_EQ(0, device->getWiMAXDevice());
   EXPECT_EQ(nullptr, gWiMAXDevice.load());
   EXPECT_FALSE(device->isSDKStarted());
+}
+
+// The SDK start's sync down: when the chip reports it back (network-entry status 3), the
+// controller leaves the start (state idle), ends the start-up animation the window shows unless
+// the manager still waits for the WiMAX device, and searches. Not while a scan runs, and not
+// before the report arrives.
+TEST_F(LifeCycle, StartUpAnimationEndsWhenTheStartsSyncDownReportsBack) {
+  struct Case {
+    const char* name;
+    bool waitingForWiMAX;
+    bool scanning;  // a scan runs when the report arrives
+    bool ended;
+    bool searched;
+    bool endedByTheNextReport;  // the next sync down reported back outside a scan
+  };
+  const Case cases[] = {
+      {"reported back", false, false, true, true, true},
+      {"manager waits for the WiMAX device", true, false, false, true, false},
+      {"reported back during a scan", false, true, false, false, true},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    manager.calls.clear();
+    profiles.wimaxProfile = profileWith({{"centerfrequency10MHz", fnd::Value::arrayOf({"2600000"})}});
+    network->setBaseStations({station(0x000102, 1, 2600000, -70, 12)});
+    // The chip keeps the answer to the sync down back until the test delivers it.
+    SimulatedChip::instance().setHandler(3, [](SimulatedChip&, const sim::wimax::Message&) {
+      return std::vector<sim::wimax::Message>{};
+    });
+    manager.waitingForWiMAX = c.waitingForWiMAX;
+    start();
+    ASSERT_EQ(1u, sent(3, 1).size());
+    EXPECT_EQ(0u, manager.count("setBlockingOpenSdkAnimation:1"));
+    EXPECT_EQ(0u, sent(1, 1).size());
+    if (c.scanning) {
+      network->holdSearches(true);
+      device->scanner()->beginScanUsingMode(kScanModeNormal);
+      settle();
+      ASSERT_TRUE(device->scanner()->isScanning());
+    }
+    const size_t searchesBefore = sent(1, 1).size();
+
+    std::vector<uint8_t> status(48, 0);
+    sim::wimax::putU32(status, 0, 3);  // host-initiated sync down
+    SimulatedChip::instance().inject({sim::wimax::kTypeNetworkEntry, 2, status});
+    settle();
+    EXPECT_EQ(c.ended ? 1u : 0u, manager.count("setBlockingOpenSdkAnimation:1"));
+    EXPECT_EQ(0u, manager.count("setBlockingOpenSdkAnimation:0"));
+    EXPECT_EQ(c.searched, sent(1, 1).size() > searchesBefore);
+    if (!c.scanning) {
+      EXPECT_EQ(devices::kStateIdle, device->getConnectionState());
+      EXPECT_FALSE(device->BSID().empty());  // the search found the station
+    }
+    if (c.scanning) {
+      network->holdSearches(false);
+      network->releaseSearch();
+      settle();
+    }
+    // The next sync down reported back: the animation ends once at most.
+    SimulatedChip::instance().inject({sim::wimax::kTypeNetworkEntry, 2, status});
+    settle();
+    EXPECT_EQ(c.endedByTheNextReport ? 1u : 0u, manager.count("setBlockingOpenSdkAnimation:1"));
+  }
 }
 
 TEST_F(LifeCycle, StopClosesAfterTheScanAndTellsTheManager) {

@@ -31,9 +31,7 @@ TEST_F(Search, PicksTheStrongestStationAfterCullingAndSeesRoamingFromItsNAP) {
   fnd::UserDefaults::standardUserDefaults().setInteger("WiMAX Minimum CINR", 8);
   network->setBaseStations({station(0x000102, 1, 2600000, -70, 12), station(0x000999, 2, 2600000, -50, 30),
                             station(0x000103, 3, 2610000, -60, 20), station(0x000102, 4, 2610000, -55, 7)});
-  start();
-  device->startNetworkSearch();
-  settle();
+  start();  // the sync down of the SDK start reports back and starts the first search
   EXPECT_EQ(1u, searches());
   EXPECT_EQ("0000000103102003", device->BSID());
   EXPECT_EQ(0x000103, device->NAPID());
@@ -89,17 +87,19 @@ TEST_F(Search, RoamingFromTheNAP) {
 TEST_F(Search, DecisionSkipsOnceAfterAUserDisconnect) {
   network->setBaseStations({station(0x000102, 1, 2600000, -70, 12)});
   start();
+  EXPECT_EQ(1u, searches());  // the SDK start's own search
   device->restartNetworkSearchTimer(7.0);
   device->setRealDisconnect(true);
   advance(7.0);
-  EXPECT_EQ(0u, searches());
-  advance(7.0);
   EXPECT_EQ(1u, searches());
+  advance(7.0);
+  EXPECT_EQ(2u, searches());
 }
 
 TEST_F(Search, NoSearchWhileNotTheReadyDeviceOrPausedOrConnecting) {
   network->setBaseStations({station(0x000102, 1, 2600000, -70, 12)});
   start();
+  const size_t atStart = searches();  // the SDK start's own search
   manager.ready = nullptr;
   device->searchForNetworkIfNeeded();
   manager.ready = device.get();
@@ -109,11 +109,11 @@ TEST_F(Search, NoSearchWhileNotTheReadyDeviceOrPausedOrConnecting) {
   device->setConnectionState(devices::kStateConnecting);
   device->searchForNetworkIfNeeded();
   settle();
-  EXPECT_EQ(0u, searches());
+  EXPECT_EQ(atStart, searches());
   device->setConnectionState(devices::kStateIdle);
   device->searchForNetworkIfNeeded();
   settle();
-  EXPECT_EQ(1u, searches());
+  EXPECT_EQ(atStart + 1, searches());
 }
 
 TEST_F(Search, EmptySearchesFallBackTo3G) {
@@ -121,9 +121,7 @@ TEST_F(Search, EmptySearchesFallBackTo3G) {
   manager.sibling = sibling.get();
   device->setProductID(0x1234);
   manager.fallback = true;
-  start();
-  device->startNetworkSearch();
-  settle();
+  start();  // the SDK start's own search is the first empty one
   EXPECT_EQ(1, device->searchCounter());
   advance(4 * 7.0);
   EXPECT_EQ(5u, searches());
@@ -149,8 +147,6 @@ TEST_F(Search, EmptySearchesFallBackTo3G) {
 
 TEST_F(Search, WithoutFallBackEmptySearchesOnlyCount) {
   start();
-  device->startNetworkSearch();
-  settle();
   advance(6 * 7.0);
   EXPECT_EQ(7u, searches());
   EXPECT_EQ(0, controller.switchesToCDMA.load());
@@ -183,9 +179,7 @@ TEST_F(Search, ProfileWithoutFrequencyPlanEndsEverySearchEmpty) {
     const int switchesBefore = controller.switchesToCDMA.load();
     SimulatedChip::instance().clearSentMessages();
     ASSERT_EQ(0, modem->startSDK(&manager));
-    settle();
-    modem->startNetworkSearch();
-    settle();
+    settle();  // the SDK start's sync down reports back and starts the first search
     ASSERT_NE(nullptr, modem->scanner());
     EXPECT_FALSE(modem->scanner()->isScanning());
     EXPECT_EQ(1, modem->searchCounter());

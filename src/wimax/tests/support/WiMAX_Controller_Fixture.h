@@ -39,6 +39,9 @@ class Recording_Manager : public devices::DeviceManagerDelegate, public WiMAX_De
   void stopConnectionRetries() override { calls.push_back("stopConnectionRetries"); }
   void resetSearchMessageToggle() override { calls.push_back("resetSearchMessageToggle"); }
   void queueReconnectAttempt() override { calls.push_back("queueReconnectAttempt"); }
+  void setBlockingOpenSdkAnimation(bool on) override {
+    calls.push_back(on ? "setBlockingOpenSdkAnimation:1" : "setBlockingOpenSdkAnimation:0");
+  }
   int minSignalStrength() override { return -105; }
   bool isWaitingForWiMAX() override { return waitingForWiMAX; }
   fnd::Value cinrLookupTable() override { return cinrTable; }
@@ -94,6 +97,7 @@ class Test_WiMAX_Controller : public WiMAXDeviceController {
   using WiMAXDeviceController::WiMAXDeviceController;
   void waitAroundClose() override { ++closeWaits; }
   bool exitTimerRunning() const { return mExitCriteriaTimer && mExitCriteriaTimer->isValid(); }
+  void setUserDisconnectFlag(bool on) { mUserDisconnect = on; }
   int disconnect() override {
     ++disconnects;
     return DeviceController::disconnect();
