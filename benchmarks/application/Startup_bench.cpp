@@ -11,6 +11,7 @@
 // Goals: start-up within 3x the floor; idle processor time under 1 % of one core.
 
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -289,13 +291,30 @@ Child_Result Run_Child(const std::string& kind, double idle, const std::string& 
     ::close(out[0]);
     return r;
   }
+  // Read until the child has ended: programs it started and left behind (after a crash) may still
+  // hold the pipe open, so the end of the pipe alone does not say the child is done.
   std::string text;
   char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  bool ended = false;
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    int ready = ::poll(&p, 1, 100);
+    if (ready > 0) {
+      ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n > 0) {
+        text.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n == 0) break;
+    }
+    if (ready < 0 && errno != EINTR) break;
+    if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+    if (ended && ready == 0) break;  // ended, and nothing more to read
+  }
+  ::close(out[0]);
+  if (!ended) ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) r.error = "the child ended on signal " + std::to_string(WTERMSIG(status));
   double paint = 0, cpu = 0;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
