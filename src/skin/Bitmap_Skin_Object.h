@@ -24,6 +24,7 @@
 #include "skin/Region_Skin_Object.h"
 #include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Animation_List.h"
+#include "skin/Skin_Element_Xml.h"
 #include "skin/Skin_Item_Protocol.h"
 
 namespace skin {
@@ -53,7 +54,7 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   ~Bitmap_Skin_Object() override;
 
   struct Init {
-    std::optional<std::string> detailed_Xml;  // the element's text
+    Skin_Element_Xml detailed_Xml;  // the element's text
     app::XML_Scan::Ref xml_Node;               // the element (states are read from it)
     std::uint32_t type_Of_Item = 5;
     std::uint32_t mode_Size = 0, window_Skin_Theme = 0;

@@ -7,7 +7,7 @@
 
 namespace skin {
 
-bool Living_NSView_Object::Initialize_Region(const std::string& id, const std::optional<std::string>& xml,
+bool Living_NSView_Object::Initialize_Region(const std::string& id, const Skin_Element_Xml& xml,
                                              Skin_Rect rect, std::uint32_t z, std::uint32_t red, std::uint32_t green,
                                              std::uint32_t blue, std::uint32_t theme, std::uint32_t mode, bool panel) {
   region = Region_Skin_Object::Create();

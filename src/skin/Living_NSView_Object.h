@@ -100,7 +100,7 @@ class Living_NSView_Object : public Skin_Item_Protocol {
  protected:
   Living_NSView_Object() = default;
   // Makes and initialises the record; false (logged) when it cannot be made.
-  bool Initialize_Region(const std::string& id, const std::optional<std::string>& xml, Skin_Rect rect, std::uint32_t z,
+  bool Initialize_Region(const std::string& id, const Skin_Element_Xml& xml, Skin_Rect rect, std::uint32_t z,
                          std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t theme,
                          std::uint32_t mode, bool panel);
   bool Record_Missing(bool zOrder);

@@ -17,7 +17,7 @@ std::unique_ptr<Region_Skin_Object> Region_Skin_Object::Create() {
 }
 
 bool Region_Skin_Object::Initialize_Region_Skin_Object(const std::string& id,
-                                                       const std::optional<std::string>& xml, Skin_Rect rect,
+                                                       const Skin_Element_Xml& xml, Skin_Rect rect,
                                                        std::uint32_t z, std::uint32_t red, std::uint32_t green,
                                                        std::uint32_t blue, std::uint32_t theme, std::uint32_t mode,
                                                        bool panel) {
@@ -33,14 +33,10 @@ bool Region_Skin_Object::Initialize_Region_Skin_Object(const std::string& id,
   window_Mode_Size = mode;
   item_Is_Panel_Container = panel;
   has_Attribute_Mouse_Fallthrough = false;
-  if (xml && fnd::containsIgnoringCase(*xml, "fallthrough")) {
-    auto tree = app::XML_Scan::tree_With_Data("<?xml version=\"1.0\" encoding=\"utf-8\" ?>" + *xml);
-    if (tree && tree->count() > 0) {
-      auto last = tree->childAtIndex(tree->count() - 1);
-      auto v = last ? last->attributeNamed("fallthrough") : std::nullopt;
-      if (v && (fnd::equalsIgnoringCase(*v, "true") || fnd::equalsIgnoringCase(*v, "yes")))
-        has_Attribute_Mouse_Fallthrough = true;
-    }
+  if (xml) {
+    auto v = xml.Attribute("fallthrough");
+    if (v && (fnd::equalsIgnoringCase(*v, "true") || fnd::equalsIgnoringCase(*v, "yes")))
+      has_Attribute_Mouse_Fallthrough = true;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "skin/Skin_Element_Xml.h"
 #include "skin/Skin_Geometry.h"
 
 namespace skin {
@@ -24,7 +25,7 @@ class Region_Skin_Object {
   // `init`: nullptr without the controller. The loader comes from the controller (may be null).
   static std::unique_ptr<Region_Skin_Object> Create();
 
-  bool Initialize_Region_Skin_Object(const std::string& id, const std::optional<std::string>& detailed_Xml_Element_Str,
+  bool Initialize_Region_Skin_Object(const std::string& id, const Skin_Element_Xml& detailed_Xml_Element_Str,
                                      Skin_Rect location_Rect, std::uint32_t draw_Z_Order, std::uint32_t red_Value,
                                      std::uint32_t green_Value, std::uint32_t blue_Value,
                                      std::uint32_t window_Skin_Theme, std::uint32_t window_Skin_Mode_Size,
@@ -56,7 +57,7 @@ class Region_Skin_Object {
 
   std::uint32_t Get_Draw_Z_Order() const { return draw_Z_Order; }
   const std::string& Get_Id_Name_Str() const { return id_Name_Str; }
-  const std::optional<std::string>& Get_Detailed_Xml_Element_Str() const { return detailed_Xml_Element_Str; }
+  std::optional<std::string> Get_Detailed_Xml_Element_Str() const { return detailed_Xml_Element_Str.Text(); }
   bool Get_Has_Attribute_Mouse_Fallthrough() const { return has_Attribute_Mouse_Fallthrough; }
   bool Get_No_Clip_States_Is_One_Single_Image_Swap() const { return no_Clip_States_Is_One_Single_Image_Swap; }
   bool Get_Item_Is_Panel_Container() const { return item_Is_Panel_Container; }
@@ -78,7 +79,7 @@ class Region_Skin_Object {
 
   Interface_Skin_Loading* interface_Skin_Loading = nullptr;
   std::string id_Name_Str;
-  std::optional<std::string> detailed_Xml_Element_Str;
+  Skin_Element_Xml detailed_Xml_Element_Str;
   Skin_Rect initial_Location_Rect, location_Rect, resized_Location_Rect;
   bool no_Clip_States_Is_One_Single_Image_Swap = false;
   bool has_Inner_Hit_Region = false, has_Oval_Hit_Region = false;

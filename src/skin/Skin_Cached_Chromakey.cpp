@@ -68,34 +68,84 @@ Decoded_File Decode_File(const std::string& path, const std::vector<std::uint32_
   return f;
 }
 
-// Decoding threads of one cache: at most this many, and one core is left to the loading thread.
-std::size_t Prefetch_Worker_Limit() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
-}
+// One decode a cache asked for, queued for the shared decoding threads.
+struct Decode_Job {
+  std::string canonical;
+  std::vector<std::uint32_t> keys;
+  enum class State { Queued, Running, Done } state = State::Queued;
+  Decoded_File result;
+};
 
-}  // namespace
+// The process's art decoding threads, shared by every cache: a queue they drain in order. A
+// thread starts when there is work and no idle thread for it (the loading thread starts at most
+// one per prefetch; the threads start the others, up to the limit and no more than there is work
+// for, so thread starts cost the loading thread little), waits a second for more work and then
+// ends. Threads outlive the cache that queued their work, so a skin load that follows another one
+// finds them running; a cache only waits for its own decodes in progress when it lets go of them.
+class Art_Decoders {
+ public:
+  // Never destroyed (caches that are statics themselves may still let go of their decodes while
+  // the process ends); its threads are ended when the process exits.
+  static Art_Decoders& Shared() {
+    static Art_Decoders* decoders = [] {
+      auto* d = new Art_Decoders;
+      std::atexit([] { Shared().End_Threads(); });
+      return d;
+    }();
+    return *decoders;
+  }
 
-// The decodes Prefetch_Art started: a queue the workers drain, and every job by canonical path
-// until the loading thread collects it. The loading thread starts at most one worker per prefetch;
-// workers start the others (up to the limit, no more than there is work for), so thread starts cost
-// the loading thread little. Workers wait a second for more work, then end.
-struct Skin_Cached_Chromakey::Prefetch {
-  struct Job {
-    std::string canonical;
-    File_Version version;
-    std::vector<std::uint32_t> keys;
-    enum class State { Queued, Running, Done } state = State::Queued;
-    Decoded_File result;
-  };
+  // Guards the queue and the state and result of every job.
   std::mutex mu;
-  std::condition_variable finished, work_Ready;
-  std::deque<std::shared_ptr<Job>> queue;
-  std::unordered_map<std::string, std::shared_ptr<Job>> jobs;
-  std::vector<std::shared_ptr<fnd::Thread>> workers;
-  std::size_t alive = 0, idle = 0;
-  bool stopping = false, more_Workers_Wanted = false;
-  const std::size_t limit = Prefetch_Worker_Limit();
+  // Notified whenever a job is done.
+  std::condition_variable finished;
+
+  // With `mu` held: queues `jobs` and makes sure threads are there for them.
+  void Enqueue(std::vector<std::shared_ptr<Decode_Job>> jobs) {
+    if (jobs.empty() || stopping) return;
+    for (auto& job : jobs) queue.push_back(std::move(job));
+    for (auto w = workers.begin(); w != workers.end();)
+      if ((*w)->isFinished()) {
+        (*w)->join();
+        w = workers.erase(w);
+      } else {
+        ++w;
+      }
+    const std::size_t wanted = std::min(limit, Queued_Count());
+    // A thread that waits for work starts the others; when every thread is busy the loading
+    // thread starts one for that.
+    if (alive == 0 || (idle == 0 && alive < wanted)) Start_Worker();
+    if (alive < wanted) more_Workers_Wanted = true;
+    work_Ready.notify_all();
+  }
+
+ private:
+  Art_Decoders() = default;
+  // At the end of the process: the threads still waiting for work end before the statics they
+  // use go; no thread starts after this.
+  void End_Threads() {
+    std::vector<std::shared_ptr<fnd::Thread>> ending;
+    {
+      std::lock_guard lock(mu);
+      stopping = true;
+      queue.clear();
+      ending.swap(workers);
+    }
+    work_Ready.notify_all();
+    for (auto& w : ending) w->join();
+  }
+
+  // At most this many threads, one core left to the loading thread.
+  static std::size_t Worker_Limit() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
+  }
+
+  // With `mu` held: jobs still waiting (jobs a cache took back or dropped are passed by).
+  std::size_t Queued_Count() {
+    while (!queue.empty() && queue.front()->state != Decode_Job::State::Queued) queue.pop_front();
+    return queue.size();
+  }
 
   // With `mu` held.
   void Start_Worker() {
@@ -105,90 +155,89 @@ struct Skin_Cached_Chromakey::Prefetch {
     workers.push_back(std::move(worker));
   }
 
-  // With `mu` held, after jobs were queued.
-  void Wake_Workers() {
-    if (stopping) return;
-    for (auto w = workers.begin(); w != workers.end();)
-      if ((*w)->isFinished()) {
-        (*w)->join();
-        w = workers.erase(w);
-      } else {
-        ++w;
-      }
-    const std::size_t wanted = std::min(limit, queue.size());
-    // A worker that waits for work starts the others; when every worker is busy the loading
-    // thread starts one for that.
-    if (alive == 0 || (idle == 0 && alive < wanted)) Start_Worker();
-    if (alive < wanted) more_Workers_Wanted = true;
-    work_Ready.notify_all();
-  }
-
   void Work() {
     std::unique_lock lock(mu);
     for (;;) {
       if (stopping) break;
       if (more_Workers_Wanted) {
         more_Workers_Wanted = false;
-        while (!stopping && alive < std::min(limit, queue.size() + 1)) Start_Worker();
+        while (!stopping && alive < std::min(limit, Queued_Count() + 1)) Start_Worker();
       }
-      while (!queue.empty() && queue.front()->state != Job::State::Queued) queue.pop_front();
-      if (queue.empty()) {
+      if (Queued_Count() == 0) {
         ++idle;
-        const bool woken = work_Ready.wait_for(lock, std::chrono::seconds(1),
-                                               [&] { return stopping || more_Workers_Wanted || !queue.empty(); });
+        const bool woken = work_Ready.wait_for(lock, std::chrono::seconds(1), [&] {
+          return stopping || more_Workers_Wanted || Queued_Count() > 0;
+        });
         --idle;
         if (woken) continue;
         break;
       }
-      std::shared_ptr<Job> job = queue.front();
+      std::shared_ptr<Decode_Job> job = queue.front();
       queue.pop_front();
-      job->state = Job::State::Running;
+      job->state = Decode_Job::State::Running;
       lock.unlock();
       Decoded_File result = Decode_File(job->canonical, job->keys);
       lock.lock();
       job->result = std::move(result);
-      job->state = Job::State::Done;
+      job->state = Decode_Job::State::Done;
       finished.notify_all();
     }
     --alive;
   }
 
-  // The prefetched decode of `canonical` at `version`, waiting for a worker that is on it and
-  // decoding here what no worker has started; nullopt when none was asked for (or the file has
+  std::condition_variable work_Ready;
+  std::deque<std::shared_ptr<Decode_Job>> queue;
+  std::vector<std::shared_ptr<fnd::Thread>> workers;
+  std::size_t alive = 0, idle = 0;
+  bool stopping = false, more_Workers_Wanted = false;
+  const std::size_t limit = Worker_Limit();
+};
+
+}  // namespace
+
+// The decodes one cache's Prefetch_Art queued, by canonical path, until the loading thread
+// collects them.
+struct Skin_Cached_Chromakey::Prefetch {
+  struct Entry {
+    File_Version version;
+    std::shared_ptr<Decode_Job> job;
+  };
+  Art_Decoders& decoders = Art_Decoders::Shared();
+  std::unordered_map<std::string, Entry> jobs;  // guarded by decoders.mu
+
+  // The prefetched decode of `canonical` at `version`, waiting for a thread that is on it and
+  // decoding here what no thread has started; nullopt when none was asked for (or the file has
   // changed since).
   std::optional<Decoded_File> Take(const std::string& canonical, const File_Version& version) {
-    std::unique_lock lock(mu);
+    std::unique_lock lock(decoders.mu);
     auto it = jobs.find(canonical);
     if (it == jobs.end()) return std::nullopt;
-    std::shared_ptr<Job> job = it->second;
+    Entry entry = std::move(it->second);
     jobs.erase(it);
-    if (job->state == Job::State::Queued) {
-      job->state = Job::State::Running;  // the workers pass it by
+    const std::shared_ptr<Decode_Job>& job = entry.job;
+    if (job->state == Decode_Job::State::Queued) {
+      job->state = Decode_Job::State::Done;  // the threads pass it by
       lock.unlock();
-      if (!(job->version == version)) return std::nullopt;
+      if (!(entry.version == version)) return std::nullopt;
       return Decode_File(job->canonical, job->keys);
     }
-    if (!(job->version == version)) return std::nullopt;
-    finished.wait(lock, [&] { return job->state == Job::State::Done; });
+    if (!(entry.version == version)) return std::nullopt;
+    decoders.finished.wait(lock, [&] { return job->state == Decode_Job::State::Done; });
     return std::move(job->result);
   }
 
-  // Drops what was not started and waits for every worker to end; prefetching can start again.
+  // Drops what was not started and waits for this cache's decodes in progress; prefetching can
+  // start again.
   void Stop() {
-    std::vector<std::shared_ptr<fnd::Thread>> ending;
-    {
-      std::lock_guard lock(mu);
-      stopping = true;
-      for (auto& job : queue) job->state = Job::State::Done;
-      queue.clear();
-      ending.swap(workers);  // no worker starts another once stopping is set
-    }
-    work_Ready.notify_all();
-    for (auto& w : ending) w->join();
-    std::lock_guard lock(mu);
+    std::unique_lock lock(decoders.mu);
+    for (auto& [canonical, entry] : jobs)
+      if (entry.job->state == Decode_Job::State::Queued) entry.job->state = Decode_Job::State::Done;
+    decoders.finished.wait(lock, [&] {
+      for (const auto& [canonical, entry] : jobs)
+        if (entry.job->state == Decode_Job::State::Running) return false;
+      return true;
+    });
     jobs.clear();
-    stopping = false;
-    more_Workers_Wanted = false;
   }
 };
 
@@ -310,8 +359,15 @@ Skin_Cached_Chromakey::Cached_Art* Skin_Cached_Chromakey::Lookup(const std::stri
 
 void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& requests) {
   if (!prefetch) prefetch = std::make_unique<Prefetch>();
-  // The files to decode, each once, with every key colour asked for.
-  std::map<std::string, std::pair<File_Version, std::vector<std::uint32_t>>> wanted;
+  // The files to decode, each once, with every key colour asked for, in the order first asked
+  // for (the threads decode them in that order).
+  struct Wanted {
+    std::string canonical;
+    File_Version version;
+    std::vector<std::uint32_t> keys;
+  };
+  std::vector<Wanted> wanted;
+  std::unordered_map<std::string, std::size_t> wanted_At;
   // Items share art files: each path is looked up on disk once per call.
   std::unordered_map<std::string, std::optional<std::pair<std::string, File_Version>>> located;
   for (const Art_Request& r : requests) {
@@ -326,28 +382,30 @@ void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& request
     const File_Version& version = at->second->second;
     auto held = art_By_Canonical_Path.find(canonical);
     if (held != art_By_Canonical_Path.end() && held->second.version == version) continue;
-    auto& entry = wanted[canonical];
-    entry.first = version;
-    if (r.key && std::find(entry.second.begin(), entry.second.end(), packed(*r.key)) == entry.second.end())
-      entry.second.push_back(packed(*r.key));
+    auto [at_Wanted, first] = wanted_At.try_emplace(canonical, wanted.size());
+    if (first) wanted.push_back({canonical, version, {}});
+    std::vector<std::uint32_t>& keys = wanted[at_Wanted->second].keys;
+    if (r.key && std::find(keys.begin(), keys.end(), packed(*r.key)) == keys.end()) keys.push_back(packed(*r.key));
   }
-  std::lock_guard lock(prefetch->mu);
-  for (auto& [canonical, what] : wanted) {
-    auto& job = prefetch->jobs[canonical];
-    if (job && job->version == what.first) {
-      if (job->state == Prefetch::Job::State::Queued)
-        for (std::uint32_t k : what.second)
-          if (std::find(job->keys.begin(), job->keys.end(), k) == job->keys.end()) job->keys.push_back(k);
+  std::lock_guard lock(prefetch->decoders.mu);
+  std::vector<std::shared_ptr<Decode_Job>> queued;
+  for (Wanted& what : wanted) {
+    auto& entry = prefetch->jobs[what.canonical];
+    if (entry.job && entry.version == what.version) {
+      if (entry.job->state == Decode_Job::State::Queued)
+        for (std::uint32_t k : what.keys)
+          if (std::find(entry.job->keys.begin(), entry.job->keys.end(), k) == entry.job->keys.end())
+            entry.job->keys.push_back(k);
       continue;
     }
-    if (job && job->state == Prefetch::Job::State::Queued) job->state = Prefetch::Job::State::Done;
-    job = std::make_shared<Prefetch::Job>();
-    job->canonical = canonical;
-    job->version = what.first;
-    job->keys = what.second;
-    prefetch->queue.push_back(job);
+    if (entry.job && entry.job->state == Decode_Job::State::Queued) entry.job->state = Decode_Job::State::Done;
+    entry.version = what.version;
+    entry.job = std::make_shared<Decode_Job>();
+    entry.job->canonical = std::move(what.canonical);
+    entry.job->keys = std::move(what.keys);
+    queued.push_back(entry.job);
   }
-  if (!wanted.empty()) prefetch->Wake_Workers();
+  prefetch->decoders.Enqueue(std::move(queued));
 }
 
 QImage Skin_Cached_Chromakey::Load_Drawable_Art(const std::string& path) {

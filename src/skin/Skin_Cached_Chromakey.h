@@ -12,8 +12,9 @@
 // keep them after the cache is gone. Art is handed out in the form the raster painter draws fastest:
 // Format_ARGB32_Premultiplied for art with transparency (keyed art included), Format_RGB32 for
 // opaque art. Its calls belong to the thread that loads and draws the skin; only the decoding that
-// Prefetch_Art starts runs on worker threads of its own, which the cache waits for when it is
-// released or destroyed.
+// Prefetch_Art starts runs on the process's art decoding threads (shared by every cache and kept
+// a moment after their work, so that the next skin load finds them); a cache waits for its own
+// decodes in progress when it is released or destroyed.
 
 #include <QImage>
 #include <cstdint>

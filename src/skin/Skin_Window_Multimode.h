@@ -36,6 +36,7 @@
 #include <QImage>
 
 #include "app_services/XML_Scan.h"
+#include "skin/Skin_Element_Xml.h"
 #include "skin/Skin_Geometry.h"
 #include "skin/Skin_Item_Protocol.h"
 
@@ -162,7 +163,7 @@ class Skin_Window_Multimode {
                                          bool possibly_Mouse_Clickable, Skin_Rect encompassing_Pane_Rect,
                                          std::uint32_t encompassing_Pane_Z_Order, float offset_X, float offset_Y);
   struct Universal_Bitmap {
-    std::optional<std::string> detailed_Xml;
+    Skin_Element_Xml detailed_Xml;
     Node xml_Node_To_Copy;
     std::uint32_t type_Of_Item = 5, mode_Size = 0, window_Skin_Theme = 0;
     bool mouse_Hover_Interactive = false, mouse_Press_Interactive = false;

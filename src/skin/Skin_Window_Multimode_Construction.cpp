@@ -131,7 +131,7 @@ bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std
   }
   if (!clickable && type != 4 && statesHaveActions && s->is_Skin_Allowing_Mislabeled_Images_As_Buttons())
     clickable = true;
-  u.detailed_Xml = xmlOf(e);
+  u.detailed_Xml = Skin_Element_Xml::Of(e);
   u.xml_Node_To_Copy = e;
   u.type_Of_Item = type;
   u.mode_Size = mode;
@@ -203,7 +203,7 @@ bool Skin_Window_Multimode::Attach_Backdrop_Bitmap_To_Panel_Dictionary(
     const Node& e, std::uint32_t type, std::uint32_t mode, std::uint32_t theme, const std::optional<std::string>& file,
     Skin_Rect clip, Skin_Rect pane, std::uint32_t z, bool override, const std::string& id, const std::string& group) {
   Universal_Bitmap u;
-  u.detailed_Xml = xmlOf(e);
+  u.detailed_Xml = Skin_Element_Xml::Of(e);
   u.xml_Node_To_Copy = e;
   u.type_Of_Item = type;
   u.mode_Size = mode;
@@ -285,7 +285,7 @@ bool Skin_Window_Multimode::Attach_Text_To_Panel_Dictionary(const Node& e, std::
   auto item = Text_Skin_Object::Create();
   if (!item) return false;
   in.id = *id;
-  in.detailed_Xml = xmlOf(e);
+  in.detailed_Xml = Skin_Element_Xml::Of(e);
   in.location_Rect = rect;
   in.draw_Z_Order = z;
   in.red = r, in.green = g, in.blue = b;
@@ -374,7 +374,7 @@ bool Skin_Window_Multimode::Attach_Web_Browser_To_Panel_Dictionary(const Node& e
   if (!item) return false;
   Webkit_Skin_Object::Init in;
   in.id = *id;
-  in.detailed_Xml = xmlOf(e);
+  in.detailed_Xml = Skin_Element_Xml::Of(e);
   in.location_Rect = rect;
   in.draw_Z_Order = z;
   in.red = r, in.green = g, in.blue = b;
@@ -462,7 +462,7 @@ bool Skin_Window_Multimode::Attach_Slider_Group_To_Panel_Dictionary(const Node& 
   in.alignment.alignment_Tweak_Y = oy;
   in.alignment.slider_Is_Container = container;
   in.id = *id;
-  in.detailed_Xml = xmlOf(e);
+  in.detailed_Xml = Skin_Element_Xml::Of(e);
   in.location_Rect = rect;
   in.extended_Rect = E;
   in.origin_Rect = O;

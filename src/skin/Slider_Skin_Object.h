@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "skin/Living_NSView_Object.h"
+#include "skin/Skin_Element_Xml.h"
 
 namespace skin {
 
@@ -43,7 +44,7 @@ class Slider_Skin_Object : public Living_NSView_Object {
 
   struct Init {
     std::string id;
-    std::optional<std::string> detailed_Xml;
+    Skin_Element_Xml detailed_Xml;
     Skin_Rect location_Rect, extended_Rect, origin_Rect;
     std::vector<std::shared_ptr<Skin_Item_Protocol>> attached_Items;
     Slider_Alignment alignment;

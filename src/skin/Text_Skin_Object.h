@@ -23,6 +23,7 @@
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Living_NSView_Object.h"
 #include "skin/Skin_Animation_List.h"
+#include "skin/Skin_Element_Xml.h"
 
 class QPainter;
 
@@ -38,7 +39,7 @@ class Text_Skin_Object : public Living_NSView_Object, public Skin_Animated_Item 
 
   struct Init {
     std::string id;
-    std::optional<std::string> detailed_Xml;
+    Skin_Element_Xml detailed_Xml;
     Skin_Rect location_Rect;
     std::uint32_t draw_Z_Order = 0;
     std::uint32_t red = 0, green = 0, blue = 0;

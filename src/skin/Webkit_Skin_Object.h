@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "skin/Living_NSView_Object.h"
+#include "skin/Skin_Element_Xml.h"
 #include "skin/WebView.h"
 
 namespace skin {
@@ -28,7 +29,7 @@ class Webkit_Skin_Object : public Living_NSView_Object, public WebView::Delegate
 
   struct Init {
     std::string id;
-    std::optional<std::string> detailed_Xml;
+    Skin_Element_Xml detailed_Xml;
     Skin_Rect location_Rect;
     std::uint32_t draw_Z_Order = 0;
     std::uint32_t red = 0, green = 0, blue = 0;

@@ -2,6 +2,7 @@
 // the fallthrough attribute, offsets, tooltips and the assignment rules of the item protocol.
 #include <gtest/gtest.h>
 
+#include "app_services/XML_Scan.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Region_Skin_Object.h"
 #include "skin/Skin_Host_View.h"
@@ -13,7 +14,7 @@ using skin::Skin_Rect;
 namespace {
 
 std::unique_ptr<Region_Skin_Object> Record(const std::string& id, Skin_Rect rect = {0, 0, 100, 50},
-                                           std::optional<std::string> xml = std::nullopt) {
+                                           skin::Skin_Element_Xml xml = std::nullopt) {
   auto r = Region_Skin_Object::Create();
   EXPECT_TRUE(r);
   r->Initialize_Region_Skin_Object(id, xml, rect, 2, 1, 2, 3, 0, 0, false);
@@ -82,7 +83,21 @@ TEST(RegionSkinObject, FallthroughAttribute) {
                {R"(<image id="a" tip="Débit reçu" fallthrough="yes"/>)", true},
                {R"(<image id="Débit" fallthrough="no"/>)", false},
                {R"(<image id="Débit"/>)", false}};
-  for (const auto& c : cases) EXPECT_EQ(Record("a", {}, std::string(c.xml))->Get_Has_Attribute_Mouse_Fallthrough(), c.fallthrough) << c.xml;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Record("a", {}, std::string(c.xml))->Get_Has_Attribute_Mouse_Fallthrough(), c.fallthrough) << c.xml;
+    // Made from the parsed element (as the skin load makes items), the answer is the same, and
+    // the element's text is written when it is asked for.
+    auto tree = app::XML_Scan::tree_With_Data(std::string(c.xml));
+    if (!tree) continue;
+    auto element = tree->childAtIndex(0);
+    ASSERT_TRUE(element) << c.xml;
+    auto r = Record("a", {}, skin::Skin_Element_Xml::Of(element));
+    EXPECT_EQ(r->Get_Has_Attribute_Mouse_Fallthrough(), c.fallthrough) << c.xml;
+    EXPECT_EQ(r->Get_Detailed_Xml_Element_Str(), element->xml()) << c.xml;
+  }
+  EXPECT_EQ(Record("a", {}, skin::Skin_Element_Xml::Of(nullptr))->Get_Detailed_Xml_Element_Str(), std::string())
+      << "an item made without an element keeps an empty text";
+  EXPECT_EQ(Record("a")->Get_Detailed_Xml_Element_Str(), std::nullopt);
 }
 
 TEST(RegionSkinObject, DebugLocationNames) {

@@ -286,4 +286,30 @@ TEST(SkinArtCache, ReleaseAndDestroyWhileDecodingAhead) {
   }  // destroyed with decoding under way
 }
 
+// The decoding threads serve every cache: one cache letting go of its decodes (released or
+// destroyed with work queued) leaves another cache's decodes of the same files alone.
+TEST(SkinArtCache, CachesShareDecodingThreadsButNotTheirDecodes) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  std::vector<skin::Skin_Cached_Chromakey::Art_Request> requests;
+  for (int i = 0; i < 24; ++i)
+    requests.push_back({bundle.Write_Image("art/big" + std::to_string(i) + ".png", skintest::Solid(300, 200, QColor(0, i, 0))),
+                        i % 3 ? std::nullopt : std::optional<Key>(Key{0, std::uint8_t(i), 0})});
+  skin::Skin_Cached_Chromakey kept;
+  {
+    skin::Skin_Cached_Chromakey dropped;
+    dropped.Prefetch_Art(requests);
+    kept.Prefetch_Art(requests);
+    dropped.Release_Cached_Art();
+    dropped.Prefetch_Art(requests);
+  }
+  for (int i = 0; i < 24; ++i) {
+    const auto& r = requests[std::size_t(i)];
+    const QImage got = r.key ? kept.Load_Bitmap_From_Path_Converting_Chromakey(r.path, *r.key) : kept.Load_Drawable_Art(r.path);
+    ASSERT_EQ(got.size(), QSize(300, 200)) << r.path;
+    EXPECT_EQ(got.pixel(7, 7), r.key ? 0u : qRgb(0, i, 0)) << r.path << " (keyed art of the key colour is clear)";
+  }
+  EXPECT_EQ(kept.Cached_Art_File_Count(), 24u);
+}
+
 }  // namespace
