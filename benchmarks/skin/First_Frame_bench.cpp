@@ -1,8 +1,10 @@
 // The default skin's first frame: reading the description, building the item tree, loading the
 // art and painting the window off screen, side by side with painting the same frame from images
 // decoded beforehand (the lower bound: only the drawing). Goal: the first frame within 2× of the
-// lower bound and under 50 ms. Prints both times and their ratio after the benchmark runs, and
-// where the first frame's time goes (descriptions and trees, art, paint, teardown).
+// lower bound and under 50 ms. The first frame ends when it is painted; dropping the view and the
+// loader again (which a running program does only at a skin change or when it quits) is timed on
+// its own. Prints both times and their ratio after the benchmark runs, and where the first frame's
+// time goes (descriptions and trees, art, paint) and what the teardown takes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -52,18 +54,28 @@ void Set_Up_Once() {
   app::Set_Tarvel_CM_App_Delegate(&Controller());
 }
 
-// One whole first frame; false when the skin did not load.
-bool First_Frame(QImage& canvas) {
-  auto loader = skin::Interface_Skin_Loading::Create();
-  Controller().loader = loader.get();
-  if (!loader->Load_All_Supported_Skin_Panels_From_XML()) return false;
-  skin::Skinnable_Window_View view;
-  view.resize(canvas.size());
-  view.Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+// What a first frame leaves behind until it is dropped.
+struct Frame {
+  std::unique_ptr<skin::Interface_Skin_Loading> loader;
+  std::unique_ptr<skin::Skinnable_Window_View> view;
+  void Drop() {
+    view.reset();
+    Controller().loader = nullptr;
+    loader.reset();
+  }
+};
+
+// One whole first frame, painted into `canvas`; false when the skin did not load.
+bool First_Frame(QImage& canvas, Frame& frame) {
+  frame.loader = skin::Interface_Skin_Loading::Create();
+  Controller().loader = frame.loader.get();
+  if (!frame.loader->Load_All_Supported_Skin_Panels_From_XML()) return false;
+  frame.view = std::make_unique<skin::Skinnable_Window_View>();
+  frame.view->resize(canvas.size());
+  frame.view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
   QPainter p(&canvas);
-  view.Paint_Into(p, view.Bounds());
+  frame.view->Paint_Into(p, frame.view->Bounds());
   p.end();
-  Controller().loader = nullptr;
   return true;
 }
 
@@ -117,8 +129,13 @@ void Paint_Pre_Decoded(const Pre_Decoded& f, QImage& canvas) {
 void BM_FirstFrame(benchmark::State& state) {
   Set_Up_Once();
   QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state)
-    if (!First_Frame(canvas)) state.SkipWithError("the default skin did not load (is the bundle built?)");
+  for (auto _ : state) {
+    Frame frame;
+    if (!First_Frame(canvas, frame)) state.SkipWithError("the default skin did not load (is the bundle built?)");
+    state.PauseTiming();
+    frame.Drop();
+    state.ResumeTiming();
+  }
 }
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -131,18 +148,23 @@ void BM_FirstFrame_PreDecoded(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame_PreDecoded)->Unit(benchmark::kMillisecond);
 
-// Median of `n` timed runs of `fn`, in milliseconds.
-template <class F>
-double Median_Ms(int n, F fn) {
+// Median of `n` timed runs of `fn`, in milliseconds; `after` runs after each, untimed.
+template <class F, class G>
+double Median_Ms(int n, F fn, G after) {
   std::vector<double> t;
   for (int i = 0; i < n; ++i) {
     QElapsedTimer timer;
     timer.start();
     fn();
     t.push_back(timer.nsecsElapsed() / 1e6);
+    after();
   }
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
+}
+template <class F>
+double Median_Ms(int n, F fn) {
+  return Median_Ms(n, fn, [] {});
 }
 
 double Median(std::vector<double> t) {
@@ -151,8 +173,9 @@ double Median(std::vector<double> t) {
 }
 
 // Where a first frame's time goes: loading both descriptions and building the trees, attaching
-// (and so loading) the art of the visible items, the paint itself, and dropping the view and the
-// loader again; each the median of `n` whole first frames. Also one parse of the full-size
+// the visible items (sizing their art), the paint itself (which draws the art, decoded meanwhile),
+// and apart from it dropping the view and the loader again; each the median of `n` whole first
+// frames. Also one parse of the full-size
 // description on its own, the part of the load that no art cache can save.
 struct Split {
   double load = 0, attach = 0, paint = 0, teardown = 0, parse = 0;
@@ -204,7 +227,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   Set_Up_Once();
   QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
-  const double first = Median_Ms(15, [&] { First_Frame(canvas); });
+  Frame frame;
+  const double first = Median_Ms(15, [&] { First_Frame(canvas, frame); }, [&] { frame.Drop(); });
   const Pre_Decoded f = Decode_Frame();
   const double lower = Median_Ms(15, [&] { Paint_Pre_Decoded(f, canvas); });
   const double create = Median_Ms(15, [&] { auto l = skin::Interface_Skin_Loading::Create(); });
@@ -217,8 +241,8 @@ int main(int argc, char** argv) {
   const Split split = Measure_Split(15, canvas);
   std::printf("loader %.2f ms, loader and tree %.2f ms\n", create, load);
   std::printf(
-      "split: descriptions and trees %.2f ms (one parse of config.xml %.2f ms), art attach %.2f ms, paint %.2f ms, "
-      "teardown %.2f ms\n",
+      "split: descriptions and trees %.2f ms (one parse of config.xml %.2f ms), art attach %.2f ms, paint %.2f ms; "
+      "teardown afterwards %.2f ms\n",
       split.load, split.parse, split.attach, split.paint, split.teardown);
   std::printf("first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.1f (goal: under 50 ms and within 2x)\n",
               first, lower, lower > 0 ? first / lower : 0.0);

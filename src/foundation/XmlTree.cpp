@@ -12,8 +12,9 @@ namespace fnd {
 // ---- nodes -------------------------------------------------------------------------------------
 
 const std::string* XmlNode::attribute(std::string_view name) const {
+  // Names are short: the length and the first byte settle most candidates without a memcmp call.
   for (const auto& a : attributes_)
-    if (a.name == name) return &a.value;
+    if (a.name.size() == name.size() && (name.empty() || (a.name[0] == name[0] && a.name == name))) return &a.value;
   return nullptr;
 }
 
@@ -399,7 +400,10 @@ class XmlBuilder {
     XmlBuilder& b = self(d);
     b.flushText();
     XmlNode& n = b.add(XmlNodeKind::Element, name);
-    for (size_t i = 0; atts[i]; i += 2) n.attributes_.push_back({atts[i], atts[i + 1]});
+    size_t count = 0;
+    while (atts[count]) count += 2;
+    n.attributes_.reserve(count / 2);
+    for (size_t i = 0; i < count; i += 2) n.attributes_.emplace_back(atts[i], atts[i + 1]);
     b.stack_.push_back(&n);
     if (b.stack_.size() - 1 > b.options_.maxDepth)
       b.stop(makeError(fmt::format("elements nested deeper than {}", b.options_.maxDepth), n.line_, n.column_));

@@ -56,6 +56,7 @@ bool Bitmap_Skin_Object::Initialize_Bitmap_Skin_Object(const Init& in) {
   is_View_Already_Attached = false;
   attached_View = nullptr;
   item_Image = QImage();
+  pending_Art.reset();
   if (in.mouse_Hover_Interactive) tool_Tip_Info = in.tool_Tip_Info;
   has_Mouse_Press_Interaction = in.mouse_Press_Interactive;
   has_Mouse_Hover_Interaction = in.mouse_Hover_Interactive;
@@ -115,6 +116,8 @@ bool Bitmap_Skin_Object::Extract_State_Offsets_From_XML_Element(const app::XML_S
   std::uint32_t number = 0;
   const fnd::XmlNode& n = *node->node();
   const size_t limit = std::min<size_t>(n.childCount(), 500);
+  state_List_Items->reserve(state_List_Items->size() + limit);
+  auto opt = [](const std::string* p) { return p ? std::optional<std::string>(*p) : std::nullopt; };
   for (size_t i = 0; i < limit; ++i) {
     const fnd::XmlNode* c = n.child(i);
     if (!c || c->kind() != fnd::XmlNodeKind::Element) {
@@ -123,15 +126,15 @@ bool Bitmap_Skin_Object::Extract_State_Offsets_From_XML_Element(const app::XML_S
       continue;
     }
     if (c->string() != "state") continue;
-    const std::string* name = c->attribute("name");
-    const std::string* action = c->attribute("action");
-    const std::string* tip = c->attribute("tooltip");
-    if (name || action || tip) {
-      Item_States_Skin_Object s;
-      auto opt = [](const std::string* p) { return p ? std::optional<std::string>(*p) : std::nullopt; };
-      s.Initialize_Item_States_Skin_Object(opt(name), opt(action), opt(tip), number);
-      state_List_Items->push_back(std::move(s));
+    // The first "name", "action" and "tooltip" attributes, in one pass.
+    const std::string *name = nullptr, *action = nullptr, *tip = nullptr;
+    for (const fnd::XmlAttribute& a : c->attributes()) {
+      if (!name && a.name == "name") name = &a.value;
+      else if (!action && a.name == "action") action = &a.value;
+      else if (!tip && a.name == "tooltip") tip = &a.value;
     }
+    if (name || action || tip)
+      state_List_Items->emplace_back().Initialize_Item_States_Skin_Object(opt(name), opt(action), opt(tip), number);
     ++number;
   }
   if (total) *total = number;
@@ -459,42 +462,54 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
   Skin_Cached_Chromakey* cache = loader ? loader->Get_Skin_Cached_Chromakey() : nullptr;
   const bool usesChroma = loader ? loader->Determine_Skin_Uses_Chromakey() : true;
   item_Image = QImage();
+  pending_Art.reset();
   attached_View = v;
 
   QImage art;
+  std::optional<Pending_Art> pending;
   if (m) {
     art = *m;
     item_Raw_Pixel_Width = pw, item_Raw_Pixel_Height = ph;
     item_Scaled_Size = {float(m->width()), float(m->height())};
   } else {
     const std::string path = Resolve_Art_Path(true);
-    // The skin load's cache decodes each art file once; without a loader the art is read here.
+    // Through the skin load's cache the art is only sized here and decoded when first drawn (the
+    // cache decodes each file once); without a loader the art is read here.
     QImage rep;
+    std::optional<Skin_Cached_Chromakey::Located_Art> located;
+    std::optional<QSize> size;
     if (!path.empty()) {
-      if (cache)
-        rep = cache->Load_Drawable_Art(path);
-      else
+      if (cache) {
+        located = cache->Locate_Art(path);
+        if (located) size = located->size;
+      } else {
         rep = Skin_Cached_Chromakey::Drawable_Form(QImageReader(QString::fromStdString(path)).read());
+        if (!rep.isNull()) size = rep.size();
+      }
     }
-    if (rep.isNull()) {
+    if (!size) {
       Log_Debug(fnd::substitute("Missing or undesired artwork resource. Path = %@", path));
       return;
     }
     loaded_Art_Path = path;
-    item_Raw_Pixel_Width = std::uint32_t(rep.width()), item_Raw_Pixel_Height = std::uint32_t(rep.height());
-    item_Scaled_Size = {float(rep.width()), float(rep.height())};
-    if (!usesChroma || !has_Possible_Transparent_Mask || !cache) {
+    item_Raw_Pixel_Width = std::uint32_t(size->width()), item_Raw_Pixel_Height = std::uint32_t(size->height());
+    item_Scaled_Size = {float(size->width()), float(size->height())};
+    if (!located) {
       art = rep;
     } else {
-      Skin_Cached_Chromakey::Key_Color key{0, 255, 0};
-      if (explicit_Chroma_Color_Valid)
-        key = {std::uint8_t(explicit_Chroma_Color[0]), std::uint8_t(explicit_Chroma_Color[1]),
-               std::uint8_t(explicit_Chroma_Color[2])};
-      art = cache->Load_Bitmap_From_Path_Converting_Chromakey(path, key);
+      pending = Pending_Art{std::move(*located), std::nullopt};
+      if (usesChroma && has_Possible_Transparent_Mask) {
+        pending->key = Skin_Cached_Chromakey::Key_Color{0, 255, 0};
+        if (explicit_Chroma_Color_Valid)
+          pending->key = Skin_Cached_Chromakey::Key_Color{std::uint8_t(explicit_Chroma_Color[0]),
+                                                          std::uint8_t(explicit_Chroma_Color[1]),
+                                                          std::uint8_t(explicit_Chroma_Color[2])};
+      }
     }
   }
-  if (art.isNull()) return;
+  if (art.isNull() && !pending) return;
   item_Image = art;
+  pending_Art = std::move(pending);
   const Skin_Rect initial = item_Bitmap_Details->Get_Initial_Location_Rect();
   if (type_Of_Item == 2 && item_Raw_Pixel_Width > 1.95 * initial.width && item_Raw_Pixel_Height > 1.95 * initial.height)
     type_Of_Item = 3;
@@ -527,6 +542,20 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
   is_View_Already_Attached = true;
   Initialize_Possible_Animation();
   if (!is_Hidden_From_Drawing) Mark_Dirty(Grown_Rect());
+}
+
+void Bitmap_Skin_Object::Load_Pending_Art() const {
+  const Pending_Art pending = std::move(*pending_Art);
+  pending_Art.reset();
+  Interface_Skin_Loading* loader = item_Bitmap_Details ? item_Bitmap_Details->Get_Interface_Skin_Loading() : nullptr;
+  Skin_Cached_Chromakey* cache = loader ? loader->Get_Skin_Cached_Chromakey() : nullptr;
+  // The drawable form first: art that cannot be read is noted as at the attach.
+  const QImage rep = cache ? cache->Load_Located_Art(pending.art, std::nullopt) : QImage();
+  if (rep.isNull()) {
+    Log_Debug(fnd::substitute("Missing or undesired artwork resource. Path = %@", pending.art.path));
+    return;
+  }
+  item_Image = pending.key ? cache->Load_Located_Art(pending.art, pending.key) : rep;
 }
 
 std::string Bitmap_Skin_Object::Resolve_Art_Path(bool note_Bad_Paths) const {
@@ -578,6 +607,7 @@ void Bitmap_Skin_Object::Detach_From_Views_If_Possible(Skin_Host_View* v) {
 void Bitmap_Skin_Object::Release_Existing_Image_Memory_If_Any() {
   is_View_Already_Attached = false;
   item_Image = QImage();
+  pending_Art.reset();
   attached_View = nullptr;
 }
 
@@ -650,7 +680,7 @@ Skin_Rect Bitmap_Skin_Object::Get_Current_Source_Sub_Image_Source_Rect(bool* cli
   const Skin_Rect L = item_Bitmap_Details->Get_Location_Rect();
   float W = L.width, H = L.height, y = 0;
   const float cw = actual_Content_Size.width, ch = actual_Content_Size.height;
-  const bool loaded = !item_Image.isNull();
+  const bool loaded = !item_Image.isNull() || pending_Art;
   bool clipped = false;
   if (total_Abstract_States < 2) {
     if (loaded) W = cw, H = ch;

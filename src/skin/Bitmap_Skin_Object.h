@@ -117,7 +117,13 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   // --- art and states
   // The part of the art to draw now, in the art's pixels (origin bottom left).
   Skin_Rect Get_Current_Source_Sub_Image_Source_Rect(bool* clipped, bool* image_Not_Loaded_Yet);
-  const QImage& Get_Item_Image() const { return item_Image; }
+  // The attached art. Art attached through the skin load's cache is decoded the first time it is
+  // asked for here (its size is known from the attach), so art that is never drawn is never
+  // waited for; when it turns out unreadable then, the image stays null and the item draws nothing.
+  const QImage& Get_Item_Image() const {
+    if (pending_Art) Load_Pending_Art();
+    return item_Image;
+  }
   std::uint32_t Get_Type_Of_Item() const { return type_Of_Item; }
   std::uint32_t Get_Total_Abstract_States() const { return state_List_Items ? total_Abstract_States : 0; }
   const std::vector<Item_States_Skin_Object>* Get_Total_Abstract_State_List() const {
@@ -246,7 +252,15 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   bool is_View_Already_Attached = false, is_View_Possibly_Swapped = false;
   std::uint32_t item_Raw_Pixel_Width = 0, item_Raw_Pixel_Height = 0;
   Skin_Size item_Scaled_Size;
-  QImage item_Image;
+  mutable QImage item_Image;
+  // Art attached and not decoded yet: its file as the attach found it and, for masked art, its
+  // key colour.
+  struct Pending_Art {
+    Skin_Cached_Chromakey::Located_Art art;
+    std::optional<Skin_Cached_Chromakey::Key_Color> key;
+  };
+  mutable std::optional<Pending_Art> pending_Art;
+  void Load_Pending_Art() const;
   Skin_Size actual_Content_Size;
   std::uint32_t currently_Addressable_Sub_Images = 0;
   bool file_Path_Is_Absolute = false;

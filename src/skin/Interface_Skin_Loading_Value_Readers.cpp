@@ -58,15 +58,16 @@ Skin_Rect Interface_Skin_Loading::Extract_NSRect_or_NSSize_From_XML_Element(cons
     setFlag(is_Failure, false);
     return {float(*x), float(*y), 0, 0};
   }
-  const std::string id = idOf(e);
   auto w = Number_Attribute(e, nw);
   if (!w) {
+    const std::string id = idOf(e);
     Log_Debug("Bad XML : Extract_NSRect_or_NSSize_From_XML_Element :Expected rectagle, not mere point for item");
     if (!id.empty()) Log_Debug(fnd::substitute("the XML id lacking width = %@", id));
     return {};
   }
   auto h = Number_Attribute(e, nh);
   if (!h) {
+    const std::string id = idOf(e);
     if (expect_Panel_Rect && panel_Is_Container) {
       Log_Debug("Poor XML : Extract_NSRect_or_NSSize_From_XML_Element : Desired rectagle with height, not mere point and width");
       if (!id.empty()) Log_Debug(fnd::substitute("the XML id lacking specific height = %@", id));
@@ -305,12 +306,16 @@ std::uint32_t Interface_Skin_Loading::Extract_Named_Image_Offset_Enum_From_XML_E
       continue;
     }
     if (c->string() != "state") continue;
-    const std::string* name = c->attribute("name");
+    // The first "name" and "action" attributes, in one pass.
+    const std::string *name = nullptr, *action = nullptr;
+    for (const fnd::XmlAttribute& a : c->attributes()) {
+      if (!name && a.name == "name") name = &a.value;
+      else if (!action && a.name == "action") action = &a.value;
+    }
     if (!matched && name && *name == state_Name) {
       matched = true;
       index = count;
     }
-    const std::string* action = c->attribute("action");
     if (action && !action->empty() && have_Actions) *have_Actions = true;
     ++count;
   }

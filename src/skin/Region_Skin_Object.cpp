@@ -6,13 +6,14 @@
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
 #include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Build_Controller_Scope.h"
 
 namespace skin {
 
 std::unique_ptr<Region_Skin_Object> Region_Skin_Object::Create() {
   if (!app::tarvelCMAppDelegate()) return nullptr;
   std::unique_ptr<Region_Skin_Object> r(new Region_Skin_Object());
-  if (auto* s = app::Controller_Skin()) r->interface_Skin_Loading = s->Get_Interface_Skin_Loading();
+  if (auto* s = Build_Controller_Skin()) r->interface_Skin_Loading = s->Get_Interface_Skin_Loading();
   return r;
 }
 

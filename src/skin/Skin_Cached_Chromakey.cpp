@@ -1,11 +1,14 @@
 #include "skin/Skin_Cached_Chromakey.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImageReader>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -14,6 +17,7 @@
 #include "foundation/Strings.h"
 #include "foundation/Thread.h"
 #include "skin/Skin_Log.h"
+#include "skin/Skin_Png_Decoder.h"
 
 namespace skin {
 namespace {
@@ -52,7 +56,8 @@ struct Decoded_File {
 
 Decoded_File Decode_File(const std::string& path, const std::vector<std::uint32_t>& keys) {
   Decoded_File f;
-  QImage decoded = QImageReader(QString::fromStdString(path)).read();
+  std::optional<QImage> plain_Png = Skin_Png_Decoder::Decode(path);
+  QImage decoded = plain_Png ? std::move(*plain_Png) : QImageReader(QString::fromStdString(path)).read();
   if (decoded.isNull()) return f;
   f.three_Components = isThreeComponentColour(decoded);
   // Converted in place where Qt can (the decoded pixels are not shared yet).
@@ -100,23 +105,31 @@ class Art_Decoders {
   // Notified whenever a job is done.
   std::condition_variable finished;
 
-  // With `mu` held: queues `jobs` and makes sure threads are there for them.
+  // Queues `jobs` and makes sure threads are there for them. The caller wakes at most one waiting
+  // thread; each thread that takes a job wakes the next one while work is left, so waking threads
+  // costs the loading thread little.
   void Enqueue(std::vector<std::shared_ptr<Decode_Job>> jobs) {
-    if (jobs.empty() || stopping) return;
-    for (auto& job : jobs) queue.push_back(std::move(job));
-    for (auto w = workers.begin(); w != workers.end();)
-      if ((*w)->isFinished()) {
-        (*w)->join();
-        w = workers.erase(w);
-      } else {
-        ++w;
-      }
-    const std::size_t wanted = std::min(limit, Queued_Count());
-    // A thread that waits for work starts the others; when every thread is busy the loading
-    // thread starts one for that.
-    if (alive == 0 || (idle == 0 && alive < wanted)) Start_Worker();
-    if (alive < wanted) more_Workers_Wanted = true;
-    work_Ready.notify_all();
+    if (jobs.empty()) return;
+    bool wake = false;
+    {
+      std::lock_guard lock(mu);
+      if (stopping) return;
+      for (auto& job : jobs) queue.push_back(std::move(job));
+      for (auto w = workers.begin(); w != workers.end();)
+        if ((*w)->isFinished()) {
+          (*w)->join();
+          w = workers.erase(w);
+        } else {
+          ++w;
+        }
+      const std::size_t wanted = std::min(limit, Queued_Count());
+      // A thread that waits for work starts the others; when every thread is busy the loading
+      // thread starts one for that.
+      if (alive == 0 || (idle == 0 && alive < wanted)) Start_Worker();
+      if (alive < wanted) more_Workers_Wanted = true;
+      wake = idle > 0;
+    }
+    if (wake) work_Ready.notify_one();
   }
 
  private:
@@ -175,7 +188,9 @@ class Art_Decoders {
       std::shared_ptr<Decode_Job> job = queue.front();
       queue.pop_front();
       job->state = Decode_Job::State::Running;
+      const bool wake_Next = idle > 0 && Queued_Count() > 0;
       lock.unlock();
+      if (wake_Next) work_Ready.notify_one();
       Decoded_File result = Decode_File(job->canonical, job->keys);
       lock.lock();
       job->result = std::move(result);
@@ -224,6 +239,16 @@ struct Skin_Cached_Chromakey::Prefetch {
     if (!(entry.version == version)) return std::nullopt;
     decoders.finished.wait(lock, [&] { return job->state == Decode_Job::State::Done; });
     return std::move(job->result);
+  }
+
+  // The size of a finished decode of `canonical` at `version`: nullopt when there is none yet, an
+  // empty size when that decode failed.
+  std::optional<QSize> Finished_Size(const std::string& canonical, const File_Version& version) {
+    std::lock_guard lock(decoders.mu);
+    auto it = jobs.find(canonical);
+    if (it == jobs.end() || !(it->second.version == version) || it->second.job->state != Decode_Job::State::Done)
+      return std::nullopt;
+    return it->second.job->result.drawable.isNull() ? QSize() : it->second.job->result.drawable.size();
   }
 
   // Drops what was not started and waits for this cache's decodes in progress; prefetching can
@@ -336,12 +361,16 @@ bool Skin_Cached_Chromakey::Locate(const std::string& path, std::string* canonic
 Skin_Cached_Chromakey::Cached_Art* Skin_Cached_Chromakey::Lookup(const std::string& path) {
   std::string canonical;
   File_Version version;
-  const bool found = Locate(path, &canonical, &version);
-  auto it = canonical.empty() ? art_By_Canonical_Path.end() : art_By_Canonical_Path.find(canonical);
-  if (!found) {
-    if (it != art_By_Canonical_Path.end()) art_By_Canonical_Path.erase(it);
+  if (!Locate(path, &canonical, &version)) {
+    if (!canonical.empty()) art_By_Canonical_Path.erase(canonical);
     return nullptr;
   }
+  return Held_Or_Decoded(canonical, version);
+}
+
+Skin_Cached_Chromakey::Cached_Art* Skin_Cached_Chromakey::Held_Or_Decoded(const std::string& canonical,
+                                                                          const File_Version& version) {
+  auto it = art_By_Canonical_Path.find(canonical);
   if (it != art_By_Canonical_Path.end() && it->second.version == version) return &it->second;
   std::optional<Decoded_File> prefetched = prefetch ? prefetch->Take(canonical, version) : std::nullopt;
   Decoded_File file = prefetched ? std::move(*prefetched) : Decode_File(canonical, {});
@@ -387,8 +416,8 @@ void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& request
     std::vector<std::uint32_t>& keys = wanted[at_Wanted->second].keys;
     if (r.key && std::find(keys.begin(), keys.end(), packed(*r.key)) == keys.end()) keys.push_back(packed(*r.key));
   }
-  std::lock_guard lock(prefetch->decoders.mu);
   std::vector<std::shared_ptr<Decode_Job>> queued;
+  std::unique_lock lock(prefetch->decoders.mu);
   for (Wanted& what : wanted) {
     auto& entry = prefetch->jobs[what.canonical];
     if (entry.job && entry.version == what.version) {
@@ -405,7 +434,66 @@ void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& request
     entry.job->keys = std::move(what.keys);
     queued.push_back(entry.job);
   }
+  lock.unlock();
   prefetch->decoders.Enqueue(std::move(queued));
+}
+
+namespace {
+
+// The width and height a PNG file's header gives; nullopt when the file is no PNG (or is cut short).
+std::optional<QSize> Png_Header_Size(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  unsigned char h[24];
+  std::size_t got = 0;
+  while (got < sizeof h) {
+    const ssize_t n = ::read(fd, h + got, sizeof h - got);
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  // The signature, then the first chunk: its length (13), "IHDR", width and height (big-endian).
+  if (got < sizeof h || std::memcmp(h, signature, 8) != 0 || std::memcmp(h + 8, "\0\0\0\x0dIHDR", 8) != 0)
+    return std::nullopt;
+  auto word = [&](int at) {
+    return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) | h[at + 3];
+  };
+  const std::uint32_t width = word(16), height = word(20);
+  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return QSize();
+  return QSize(int(width), int(height));
+}
+
+}  // namespace
+
+std::optional<Skin_Cached_Chromakey::Located_Art> Skin_Cached_Chromakey::Locate_Art(const std::string& path) {
+  Located_Art a{path, {}, {}, {}};
+  if (!Locate(path, &a.canonical, &a.version)) return std::nullopt;
+  auto held = art_By_Canonical_Path.find(a.canonical);
+  auto known = header_Size_Of.find(a.canonical);
+  std::optional<QSize> size;
+  if (held != art_By_Canonical_Path.end() && held->second.version == a.version)
+    size = held->second.drawable.size();
+  else if (known != header_Size_Of.end() && known->second.first == a.version)
+    size = known->second.second;
+  if (!size && prefetch) size = prefetch->Finished_Size(a.canonical, a.version);
+  if (!size) {
+    size = Png_Header_Size(a.canonical);
+    if (!size) size = QImageReader(QString::fromStdString(a.canonical)).size();
+    header_Size_Of[a.canonical] = {a.version, *size};
+  }
+  if (!size->isValid() || size->isEmpty()) return std::nullopt;
+  a.size = *size;
+  return a;
+}
+
+QImage Skin_Cached_Chromakey::Load_Located_Art(const Located_Art& located, std::optional<Key_Color> key) {
+  Cached_Art* entry = Held_Or_Decoded(located.canonical, located.version);
+  if (!entry) return {};
+  if (!key) return entry->drawable;
+  QImage& keyed = entry->keyed[packed(*key)];
+  if (keyed.isNull()) keyed = Key_Art(located.path, entry->drawable, entry->three_Components, *key);
+  return keyed;
 }
 
 QImage Skin_Cached_Chromakey::Load_Drawable_Art(const std::string& path) {
@@ -416,6 +504,7 @@ QImage Skin_Cached_Chromakey::Load_Drawable_Art(const std::string& path) {
 void Skin_Cached_Chromakey::Release_Cached_Art() {
   Stop_Prefetch();
   art_By_Canonical_Path.clear();
+  header_Size_Of.clear();
   canonical_Path_Of.clear();
   canonical_Folder_Of.clear();
 }

@@ -17,6 +17,7 @@
 // decodes in progress when it is released or destroyed.
 
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,6 +61,29 @@ class Skin_Cached_Chromakey {
   // cannot be read.
   QImage Load_Drawable_Art(const std::string& path);
 
+  // Which version of a file of art is on disk, as Locate_Art found it.
+  struct File_Version {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_Ns = 0;
+    bool operator==(const File_Version&) const = default;
+  };
+  // A file of art found on disk, sized but not decoded: the path asked for, its canonical path and
+  // version, and its pixel size.
+  struct Located_Art {
+    std::string path, canonical;
+    File_Version version;
+    QSize size;
+  };
+  // Finds and sizes the art at `path` without waiting for its decoding: the size comes from the
+  // art held or a finished decode started ahead, else from the file's header (a PNG's header is
+  // read directly, once per version). nullopt when the file cannot be found, its header cannot be
+  // read or its decode has failed. The art itself may still turn out unreadable when it is loaded.
+  std::optional<Located_Art> Locate_Art(const std::string& path);
+  // The art `located` found (keyed with `key` when given), as Load_Drawable_Art and
+  // Load_Bitmap_From_Path_Converting_Chromakey give it: that version when it is held or was decoded
+  // ahead (nothing is looked up on disk again), else the file as it is now. Null when unreadable.
+  QImage Load_Located_Art(const Located_Art& located, std::optional<Key_Color> key);
+
   // Starts decoding the requested art that is not held yet (with its keyed forms) on worker
   // threads and returns at once. A later load of one of these files takes the decoded art, waiting
   // for it when it is still being decoded, or decodes it itself when no worker has started on it.
@@ -81,11 +105,6 @@ class Skin_Cached_Chromakey {
   static QImage Drawable_Form(const QImage& art);
 
  private:
-  struct File_Version {
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t modified_Ns = 0;
-    bool operator==(const File_Version&) const = default;
-  };
   struct Cached_Art {
     File_Version version;
     QImage drawable;              // Drawable_Form of the decoded file
@@ -99,10 +118,14 @@ class Skin_Cached_Chromakey {
   // The entry of the current version of the file at `path`, decoding it when needed; nullptr when
   // the file cannot be found or decoded.
   Cached_Art* Lookup(const std::string& path);
+  // The entry of `canonical` at `version`: held, decoded ahead, or decoded now; nullptr when it
+  // cannot be decoded.
+  Cached_Art* Held_Or_Decoded(const std::string& canonical, const File_Version& version);
   void Stop_Prefetch();
 
   std::unordered_map<std::string, std::string> canonical_Path_Of, canonical_Folder_Of;
   std::unordered_map<std::string, Cached_Art> art_By_Canonical_Path;
+  std::unordered_map<std::string, std::pair<File_Version, QSize>> header_Size_Of;  // by canonical path
   std::unique_ptr<Prefetch> prefetch;
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "foundation/Strings.h"
 #include "skin/Skin_Log.h"
@@ -33,11 +34,30 @@ std::optional<double> wholeDouble(const std::string& s) {
   return v;
 }
 
+// `s` as an optional sign and 1 to 18 decimal digits (what skin values almost always are); the
+// value strtoll gives for it, read without copying `s`. nullopt for anything else.
+std::optional<long long> shortDecimalInteger(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return negative ? -v : v;
+}
+
 }  // namespace
 
 double Convert_Number_From_String(const std::string& text) {
-  std::string rest = text;
-  if (!rest.empty() && rest.front() == '$') rest.erase(0, 1);
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '$') digits.remove_prefix(1);
+  if (auto i = shortDecimalInteger(digits)) return static_cast<double>(*i);
+  std::string rest(digits);
   if (auto i = wholeInteger(rest)) return static_cast<double>(*i);
   if (auto d = wholeDouble(rest)) return *d;
   Log_Console(fnd::substitute(

@@ -7,6 +7,7 @@
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
 #include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Build_Controller_Scope.h"
 #include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Log.h"
 #include "skin/Skin_Resources.h"
@@ -81,14 +82,29 @@ void Skin_Window_Multimode::Prefetch_Window_Backdrop(const std::string& path) {
 bool Skin_Window_Multimode::Set_Window_Backdrop_File_Path_And_Preflight(const std::string& path) {
   window_Backdrop_Art_File = path;
   window_Backdrop_Art_Image = QImage();
+  window_Backdrop_Art_Pending.reset();
   auto resolved = Resolve_Backdrop(path);
   if (!resolved) return false;
-  // Through the skin load's art cache when there is a loader (the backdrop is also an item's art).
-  if (Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr)
-    window_Backdrop_Art_Image = cache->Load_Drawable_Art(*resolved);
-  else
-    window_Backdrop_Art_Image = Skin_Cached_Chromakey::Drawable_Form(QImageReader(QString::fromStdString(*resolved)).read());
+  // Through the skin load's art cache when there is a loader (the backdrop is also an item's art):
+  // sized now, decoded when first drawn.
+  if (Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr) {
+    window_Backdrop_Art_Pending = cache->Locate_Art(*resolved);
+    return window_Backdrop_Art_Pending.has_value();
+  }
+  window_Backdrop_Art_Image = Skin_Cached_Chromakey::Drawable_Form(QImageReader(QString::fromStdString(*resolved)).read());
   return !window_Backdrop_Art_Image.isNull();
+}
+
+const QImage& Skin_Window_Multimode::Get_Window_Backdrop_Art_Image() const {
+  if (window_Backdrop_Art_Pending) {
+    const Skin_Cached_Chromakey::Located_Art located = std::move(*window_Backdrop_Art_Pending);
+    window_Backdrop_Art_Pending.reset();
+    Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr;
+    window_Backdrop_Art_Image =
+        cache ? cache->Load_Located_Art(located, std::nullopt)
+              : Skin_Cached_Chromakey::Drawable_Form(QImageReader(QString::fromStdString(located.canonical)).read());
+  }
+  return window_Backdrop_Art_Image;
 }
 
 Skin_Window_Multimode::Item Skin_Window_Multimode::Get_Window_Item_By_Key(const std::string& key) const {
@@ -104,59 +120,114 @@ Skin_Window_Multimode::Item Skin_Window_Multimode::Get_Window_Items_By_Key_And_R
 
 // --- keys
 
-std::string Skin_Window_Multimode::Concatenate_Tech_Filters(const std::string& key, const Node& node) {
-  auto* s = app::Controller_Skin();
-  if (!s || !s->Is_Skin_Choice_Using_Techfilters() || !node || !node->node()) return key;
-  std::vector<std::string> segments;
-  for (const fnd::XmlNode* n = node->node(); n && segments.size() < 1000; n = n->parent())
+namespace {
+
+// The state part of a grouping history entry "grouping:state" (see
+// Extract_Grouping_From_History_Stack), as a view into the entry.
+std::optional<std::string_view> History_State(const std::vector<std::string>& path, std::uint32_t depth,
+                                              const std::string* expected) {
+  if (path.size() <= depth) return std::nullopt;
+  const std::string_view entry = path[path.size() - 1 - depth];
+  if (entry.empty()) return std::nullopt;
+  size_t colon = entry.find(':');
+  if (colon == std::string_view::npos || entry.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
+  std::string_view group = entry.substr(0, colon), state = entry.substr(colon + 1);
+  if (expected && !expected->empty() && !group.empty() && !fnd::equalsIgnoringCase(*expected, group))
+    return std::nullopt;
+  if (state.empty()) return std::nullopt;
+  return state;
+}
+
+// Appends the "TF$$_<techfilter>:" segments of `node` and its ancestors, outermost first.
+void Append_Tech_Filters(std::string& key, app::Controller_Skin_Services* s, const fnd::XmlNode* node) {
+  if (!s || !s->Is_Skin_Choice_Using_Techfilters() || !node) return;
+  std::vector<const std::string*> filters;  // innermost first
+  for (const fnd::XmlNode* n = node; n && filters.size() < 1000; n = n->parent())
     if (n->kind() == fnd::XmlNodeKind::Element)
-      if (const std::string* tf = n->attribute("techfilter")) segments.insert(segments.begin(), "TF$$_" + *tf + ":");
-  if (segments.empty()) return key;
+      if (const std::string* tf = n->attribute("techfilter")) filters.push_back(tf);
+  for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+    key += "TF$$_";
+    key += **it;
+    key += ':';
+  }
+}
+
+// Whether grouping keys take the aliases of the grouping history stack.
+bool Honors_Alias_Extranames(app::Controller_Skin_Services* s, const std::vector<std::string>& path) {
+  return s && s->Is_Skin_Choice_Using_Longer_Grouping_States() &&
+         s->Is_Skin_Choice_Using_Longer_Grouping_States_And_Extranames() && !path.empty() &&
+         !s->Is_Skin_Choice_Using_One_Grouping_State();
+}
+
+// Appends the "GR$$_<grouping id>:" and "GV==_<state>:" segments of `node` and its ancestors,
+// outermost first.
+void Append_Grouping_States(std::string& key, app::Controller_Skin_Services* s, const std::vector<std::string>& path,
+                            const fnd::XmlNode* node, bool honor) {
+  if (!s || !s->Is_Skin_Choice_Using_Longer_Grouping_States() || !node) return;
+  const std::uint32_t limit = s->Is_Skin_Choice_Using_One_Grouping_State() ? 1 : 1000;
+  struct Segment {
+    const char* prefix;
+    std::string_view text;
+  };
+  // Innermost first; descriptions rarely nest more than a few groupings.
+  Segment nearby[16];
+  std::vector<Segment> deeper;
+  size_t count = 0;
+  auto add = [&](Segment segment) {
+    if (count < std::size(nearby)) nearby[count] = segment;
+    else deeper.push_back(segment);
+    ++count;
+  };
+  std::uint32_t withId = 0;
+  const std::string* lastGrouping = nullptr;
+  for (const fnd::XmlNode* n = node; n; n = n->parent()) {
+    if (n->kind() != fnd::XmlNodeKind::Element) continue;
+    const int kind = Grouping_Name_Kind(n->string());
+    if (kind == 1) {
+      const std::string* id = n->attribute("id");
+      if (id) {
+        add({"GR$$_", *id});
+        ++withId;
+        lastGrouping = id;
+        if (withId >= limit) break;
+      } else {
+        lastGrouping = nullptr;
+      }
+    } else if (kind == 2) {
+      const std::string* name = n->attribute("name");
+      if (!name) continue;
+      std::string_view state = *name;
+      if (honor)
+        if (auto alias = History_State(path, withId, lastGrouping)) state = *alias;
+      add({"GV==_", state});
+    }
+  }
+  for (size_t i = count; i-- > 0;) {
+    const Segment& segment = i < std::size(nearby) ? nearby[i] : deeper[i - std::size(nearby)];
+    key += segment.prefix;
+    key += segment.text;
+    key += ':';
+  }
+}
+
+}  // namespace
+
+std::string Skin_Window_Multimode::Concatenate_Tech_Filters(const std::string& key, const Node& node) {
   std::string out = key;
-  for (const auto& seg : segments) out += seg;
+  Append_Tech_Filters(out, Build_Controller_Skin(), node ? node->node() : nullptr);
   return out;
 }
 
 std::string Skin_Window_Multimode::Concatenate_Grouping_States(const std::string& key, const Node& node) {
-  auto* s = app::Controller_Skin();
-  bool honor = s && s->Is_Skin_Choice_Using_Longer_Grouping_States() &&
-               s->Is_Skin_Choice_Using_Longer_Grouping_States_And_Extranames() &&
-               !current_XML_Parser_Alias_Path.empty() && !s->Is_Skin_Choice_Using_One_Grouping_State();
+  bool honor = Honors_Alias_Extranames(Build_Controller_Skin(), current_XML_Parser_Alias_Path);
   return Concatenate_Grouping_States_Honoring_Alias_Extranames(key, node, honor);
 }
 
 std::string Skin_Window_Multimode::Concatenate_Grouping_States_Honoring_Alias_Extranames(const std::string& key,
                                                                                         const Node& node, bool honor) {
-  auto* s = app::Controller_Skin();
-  if (!s || !s->Is_Skin_Choice_Using_Longer_Grouping_States() || !node || !node->node()) return key;
-  const std::uint32_t limit = s->Is_Skin_Choice_Using_One_Grouping_State() ? 1 : 1000;
-  std::vector<std::string> segments;
-  std::uint32_t withId = 0;
-  std::optional<std::string> lastGrouping;
-  for (const fnd::XmlNode* n = node->node(); n; n = n->parent()) {
-    if (n->kind() != fnd::XmlNodeKind::Element) continue;
-    if (fnd::equalsIgnoringCase(n->string(), "grouping")) {
-      const std::string* id = n->attribute("id");
-      if (id) {
-        segments.insert(segments.begin(), "GR$$_" + *id + ":");
-        ++withId;
-        lastGrouping = *id;
-        if (withId >= limit) break;
-      } else {
-        lastGrouping.reset();
-      }
-    } else if (fnd::equalsIgnoringCase(n->string(), "groupingstate")) {
-      const std::string* name = n->attribute("name");
-      if (!name) continue;
-      std::string state = *name;
-      if (honor)
-        if (auto alias = Extract_Grouping_From_History_Stack(withId, lastGrouping)) state = *alias;
-      segments.insert(segments.begin(), "GV==_" + state + ":");
-    }
-  }
-  if (segments.empty()) return key;
   std::string out = key;
-  for (const auto& seg : segments) out += seg;
+  Append_Grouping_States(out, Build_Controller_Skin(), current_XML_Parser_Alias_Path, node ? node->node() : nullptr,
+                         honor);
   return out;
 }
 
@@ -169,7 +240,7 @@ void Skin_Window_Multimode::Pop_Grouping_Off_History_Stack(const std::optional<s
     Log_Debug("Pop_Grouping_Off_History_Stack : error !");
     return;
   }
-  std::string top = current_XML_Parser_Alias_Path.back();
+  std::string top = std::move(current_XML_Parser_Alias_Path.back());
   current_XML_Parser_Alias_Path.pop_back();
   if (!expected) {
     Log_Debug("Pop_Grouping_Off_History_Stack : error !");
@@ -181,29 +252,30 @@ void Skin_Window_Multimode::Pop_Grouping_Off_History_Stack(const std::optional<s
 
 std::optional<std::string> Skin_Window_Multimode::Extract_Grouping_From_History_Stack(
     std::uint32_t depth, const std::optional<std::string>& expected) const {
-  if (current_XML_Parser_Alias_Path.size() <= depth) return std::nullopt;
-  const std::string& entry = current_XML_Parser_Alias_Path[current_XML_Parser_Alias_Path.size() - 1 - depth];
-  if (entry.empty()) return std::nullopt;
-  size_t colon = entry.find(':');
-  if (colon == std::string::npos || entry.find(':', colon + 1) != std::string::npos) return std::nullopt;
-  std::string group = entry.substr(0, colon), state = entry.substr(colon + 1);
-  if (expected && !expected->empty() && !group.empty() && !fnd::equalsIgnoringCase(*expected, group))
-    return std::nullopt;
-  if (state.empty()) return std::nullopt;
-  return state;
+  auto state = History_State(current_XML_Parser_Alias_Path, depth, expected ? &*expected : nullptr);
+  if (!state) return std::nullopt;
+  return std::string(*state);
 }
 
 void Skin_Window_Multimode::Register_Item(const Item& item, const std::string& kind, const Node& element,
                                           const std::string& group_Key, const std::string& id, bool hardwired) {
   window_Hit_Region_Items.push_back(item);
   if (window_Items_For_A_Panel && !item->Is_Slider_Panel()) window_Items_For_A_Panel->push_back(item);
-  std::string key = kind + ":";
-  key = Concatenate_Tech_Filters(key, hardwired ? nullptr : element);
-  key = Concatenate_Grouping_States(key, hardwired ? nullptr : element);
+  app::Controller_Skin_Services* s = Build_Controller_Skin();
+  const fnd::XmlNode* node = hardwired || !element ? nullptr : element->node();
+  std::string key;
+  key.reserve(kind.size() + group_Key.size() + id.size() + 96);
+  key += kind;
+  key += ':';
+  Append_Tech_Filters(key, s, node);
+  Append_Grouping_States(key, s, current_XML_Parser_Alias_Path, node,
+                         Honors_Alias_Extranames(s, current_XML_Parser_Alias_Path));
   if (hardwired) key += "hardwired:";
-  key += group_Key + ":" + id;
-  if (window_Items_Keyed.count(key)) key += ":2";
-  window_Items_Keyed[key] = item;
+  key += group_Key;
+  key += ':';
+  key += id;
+  // A key already taken gets ":2" (which replaces an item already there under that key).
+  if (!window_Items_Keyed.try_emplace(std::move(key), item).second) window_Items_Keyed.insert_or_assign(key + ":2", item);
 }
 
 // --- lookups

@@ -36,6 +36,7 @@
 #include <QImage>
 
 #include "app_services/XML_Scan.h"
+#include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Element_Xml.h"
 #include "skin/Skin_Geometry.h"
 #include "skin/Skin_Item_Protocol.h"
@@ -80,7 +81,10 @@ class Skin_Window_Multimode {
   Item Get_Window_Item_By_Key(const std::string& key) const;
   // The item under `key`, or under its redirect when the edition allows redirected names.
   Item Get_Window_Items_By_Key_And_Redirect(const std::string& key) const;
-  const QImage& Get_Window_Backdrop_Art_Image() const { return window_Backdrop_Art_Image; }
+  // The backdrop art. Through the skin load's cache it is decoded the first time it is asked for
+  // (the preflight only sizes it), so the load goes on while it is decoded; null when it turns out
+  // unreadable then.
+  const QImage& Get_Window_Backdrop_Art_Image() const;
   const std::string& Get_Window_Backdrop_Art_File() const { return window_Backdrop_Art_File; }
   Skin_Rect Get_Encompasing_Window_Rect() const { return encompasing_Window_Rect; }
   void Set_Encompasing_Window_Rect(Skin_Rect r) { encompasing_Window_Rect = r; }
@@ -184,6 +188,7 @@ class Skin_Window_Multimode {
     std::string class_Key_ID;  // the kind word that begins the key
   };
   bool Attach_Universal_Bitmap_To_Panel_Dictionary(const Universal_Bitmap& b);
+  bool Attach_Universal_Bitmap_To_Panel_Dictionary(Universal_Bitmap&& b);  // the same, taking over `b`'s texts
   bool Attach_Backdrop_Bitmap_To_Panel_Dictionary(const Node& xml_Node_To_Copy, std::uint32_t type_Of_Item,
                                                   std::uint32_t mode_Size, std::uint32_t window_Skin_Theme,
                                                   const std::optional<std::string>& file_Name, Skin_Rect clipping_Rect,
@@ -312,7 +317,8 @@ class Skin_Window_Multimode {
   Skin_Rect encompasing_Apps_Window_Rect{0, 0, 409, 72};
   std::int32_t recent_Global_Offset_X = 0, recent_Global_Offset_Y = 0;
   std::string window_Backdrop_Art_File;
-  QImage window_Backdrop_Art_Image;
+  mutable QImage window_Backdrop_Art_Image;
+  mutable std::optional<Skin_Cached_Chromakey::Located_Art> window_Backdrop_Art_Pending;  // not decoded yet
   bool encompasing_Window_Rect_Is_Footer_Slider = false;
   std::map<std::string, Item> window_Items_Keyed;
   std::vector<Item> window_Hit_Region_Items;

@@ -7,6 +7,7 @@
 #include "foundation/Strings.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Build_Controller_Scope.h"
 #include "skin/Skin_Log.h"
 #include "skin/Skin_Value_Conversions.h"
 #include "skin/Skin_Window_Multimode.h"
@@ -43,7 +44,7 @@ bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std
                                                              const std::string& group, std::uint32_t type,
                                                              bool clickable, Skin_Rect pane, std::uint32_t paneZ,
                                                              float ox, float oy) {
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   if (!interface_Skin_Loading || !s) return false;
   Interface_Skin_Loading& L = *interface_Skin_Loading;
   bool ok = true;
@@ -64,7 +65,7 @@ bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std
       if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         file = file->substr(0, dot) + ".frc." + file->substr(dot + 1);
     }
-    file = Forward_Slashes(*file);
+    file = Forward_Slashes(std::move(*file));
   } else {
     Log_Console("SERIOUS WARNING : Bad XML : missing file specifier for image");
     ok = false;
@@ -97,7 +98,7 @@ bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std
       u.initial_Image_Offset_Enum = L.Extract_Named_Image_Offset_Enum_From_XML_Element(
           *initial, e, &stateFail, &u.total_States, &statesHaveActions);
       if (stateFail) u.initial_Image_Offset_Enum = 0;
-      u.initial_Image_State = *initial;
+      u.initial_Image_State = std::move(*initial);
     } else {
       u.initial_Image_State = std::string();
     }
@@ -139,7 +140,7 @@ bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std
   u.mouse_Hover_Interactive = true;
   u.mouse_Press_Interactive = clickable;
   u.file_Sub_Path = file_XML_Sub_Path;
-  u.file_Name = file;
+  u.file_Name = std::move(file);
   u.clipping_Rect = rect;
   u.encompassing_Pane_Rect = pane;
   u.has_Possible_Transparent_Mask = transparent;
@@ -148,37 +149,42 @@ bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std
   u.red = r, u.green = g, u.blue = b;
   u.item_Key_ID = *id;
   u.optional_Group_Key_ID = group;
-  u.class_Key_ID = kind;
-  if (!Attach_Universal_Bitmap_To_Panel_Dictionary(u)) ok = false;
+  u.class_Key_ID = std::move(kind);
+  if (!Attach_Universal_Bitmap_To_Panel_Dictionary(std::move(u))) ok = false;
   return ok;
 }
 
 bool Skin_Window_Multimode::Attach_Universal_Bitmap_To_Panel_Dictionary(const Universal_Bitmap& u) {
+  return Attach_Universal_Bitmap_To_Panel_Dictionary(Universal_Bitmap(u));
+}
+
+bool Skin_Window_Multimode::Attach_Universal_Bitmap_To_Panel_Dictionary(Universal_Bitmap&& u) {
   auto item = Bitmap_Skin_Object::Create();
   if (!item) {
     Log_Console("SERIOUS WARNING : Bad XML : Bitmap_Skin_Object alloc");
     return false;
   }
+  // The key parts and the element stay with `u` for the registration.
   Bitmap_Skin_Object::Init in;
-  in.detailed_Xml = u.detailed_Xml;
+  in.detailed_Xml = std::move(u.detailed_Xml);
   in.xml_Node = u.xml_Node_To_Copy;
   in.type_Of_Item = u.type_Of_Item;
   in.mode_Size = u.mode_Size;
   in.window_Skin_Theme = u.window_Skin_Theme;
   in.mouse_Hover_Interactive = u.mouse_Hover_Interactive;
   in.mouse_Press_Interactive = u.mouse_Press_Interactive;
-  in.file_Sub_Path = u.file_Sub_Path;
-  in.file_Name = u.file_Name;
+  in.file_Sub_Path = std::move(u.file_Sub_Path);
+  in.file_Name = std::move(u.file_Name);
   in.clipping_Rect = u.clipping_Rect;
   in.encompassing_Pane_Rect = u.encompassing_Pane_Rect;
-  in.initial_Image_State = u.initial_Image_State;
+  in.initial_Image_State = std::move(u.initial_Image_State);
   in.initial_Image_Offset_Enum = u.initial_Image_Offset_Enum;
   in.total_States = u.total_States;
   in.has_Possible_Transparent_Mask = u.has_Possible_Transparent_Mask;
   in.draw_Z_Order = u.draw_Z_Order;
   in.art_Held_In_Override_Folder = u.art_Held_In_Override_Folder;
   in.red = u.red, in.green = u.green, in.blue = u.blue;
-  in.tool_Tip_Info = u.optional_tool_Tip_Info;
+  in.tool_Tip_Info = std::move(u.optional_tool_Tip_Info);
   if (u.has_Animation) {
     Skin_Animation_Info a;
     a.frame_Delay = u.animation_Frame_Delay;
@@ -217,13 +223,13 @@ bool Skin_Window_Multimode::Attach_Backdrop_Bitmap_To_Panel_Dictionary(
   u.item_Key_ID = id;
   u.optional_Group_Key_ID = group;
   u.class_Key_ID = "image";
-  return Attach_Universal_Bitmap_To_Panel_Dictionary(u);
+  return Attach_Universal_Bitmap_To_Panel_Dictionary(std::move(u));
 }
 
 bool Skin_Window_Multimode::Attach_Text_To_Panel_Dictionary(const Node& e, std::uint32_t mode, std::uint32_t theme,
                                                            const std::string& group, Skin_Rect pane,
                                                            std::uint32_t paneZ, bool scrolling, float ox, float oy) {
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   if (!interface_Skin_Loading || !s) return false;
   Interface_Skin_Loading& L = *interface_Skin_Loading;
   auto fault = [](const std::string& line) {
@@ -290,7 +296,7 @@ bool Skin_Window_Multimode::Attach_Text_To_Panel_Dictionary(const Node& e, std::
   in.draw_Z_Order = z;
   in.red = r, in.green = g, in.blue = b;
   in.font_Size = size;
-  in.face_Name = face;
+  in.face_Name = std::move(face);
   in.is_Animated_Text = scrolling;
   in.window_Skin_Theme = theme;
   in.window_Skin_Mode_Size = mode;
@@ -395,7 +401,7 @@ bool Skin_Window_Multimode::Attach_Slider_Group_To_Panel_Dictionary(const Node& 
                                                                    const std::string& group, Skin_Rect pane,
                                                                    std::uint32_t paneZ, const std::vector<Item>& items,
                                                                    float ox, float oy) {
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   if (!interface_Skin_Loading || !s) return false;
   Interface_Skin_Loading& L = *interface_Skin_Loading;
   bool ok = true;
@@ -549,7 +555,7 @@ bool Skin_Window_Multimode::Attach_Hardwired_Item_GPS_Small_Status(std::uint32_t
 
 bool Skin_Window_Multimode::Attach_Hardwired_Item_GPRS_Big_Status(std::uint32_t mode, std::uint32_t theme,
                                                                  const std::string& group, Skin_Rect pane) {
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   if (!s) return true;
   if (s->Is_Skin_Choice_Product_Classic_Tarvel())
     return Attach_Hardwired_Item_GPRS_Big_Status_Classic_Skin(mode, theme, group, pane);
@@ -588,11 +594,13 @@ bool Skin_Window_Multimode::Attach_Hardwired_Item_GPRS_Big_Status_Version_2_Skin
 }
 
 bool Skin_Window_Multimode::Attach_Self_Objects_To_Main_Dictionary(std::uint32_t mode, std::uint32_t theme) {
+  // The controller's skin role is looked up once for the whole build.
+  Skin_Build_Controller_Scope controller_Scope;
   if (!Attach_Main_Window_Objects_To_Main_Dictionary(mode, theme)) {
     Log_Debug("ERROR : Get 'skin' -> failed inside Attach_Self_Objects_To_Main_Dictionary -> Attach_Main_Window_Objects_To_Main_Dictionary");
     return false;
   }
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   bool panels;
   if (s && (s->Is_Skin_Choice_Product_Classic_Tarvel() || s->Is_Skin_Choice_Product_Velm_Tarvel() ||
             s->Is_Skin_Choice_Product_2_28_Tarvel()))
@@ -617,7 +625,7 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Objects_For_Arbitrary(std::uin
 }
 
 bool Skin_Window_Multimode::Attach_UIPanel_Window_Objects_For_Tarvel(std::uint32_t mode, std::uint32_t theme) {
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   if (!s) return false;
   if (s->Is_Skin_Choice_Product_Classic_Tarvel()) {
     if (mode_Size == 1) return true;

@@ -3,6 +3,7 @@
 // redraw, hit testing).
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
@@ -252,10 +253,14 @@ void Skin_Window_Multimode::Force_Load_And_Attach_Of_All_Visible_Window_Items(Sk
 void Skin_Window_Multimode::Prefetch_Art_Of_Bitmap_Items() {
   Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr;
   if (!cache) return;
-  std::vector<Skin_Cached_Chromakey::Art_Request> requests;
+  // Art of items shown now is decoded first: the first frame draws it while the rest (hidden
+  // items, other panels) is still being decoded.
+  std::vector<Skin_Cached_Chromakey::Art_Request> requests, later;
   for (const auto& item : window_Hit_Region_Items)
     if (auto* bitmap = dynamic_cast<Bitmap_Skin_Object*>(item.get()))
-      if (auto request = bitmap->Get_Art_Request_For_Attach()) requests.push_back(std::move(*request));
+      if (auto request = bitmap->Get_Art_Request_For_Attach())
+        (bitmap->Get_Hidden_From_Drawing_Status() ? later : requests).push_back(std::move(*request));
+  requests.insert(requests.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
   if (!requests.empty()) cache->Prefetch_Art(requests);
 }
 

@@ -4,6 +4,7 @@
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
 #include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Build_Controller_Scope.h"
 #include "skin/Skin_Log.h"
 #include "skin/Skin_Value_Conversions.h"
 #include "skin/Skin_Window_Multimode.h"
@@ -25,8 +26,8 @@ const std::string* attr(const Node& n, const char* name) { return n && n->node()
 
 bool foreignOs(const Node& n) { return Is_Foreign_Os(attr(n, "os")); }
 
-bool is(const Node& n, const char* name) {
-  return fnd::equalsIgnoringCase(n && n->node() ? std::string_view(n->node()->string()) : std::string_view(), name);
+bool is(const Node& n, std::string_view name) {
+  return Named_Ignoring_Case(n && n->node() ? std::string_view(n->node()->string()) : std::string_view(), name);
 }
 
 std::string xmlOf(const Node& n) { return n ? n->xml().value_or("") : std::string(); }
@@ -48,7 +49,7 @@ int panelNumber(const std::string& name) {
 }  // namespace
 
 bool Skin_Window_Multimode::Attach_Main_Window_Objects_To_Main_Dictionary(std::uint32_t mode, std::uint32_t theme) {
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   if (!tree_Main || !our_Window_XML_Root || !interface_Skin_Loading || !s) {
     Log_Console("SERIOUS WARNING : Bad XML : root nil");
     return false;
@@ -124,7 +125,7 @@ bool Skin_Window_Multimode::Attach_Objects_To_Main_Dictionary_Recursively(std::u
                                                                          const std::string& expected,
                                                                          float ox, float oy,
                                                                          const std::string& group) {
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   if (!s || !parent) return false;
   bool ok = true;
   const int n = std::min(parent->count(), 200000);
@@ -274,7 +275,7 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
     const std::optional<std::string>& backgroundName, float offsetX, float offsetY,
     const std::optional<std::vector<std::string>>& ignore) {
   window_Items_For_A_Panel.reset();
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   if (!tree_Main || !our_Window_XML_Root || !backgroundName || !interface_Skin_Loading || !s) {
     Log_Console("SERIOUS WARNING : Bad XML : root nil");
     return false;
@@ -310,7 +311,7 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
     const int n = std::min(root->count(), 200000);
     for (int i = 0; i < n; ++i) {
       Node p = root->childAtIndex(i);
-      if (!usable(p) || !is(p, kind.c_str())) continue;
+      if (!usable(p) || !is(p, kind)) continue;
       std::string name;
       if (ignore) {
         const std::string* id = attr(p, "id");

@@ -7,6 +7,7 @@
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
+#include "skin/Skin_Build_Controller_Scope.h"
 #include "skin/Skin_Host_View.h"
 #include "skin/Skin_Log.h"
 #include "skin/Text_Skin_NSTextView.h"
@@ -52,7 +53,7 @@ Text_Skin_NSTextView* Text_Skin_Object::Get_Text_Object() const { return text_Ob
 
 bool Text_Skin_Object::Initialize_Text_Skin_Object(const Init& init) {
   text = init;
-  auto* s = app::Controller_Skin();
+  auto* s = Build_Controller_Skin();
   Skin_Rect r = init.location_Rect;
   if (!s) {
     r.height += 1, r.y -= 1;

@@ -2,6 +2,8 @@
 // remaps, signal-meter order and the item's own chroma-key colour.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Host_View.h"
@@ -95,6 +97,34 @@ TEST_F(BitmapItems, MissingArtLeavesTheItemUnattached) {
   auto escaping = Make("<image id=\"i\"/>", {0, 0, 4, 4}, 0, "../../../../etc/hostname");
   escaping->Attach_To_View_And_Load_If_Needed(&view);
   EXPECT_FALSE(escaping->Get_This_View_Already_Attached());
+}
+
+// Attaching sizes the art from its file; the pixels are decoded the first time the image is asked
+// for. Art whose header reads but whose pixels do not is attached, then draws nothing and is noted.
+TEST_F(BitmapItems, ArtIsDecodedWhenFirstAskedFor) {
+  bundle.Write_Image("Skins/T/film.png", skintest::Solid(40, 40, Qt::red));
+  auto item = Make("<image id=\"i\"/>", {0, 0, 40, 20}, 2, "film.png");
+  item->Attach_To_View_And_Load_If_Needed(&view);
+  ASSERT_TRUE(item->Get_This_View_Already_Attached());
+  EXPECT_EQ(item->Get_Currently_Addressable_Sub_Images(), 2u) << "sized from the file's header";
+  EXPECT_EQ(loader->Get_Skin_Cached_Chromakey()->Cached_Art_File_Count(), 0u) << "nothing decoded yet";
+  bool notLoaded = true;
+  EXPECT_EQ(item->Get_Current_Source_Sub_Image_Source_Rect(nullptr, &notLoaded), (Skin_Rect{0, 20, 40, 20}));
+  EXPECT_FALSE(notLoaded);
+  ASSERT_EQ(item->Get_Item_Image().size(), QSize(40, 40));
+  EXPECT_EQ(item->Get_Item_Image().pixel(0, 0), QColor(Qt::red).rgb());
+  EXPECT_EQ(loader->Get_Skin_Cached_Chromakey()->Cached_Art_File_Count(), 1u);
+
+  // A PNG cut short after its header.
+  const std::string whole = bundle.Write_Image("Skins/T/cut.png", skintest::Solid(40, 40, Qt::blue));
+  std::filesystem::resize_file(whole, 60);
+  auto cut = Make("<image id=\"c\"/>", {0, 0, 40, 20}, 2, "cut.png");
+  cut->Attach_To_View_And_Load_If_Needed(&view);
+  EXPECT_TRUE(cut->Get_This_View_Already_Attached());
+  EXPECT_FALSE(controller.Logged_Containing("Missing or undesired artwork resource. Path = "));
+  EXPECT_TRUE(cut->Get_Item_Image().isNull());
+  EXPECT_TRUE(controller.Logged_Containing("Missing or undesired artwork resource. Path = "));
+  EXPECT_TRUE(cut->Get_Item_Image().isNull()) << "asked again, it stays empty";
 }
 
 TEST_F(BitmapItems, NoContentViewYetMeansAttachLater) {

@@ -286,6 +286,46 @@ TEST(SkinArtCache, ReleaseAndDestroyWhileDecodingAhead) {
   }  // destroyed with decoding under way
 }
 
+// Locating art sizes it without decoding (a PNG from its header, other formats through their
+// reader); the located art then loads as a plain load gives it, keyed forms included.
+TEST(SkinArtCache, LocatedArtIsSizedFirstAndLoadsLikeAPlainLoad) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  QImage keyedArt = Strip();
+  const std::string cut = bundle.Write_Image("art/cut.png", skintest::Solid(30, 20, Qt::red));
+  std::filesystem::resize_file(cut, 40);
+  struct Case {
+    std::string path;
+    std::optional<QSize> size;  // nullopt: not found or not readable as art
+    bool decodes;
+  } cases[] = {{bundle.Write_Image("art/strip.png", keyedArt), keyedArt.size(), true},
+               {bundle.Write_Image("art/strip.bmp", keyedArt), keyedArt.size(), true},
+               {bundle.Write_Image("art/wide.png", skintest::Solid(300, 7, Qt::blue)), QSize(300, 7), true},
+               {cut, QSize(30, 20), false},
+               {bundle.Write("art/text.png", "not a picture at all, only words"), std::nullopt, false},
+               {bundle.Resources() + "/art/missing.png", std::nullopt, false}};
+  skin::Skin_Cached_Chromakey cache;
+  for (const auto& c : cases) {
+    const std::size_t held = cache.Cached_Art_File_Count();
+    const auto located = cache.Locate_Art(c.path);
+    ASSERT_EQ(located.has_value(), c.size.has_value()) << c.path;
+    if (!located) continue;
+    EXPECT_EQ(located->size, *c.size) << c.path;
+    EXPECT_EQ(cache.Cached_Art_File_Count(), held) << "sizing decodes nothing: " << c.path;
+    const QImage plain = cache.Load_Located_Art(*located, std::nullopt);
+    const QImage keyed = cache.Load_Located_Art(*located, Key{});
+    EXPECT_EQ(!plain.isNull(), c.decodes) << c.path;
+    EXPECT_EQ(!keyed.isNull(), c.decodes) << c.path;
+    if (!c.decodes) continue;
+    skin::Skin_Cached_Chromakey other;
+    EXPECT_EQ(plain, other.Load_Drawable_Art(c.path)) << c.path;
+    EXPECT_EQ(keyed, other.Load_Bitmap_From_Path_Converting_Chromakey(c.path, Key{})) << c.path;
+    EXPECT_EQ(keyed.cacheKey(), cache.Load_Bitmap_From_Path_Converting_Chromakey(c.path, Key{}).cacheKey())
+        << "one keyed form per file: " << c.path;
+  }
+  EXPECT_EQ(cache.Cached_Art_File_Count(), 3u);
+}
+
 // The decoding threads serve every cache: one cache letting go of its decodes (released or
 // destroyed with work queued) leaves another cache's decodes of the same files alone.
 TEST(SkinArtCache, CachesShareDecodingThreadsButNotTheirDecodes) {

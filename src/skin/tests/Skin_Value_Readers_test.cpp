@@ -38,6 +38,12 @@ TEST(SkinNumberSyntax, LeadingDollarIntegersFloatsAndJunk) {
       {"42", 42, false},        {"$42", 42, false},  {"-7.5", -7.5, false}, {"1e3", 1000, false},
       {"$$4", 0, true},         {"4px", 0, true},    {"", 0, true},         {" 4", 0, true},
       {"0x10", 0, true},        {"nan", 0, true},    {"9999999999", 9999999999.0, false},
+      // Signs, leading zeros and digit counts around the plain-integer path.
+      {"+5", 5, false},         {"-0", 0, false},    {"007", 7, false},     {"$-3", -3, false},
+      {"-", 0, true},           {"+", 0, true},      {"$", 0, true},        {"4 ", 0, true},
+      {"--4", 0, true},         {"$+12", 12, false}, {"123456789012345678", 123456789012345678.0, false},
+      {"1234567890123456789", 1234567890123456789.0, false},
+      {"-99999999999999999999", -99999999999999999999.0, false},
   };
   for (const auto& c : cases) {
     controller.console.clear();
@@ -47,6 +53,28 @@ TEST(SkinNumberSyntax, LeadingDollarIntegersFloatsAndJunk) {
               c.warned)
         << c.text;
   }
+}
+
+TEST(SkinElementNames, NameMatchingAgreesWithTheFullCaseInsensitiveCompare) {
+  // Plain ASCII, then characters outside ASCII that fold to ASCII letters (the long s, the Kelvin
+  // sign), letters that do not, and malformed UTF-8.
+  const char* const texts[] = {
+      "grouping", "GroupingState", "groupingstate", "GROUPING", "group", "groupings", "", "image", "imagebutton",
+      "Text", "texts", "UIPanel", "uipanel", "grouping\xC5\xBFtate", "\xE2\x84\xAA" "ey", "\xC3\xA9" "cran",
+      "\xC3\x89" "CRAN", "grou\xFFping", "\xC5\xBF", "groupingstates", "groupingst", "GROUPINGSTATE\xC5\xBF",
+      "groupin\xC5\xBF"};
+  const char* const names[] = {"grouping", "groupingstate", "image", "text", "texts",
+                               "UIPanel",  "key",           "\xC3\xA9" "cran", "s", ""};
+  for (const char* text : texts)
+    for (const char* name : names)
+      EXPECT_EQ(skin::Named_Ignoring_Case(text, name), fnd::equalsIgnoringCase(text, name)) << text << " / " << name;
+  for (const char* text : texts) {
+    const int kind = fnd::equalsIgnoringCase(text, "grouping") ? 1 : fnd::equalsIgnoringCase(text, "groupingstate") ? 2 : 0;
+    EXPECT_EQ(skin::Grouping_Name_Kind(text), kind) << text;
+  }
+  EXPECT_TRUE(skin::Named_Ignoring_Case("grouping\xC5\xBFtate", "groupingstate"));
+  EXPECT_TRUE(skin::Named_Ignoring_Case("\xE2\x84\xAA" "ey", "key"));
+  EXPECT_FALSE(skin::Named_Ignoring_Case("groupingstate", "grouping"));
 }
 
 TEST(SkinNumberSyntax, UnsignedValuesAreClampedAndTruncated) {
