@@ -148,23 +148,18 @@ void BM_FirstFrame_PreDecoded(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame_PreDecoded)->Unit(benchmark::kMillisecond);
 
-// Median of `n` timed runs of `fn`, in milliseconds; `after` runs after each, untimed.
-template <class F, class G>
-double Median_Ms(int n, F fn, G after) {
+// Median of `n` timed runs of `fn`, in milliseconds.
+template <class F>
+double Median_Ms(int n, F fn) {
   std::vector<double> t;
   for (int i = 0; i < n; ++i) {
     QElapsedTimer timer;
     timer.start();
     fn();
     t.push_back(timer.nsecsElapsed() / 1e6);
-    after();
   }
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
-}
-template <class F>
-double Median_Ms(int n, F fn) {
-  return Median_Ms(n, fn, [] {});
 }
 
 double Median(std::vector<double> t) {
@@ -227,10 +222,24 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   Set_Up_Once();
   QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
-  Frame frame;
-  const double first = Median_Ms(15, [&] { First_Frame(canvas, frame); }, [&] { frame.Drop(); });
+  // First frames and lower-bound paints in turns, so that both meet the same load on the machine;
+  // the ratio is the median of the pairs' ratios.
   const Pre_Decoded f = Decode_Frame();
-  const double lower = Median_Ms(15, [&] { Paint_Pre_Decoded(f, canvas); });
+  std::vector<double> firsts, lowers, ratios;
+  for (int i = 0; i < 31; ++i) {
+    Frame frame;
+    QElapsedTimer timer;
+    timer.start();
+    First_Frame(canvas, frame);
+    const double first = timer.nsecsElapsed() / 1e6;
+    frame.Drop();
+    timer.restart();
+    Paint_Pre_Decoded(f, canvas);
+    const double lower = timer.nsecsElapsed() / 1e6;
+    firsts.push_back(first);
+    lowers.push_back(lower);
+    if (lower > 0) ratios.push_back(first / lower);
+  }
   const double create = Median_Ms(15, [&] { auto l = skin::Interface_Skin_Loading::Create(); });
   const double load = Median_Ms(15, [&] {
     auto l = skin::Interface_Skin_Loading::Create();
@@ -244,8 +253,8 @@ int main(int argc, char** argv) {
       "split: descriptions and trees %.2f ms (one parse of config.xml %.2f ms), art attach %.2f ms, paint %.2f ms; "
       "teardown afterwards %.2f ms\n",
       split.load, split.parse, split.attach, split.paint, split.teardown);
-  std::printf("first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.1f (goal: under 50 ms and within 2x)\n",
-              first, lower, lower > 0 ? first / lower : 0.0);
+  std::printf("first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.2f (goal: under 50 ms and within 2x)\n",
+              Median(firsts), Median(lowers), Median(ratios));
   benchmark::Shutdown();
   return 0;
 }

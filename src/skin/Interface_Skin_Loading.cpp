@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <unordered_set>
 
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Files.h"
@@ -158,6 +159,30 @@ app::XML_Scan::Ref Interface_Skin_Loading::Parse_Description(const fnd::Bytes& d
   return last_Parsed_Tree;
 }
 
+void Interface_Skin_Loading::Prefetch_Described_Art(const Node& window, const std::string& folder) {
+  const fnd::XmlNode* top = window ? window->node() : nullptr;
+  if (!top || !skin_Cached_Chromakey) return;
+  const bool keyed = Determine_Skin_Uses_Chromakey();
+  std::vector<Skin_Cached_Chromakey::Art_Request> requests;
+  std::unordered_set<std::string> named;
+  std::vector<const fnd::XmlNode*> pending{top};
+  while (!pending.empty()) {
+    const fnd::XmlNode* n = pending.back();
+    pending.pop_back();
+    if (n->kind() != fnd::XmlNodeKind::Element) continue;
+    if (const std::string* file = n->attribute("file"); file && !file->empty() && named.insert(*file).second)
+      if (auto path = Resolve_Skin_Resource(folder, Forward_Slashes(*file))) {
+        const std::string* transparent = n->attribute("transparent");
+        requests.push_back({std::move(*path), keyed && transparent && fnd::equalsIgnoringCase(*transparent, "true")
+                                                  ? std::optional<Skin_Cached_Chromakey::Key_Color>(Skin_Cached_Chromakey::Key_Color{})
+                                                  : std::nullopt});
+      }
+    // Children in the order of the description.
+    for (auto child = n->children().rbegin(); child != n->children().rend(); ++child) pending.push_back(child->get());
+  }
+  if (!requests.empty()) skin_Cached_Chromakey->Prefetch_Art(requests);
+}
+
 bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
     const std::string& folder, const std::string& file, std::shared_ptr<Skin_Window_Multimode>* slot,
     std::uint32_t mode, std::uint32_t theme) {
@@ -219,6 +244,7 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
   const bool stackable = s && s->Is_Skin_Choice_With_Stackable_Height();
   if (!stackable) {
     skinTree->Prefetch_Window_Backdrop(backdrop);
+    if (slot->get() == main_Window.Current()) Prefetch_Described_Art(window, folder);
   } else if (!skinTree->Set_Window_Backdrop_File_Path_And_Preflight(backdrop)) {
     if (!subject) subject = backdrop;
   } else {

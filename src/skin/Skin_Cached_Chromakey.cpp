@@ -397,9 +397,18 @@ void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& request
   };
   std::vector<Wanted> wanted;
   std::unordered_map<std::string, std::size_t> wanted_At;
+  // Keys asked for files this cache already decodes ahead or holds: such a hint is not looked up
+  // on disk again (the load that takes the art checks its version).
+  std::vector<std::pair<std::string, std::uint32_t>> more_Keys;
   // Items share art files: each path is looked up on disk once per call.
   std::unordered_map<std::string, std::optional<std::pair<std::string, File_Version>>> located;
   for (const Art_Request& r : requests) {
+    auto known = canonical_Path_Of.find(r.path);
+    if (known != canonical_Path_Of.end() &&
+        (asked_Ahead.count(known->second) || art_By_Canonical_Path.count(known->second))) {
+      if (r.key) more_Keys.emplace_back(known->second, packed(*r.key));
+      continue;
+    }
     auto [at, fresh] = located.try_emplace(r.path);
     if (fresh) {
       std::string found_Canonical;
@@ -416,15 +425,21 @@ void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& request
     std::vector<std::uint32_t>& keys = wanted[at_Wanted->second].keys;
     if (r.key && std::find(keys.begin(), keys.end(), packed(*r.key)) == keys.end()) keys.push_back(packed(*r.key));
   }
+  auto add_Key = [](Decode_Job& job, std::uint32_t k) {
+    if (job.state == Decode_Job::State::Queued && std::find(job.keys.begin(), job.keys.end(), k) == job.keys.end())
+      job.keys.push_back(k);
+  };
   std::vector<std::shared_ptr<Decode_Job>> queued;
   std::unique_lock lock(prefetch->decoders.mu);
+  for (const auto& [canonical, k] : more_Keys) {
+    auto entry = prefetch->jobs.find(canonical);
+    if (entry != prefetch->jobs.end()) add_Key(*entry->second.job, k);
+  }
   for (Wanted& what : wanted) {
+    asked_Ahead.insert(what.canonical);
     auto& entry = prefetch->jobs[what.canonical];
     if (entry.job && entry.version == what.version) {
-      if (entry.job->state == Decode_Job::State::Queued)
-        for (std::uint32_t k : what.keys)
-          if (std::find(entry.job->keys.begin(), entry.job->keys.end(), k) == entry.job->keys.end())
-            entry.job->keys.push_back(k);
+      for (std::uint32_t k : what.keys) add_Key(*entry.job, k);
       continue;
     }
     if (entry.job && entry.job->state == Decode_Job::State::Queued) entry.job->state = Decode_Job::State::Done;
@@ -505,6 +520,7 @@ void Skin_Cached_Chromakey::Release_Cached_Art() {
   Stop_Prefetch();
   art_By_Canonical_Path.clear();
   header_Size_Of.clear();
+  asked_Ahead.clear();
   canonical_Path_Of.clear();
   canonical_Folder_Of.clear();
 }

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace skin {
@@ -126,6 +127,7 @@ class Skin_Cached_Chromakey {
   std::unordered_map<std::string, std::string> canonical_Path_Of, canonical_Folder_Of;
   std::unordered_map<std::string, Cached_Art> art_By_Canonical_Path;
   std::unordered_map<std::string, std::pair<File_Version, QSize>> header_Size_Of;  // by canonical path
+  std::unordered_set<std::string> asked_Ahead;  // canonical paths Prefetch_Art has queued
   std::unique_ptr<Prefetch> prefetch;
 };
 

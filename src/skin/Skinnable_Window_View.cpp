@@ -240,15 +240,20 @@ void Skinnable_Window_View::Paint_Into(QPainter& painter, Skin_Rect dirty) {
 void Skinnable_Window_View::drawRect(Skin_Rect dirty) {
   QPainter* p = drawing_Painter;
   if (!p) return;
+  const QRectF dirty_Rect = To_Widget_Rect(dirty), whole(0, 0, width(), height());
+  Skin_Window_Multimode* w = remain_Hidden_From_View ? nullptr : Current_Skin_Window();
+  const QImage* backdrop = w ? &w->Get_Window_Backdrop_Art_Image() : nullptr;
   p->setCompositionMode(QPainter::CompositionMode_Source);
-  p->fillRect(To_Widget_Rect(dirty), Qt::transparent);
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (remain_Hidden_From_View) return;
-  if (auto* w = Current_Skin_Window()) {
-    const QImage& backdrop = w->Get_Window_Backdrop_Art_Image();
-    const QRectF whole(0, 0, width(), height());
-    if (!backdrop.isNull()) scaled_Art.Draw(*p, whole, backdrop, QRectF(backdrop.rect()), whole);
+  if (backdrop && !backdrop->isNull() && whole.contains(dirty_Rect)) {
+    // The backdrop fills the view: copied over the dirty part, it also clears what was there.
+    scaled_Art.Draw(*p, whole, *backdrop, QRectF(backdrop->rect()), dirty_Rect);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  } else {
+    p->fillRect(dirty_Rect, Qt::transparent);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (backdrop && !backdrop->isNull()) scaled_Art.Draw(*p, whole, *backdrop, QRectF(backdrop->rect()), whole);
   }
+  if (remain_Hidden_From_View) return;
   Blit_Visible_Skin_Objects_In_Z_Order(dirty, user_Wants_Text_Backgrounds_Revealed);
 }
 

@@ -160,6 +160,32 @@ TEST(SkinnableWindowViewDrawing, ArtPastTheDirtyRectIsCutOnlyBeyondTheTolerance)
   }
 }
 
+// The backdrop replaces what the dirty part of the canvas held (its translucent pixels included, as
+// over a cleared canvas) and leaves the rest of the canvas alone.
+TEST(SkinnableWindowViewDrawing, TheBackdropReplacesTheDirtyPartOnly) {
+  Skin_Window_Fixture f("");
+  QImage back(400, 300, QImage::Format_ARGB32);
+  back.fill(QColor(200, 30, 30));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 40; ++x) back.setPixelColor(x, y, QColor(0, 0, 200, 100));  // translucent left band
+  f.bundle.Write_Image("Skins/T/back.png", back);
+  ASSERT_TRUE(f.built.tree->Set_Window_Backdrop_File_Path_And_Preflight("/Skins/T/back.png"));
+  f.view->Change_Hidden_Status_Via_Partial_End_Key(":Background", true);
+  f.view->Change_Hidden_Status_Via_Partial_End_Key(":Background:2", true);
+  QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(QColor(0, 255, 0));
+  QPainter painter(&canvas);
+  f.view->Paint_Into(painter, {0, 0, 200, 300});
+  painter.end();
+  const QImage want = back.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  struct Case {
+    int x, y;
+    QRgb pixel;
+  } cases[] = {{10, 150, want.pixel(10, 150)}, {100, 20, want.pixel(100, 20)}, {199, 299, want.pixel(199, 299)},
+               {200, 150, QColor(0, 255, 0).rgba()}, {399, 0, QColor(0, 255, 0).rgba()}};
+  for (const auto& c : cases) EXPECT_EQ(canvas.pixel(c.x, c.y), c.pixel) << c.x << "," << c.y;
+}
+
 // --- mouse
 
 TEST(SkinnableWindowViewMouse, HoverShowsTheOverStateAndLeavingGivesTheOldOneBack) {
