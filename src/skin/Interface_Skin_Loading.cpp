@@ -159,13 +159,18 @@ app::XML_Scan::Ref Interface_Skin_Loading::Parse_Description(const fnd::Bytes& d
   return last_Parsed_Tree;
 }
 
-void Interface_Skin_Loading::Prefetch_Described_Art(const Node& window, const std::string& folder) {
-  const fnd::XmlNode* top = window ? window->node() : nullptr;
-  if (!top || !skin_Cached_Chromakey) return;
+void Interface_Skin_Loading::Prefetch_Described_Art(const Node& window, const std::string& folder,
+                                                    const std::string& backdrop) {
+  if (!skin_Cached_Chromakey) return;
   const bool keyed = Determine_Skin_Uses_Chromakey();
   std::vector<Skin_Cached_Chromakey::Art_Request> requests;
+  const std::size_t inside = backdrop.find_first_not_of('/');
+  if (inside != std::string::npos)
+    if (auto path = Resolve_Skin_Resource(std::nullopt, backdrop.substr(inside))) requests.push_back({std::move(*path), std::nullopt});
+  const fnd::XmlNode* top = window ? window->node() : nullptr;
   std::unordered_set<std::string> named;
-  std::vector<const fnd::XmlNode*> pending{top};
+  std::vector<const fnd::XmlNode*> pending;
+  if (top) pending.push_back(top);
   while (!pending.empty()) {
     const fnd::XmlNode* n = pending.back();
     pending.pop_back();
@@ -243,8 +248,11 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
   // backdrop is decoded on the art cache's workers while the items are built, and checked after.
   const bool stackable = s && s->Is_Skin_Choice_With_Stackable_Height();
   if (!stackable) {
-    skinTree->Prefetch_Window_Backdrop(backdrop);
-    if (slot->get() == main_Window.Current()) Prefetch_Described_Art(window, folder);
+    // One hint for the window shown first (the backdrop leading), the backdrop alone otherwise.
+    if (slot->get() == main_Window.Current())
+      Prefetch_Described_Art(window, folder, backdrop);
+    else
+      skinTree->Prefetch_Window_Backdrop(backdrop);
   } else if (!skinTree->Set_Window_Backdrop_File_Path_And_Preflight(backdrop)) {
     if (!subject) subject = backdrop;
   } else {

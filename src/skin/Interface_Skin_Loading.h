@@ -136,10 +136,11 @@ class Interface_Skin_Loading {
   // The description parsed last and its bytes: both window sizes of a skin usually share one
   // description, and parsed trees are never changed, so the second size reuses the parse.
   app::XML_Scan::Ref Parse_Description(const fnd::Bytes& data);
-  // Starts decoding the art the window element names (every element with a "file", in the order
-  // of the description, from `folder`) before the items are built, as a browser's preload scan
-  // does: items that find their art elsewhere ask for it when they are built.
-  void Prefetch_Described_Art(const Node& window, const std::string& folder);
+  // Starts decoding the backdrop at `backdrop` and the art the window element names (every element
+  // with a "file", in the order of the description, from `folder`) before the items are built, as
+  // a browser's preload scan does: items that find their art elsewhere ask for it when they are
+  // built.
+  void Prefetch_Described_Art(const Node& window, const std::string& folder, const std::string& backdrop);
   bool Load_Both_Window_Sizes();
 
   std::vector<Font_Family> cached_Font_Family_List;
