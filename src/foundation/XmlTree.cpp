@@ -403,7 +403,7 @@ class XmlBuilder {
     size_t count = 0;
     while (atts[count]) count += 2;
     n.attributes_.reserve(count / 2);
-    for (size_t i = 0; i < count; i += 2) n.attributes_.emplace_back(atts[i], atts[i + 1]);
+    for (size_t i = 0; i < count; i += 2) n.attributes_.push_back(XmlAttribute{atts[i], atts[i + 1]});
     b.stack_.push_back(&n);
     if (b.stack_.size() - 1 > b.options_.maxDepth)
       b.stop(makeError(fmt::format("elements nested deeper than {}", b.options_.maxDepth), n.line_, n.column_));
