@@ -137,6 +137,8 @@ class Art_Decoders {
   // At the end of the process: the threads still waiting for work end before the statics they
   // use go; no thread starts after this.
   void End_Threads() {
+    // A child made by fork has none of these threads.
+    if (::getpid() != owner) return;
     std::vector<std::shared_ptr<fnd::Thread>> ending;
     {
       std::lock_guard lock(mu);
@@ -206,6 +208,7 @@ class Art_Decoders {
   std::size_t alive = 0, idle = 0;
   bool stopping = false, more_Workers_Wanted = false;
   const std::size_t limit = Worker_Limit();
+  const pid_t owner = ::getpid();
 };
 
 }  // namespace
