@@ -485,6 +485,15 @@ std::optional<QSize> Png_Header_Size(const std::string& path) {
 }  // namespace
 
 std::optional<Skin_Cached_Chromakey::Located_Art> Skin_Cached_Chromakey::Locate_Art(const std::string& path) {
+  if (batch_Depth > 0) {
+    auto [at, fresh] = batch_Located.try_emplace(path);
+    if (fresh) at->second = Locate_Art_On_Disk(path);
+    return at->second;
+  }
+  return Locate_Art_On_Disk(path);
+}
+
+std::optional<Skin_Cached_Chromakey::Located_Art> Skin_Cached_Chromakey::Locate_Art_On_Disk(const std::string& path) {
   Located_Art a{path, {}, {}, {}};
   if (!Locate(path, &a.canonical, &a.version)) return std::nullopt;
   auto held = art_By_Canonical_Path.find(a.canonical);

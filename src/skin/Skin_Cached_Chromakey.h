@@ -80,6 +80,23 @@ class Skin_Cached_Chromakey {
   // read directly, once per version). nullopt when the file cannot be found, its header cannot be
   // read or its decode has failed. The art itself may still turn out unreadable when it is loaded.
   std::optional<Located_Art> Locate_Art(const std::string& path);
+  // While a Located_Batch of a cache lives, its Locate_Art answers a path located during the batch
+  // again without looking on disk: items attached together see one version of each file. Batches
+  // nest; the last one to end forgets what was located.
+  class Located_Batch {
+   public:
+    explicit Located_Batch(Skin_Cached_Chromakey* cache) : cache(cache) {
+      if (cache) ++cache->batch_Depth;
+    }
+    ~Located_Batch() {
+      if (cache && --cache->batch_Depth == 0) cache->batch_Located.clear();
+    }
+    Located_Batch(const Located_Batch&) = delete;
+    Located_Batch& operator=(const Located_Batch&) = delete;
+
+   private:
+    Skin_Cached_Chromakey* cache;
+  };
   // The art `located` found (keyed with `key` when given), as Load_Drawable_Art and
   // Load_Bitmap_From_Path_Converting_Chromakey give it: that version when it is held or was decoded
   // ahead (nothing is looked up on disk again), else the file as it is now. Null when unreadable.
@@ -119,6 +136,7 @@ class Skin_Cached_Chromakey {
   // The entry of the current version of the file at `path`, decoding it when needed; nullptr when
   // the file cannot be found or decoded.
   Cached_Art* Lookup(const std::string& path);
+  std::optional<Located_Art> Locate_Art_On_Disk(const std::string& path);
   // The entry of `canonical` at `version`: held, decoded ahead, or decoded now; nullptr when it
   // cannot be decoded.
   Cached_Art* Held_Or_Decoded(const std::string& canonical, const File_Version& version);
@@ -128,6 +146,8 @@ class Skin_Cached_Chromakey {
   std::unordered_map<std::string, Cached_Art> art_By_Canonical_Path;
   std::unordered_map<std::string, std::pair<File_Version, QSize>> header_Size_Of;  // by canonical path
   std::unordered_set<std::string> asked_Ahead;  // canonical paths Prefetch_Art has queued
+  int batch_Depth = 0;
+  std::unordered_map<std::string, std::optional<Located_Art>> batch_Located;  // by the path asked for
   std::unique_ptr<Prefetch> prefetch;
 };
 

@@ -233,6 +233,9 @@ void Skin_Window_Multimode::Force_Load_And_Attach_Of_All_Visible_Window_Items(Sk
                                                                               const std::optional<std::string>& name) {
   auto* s = app::Controller_Skin();
   const bool classic = s && s->Is_Skin_Choice_Product_Classic_Tarvel();
+  // Items share art files: each is looked up on disk once for the whole pass.
+  Skin_Cached_Chromakey::Located_Batch batch(interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey()
+                                                                    : nullptr);
   for (const auto& item : window_Hit_Region_Items) {
     if (auto* living = dynamic_cast<Living_NSView_Object*>(item.get())) {
       if (living->Get_This_View_Already_Attached() || !living->Determine_Assignable_To_This_View(name)) continue;

@@ -326,6 +326,30 @@ TEST(SkinArtCache, LocatedArtIsSizedFirstAndLoadsLikeAPlainLoad) {
   EXPECT_EQ(cache.Cached_Art_File_Count(), 3u);
 }
 
+// Within a batch a path is looked up on disk once; after it, the file as it is then.
+TEST(SkinArtCache, ABatchLocatesEachFileOnce) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  const std::string png = bundle.Write_Image("art/a.png", skintest::Solid(4, 3, Qt::red));
+  skin::Skin_Cached_Chromakey cache;
+  {
+    skin::Skin_Cached_Chromakey::Located_Batch batch(&cache);
+    ASSERT_EQ(cache.Locate_Art(png)->size, QSize(4, 3));
+    bundle.Write_Image("art/a.png", skintest::Solid(9, 7, Qt::blue));
+    {
+      skin::Skin_Cached_Chromakey::Located_Batch inner(&cache);
+      EXPECT_EQ(cache.Locate_Art(png)->size, QSize(4, 3)) << "nested batches share what was located";
+    }
+    EXPECT_EQ(cache.Locate_Art(png)->size, QSize(4, 3)) << "one version of each file for the whole batch";
+    std::filesystem::remove(png);
+    EXPECT_TRUE(cache.Locate_Art(png)) << "not looked up again, even when gone";
+    EXPECT_FALSE(cache.Locate_Art(bundle.Resources() + "/art/none.png"));
+  }
+  EXPECT_FALSE(cache.Locate_Art(png)) << "after the batch the file is looked up again";
+  bundle.Write_Image("art/a.png", skintest::Solid(9, 7, Qt::blue));
+  EXPECT_EQ(cache.Locate_Art(png)->size, QSize(9, 7));
+}
+
 // The decoding threads serve every cache: one cache letting go of its decodes (released or
 // destroyed with work queued) leaves another cache's decodes of the same files alone.
 TEST(SkinArtCache, CachesShareDecodingThreadsButNotTheirDecodes) {
