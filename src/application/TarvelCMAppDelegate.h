@@ -622,6 +622,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Set_Default_Parent_Window_Large_Image_Rect(const skin::Skin_Rect& rect) override;
   void Set_Default_Parent_Window_Large_Image_Rect_WidthChange(const skin::Skin_Rect& rect, bool show_Ad) override;
   void Reset_Main_Window_Content_Size();
+  // After the window took a new default rectangle: redraw, note the size and its limits.
+  void Finish_Default_Rect_Change(QWidget* window);
   void Load_User_GUI_Prefererences();
   void change_Window_Transpanency(float translucency) override;
   void Create_Main_Key_Window_Using_NIB();

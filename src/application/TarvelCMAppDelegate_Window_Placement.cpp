@@ -153,13 +153,7 @@ void TarvelCMAppDelegate::Set_Default_Parent_Window_Large_Image_Rect(const skin:
   if (!window) return;
   // The content takes the rectangle's size; the top-left corner stays.
   Set_Main_Window_Content_Size(window, rect.width, rect.height);
-  if (window->isVisible()) window->update();
-  Window_Did_Completely_Finish_Resizing();
-  const QSize frame = window->frameGeometry().size();
-  Window_Parts().View_Store_Exact_Minimum_Contents({float(frame.width()), float(frame.height())});
-  parts.checkSettings();
-  Reset_Main_Window_Content_Size();
-  Window_Parts().View_Reset_Bounds_Rect_To_Superview(5);
+  Finish_Default_Rect_Change(window);
 }
 
 void TarvelCMAppDelegate::Set_Default_Parent_Window_Large_Image_Rect_WidthChange(const skin::Skin_Rect& rect, bool) {
@@ -171,6 +165,10 @@ void TarvelCMAppDelegate::Set_Default_Parent_Window_Large_Image_Rect_WidthChange
   Set_Main_Window_Content_Size(window, rect.width, rect.height);
   const QRect after = window->frameGeometry();
   window->move(before.x() + before.width() - after.width(), before.y() + before.height() - after.height());
+  Finish_Default_Rect_Change(window);
+}
+
+void TarvelCMAppDelegate::Finish_Default_Rect_Change(QWidget* window) {
   if (window->isVisible()) window->update();
   Window_Did_Completely_Finish_Resizing();
   const QSize frame = window->frameGeometry().size();

@@ -497,14 +497,7 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
     if (!located) {
       art = rep;
     } else {
-      pending = Pending_Art{std::move(*located), std::nullopt};
-      if (usesChroma && has_Possible_Transparent_Mask) {
-        pending->key = Skin_Cached_Chromakey::Key_Color{0, 255, 0};
-        if (explicit_Chroma_Color_Valid)
-          pending->key = Skin_Cached_Chromakey::Key_Color{std::uint8_t(explicit_Chroma_Color[0]),
-                                                          std::uint8_t(explicit_Chroma_Color[1]),
-                                                          std::uint8_t(explicit_Chroma_Color[2])};
-      }
+      pending = Pending_Art{std::move(*located), Art_Key(usesChroma)};
     }
   }
   if (art.isNull() && !pending) return;
@@ -581,16 +574,16 @@ std::optional<Skin_Cached_Chromakey::Art_Request> Bitmap_Skin_Object::Get_Art_Re
   if (is_Persistently_Hidden_From_Drawing || is_View_Already_Attached || is_Invisible || !item_Bitmap_Details)
     return std::nullopt;
   Interface_Skin_Loading* loader = item_Bitmap_Details->Get_Interface_Skin_Loading();
-  Skin_Cached_Chromakey::Art_Request request{Resolve_Art_Path(false), std::nullopt};
+  Skin_Cached_Chromakey::Art_Request request{Resolve_Art_Path(false), Art_Key(loader && loader->Determine_Skin_Uses_Chromakey())};
   if (request.path.empty()) return std::nullopt;
-  if (loader && loader->Determine_Skin_Uses_Chromakey() && has_Possible_Transparent_Mask) {
-    request.key = Skin_Cached_Chromakey::Key_Color{0, 255, 0};
-    if (explicit_Chroma_Color_Valid)
-      request.key = Skin_Cached_Chromakey::Key_Color{std::uint8_t(explicit_Chroma_Color[0]),
-                                                     std::uint8_t(explicit_Chroma_Color[1]),
-                                                     std::uint8_t(explicit_Chroma_Color[2])};
-  }
   return request;
+}
+
+std::optional<Skin_Cached_Chromakey::Key_Color> Bitmap_Skin_Object::Art_Key(bool skin_Uses_Chromakey) const {
+  if (!skin_Uses_Chromakey || !has_Possible_Transparent_Mask) return std::nullopt;
+  if (!explicit_Chroma_Color_Valid) return Skin_Cached_Chromakey::Key_Color{0, 255, 0};
+  return Skin_Cached_Chromakey::Key_Color{std::uint8_t(explicit_Chroma_Color[0]), std::uint8_t(explicit_Chroma_Color[1]),
+                                          std::uint8_t(explicit_Chroma_Color[2])};
 }
 
 void Bitmap_Skin_Object::Detach_From_Views_If_Possible(Skin_Host_View* v) {

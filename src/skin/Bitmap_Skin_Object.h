@@ -228,6 +228,8 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   // The resolved path of the art in use (the swapped art while swapped); empty when it does not
   // resolve. `note_Bad_Paths` logs suspicious absolute paths.
   std::string Resolve_Art_Path(bool note_Bad_Paths) const;
+  // The key colour the item's art is masked with (none without a mask or when the skin uses none).
+  std::optional<Skin_Cached_Chromakey::Key_Color> Art_Key(bool skin_Uses_Chromakey) const;
 
   std::optional<std::string> optional_Group_Key_ID;
   std::unique_ptr<Region_Skin_Object> item_Bitmap_Details;

@@ -164,9 +164,7 @@ void Interface_Skin_Loading::Prefetch_Described_Art(const Node& window, const st
   if (!skin_Cached_Chromakey) return;
   const bool keyed = Determine_Skin_Uses_Chromakey();
   std::vector<Skin_Cached_Chromakey::Art_Request> requests;
-  const std::size_t inside = backdrop.find_first_not_of('/');
-  if (inside != std::string::npos)
-    if (auto path = Resolve_Skin_Resource(std::nullopt, backdrop.substr(inside))) requests.push_back({std::move(*path), std::nullopt});
+  if (auto path = Resolve_Skin_Backdrop(backdrop)) requests.push_back({std::move(*path), std::nullopt});
   const fnd::XmlNode* top = window ? window->node() : nullptr;
   std::unordered_set<std::string> named;
   std::vector<const fnd::XmlNode*> pending;

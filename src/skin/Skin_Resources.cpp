@@ -30,6 +30,12 @@ std::optional<std::string> Resolve_Skin_Resource(const std::optional<std::string
   return bundleOnly.Get_Resource_Path(folder, p);
 }
 
+std::optional<std::string> Resolve_Skin_Backdrop(const std::string& path) {
+  std::string partial = Forward_Slashes(path);
+  while (!partial.empty() && partial.front() == '/') partial.erase(0, 1);
+  return Resolve_Skin_Resource(std::nullopt, partial);
+}
+
 bool Determine_Resource_File_Exists(const std::string& folder, const std::string& file, bool is_Directory) {
   auto path = Resolve_Skin_Resource(folder, file);
   if (!path || !fnd::files::exists(*path)) return false;

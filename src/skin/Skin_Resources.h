@@ -22,6 +22,8 @@ bool Is_Contained_Partial_Path(const std::string& partial);
 // override area first, else the bundle's resources (whether or not a file is there). nullopt for a
 // refused partial path or when no lookup is possible.
 std::optional<std::string> Resolve_Skin_Resource(const std::optional<std::string>& folder, const std::string& partial);
+// The window backdrop's art at `path` ("/" + folder + file, either slash): below the resources.
+std::optional<std::string> Resolve_Skin_Backdrop(const std::string& path);
 
 // `Determine_Resource_File_Exists:skin_XML_File:path_Is_Directory:`: something exists where the
 // lookup resolves, and it is a folder exactly when `is_Directory`.

@@ -65,25 +65,17 @@ bool Skin_Window_Multimode::Set_Parsed_XML_And_Build_Tree(const app::XML_Scan::R
   return Xml_Has_Text(root);
 }
 
-namespace {
-std::optional<std::string> Resolve_Backdrop(const std::string& path) {
-  std::string partial = Forward_Slashes(path);
-  while (!partial.empty() && partial.front() == '/') partial.erase(0, 1);
-  return Resolve_Skin_Resource(std::nullopt, partial);
-}
-}  // namespace
-
 void Skin_Window_Multimode::Prefetch_Window_Backdrop(const std::string& path) {
   Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr;
   if (!cache) return;
-  if (auto resolved = Resolve_Backdrop(path)) cache->Prefetch_Art({{*resolved, std::nullopt}});
+  if (auto resolved = Resolve_Skin_Backdrop(path)) cache->Prefetch_Art({{*resolved, std::nullopt}});
 }
 
 bool Skin_Window_Multimode::Set_Window_Backdrop_File_Path_And_Preflight(const std::string& path) {
   window_Backdrop_Art_File = path;
   window_Backdrop_Art_Image = QImage();
   window_Backdrop_Art_Pending.reset();
-  auto resolved = Resolve_Backdrop(path);
+  auto resolved = Resolve_Skin_Backdrop(path);
   if (!resolved) return false;
   // Through the skin load's art cache when there is a loader (the backdrop is also an item's art):
   // sized now, decoded when first drawn.
