@@ -3,6 +3,7 @@
 // simulated card and chip, the bundle's default content files and scenario, the skin tests'
 // descriptions and archives). Run by scripts/fuzz --make-seeds; the corpus lives in the repository
 // under fuzz/<area>/corpus/<parser>/, so this runs only when the formats change.
+#include <libdeflate.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -502,7 +503,46 @@ void contentSeeds() {
   seed("update_content", "deep_scan", "descend", cat({text("fm ::group"), {0}, readFile(files / "FeatureManagerSettings.xml")}));
 }
 
-// ---- skin: the tests' descriptions and archives
+// ---- skin: the tests' descriptions and archives, and art files
+
+// A PNG file of `w` × `h` pixels (colour type 2 or 6) whose rows use `filters` in turn, with small
+// pixel chunks so that the pixels span several of them.
+Bytes pngFile(uint32_t w, uint32_t h, uint8_t colour, std::vector<uint8_t> filters, bool transparencyChunk = false) {
+  const size_t bpp = colour == 6 ? 4 : 3;
+  Bytes rows;
+  for (uint32_t y = 0; y < h; ++y) {
+    rows.push_back(filters[y % filters.size()]);
+    for (size_t i = 0; i < w * bpp; ++i) rows.push_back(static_cast<uint8_t>((i * 37 + y * 11) & 0xff));
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+  Bytes packed(libdeflate_zlib_compress_bound(compressor, rows.size()));
+  packed.resize(libdeflate_zlib_compress(compressor, rows.data(), rows.size(), packed.data(), packed.size()));
+  libdeflate_free_compressor(compressor);
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, const Bytes& body) {
+    Bytes checked(type, type + 4);
+    checked.insert(checked.end(), body.begin(), body.end());
+    const uint32_t crc = libdeflate_crc32(0, checked.data(), checked.size());
+    const uint32_t n = static_cast<uint32_t>(body.size());
+    out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    out.insert(out.end(), checked.begin(), checked.end());
+    out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  };
+  chunk("IHDR", {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24), uint8_t(h >> 16),
+                 uint8_t(h >> 8), uint8_t(h), 8, colour, 0, 0, 0});
+  if (transparencyChunk) chunk("tRNS", {0, 1, 0, 2, 0, 3});
+  for (size_t at = 0; at < packed.size(); at += 64)
+    chunk("IDAT", Bytes(packed.begin() + long(at), packed.begin() + long(std::min(packed.size(), at + 64))));
+  chunk("IEND", {});
+  return out;
+}
+
+void pngArtSeeds() {
+  seed("skin", "png_art", "rgba-every-filter", pngFile(9, 10, 6, {0, 1, 2, 3, 4}));
+  seed("skin", "png_art", "rgb-every-filter", pngFile(7, 5, 2, {4, 3, 2, 1, 0}));
+  seed("skin", "png_art", "rgba-one-pixel", pngFile(1, 1, 6, {0}));
+  seed("skin", "png_art", "rgb-transparency-chunk", pngFile(3, 3, 2, {0}, true));
+}
 
 void skinSeeds() {
   const fs::path fixtures = sourceTree() / "src/skin/tests/fixtures";
@@ -524,6 +564,7 @@ void skinSeeds() {
                            "evilOversize", "evilCipher"})
     if (fs::exists(made / (std::string(name) + ".skx"))) seed("skin", "skin_archive", name, readFile(made / (std::string(name) + ".skx")));
   fs::remove_all(made);
+  pngArtSeeds();
 }
 
 // ---- wimax: the chip's messages as the controller and scanner tests build them

@@ -1,90 +1,253 @@
 #include "skin/Skin_Png_Decoder.h"
 
-#include <png.h>
+#include <libdeflate.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <QImageReader>
 #include <QRgb>
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
+
+#include "foundation/Files.h"
 
 namespace skin {
 namespace {
 
-void Fail(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
-void Ignore_Warning(png_structp, png_const_charp) {}
+// Files larger than this are left to Qt's reader.
+constexpr std::size_t kMost_File_Bytes = std::size_t(64) << 20;
 
-struct File_Closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+std::uint32_t Word(const unsigned char* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
 
-// Everything the decode touches after setjmp lives here, so a failure can leave through longjmp.
-struct Decode_State {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  QImage image;
-  ~Decode_State() {
-    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+bool Type_Is(const unsigned char* type, const char (&name)[5]) { return std::memcmp(type, name, 4) == 0; }
+
+// One inflater per thread, kept: making one costs more than inflating small art.
+libdeflate_decompressor* Inflater() {
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+  return inflater.get();
+}
+
+// The inflated rows of one decode: a buffer per thread, kept between decodes (fresh memory costs a
+// page fault per page touched) unless it grew beyond what skin art needs.
+unsigned char* Scratch(std::size_t bytes) {
+  constexpr std::size_t kKept_Bytes = std::size_t(8) << 20;
+  thread_local std::unique_ptr<unsigned char[]> kept;
+  thread_local std::size_t kept_Size = 0;
+  thread_local std::unique_ptr<unsigned char[]> once;
+  once.reset();
+  if (bytes <= kept_Size) return kept.get();
+  std::unique_ptr<unsigned char[]> fresh(new (std::nothrow) unsigned char[bytes]);
+  if (!fresh) return nullptr;
+  if (bytes > kKept_Bytes) {
+    once = std::move(fresh);
+    return once.get();
   }
-};
+  kept = std::move(fresh);
+  kept_Size = bytes;
+  return kept.get();
+}
 
-// With the header read: true when this decoder takes the file.
-bool Is_Plain_Art(png_structp png, png_infop info) {
-  const int colour = png_get_color_type(png, info);
-  return png_get_bit_depth(png, info) == 8 && (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_RGB_ALPHA) &&
-         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && !png_get_valid(png, info, PNG_INFO_tRNS);
+// Undoes the PNG filter of one row in place: `row` of `length` bytes, `prior` the row above as
+// already unfiltered (all zeros above the first row), `bpp` bytes per pixel.
+bool Unfilter(unsigned filter, unsigned char* row, const unsigned char* prior, std::size_t length, std::size_t bpp) {
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      for (std::size_t i = bpp; i < length; ++i) row[i] = static_cast<unsigned char>(row[i] + row[i - bpp]);
+      return true;
+    case 2:
+      for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<unsigned char>(row[i] + prior[i]);
+      return true;
+    case 3:
+      for (std::size_t i = 0; i < length; ++i) {
+        const unsigned left = i >= bpp ? row[i - bpp] : 0;
+        row[i] = static_cast<unsigned char>(row[i] + ((left + prior[i]) >> 1));
+      }
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < length; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+        const int p = a + b - c;
+        const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        row[i] = static_cast<unsigned char>(row[i] + predicted);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One pixel of a row of red, green, blue, alpha bytes as premultiplied ARGB32, exactly as
+// qPremultiply makes it.
+QRgb Premultiplied(const unsigned char* p) {
+  const QRgb argb = (QRgb(p[3]) << 24) | (QRgb(p[0]) << 16) | (QRgb(p[1]) << 8) | p[2];
+  return p[3] == 255 ? argb : p[3] == 0 ? 0u : qPremultiply(argb);
+}
+
+// A row of `width` pixels of red, green, blue, alpha bytes as premultiplied ARGB32 (blue, green,
+// red, alpha in memory). Four pixels at a time where the processor has SSE2: opaque and fully
+// transparent groups are only reordered or cleared; the others are multiplied by their alpha per
+// channel with qPremultiply's rounding, (c·a + (c·a >> 8) + 0x80) >> 8.
+void Premultiply_Row(const unsigned char* in, QRgb* out, std::uint32_t width) {
+  std::uint32_t x = 0;
+#ifdef __SSE2__
+  const __m128i alpha_Mask = _mm_set1_epi32(int(0xff000000u)), red_Blue = _mm_set1_epi32(0x00ff00ff);
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + std::size_t(x) * 4));
+    // Red and blue swapped in each pixel: alpha and green stay where they are.
+    const __m128i rb = _mm_and_si128(v, red_Blue);
+    const __m128i argb = _mm_or_si128(_mm_andnot_si128(red_Blue, v),
+                                      _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16)));
+    const __m128i alphas = _mm_and_si128(v, alpha_Mask);
+    __m128i result;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alpha_Mask)) == 0xffff) {
+      result = argb;
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xffff) {
+      result = zero;
+    } else {
+      auto multiply = [&](__m128i channels) {
+        // Each pixel's alpha in its four 16-bit lanes.
+        __m128i a = _mm_shufflelo_epi16(channels, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i product = _mm_mullo_epi16(channels, a);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
+      };
+      const __m128i low = multiply(_mm_unpacklo_epi8(argb, zero)), high = multiply(_mm_unpackhi_epi8(argb, zero));
+      result = _mm_or_si128(_mm_andnot_si128(alpha_Mask, _mm_packus_epi16(low, high)), alphas);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
+  }
+#endif
+  for (; x < width; ++x) out[x] = Premultiplied(in + std::size_t(x) * 4);
 }
 
 }  // namespace
 
 std::optional<QImage> Skin_Png_Decoder::Decode(const std::string& path) {
-  std::unique_ptr<std::FILE, File_Closer> file(std::fopen(path.c_str(), "rbe"));
-  if (!file) return std::nullopt;
-  unsigned char signature[8];
-  if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0)
+  fnd::Bytes file;
+  if (!fnd::files::readFile(path, file, kMost_File_Bytes)) return std::nullopt;
+  return Decode_Bytes(file.data(), file.size());
+}
+
+std::optional<QImage> Skin_Png_Decoder::Decode_Bytes(const unsigned char* data, std::size_t size) {
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  // The signature, then the header chunk: length 13, "IHDR", width, height, bit depth, colour
+  // type, compression, filter and interlace methods, its checksum.
+  if (size < 33 || std::memcmp(data, signature, 8) != 0 || Word(data + 8) != 13 || !Type_Is(data + 12, "IHDR"))
     return std::nullopt;
-  // On the heap: what the decode changes after setjmp must still be there after a longjmp.
-  const auto s = std::make_unique<Decode_State>();
-  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore_Warning);
-  if (!s->png) return std::nullopt;
-  s->info = png_create_info_struct(s->png);
-  if (!s->info) return std::nullopt;
-  // Errors before the header is read leave the file to Qt's reader; after that they fail the art.
-  volatile bool taken = false;
-  if (setjmp(png_jmpbuf(s->png))) {
-    if (!taken) return std::nullopt;
-    return QImage();
-  }
-  png_init_io(s->png, file.get());
-  png_set_sig_bytes(s->png, 8);
-#ifdef PNG_IGNORE_ADLER32
-  png_set_option(s->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-  png_read_info(s->png, s->info);
-  if (!Is_Plain_Art(s->png, s->info)) return std::nullopt;
-  taken = true;
-  const png_uint_32 width = png_get_image_width(s->png, s->info), height = png_get_image_height(s->png, s->info);
-  const bool alpha = png_get_color_type(s->png, s->info) == PNG_COLOR_TYPE_RGB_ALPHA;
-  // Blue, green, red, alpha in memory: Qt's 32-bit formats on this byte order.
-  png_set_bgr(s->png);
-  if (!alpha) png_set_filler(s->png, 0xff, PNG_FILLER_AFTER);
-  png_read_update_info(s->png, s->info);
+  const unsigned char* header = data + 16;
+  const std::uint32_t width = Word(header), height = Word(header + 4);
+  const unsigned depth = header[8], colour = header[9];
+  if (Word(data + 29) != libdeflate_crc32(0, data + 12, 17)) return std::nullopt;
+  if (width == 0 || height == 0 || width > 32767 || height > 32767 || depth != 8 || (colour != 2 && colour != 6) ||
+      header[10] != 0 || header[11] != 0 || header[12] != 0)
+    return std::nullopt;
+  const bool alpha = colour == 6;
   // Beyond what Qt's reader would allocate for one image, Qt's reader decides.
   const auto limit_Bytes = std::uint64_t(QImageReader::allocationLimit()) * 1024 * 1024;
-  if (width > 32767 || height > 32767 || (limit_Bytes && std::uint64_t(width) * height * 4 > limit_Bytes))
+  if (limit_Bytes && std::uint64_t(width) * height * 4 > limit_Bytes) return std::nullopt;
+
+  // The chunks up to the pixels: a transparency chunk leaves the file to Qt's reader; the pixels'
+  // chunks must follow one another. From the first of them on the decoder has taken the file, and
+  // what fails after that fails the art.
+  bool taken = false;
+  auto fail = [&]() -> std::optional<QImage> {
+    if (taken) return QImage();
     return std::nullopt;
-  s->image = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  if (s->image.isNull()) return QImage();
-  for (png_uint_32 y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(s->image.scanLine(int(y)));
-    png_read_row(s->png, reinterpret_cast<png_bytep>(row), nullptr);
-    if (alpha)
-      for (png_uint_32 x = 0; x < width; ++x)
-        if (qAlpha(row[x]) != 255) row[x] = qPremultiply(row[x]);
+  };
+  std::size_t at = 33;
+  const unsigned char* first_Pixels = nullptr;
+  std::vector<unsigned char> joined;  // the pixels' chunks joined, when there are several
+  std::size_t compressed_Size = 0;
+  bool in_Pixels = false, after_Pixels = false;
+  for (bool ended = false; !ended;) {
+    if (size - at < 12) return fail();
+    const std::uint32_t length = Word(data + at);
+    const unsigned char* type = data + at + 4;
+    const bool pixels = Type_Is(type, "IDAT");
+    if (pixels) taken = true;
+    if (!taken && Type_Is(type, "tRNS")) return std::nullopt;
+    if (length > 0x7fffffffu || size - at - 12 < length) return fail();
+    const unsigned char* body = data + at + 8;
+    const bool critical = (type[0] & 0x20) == 0;
+    // Checksums of the chunks the decode relies on; other chunks are passed by unread.
+    if (critical && Word(body + length) != libdeflate_crc32(0, type, length + 4)) return fail();
+    if (pixels) {
+      if (after_Pixels) return fail();
+      if (!first_Pixels) {
+        first_Pixels = body;
+        compressed_Size = length;
+      } else {
+        if (joined.empty()) joined.assign(first_Pixels, first_Pixels + compressed_Size);
+        joined.insert(joined.end(), body, body + length);
+      }
+      in_Pixels = true;
+    } else {
+      after_Pixels = after_Pixels || in_Pixels;
+      in_Pixels = false;
+      if (Type_Is(type, "IEND"))
+        ended = true;
+      else if (critical && (!Type_Is(type, "PLTE") || taken))
+        // An unknown critical chunk, a second header, or a palette after the pixels: no reader
+        // may pass it by.
+        return fail();
+    }
+    at += std::size_t(length) + 12;
   }
-  png_read_end(s->png, nullptr);
-  return std::move(s->image);
+  if (!first_Pixels) return std::nullopt;
+  const unsigned char* compressed = joined.empty() ? first_Pixels : joined.data();
+  if (!joined.empty()) compressed_Size = joined.size();
+
+  const std::size_t bpp = alpha ? 4 : 3;
+  const std::size_t row_Bytes = std::size_t(width) * bpp;
+  const std::size_t stride = row_Bytes + 1;  // each row starts with its filter byte
+  const std::size_t raw_Size = stride * height;
+  // Deflate packs at most 258 bytes into a little over two bits: fewer compressed bytes than that
+  // cannot hold the image, and its buffer is not even made.
+  if (raw_Size / 1032 > compressed_Size + 1) return QImage();
+  unsigned char* raw = Scratch(raw_Size);
+  if (!raw) return QImage();
+  libdeflate_decompressor* inflater = Inflater();
+  if (!inflater) return QImage();
+  std::size_t inflated = 0;
+  const libdeflate_result r =
+      libdeflate_zlib_decompress(inflater, compressed, compressed_Size, raw, raw_Size, &inflated);
+  // More data than the image holds: other readers pass the rest by, so Qt's reader decides.
+  if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return std::nullopt;
+  if (r != LIBDEFLATE_SUCCESS || inflated != raw_Size) return QImage();
+
+  QImage image(int(width), int(height), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (image.isNull()) return QImage();
+  const std::vector<unsigned char> zeros(row_Bytes, 0);
+  const unsigned char* prior = zeros.data();
+  for (std::uint32_t y = 0; y < height; ++y) {
+    unsigned char* row = raw + std::size_t(y) * stride;
+    unsigned char* pixels = row + 1;
+    if (!Unfilter(row[0], pixels, prior, row_Bytes, bpp)) return QImage();
+    prior = pixels;
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+    if (alpha) {
+      Premultiply_Row(pixels, out, width);
+    } else {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const unsigned char* p = pixels + std::size_t(x) * 3;
+        out[x] = 0xff000000u | (QRgb(p[0]) << 16) | (QRgb(p[1]) << 8) | p[2];
+      }
+    }
+  }
+  return image;
 }
 
 }  // namespace skin
