@@ -6,6 +6,7 @@
 
 #include <QImageReader>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/Files.h"
 #include "foundation/Strings.h"
 #include "foundation/Thread.h"
 #include "skin/Skin_Log.h"
@@ -54,9 +56,14 @@ struct Decoded_File {
   std::map<std::uint32_t, QImage> keyed;
 };
 
-Decoded_File Decode_File(const std::string& path, const std::vector<std::uint32_t>& keys) {
+// Files of art larger than this are left to Qt's reader, which reads them itself.
+constexpr std::size_t kMost_Art_File_Bytes = std::size_t(64) << 20;
+
+// Decodes `bytes`, the content of the file at `path` (empty when it was not read; Qt's reader then
+// reads the file itself, as it does for every file that is no plain PNG).
+Decoded_File Decode_Data(const fnd::Bytes& bytes, const std::string& path, const std::vector<std::uint32_t>& keys) {
   Decoded_File f;
-  std::optional<QImage> plain_Png = Skin_Png_Decoder::Decode(path);
+  std::optional<QImage> plain_Png = Skin_Png_Decoder::Decode_Bytes(bytes.data(), bytes.size());
   QImage decoded = plain_Png ? std::move(*plain_Png) : QImageReader(QString::fromStdString(path)).read();
   if (decoded.isNull()) return f;
   f.three_Components = isThreeComponentColour(decoded);
@@ -73,11 +80,74 @@ Decoded_File Decode_File(const std::string& path, const std::vector<std::uint32_
   return f;
 }
 
+Decoded_File Decode_File(const std::string& path, const std::vector<std::uint32_t>& keys) {
+  fnd::Bytes bytes;
+  if (!fnd::files::readFile(path, bytes, kMost_Art_File_Bytes)) bytes.clear();
+  return Decode_Data(bytes, path, keys);
+}
+
+// The width and height a PNG file's first bytes give; nullopt when they are no PNG header (or are
+// cut short), an empty size for a header that gives no usable size.
+std::optional<QSize> Png_Header_Size(const unsigned char* h, std::size_t size) {
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  // The signature, then the first chunk: its length (13), "IHDR", width and height (big-endian).
+  if (size < 24 || std::memcmp(h, signature, 8) != 0 || std::memcmp(h + 8, "\0\0\0\x0dIHDR", 8) != 0) return std::nullopt;
+  auto word = [&](int at) {
+    return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) | h[at + 3];
+  };
+  const std::uint32_t width = word(16), height = word(20);
+  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return QSize();
+  return QSize(int(width), int(height));
+}
+
+// A file of art as a decoding thread finds it: read whole when it is a regular file and not a
+// link, with the version of what was read.
+struct Read_Art_File {
+  bool plain_File = false;
+  Skin_Cached_Chromakey::File_Version version;
+  fnd::Bytes bytes;  // empty when the file is too large to read here
+};
+
+Read_Art_File Read_Plain_Art_File(const std::string& path) {
+  Read_Art_File r;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return r;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    r.plain_File = true;
+    r.version = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+                 std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    if (std::uint64_t(st.st_size) <= kMost_Art_File_Bytes) {
+      // One more byte than the file had, to see that it has not grown since.
+      r.bytes.resize(std::size_t(st.st_size) + 1);
+      std::size_t got = 0;
+      while (got < r.bytes.size()) {
+        const ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+      }
+      // Changed while read: the version does not say what was read; the loading thread looks again.
+      if (got != std::size_t(st.st_size)) r.plain_File = false;
+      r.bytes.resize(got);
+    }
+  }
+  ::close(fd);
+  return r;
+}
+
 // One decode a cache asked for, queued for the shared decoding threads.
 struct Decode_Job {
-  std::string canonical;
+  std::string canonical;  // as the hint made it from the folder's canonical path and the file's name
   std::vector<std::uint32_t> keys;
   enum class State { Queued, Running, Done } state = State::Queued;
+  // What the decoding thread found on disk before it decoded: whether the file is a regular file
+  // and no link (else the loading thread looks for itself and nothing is decoded), the version it
+  // read and the size the header of what it read gives (nullopt for art that is no PNG), and when.
+  bool located = false, plain_File = false;
+  Skin_Cached_Chromakey::File_Version version;
+  std::optional<QSize> header_Size;
+  std::chrono::steady_clock::time_point located_At;
   Decoded_File result;
 };
 
@@ -193,7 +263,17 @@ class Art_Decoders {
       const bool wake_Next = idle > 0 && Queued_Count() > 0;
       lock.unlock();
       if (wake_Next) work_Ready.notify_one();
-      Decoded_File result = Decode_File(job->canonical, job->keys);
+      // Found and read first: the loading thread can size the art from this look while the decode
+      // goes on.
+      Read_Art_File file = Read_Plain_Art_File(job->canonical);
+      lock.lock();
+      job->located = true;
+      job->plain_File = file.plain_File;
+      job->version = file.version;
+      job->header_Size = Png_Header_Size(file.bytes.data(), file.bytes.size());
+      job->located_At = std::chrono::steady_clock::now();
+      lock.unlock();
+      Decoded_File result = file.plain_File ? Decode_Data(file.bytes, job->canonical, job->keys) : Decoded_File{};
       lock.lock();
       job->result = std::move(result);
       job->state = Decode_Job::State::Done;
@@ -216,31 +296,25 @@ class Art_Decoders {
 // The decodes one cache's Prefetch_Art queued, by canonical path, until the loading thread
 // collects them.
 struct Skin_Cached_Chromakey::Prefetch {
-  struct Entry {
-    File_Version version;
-    std::shared_ptr<Decode_Job> job;
-  };
   Art_Decoders& decoders = Art_Decoders::Shared();
-  std::unordered_map<std::string, Entry> jobs;  // guarded by decoders.mu
+  std::unordered_map<std::string, std::shared_ptr<Decode_Job>> jobs;  // by canonical path; guarded by decoders.mu
 
   // The prefetched decode of `canonical` at `version`, waiting for a thread that is on it and
-  // decoding here what no thread has started; nullopt when none was asked for (or the file has
-  // changed since).
+  // decoding here what no thread has started; nullopt when none was asked for, the file has
+  // changed since or the thread did not decode it.
   std::optional<Decoded_File> Take(const std::string& canonical, const File_Version& version) {
     std::unique_lock lock(decoders.mu);
     auto it = jobs.find(canonical);
     if (it == jobs.end()) return std::nullopt;
-    Entry entry = std::move(it->second);
+    const std::shared_ptr<Decode_Job> job = std::move(it->second);
     jobs.erase(it);
-    const std::shared_ptr<Decode_Job>& job = entry.job;
     if (job->state == Decode_Job::State::Queued) {
       job->state = Decode_Job::State::Done;  // the threads pass it by
       lock.unlock();
-      if (!(entry.version == version)) return std::nullopt;
       return Decode_File(job->canonical, job->keys);
     }
-    if (!(entry.version == version)) return std::nullopt;
     decoders.finished.wait(lock, [&] { return job->state == Decode_Job::State::Done; });
+    if (!job->plain_File || !(job->version == version)) return std::nullopt;
     return std::move(job->result);
   }
 
@@ -249,20 +323,44 @@ struct Skin_Cached_Chromakey::Prefetch {
   std::optional<QSize> Finished_Size(const std::string& canonical, const File_Version& version) {
     std::lock_guard lock(decoders.mu);
     auto it = jobs.find(canonical);
-    if (it == jobs.end() || !(it->second.version == version) || it->second.job->state != Decode_Job::State::Done)
+    if (it == jobs.end()) return std::nullopt;
+    const Decode_Job& job = *it->second;
+    if (job.state != Decode_Job::State::Done || !job.located || !job.plain_File || !(job.version == version))
       return std::nullopt;
-    return it->second.job->result.drawable.isNull() ? QSize() : it->second.job->result.drawable.size();
+    return job.result.drawable.isNull() ? QSize() : job.result.drawable.size();
+  }
+
+  // What a decoding thread found of `canonical` no longer ago than `fresh`: the version it read and
+  // the art's size (of the finished decode, else from the header it read; empty when the decode
+  // failed). nullopt when no thread has looked yet (`*not_Yet` is then set), the look is older, the
+  // file was no plain file or its size is not known without decoding.
+  std::optional<std::pair<File_Version, QSize>> Look(const std::string& canonical, std::chrono::steady_clock::duration fresh,
+                                                      bool* not_Yet) {
+    *not_Yet = false;
+    std::lock_guard lock(decoders.mu);
+    auto it = jobs.find(canonical);
+    if (it == jobs.end()) return std::nullopt;
+    const Decode_Job& job = *it->second;
+    if (!job.located) {
+      *not_Yet = job.state != Decode_Job::State::Done;
+      return std::nullopt;
+    }
+    if (!job.plain_File || std::chrono::steady_clock::now() - job.located_At > fresh) return std::nullopt;
+    if (job.state == Decode_Job::State::Done)
+      return std::pair{job.version, job.result.drawable.isNull() ? QSize() : job.result.drawable.size()};
+    if (!job.header_Size) return std::nullopt;
+    return std::pair{job.version, *job.header_Size};
   }
 
   // Drops what was not started and waits for this cache's decodes in progress; prefetching can
   // start again.
   void Stop() {
     std::unique_lock lock(decoders.mu);
-    for (auto& [canonical, entry] : jobs)
-      if (entry.job->state == Decode_Job::State::Queued) entry.job->state = Decode_Job::State::Done;
+    for (auto& [canonical, job] : jobs)
+      if (job->state == Decode_Job::State::Queued) job->state = Decode_Job::State::Done;
     decoders.finished.wait(lock, [&] {
-      for (const auto& [canonical, entry] : jobs)
-        if (entry.job->state == Decode_Job::State::Running) return false;
+      for (const auto& [canonical, job] : jobs)
+        if (job->state == Decode_Job::State::Running) return false;
       return true;
     });
     jobs.clear();
@@ -322,6 +420,22 @@ QImage Skin_Cached_Chromakey::Mask_Key_Colour(const QImage& art, Key_Color key) 
   return out;
 }
 
+std::optional<std::string> Skin_Cached_Chromakey::Canonical_Candidate(const std::string& path) {
+  // The folder resolved once (skin art shares a few folders), then the file's name.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  auto resolved_Folder = canonical_Folder_Of.find(folder);
+  if (resolved_Folder == canonical_Folder_Of.end()) {
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    resolved_Folder = canonical_Folder_Of.emplace(folder, std::string(resolved)).first;
+    std::free(resolved);
+  }
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return resolved_Folder->second == "/" ? "/" + name : resolved_Folder->second + "/" + name;
+}
+
 bool Skin_Cached_Chromakey::Locate(const std::string& path, std::string* canonical, File_Version* version) {
   canonical->clear();
   if (path.empty()) return false;
@@ -331,20 +445,10 @@ bool Skin_Cached_Chromakey::Locate(const std::string& path, std::string* canonic
     *canonical = known->second;
     if (::stat(canonical->c_str(), &st) != 0) return false;
   } else {
-    // The folder resolved once (skin art shares a few folders), then the file itself; a file that
-    // is a link is resolved in full.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    auto resolved_Folder = canonical_Folder_Of.find(folder);
-    if (resolved_Folder == canonical_Folder_Of.end()) {
-      char* resolved = ::realpath(folder.c_str(), nullptr);
-      if (!resolved) return false;
-      resolved_Folder = canonical_Folder_Of.emplace(folder, std::string(resolved)).first;
-      std::free(resolved);
-    }
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return false;
-    *canonical = resolved_Folder->second == "/" ? "/" + name : resolved_Folder->second + "/" + name;
+    // A file that is a link is resolved in full.
+    std::optional<std::string> candidate = Canonical_Candidate(path);
+    if (!candidate) return false;
+    *canonical = std::move(*candidate);
     if (::lstat(canonical->c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) {
       char* resolved = ::realpath(canonical->c_str(), nullptr);
@@ -392,39 +496,34 @@ Skin_Cached_Chromakey::Cached_Art* Skin_Cached_Chromakey::Held_Or_Decoded(const 
 void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& requests) {
   if (!prefetch) prefetch = std::make_unique<Prefetch>();
   // The files to decode, each once, with every key colour asked for, in the order first asked
-  // for (the threads decode them in that order).
+  // for (the threads decode them in that order). Nothing is looked up on disk here: the threads
+  // find each file themselves.
   struct Wanted {
     std::string canonical;
-    File_Version version;
     std::vector<std::uint32_t> keys;
   };
   std::vector<Wanted> wanted;
   std::unordered_map<std::string, std::size_t> wanted_At;
-  // Keys asked for files this cache already decodes ahead or holds: such a hint is not looked up
-  // on disk again (the load that takes the art checks its version).
+  // Keys asked for files this cache already decodes ahead or holds.
   std::vector<std::pair<std::string, std::uint32_t>> more_Keys;
-  // Items share art files: each path is looked up on disk once per call.
-  std::unordered_map<std::string, std::optional<std::pair<std::string, File_Version>>> located;
   for (const Art_Request& r : requests) {
+    if (r.path.empty()) continue;
     auto known = canonical_Path_Of.find(r.path);
-    if (known != canonical_Path_Of.end() &&
-        (asked_Ahead.count(known->second) || art_By_Canonical_Path.count(known->second))) {
-      if (r.key) more_Keys.emplace_back(known->second, packed(*r.key));
+    std::optional<std::string> canonical;
+    if (known != canonical_Path_Of.end()) {
+      canonical = known->second;
+    } else {
+      auto hinted = hinted_Canonical_Of.find(r.path);
+      canonical = hinted != hinted_Canonical_Of.end() ? std::optional(hinted->second) : Canonical_Candidate(r.path);
+    }
+    if (!canonical) continue;
+    if (asked_Ahead.count(*canonical) || art_By_Canonical_Path.count(*canonical)) {
+      if (r.key) more_Keys.emplace_back(*canonical, packed(*r.key));
       continue;
     }
-    auto [at, fresh] = located.try_emplace(r.path);
-    if (fresh) {
-      std::string found_Canonical;
-      File_Version found_Version;
-      if (Locate(r.path, &found_Canonical, &found_Version)) at->second.emplace(std::move(found_Canonical), found_Version);
-    }
-    if (!at->second) continue;
-    const std::string& canonical = at->second->first;
-    const File_Version& version = at->second->second;
-    auto held = art_By_Canonical_Path.find(canonical);
-    if (held != art_By_Canonical_Path.end() && held->second.version == version) continue;
-    auto [at_Wanted, first] = wanted_At.try_emplace(canonical, wanted.size());
-    if (first) wanted.push_back({canonical, version, {}});
+    if (known == canonical_Path_Of.end()) hinted_Canonical_Of.emplace(r.path, *canonical);
+    auto [at_Wanted, first] = wanted_At.try_emplace(*canonical, wanted.size());
+    if (first) wanted.push_back({*canonical, {}});
     std::vector<std::uint32_t>& keys = wanted[at_Wanted->second].keys;
     if (r.key && std::find(keys.begin(), keys.end(), packed(*r.key)) == keys.end()) keys.push_back(packed(*r.key));
   }
@@ -436,21 +535,16 @@ void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& request
   std::unique_lock lock(prefetch->decoders.mu);
   for (const auto& [canonical, k] : more_Keys) {
     auto entry = prefetch->jobs.find(canonical);
-    if (entry != prefetch->jobs.end()) add_Key(*entry->second.job, k);
+    if (entry != prefetch->jobs.end()) add_Key(*entry->second, k);
   }
   for (Wanted& what : wanted) {
     asked_Ahead.insert(what.canonical);
-    auto& entry = prefetch->jobs[what.canonical];
-    if (entry.job && entry.version == what.version) {
-      for (std::uint32_t k : what.keys) add_Key(*entry.job, k);
-      continue;
-    }
-    if (entry.job && entry.job->state == Decode_Job::State::Queued) entry.job->state = Decode_Job::State::Done;
-    entry.version = what.version;
-    entry.job = std::make_shared<Decode_Job>();
-    entry.job->canonical = std::move(what.canonical);
-    entry.job->keys = std::move(what.keys);
-    queued.push_back(entry.job);
+    std::shared_ptr<Decode_Job>& job = prefetch->jobs[what.canonical];
+    if (job && job->state == Decode_Job::State::Queued) job->state = Decode_Job::State::Done;
+    job = std::make_shared<Decode_Job>();
+    job->canonical = std::move(what.canonical);
+    job->keys = std::move(what.keys);
+    queued.push_back(job);
   }
   lock.unlock();
   prefetch->decoders.Enqueue(std::move(queued));
@@ -470,16 +564,7 @@ std::optional<QSize> Png_Header_Size(const std::string& path) {
     got += std::size_t(n);
   }
   ::close(fd);
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  // The signature, then the first chunk: its length (13), "IHDR", width and height (big-endian).
-  if (got < sizeof h || std::memcmp(h, signature, 8) != 0 || std::memcmp(h + 8, "\0\0\0\x0dIHDR", 8) != 0)
-    return std::nullopt;
-  auto word = [&](int at) {
-    return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) | h[at + 3];
-  };
-  const std::uint32_t width = word(16), height = word(20);
-  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return QSize();
-  return QSize(int(width), int(height));
+  return Png_Header_Size(h, got);
 }
 
 }  // namespace
@@ -494,6 +579,22 @@ std::optional<Skin_Cached_Chromakey::Located_Art> Skin_Cached_Chromakey::Locate_
 }
 
 std::optional<Skin_Cached_Chromakey::Located_Art> Skin_Cached_Chromakey::Locate_Art_On_Disk(const std::string& path) {
+  // A decoding thread's fresh look at a file that was hinted serves the first locate after the
+  // hint (the attach that follows a skin load), without looking on disk again.
+  // Before the thread has looked, the file is looked up here and the hint waits for a later locate.
+  if (auto hinted = hinted_Canonical_Of.find(path); hinted != hinted_Canonical_Of.end() && prefetch) {
+    bool not_Yet = false;
+    auto look = prefetch->Look(hinted->second, kFresh_Look, &not_Yet);
+    if (!not_Yet) {
+      const std::string canonical = std::move(hinted->second);
+      hinted_Canonical_Of.erase(hinted);
+      if (look) {
+        canonical_Path_Of.emplace(path, canonical);
+        if (!look->second.isValid() || look->second.isEmpty()) return std::nullopt;
+        return Located_Art{path, canonical, look->first, look->second};
+      }
+    }
+  }
   Located_Art a{path, {}, {}, {}};
   if (!Locate(path, &a.canonical, &a.version)) return std::nullopt;
   auto held = art_By_Canonical_Path.find(a.canonical);
@@ -533,6 +634,7 @@ void Skin_Cached_Chromakey::Release_Cached_Art() {
   art_By_Canonical_Path.clear();
   header_Size_Of.clear();
   asked_Ahead.clear();
+  hinted_Canonical_Of.clear();
   canonical_Path_Of.clear();
   canonical_Folder_Of.clear();
 }

@@ -11,13 +11,14 @@
 // colour is applied to it once; callers get implicitly shared QImages, never pixel copies, and may
 // keep them after the cache is gone. Art is handed out in the form the raster painter draws fastest:
 // Format_ARGB32_Premultiplied for art with transparency (keyed art included), Format_RGB32 for
-// opaque art. Its calls belong to the thread that loads and draws the skin; only the decoding that
-// Prefetch_Art starts runs on the process's art decoding threads (shared by every cache and kept
+// opaque art. Its calls belong to the thread that loads and draws the skin; only the finding,
+// reading and decoding that Prefetch_Art starts runs on the process's art decoding threads (shared by every cache and kept
 // a moment after their work, so that the next skin load finds them); a cache waits for its own
 // decodes in progress when it is released or destroyed.
 
 #include <QImage>
 #include <QSize>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,8 +78,12 @@ class Skin_Cached_Chromakey {
   };
   // Finds and sizes the art at `path` without waiting for its decoding: the size comes from the
   // art held or a finished decode started ahead, else from the file's header (a PNG's header is
-  // read directly, once per version). nullopt when the file cannot be found, its header cannot be
-  // read or its decode has failed. The art itself may still turn out unreadable when it is loaded.
+  // read directly, once per version). The first locate of a file Prefetch_Art hinted takes what
+  // the decoding thread found when it read the file (its version and size) if the thread has read
+  // it within the last second, without looking on disk again; a file the thread has not reached
+  // yet, a link, or a later locate is looked up on disk. nullopt when the file cannot be found, its
+  // header cannot be read or its decode has failed. The art itself may still turn out unreadable
+  // when it is loaded.
   std::optional<Located_Art> Locate_Art(const std::string& path);
   // While a Located_Batch of a cache lives, its Locate_Art answers a path located during the batch
   // again without looking on disk: items attached together see one version of each file. Batches
@@ -103,9 +108,11 @@ class Skin_Cached_Chromakey {
   QImage Load_Located_Art(const Located_Art& located, std::optional<Key_Color> key);
 
   // Starts decoding the requested art that is not held yet (with its keyed forms) on worker
-  // threads and returns at once. A later load of one of these files takes the decoded art, waiting
-  // for it when it is still being decoded, or decodes it itself when no worker has started on it.
-  // Files that cannot be found are skipped; they report their problem when they are loaded.
+  // threads and returns at once, without looking on disk itself (beyond resolving each folder
+  // once): the workers find and read the files. A later load of one of these files takes the
+  // decoded art, waiting for it when it is still being decoded, or decodes it itself when no worker
+  // has started on it or the file has changed since. Files that cannot be found are skipped; they
+  // report their problem when they are loaded.
   void Prefetch_Art(const std::vector<Art_Request>& requests);
 
   // Drops every cached image (images already handed out stay valid); waits for decoding in
@@ -137,6 +144,11 @@ class Skin_Cached_Chromakey {
   // the file cannot be found or decoded.
   Cached_Art* Lookup(const std::string& path);
   std::optional<Located_Art> Locate_Art_On_Disk(const std::string& path);
+  // The canonical path a file at `path` has unless it is a link itself: its folder resolved (once
+  // per folder) and its name; nullopt when the folder cannot be resolved or the name is no name.
+  std::optional<std::string> Canonical_Candidate(const std::string& path);
+  // How long a decoding thread's look at a hinted file serves Locate_Art.
+  static constexpr std::chrono::milliseconds kFresh_Look{1000};
   // The entry of `canonical` at `version`: held, decoded ahead, or decoded now; nullptr when it
   // cannot be decoded.
   Cached_Art* Held_Or_Decoded(const std::string& canonical, const File_Version& version);
@@ -146,6 +158,9 @@ class Skin_Cached_Chromakey {
   std::unordered_map<std::string, Cached_Art> art_By_Canonical_Path;
   std::unordered_map<std::string, std::pair<File_Version, QSize>> header_Size_Of;  // by canonical path
   std::unordered_set<std::string> asked_Ahead;  // canonical paths Prefetch_Art has queued
+  // Paths Prefetch_Art queued without looking on disk, with their canonical candidates, until
+  // Locate_Art first asks for them.
+  std::unordered_map<std::string, std::string> hinted_Canonical_Of;
   int batch_Depth = 0;
   std::unordered_map<std::string, std::optional<Located_Art>> batch_Located;  // by the path asked for
   std::unique_ptr<Prefetch> prefetch;

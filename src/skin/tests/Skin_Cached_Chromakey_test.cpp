@@ -3,8 +3,10 @@
 // key colour, released on demand.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "skin/Skin_Cached_Chromakey.h"
@@ -348,6 +350,45 @@ TEST(SkinArtCache, ABatchLocatesEachFileOnce) {
   EXPECT_FALSE(cache.Locate_Art(png)) << "after the batch the file is looked up again";
   bundle.Write_Image("art/a.png", skintest::Solid(9, 7, Qt::blue));
   EXPECT_EQ(cache.Locate_Art(png)->size, QSize(9, 7));
+}
+
+// A hinted file is sized from what the decoding thread read when that look is fresh, else looked
+// up again; either way a located file's size and pixels come from one version of it, and after its
+// first locate (or once the thread's look is a second old, or when the path is a link, which the
+// threads leave to the loading thread) the file is looked up as it is now.
+TEST(SkinArtCache, HintedArtIsSizedAndLoadedFromOneVersion) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds wait_Before_Locate;
+    bool link;
+    bool surely_New;  // the first locate must see the rewritten file
+  } cases[] = {{"rewritten after the hint", std::chrono::milliseconds(0), false, false},
+               {"rewritten, the look gone stale", std::chrono::milliseconds(1100), false, true},
+               {"hinted through a link", std::chrono::milliseconds(0), true, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "art/a" + std::to_string(n++) + ".png";
+    const std::string file = bundle.Write_Image(name, skintest::Solid(4, 3, Qt::red));
+    std::string path = file;
+    if (c.link) {
+      path = file + ".link.png";
+      std::filesystem::create_symlink(file, path);
+    }
+    skin::Skin_Cached_Chromakey cache;
+    cache.Prefetch_Art({{path, std::nullopt}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bundle.Write_Image(name, skintest::Solid(9, 7, Qt::blue));
+    std::this_thread::sleep_for(c.wait_Before_Locate);
+    const auto located = cache.Locate_Art(path);
+    ASSERT_TRUE(located) << c.what;
+    const QImage art = cache.Load_Located_Art(*located, std::nullopt);
+    EXPECT_EQ(art.size(), located->size) << c.what;
+    EXPECT_EQ(art.pixel(0, 0), located->size == QSize(4, 3) ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) << c.what;
+    if (c.surely_New) EXPECT_EQ(located->size, QSize(9, 7)) << c.what;
+    EXPECT_EQ(cache.Locate_Art(path)->size, QSize(9, 7)) << c.what << ": the next locate looks on disk";
+  }
 }
 
 // The decoding threads serve every cache: one cache letting go of its decodes (released or
