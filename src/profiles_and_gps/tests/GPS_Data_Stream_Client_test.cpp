@@ -43,13 +43,14 @@ QCoreApplication& Application() {
   return *app;
 }
 
-// Runs the bus library's events and the main run loop until `done` or `seconds` have passed.
-bool Pump_Until(const std::function<bool()>& done, double seconds = 10.0) {
+// Runs the bus library's events and, unless `main_Loop` is false, the main run loop until `done`
+// or `seconds` have passed. (A main run loop on a manual clock moves that clock on while it waits.)
+bool Pump_Until(const std::function<bool()>& done, double seconds = 10.0, bool main_Loop = true) {
   auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    fnd::RunLoop::main().runMode(fnd::Mode::Default(), fnd::Date::now().adding(0.01));
+    if (main_Loop) fnd::RunLoop::main().runMode(fnd::Mode::Default(), fnd::Date::now().adding(0.01));
   }
   return true;
 }
@@ -109,10 +110,13 @@ class GpsDataStream : public ::testing::Test {
     if (!task->launch()) return nullptr;
     return task;
   }
-  void Start_Server(const std::vector<std::string>& args) {
+  // Starts the simulated server and waits until its name is on the bus; with `main_Loop` false the
+  // main run loop does not run meanwhile (its manual clock stands still however long that takes).
+  void Start_Server(const std::vector<std::string>& args, bool main_Loop = true) {
     server = Start_Process(GPSSERVER_PATH, args);
     ASSERT_TRUE(server);
-    ASSERT_TRUE(Pump_Until([&] { return observer.interface()->isServiceRegistered(pgs::k_GPS_Server_Service).value(); }));
+    ASSERT_TRUE(Pump_Until([&] { return observer.interface()->isServiceRegistered(pgs::k_GPS_Server_Service).value(); },
+                           10.0, main_Loop));
   }
   void Write_Prefs(const std::string& client, const std::string& server, const std::vector<std::string>& friends) {
     fnd::Value::Array list;
@@ -234,7 +238,7 @@ TEST_F(GpsDataStream, MissingServerIsReportedAndTheTimerReconnectsLater) {
   ASSERT_EQ(ui->alerts.size(), 1u);
   EXPECT_EQ(ui->alerts[0], "Couldn't Connect With Server / Couldn't log onto the server at 'localhost'.  Either no "
                            "server is running, or no service is running.");
-  Start_Server({});
+  Start_Server({}, false);
   clock->advance(9.9);
   EXPECT_FALSE(Display().Client()->is_Server_Assumed_Connected());
   clock->advance(0.1);  // the 10 s timer reconnects
