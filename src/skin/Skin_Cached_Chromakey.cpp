@@ -86,18 +86,10 @@ Decoded_File Decode_File(const std::string& path, const std::vector<std::uint32_
   return Decode_Data(bytes, path, keys);
 }
 
-// The width and height a PNG file's first bytes give; nullopt when they are no PNG header (or are
-// cut short), an empty size for a header that gives no usable size.
-std::optional<QSize> Png_Header_Size(const unsigned char* h, std::size_t size) {
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  // The signature, then the first chunk: its length (13), "IHDR", width and height (big-endian).
-  if (size < 24 || std::memcmp(h, signature, 8) != 0 || std::memcmp(h + 8, "\0\0\0\x0dIHDR", 8) != 0) return std::nullopt;
-  auto word = [&](int at) {
-    return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) | h[at + 3];
-  };
-  const std::uint32_t width = word(16), height = word(20);
-  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return QSize();
-  return QSize(int(width), int(height));
+// The version of a file of art its status gives.
+Skin_Cached_Chromakey::File_Version Version_Of(const struct stat& st) {
+  return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+          std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 // A file of art as a decoding thread finds it: read whole when it is a regular file and not a
@@ -115,8 +107,7 @@ Read_Art_File Read_Plain_Art_File(const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     r.plain_File = true;
-    r.version = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
-                 std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    r.version = Version_Of(st);
     if (std::uint64_t(st.st_size) <= kMost_Art_File_Bytes) {
       // One more byte than the file had, to see that it has not grown since.
       r.bytes.resize(std::size_t(st.st_size) + 1);
@@ -270,7 +261,7 @@ class Art_Decoders {
       job->located = true;
       job->plain_File = file.plain_File;
       job->version = file.version;
-      job->header_Size = Png_Header_Size(file.bytes.data(), file.bytes.size());
+      job->header_Size = Skin_Png_Decoder::Header_Size(file.bytes.data(), file.bytes.size());
       job->located_At = std::chrono::steady_clock::now();
       lock.unlock();
       Decoded_File result = file.plain_File ? Decode_Data(file.bytes, job->canonical, job->keys) : Decoded_File{};
@@ -460,8 +451,7 @@ bool Skin_Cached_Chromakey::Locate(const std::string& path, std::string* canonic
     canonical_Path_Of.emplace(path, *canonical);
   }
   if (!S_ISREG(st.st_mode)) return false;
-  *version = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
-              std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  *version = Version_Of(st);
   return true;
 }
 
@@ -564,7 +554,7 @@ std::optional<QSize> Png_Header_Size(const std::string& path) {
     got += std::size_t(n);
   }
   ::close(fd);
-  return Png_Header_Size(h, got);
+  return Skin_Png_Decoder::Header_Size(h, got);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace {
 // Files larger than this are left to Qt's reader.
 constexpr std::size_t kMost_File_Bytes = std::size_t(64) << 20;
 
+const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
 std::uint32_t Word(const unsigned char* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
@@ -141,11 +143,19 @@ std::optional<QImage> Skin_Png_Decoder::Decode(const std::string& path) {
   return Decode_Bytes(file.data(), file.size());
 }
 
+std::optional<QSize> Skin_Png_Decoder::Header_Size(const unsigned char* data, std::size_t size) {
+  // The signature, then the first chunk: its length (13), "IHDR", width and height.
+  if (size < 24 || std::memcmp(data, kSignature, 8) != 0 || Word(data + 8) != 13 || !Type_Is(data + 12, "IHDR"))
+    return std::nullopt;
+  const std::uint32_t width = Word(data + 16), height = Word(data + 20);
+  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return QSize();
+  return QSize(int(width), int(height));
+}
+
 std::optional<QImage> Skin_Png_Decoder::Decode_Bytes(const unsigned char* data, std::size_t size) {
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   // The signature, then the header chunk: length 13, "IHDR", width, height, bit depth, colour
   // type, compression, filter and interlace methods, its checksum.
-  if (size < 33 || std::memcmp(data, signature, 8) != 0 || Word(data + 8) != 13 || !Type_Is(data + 12, "IHDR"))
+  if (size < 33 || std::memcmp(data, kSignature, 8) != 0 || Word(data + 8) != 13 || !Type_Is(data + 12, "IHDR"))
     return std::nullopt;
   const unsigned char* header = data + 16;
   const std::uint32_t width = Word(header), height = Word(header + 4);

@@ -8,6 +8,7 @@
 // the compressed stream. Other files are left to Qt's reader.
 
 #include <QImage>
+#include <QSize>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ class Skin_Png_Decoder {
   static std::optional<QImage> Decode(const std::string& path);
   // The same for the bytes of a file.
   static std::optional<QImage> Decode_Bytes(const unsigned char* data, std::size_t size);
+  // The width and height the first bytes of a PNG file give (its signature and header chunk), of
+  // any PNG form; nullopt when they are no PNG header (or are cut short), an empty size for a header
+  // that gives no usable size.
+  static std::optional<QSize> Header_Size(const unsigned char* data, std::size_t size);
 };
 
 }  // namespace skin
