@@ -258,6 +258,8 @@ class Art_Decoders {
       // goes on.
       Read_Art_File file = Read_Plain_Art_File(job->canonical);
       lock.lock();
+      // Taken back meanwhile by the loading thread, which decodes it itself.
+      if (job->state != Decode_Job::State::Running) continue;
       job->located = true;
       job->plain_File = file.plain_File;
       job->version = file.version;
@@ -290,8 +292,8 @@ struct Skin_Cached_Chromakey::Prefetch {
   Art_Decoders& decoders = Art_Decoders::Shared();
   std::unordered_map<std::string, std::shared_ptr<Decode_Job>> jobs;  // by canonical path; guarded by decoders.mu
 
-  // The prefetched decode of `canonical` at `version`, waiting for a thread that is on it and
-  // decoding here what no thread has started; nullopt when none was asked for, the file has
+  // The prefetched decode of `canonical` at `version`, waiting for a thread that is decoding it and
+  // decoding here what no thread has started reading; nullopt when none was asked for, the file has
   // changed since or the thread did not decode it.
   std::optional<Decoded_File> Take(const std::string& canonical, const File_Version& version) {
     std::unique_lock lock(decoders.mu);
@@ -299,8 +301,10 @@ struct Skin_Cached_Chromakey::Prefetch {
     if (it == jobs.end()) return std::nullopt;
     const std::shared_ptr<Decode_Job> job = std::move(it->second);
     jobs.erase(it);
-    if (job->state == Decode_Job::State::Queued) {
-      job->state = Decode_Job::State::Done;  // the threads pass it by
+    // Not started, or taken by a thread that has not read the file yet (a thread that was woken may
+    // not run for a while on a busy machine): decoded here rather than waited for.
+    if (job->state == Decode_Job::State::Queued || (job->state == Decode_Job::State::Running && !job->located)) {
+      job->state = Decode_Job::State::Done;  // the threads pass it by, or drop it once read
       lock.unlock();
       return Decode_File(job->canonical, job->keys);
     }
