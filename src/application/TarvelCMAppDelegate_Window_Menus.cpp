@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app_services/Not_Available.h"
 #include "application/TarvelCMAppDelegate.h"
 #include "foundation/Bundle.h"
 #include "foundation/Strings.h"
@@ -302,7 +303,7 @@ void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
     showMainWindow();
   } else if (a == "doNothing:") {
   } else {
-    Log_Error("Menu action not available in this build : " + a, "");
+    app::Not_Available_In_This_Build("Menu action", a, true);
   }
 }
 

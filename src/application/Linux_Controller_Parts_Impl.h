@@ -1,0 +1,72 @@
+#pragma once
+// The objects Linux_Controller_Parts keeps, shared by the files that make up the class (one file per
+// group of operations). Private to src/application.
+
+#include <memory>
+
+#include "app_services/Resource_Path.h"
+#include "application/Linux_Controller_Parts.h"
+#include "application/Main_Menu.h"
+#include "application/System_Sleep_Stages.h"
+#include "devices/Hardware_Registration_Callbacks.h"
+#include "devices/NQLDeviceManager.h"
+#include "foundation/RunLoop.h"
+#include "main_window/Drawer_Device_Source.h"
+#include "main_window/Monitored_Launches.h"
+#include "main_window/NQL_Backpanel_Device_Source.h"
+#include "main_window/Skinnable_View_Backpanel_Surface.h"
+#include "main_window/Window_Backpanel.h"
+#include "main_window/Window_Backpanel_View.h"
+#include "profiles_and_gps/adapters/Update_Manager_Registry_For_Profiles.h"
+#include "settings_and_logs/Device_History_Log.h"
+#include "settings_and_logs/Flushing_Text_Logs.h"
+#include "settings_and_logs/Registry_Eternal_Item_Management.h"
+#include "sim/wimaxapi/Simulated_WiMAX_World.h"
+#include "skin/Custom_Window.h"
+#include "skin/Interface_Skin_Loading.h"
+#include "skin/Skin_Animation_List.h"
+#include "update_client/Update_Manager.h"
+
+namespace application {
+
+struct Linux_Controller_Parts::Impl {
+  fnd::RunLoop& loop;
+  TarvelCMAppDelegate* controller = nullptr;
+  std::unique_ptr<app::Resource_Path> resource_Path;
+  std::unique_ptr<sal::Diagnostics_Logs> diagnostics_Logs;
+  std::unique_ptr<sal::Event_Text_Logs> event_Log;
+  std::unique_ptr<update_client::Update_Manager> update_Manager;
+  std::unique_ptr<skin::Interface_Skin_Loading> skin_Engine;
+  std::shared_ptr<skin::Skin_Animation_List> animation_List = std::make_shared<skin::Skin_Animation_List>();
+  std::unique_ptr<main_window::Window_Backpanel> backpanel;
+  std::unique_ptr<skin::Custom_Window> window;
+  main_window::Window_Backpanel_View* view = nullptr;  // owned by the window
+  std::unique_ptr<main_window::Skinnable_View_Backpanel_Surface> surface;
+  std::unique_ptr<main_window::NQL_Backpanel_Device_Source> device_Source;
+  devices::NQLDeviceManager* device_Manager = nullptr;
+  std::unique_ptr<devices::Hardware_Registration_Callbacks> usb;
+  std::unique_ptr<System_Sleep_Stages> sleep;
+  // The simulated WiMAX network of the scenario (AIRDECK_SCENARIO with a "WiMAX" section), from
+  // before the first device arrives until exit.
+  std::unique_ptr<sim::wimax::Simulated_WiMAX_World> wimax_World;
+  // The update manager's registry as the connection profiles read it (made on first ask).
+  std::unique_ptr<pgs::Update_Manager_Registry_For_Profiles> profile_Registry;
+  update_content::Update_Manager_Registry* profile_Registry_Of = nullptr;
+  bool profile_Services_Registered = false;
+
+  // device state hooks and launched programs: the watched launches (made at start-up when the
+  // update manager exists), the DHCP answer's way to the device manager, the device history.
+  std::unique_ptr<main_window::Monitored_Launch_Hotspot_Importer> launch_Hotspot_Importer;
+  std::unique_ptr<main_window::Monitored_Launch_Tidewell> launch_Tidewell;
+  std::unique_ptr<main_window::Drawer_Device_Source> dhcp_Reply_Source;
+  std::unique_ptr<main_window::Monitored_Launch_Get_DHCP_IP> launch_Get_DHCP_IP;
+  std::unique_ptr<sal::Device_History_Log> device_History_Log;
+
+  // menus, window callbacks and event records
+  std::unique_ptr<Main_Menu> main_Menu;
+  std::unique_ptr<sal::Registry_Eternal_Item_Management> eternal_Registry;
+
+  explicit Impl(fnd::RunLoop& l) : loop(l) {}
+};
+
+}  // namespace application
