@@ -5,8 +5,9 @@
 // makes and keeps the objects. Linux_Controller_Parts builds the real ones (debug log, update
 // manager, skin engine, main window, device manager, USB watcher); tests use a recording fake.
 //
-// Every operation has a harmless default: nothing made, nothing attached, no device. Operations
-// that "make" an object are only called while the controller has not made it yet.
+// Every operation is pure: the program's parts answer each one with its real work, and a test fake
+// says what it answers. Operations that "make" an object are only called while the controller has
+// not made it yet.
 // Main thread only.
 
 #include <cstdint>
@@ -40,7 +41,13 @@ namespace sal {
 class Diagnostics_Logs;
 class Event_Text_Logs;
 class Registry_Eternal_Item_Management;  // menus, window callbacks and event records
+class Registry_Item_Management;
+class User_Preference_Local_Item_Management;
 }  // namespace sal
+namespace main_window {
+class Drawer_Manager;
+class Variable_String_Replacement;
+}  // namespace main_window
 namespace devices {  // menus, window callbacks and event records
 class DeviceController;
 }
@@ -59,6 +66,22 @@ struct Support_Folder_State {
 // Outcome of making one registry object.
 enum class Registry_Outcome { Made, No_Path, No_Object, Bad_Permissions };
 
+// The installation identity read from the eternal registry
+// (`Get_Guid_Fingerprint_From_Global_Dictionary_Prefs:claimed_Date:genuine_Date:`).
+struct Installation_Fingerprint {
+  std::optional<std::string> serial;             // `md5_GUI_Product_Serial`
+  std::optional<std::string> claimed_Date;       // `md5_GUI_Product_Claimed_Install_Date`
+  std::optional<std::string> first_Update_Date;  // `md5_GUI_Product_First_Update_CSS_Install_Date`
+};
+
+// The two views of the machine-wide resource override area that start-up compares: the resource
+// path's override folder and the update registry's storage path of kind 38 for all users, both
+// standardised; nullopt where there is none.
+struct Override_Area_Paths {
+  std::optional<std::string> resource_Override_Str;
+  std::optional<std::string> systemwide_Resource_Root;
+};
+
 // A device as the controller's summaries see it.
 struct Ready_Device_State {
   bool present = false;
@@ -72,250 +95,264 @@ class Controller_Parts {
 
   // ---------------------------------------------------------------- init and awakeFromNib
   // `Resource_Path` with the application's internal version; false when it cannot be made.
-  virtual bool Make_Resource_Path() { return true; }
+  virtual bool Make_Resource_Path() = 0;
   // The splash picture: the first of Splash_Screen::Splash_Candidate_Names() found in the
   // resources; nullopt when none. The controller shows and closes the splash itself.
-  virtual std::optional<std::string> Find_Splash_Image() { return std::nullopt; }
+  virtual std::optional<std::string> Find_Splash_Image() = 0;
   // `Determine_User_Currently_Admin_Or_Wheel` succeeded and the user is an administrator.
-  virtual bool User_Is_Admin() { return false; }
-  virtual void Create_Log_File_Header() {}
-  virtual void Remove_Debug_Menu_Item() {}
-  virtual bool Make_Update_Manager() { return true; }
-  virtual void Start_Internet_Reachable_At_Launch() {}
-  virtual Support_Folder_State Check_Support_Folder() { return {std::string("/"), true, true}; }
+  virtual bool User_Is_Admin() = 0;
+  virtual void Create_Log_File_Header() = 0;
+  virtual void Remove_Debug_Menu_Item() = 0;
+  virtual bool Make_Update_Manager() = 0;
+  virtual void Start_Internet_Reachable_At_Launch() = 0;
+  virtual Support_Folder_State Check_Support_Folder() = 0;
   // `Create_Best_Location_New_Empty_Library_Directories:`.
-  virtual bool Create_Library_Directories() { return true; }
-  virtual Registry_Outcome Make_Machine_Registry() { return Registry_Outcome::Made; }
-  virtual Registry_Outcome Make_User_Registry() { return Registry_Outcome::Made; }
-  virtual void Make_Diagnostics_Logs() {}
+  virtual bool Create_Library_Directories() = 0;
+  virtual Registry_Outcome Make_Machine_Registry() = 0;
+  virtual Registry_Outcome Make_User_Registry() = 0;
+  virtual void Make_Diagnostics_Logs() = 0;
   // Re-creates the kind-28 folder after the user chose to continue without a resource path.
-  virtual void Create_Feature_Folder() {}
-  virtual void Make_Window_Helpers() {}
+  virtual void Create_Feature_Folder() = 0;
+  virtual void Make_Window_Helpers() = 0;
   // Reloads the cached updatable files (kinds 28, 34, 32, 33, 29, 30); logs its own failures.
-  virtual void Reload_Updatable_Files() {}
-  virtual void Make_Event_Log() {}
-  virtual void Make_System_Sleep_Stages() {}
+  virtual void Reload_Updatable_Files() = 0;
+  virtual void Make_Event_Log() = 0;
+  virtual void Make_System_Sleep_Stages() = 0;
   // Skin archives still to unpack, and their unpacking (true when all were unpacked).
-  virtual std::vector<std::string> Get_List_Of_Unzippable_Skins() { return {}; }
-  virtual bool Unzip_And_Cache_All_Remaining_Skins(const std::vector<std::string>& skins) { return true; }
-  virtual void Make_Monitored_Launches() {}
-  virtual void Make_Embedded_Updates_Installer() {}
+  virtual std::vector<std::string> Get_List_Of_Unzippable_Skins() = 0;
+  virtual bool Unzip_And_Cache_All_Remaining_Skins(const std::vector<std::string>& skins) = 0;
+  virtual void Make_Monitored_Launches() = 0;
+  virtual void Make_Embedded_Updates_Installer() = 0;
 
   // ---------------------------------------------------------------- skins
   // Whether the skin description of that number exists.
-  virtual bool Skin_Description_Exists(std::uint32_t skin) { return skin == 0; }
+  virtual bool Skin_Description_Exists(std::uint32_t skin) = 0;
   // The per-user skin-choice file; false when it cannot be made.
-  virtual bool Make_Skin_Choices() { return true; }
-  virtual void Release_Skin_Choices() {}
+  virtual bool Make_Skin_Choices() = 0;
+  virtual void Release_Skin_Choices() = 0;
   // `Fetch_User_Skin_Gui_Choice:`: nullopt when the file does not answer.
-  virtual std::optional<std::uint32_t> Fetch_User_Skin_Gui_Choice() { return 0u; }
+  virtual std::optional<std::uint32_t> Fetch_User_Skin_Gui_Choice() = 0;
   // The settings store's skin and minibar preferences (-1 when unset).
-  virtual int getSkinPreference() { return -1; }
-  virtual void setSkinPreference(int skin) {}
-  virtual int getSkinMiniviewPreference() { return 0; }
-  virtual void setSkinMiniviewPreference(int miniview) {}
-  virtual void checkSettings() {}
+  virtual int getSkinPreference() = 0;
+  virtual void setSkinPreference(int skin) = 0;
+  virtual int getSkinMiniviewPreference() = 0;
+  virtual void setSkinMiniviewPreference(int miniview) = 0;
+  virtual void checkSettings() = 0;
   // Skin engine (`Interface_Skin_Loading`) for the chosen skin; false when it cannot be made.
-  virtual bool Make_Skin_Engine(std::uint32_t skin) { return true; }
-  virtual void Release_Skin_Engine() {}
+  virtual bool Make_Skin_Engine(std::uint32_t skin) = 0;
+  virtual void Release_Skin_Engine() = 0;
   // `Load_All_Supported_Skin_Panels_From_XML`.
-  virtual bool Load_All_Supported_Skin_Panels() { return true; }
+  virtual bool Load_All_Supported_Skin_Panels() = 0;
   // `Load_Hardwired_Skin_Panel_Graphics`: false when the user chose "Quit" over a missing image.
-  virtual bool Load_Hardwired_Skin_Panel_Graphics() { return true; }
-  virtual void Unload_Hardwired_Skin_Panel_Graphics() {}
-  virtual void Force_Detach_Unload_Of_Every_Window_Item() {}
+  virtual bool Load_Hardwired_Skin_Panel_Graphics() = 0;
+  virtual void Unload_Hardwired_Skin_Panel_Graphics() = 0;
+  virtual void Force_Detach_Unload_Of_Every_Window_Item() = 0;
 
   // ---------------------------------------------------------------- main window
   // Whether the main window and its back panel exist (made by the main window's own start-up).
-  virtual bool Has_Window() { return true; }
-  virtual bool Has_Backpanel() { return true; }
-  virtual void Make_Main_Window() {}
-  virtual void Backpanel_Nib_Handshake() {}
-  virtual void Backpanel_Will_Finish_Handshake() {}
-  virtual bool Backpanel_Needs_More_Handshakes() { return false; }
-  virtual void Backpanel_Final_Handshake() {}
-  virtual void Backpanel_Late_Nib_Connections() {}
-  virtual void Backpanel_Reset_Bounds() {}
+  virtual bool Has_Window() = 0;
+  virtual bool Has_Backpanel() = 0;
+  virtual void Make_Main_Window() = 0;
+  virtual void Backpanel_Nib_Handshake() = 0;
+  virtual void Backpanel_Will_Finish_Handshake() = 0;
+  virtual bool Backpanel_Needs_More_Handshakes() = 0;
+  virtual void Backpanel_Final_Handshake() = 0;
+  virtual void Backpanel_Late_Nib_Connections() = 0;
+  // The launch drawer's manager (made with the main window) and its hand-shakes, each only while
+  // it has not finished that hand-shake; its attachment to the window and the launcher lists.
+  virtual bool Has_Drawer_Manager() = 0;
+  virtual void Drawer_Nib_Handshake() = 0;
+  virtual void Drawer_Will_Finish_Handshake() = 0;
+  virtual bool Drawer_Needs_More_Handshakes() = 0;
+  virtual void Drawer_Final_Handshake() = 0;
+  virtual void Drawer_Initialize_For_Window_Attach() = 0;
+  // `Repopulate_Empty_Apps_Drawer_Dictionary_If_Needed` and `..._Gps_...` of `user_App_Icons_Main`
+  // (nothing without it).
+  virtual void Repopulate_Launcher_Lists() = 0;
+  virtual main_window::Drawer_Manager* Get_Drawer_Manager() = 0;
+  // The slow timer's drawer work: the GPS fields when the ready device has a fix to draw
+  // (`updateDrawerGPSData`), the drawer's offsets with a redisplay, and the GPS launches that
+  // waited for a fix (`Launch_Pending_GPS_Queued_Items`).
+  virtual void Drawer_Update_GPS_Data_If_Needed() = 0;
+  virtual void Drawer_Set_Offsets_And_Redisplay() = 0;
+  virtual void Drawer_Launch_Pending_GPS_Queued_Items() = 0;
+  virtual main_window::Variable_String_Replacement* Get_Variable_String_Replacement() = 0;
+  virtual void Backpanel_Reset_Bounds() = 0;
   // Attach phases 0 (tear-down) and 2 to 6 as far as they touch the window and its back panel.
-  virtual void Backpanel_Attach_Phase(int phase) {}
-  virtual void Window_Order_Out() {}
-  virtual void Window_Make_Key_And_Order_Front() {}
-  virtual void Backpanel_Redisplay() {}
-  virtual void Backpanel_Initialize_Post_Launch() {}
-  virtual void Backpanel_Initialization_After_App_Done_Launching() {}
-  virtual void Backpanel_Notify_Starting_Quit() {}
+  virtual void Backpanel_Attach_Phase(int phase) = 0;
+  virtual void Window_Order_Out() = 0;
+  virtual void Window_Make_Key_And_Order_Front() = 0;
+  virtual void Backpanel_Redisplay() = 0;
+  virtual void Backpanel_Initialize_Post_Launch() = 0;
+  virtual void Backpanel_Initialization_After_App_Done_Launching() = 0;
+  virtual void Backpanel_Notify_Starting_Quit() = 0;
   // The periodic work of the window view.
-  virtual void Backpanel_Animation_Tick() {}
-  virtual bool Animate_Skin_Items() { return false; }
-  virtual void Backpanel_Slow_Periodic_Tasks() {}
-  virtual void Backpanel_Set_Internet_Connectivity(bool valid_Tcpip_Result) {}
-  virtual void Backpanel_Set_Internet_Connectivity_Possible(bool possible) {}
-  virtual bool Backpanel_Dragging_Or_Resizing() { return false; }
+  virtual void Backpanel_Animation_Tick() = 0;
+  virtual bool Animate_Skin_Items() = 0;
+  virtual void Backpanel_Slow_Periodic_Tasks() = 0;
+  virtual void Backpanel_Set_Internet_Connectivity(bool valid_Tcpip_Result) = 0;
+  virtual void Backpanel_Set_Internet_Connectivity_Possible(bool possible) = 0;
+  virtual bool Backpanel_Dragging_Or_Resizing() = 0;
 
   // ---------------------------------------------------------------- registries and identity
-  virtual bool Read_Installation_Fingerprint() { return true; }
-  virtual bool Check_Guid_Fingerprint_Exists() { return true; }
-  virtual bool Shared_Registry_Cache_Good() { return true; }
-  virtual bool Make_Registry_From_Cache() { return true; }
-  virtual Registry_Outcome Make_Eternal_Registry() { return Registry_Outcome::Made; }
-  virtual Registry_Outcome Make_Receipts() { return Registry_Outcome::Made; }
-  virtual bool Had_Good_Update_Server_Check() { return false; }
-  virtual bool Override_Area_Matches() { return true; }
-  virtual void Make_Modem_SDK_Driver_Checks() {}
-  virtual void Load_User_GUI_Preferences() {}
-  virtual void Make_Device_History_Log() {}
-  virtual bool Is_Already_Running() { return false; }
-  virtual void Register_Default_Display_Connection_Timer() {}
-  virtual std::optional<std::string> Get_Application_Version() { return std::string("1"); }
+  // Makes the installation identity objects when missing and reads the fingerprint; false when it
+  // cannot be read.
+  virtual bool Read_Installation_Fingerprint(Installation_Fingerprint* fingerprint) = 0;
+  virtual bool Check_Guid_Fingerprint_Exists() = 0;
+  virtual bool Shared_Registry_Cache_Good() = 0;
+  virtual bool Make_Registry_From_Cache() = 0;
+  virtual Registry_Outcome Make_Eternal_Registry() = 0;
+  virtual Registry_Outcome Make_Receipts() = 0;
+  virtual bool Had_Good_Update_Server_Check() = 0;
+  virtual Override_Area_Paths Get_Override_Area_Paths() = 0;
+  virtual void Make_Modem_SDK_Driver_Checks() = 0;
+  virtual void Load_User_GUI_Preferences() = 0;
+  virtual void Make_Device_History_Log() = 0;
+  virtual bool Is_Already_Running() = 0;
+  virtual void Register_Default_Display_Connection_Timer() = 0;
+  virtual std::optional<std::string> Get_Application_Version() = 0;
 
   // ---------------------------------------------------------------- devices
-  virtual void Start_Device_Manager() {}
-  virtual void Make_Hardware_Registration_Callbacks() {}
-  virtual Ready_Device_State Ready_Device() { return {}; }
-  virtual bool Current_Device_SDK_Started() { return false; }
-  virtual bool Any_Technology_Probably_Connected() { return false; }
-  virtual bool Any_Technology_Truly_Connected() { return false; }
+  virtual void Start_Device_Manager() = 0;
+  virtual void Make_Hardware_Registration_Callbacks() = 0;
+  virtual Ready_Device_State Ready_Device() = 0;
+  virtual bool Current_Device_SDK_Started() = 0;
+  virtual bool Any_Technology_Probably_Connected() = 0;
+  virtual bool Any_Technology_Truly_Connected() = 0;
   // `readyToTerminate`: 0 cancel, 1 now, 2 later.
-  virtual int Device_Manager_Ready_To_Terminate() { return 1; }
-  virtual bool Device_Manager_Resetting() { return false; }
-  virtual void Device_Manager_Periodic_Task() {}
-  virtual void Device_Manager_Check_UI() {}
-  virtual void Device_Manager_Check_Fast_UI() {}
-  virtual void Device_Manager_Show_Device_Status() {}
-  virtual void Dump_Current_Device_Diagnostics() {}
-  virtual void Stop_All_SDKs() {}
+  virtual int Device_Manager_Ready_To_Terminate() = 0;
+  virtual bool Device_Manager_Resetting() = 0;
+  virtual void Device_Manager_Periodic_Task() = 0;
+  virtual void Device_Manager_Check_UI() = 0;
+  virtual void Device_Manager_Check_Fast_UI() = 0;
+  virtual void Device_Manager_Show_Device_Status() = 0;
+  virtual void Dump_Current_Device_Diagnostics() = 0;
+  virtual void Stop_All_SDKs() = 0;
 
   // ---------------------------------------------------------------- logs and updates
-  virtual bool Logging_Active() { return false; }
-  virtual void Flush_Debug_Log() {}
-  virtual void Flush_Event_Log() {}
-  virtual void Write_Log_Line(const std::string& line) {}
-  virtual void Release_Monitored_Launches() {}
-  virtual void Advance_Monitored_Launches() {}
-  virtual void Copy_Embedded_Updates_Phase_2() {}
-  virtual void Abort_Pending_Update_Traffic() {}
+  virtual bool Logging_Active() = 0;
+  virtual void Flush_Debug_Log() = 0;
+  virtual void Flush_Event_Log() = 0;
+  virtual void Write_Log_Line(const std::string& line) = 0;
+  virtual void Release_Monitored_Launches() = 0;
+  virtual void Advance_Monitored_Launches() = 0;
+  virtual void Copy_Embedded_Updates_Phase_2() = 0;
+  virtual void Abort_Pending_Update_Traffic() = 0;
   // `Was_Internet_Reachable_At_Launch:` / `..._Reconfirmation:` with their pending flags.
-  virtual bool Was_Internet_Reachable_At_Launch(bool* pending) {
-    if (pending) *pending = false;
-    return false;
-  }
-  virtual bool Was_Internet_Reachable_Reconfirmation(bool* pending) {
-    if (pending) *pending = false;
-    return false;
-  }
-  virtual void Start_Internet_Reachable_Reconfirmation() {}
-  virtual void Update_Client_Periodic(bool modem_Or_Internet_Up) {}
-  virtual update_content::Update_Manager_Registry* Get_Update_Manager_Registry() { return nullptr; }
+  virtual bool Was_Internet_Reachable_At_Launch(bool* pending) = 0;
+  virtual bool Was_Internet_Reachable_Reconfirmation(bool* pending) = 0;
+  virtual void Start_Internet_Reachable_Reconfirmation() = 0;
+  virtual void Update_Client_Periodic(bool modem_Or_Internet_Up) = 0;
+  virtual update_content::Update_Manager_Registry* Get_Update_Manager_Registry() = 0;
   // The registry as the connection profiles read it (their carrier files); nullptr without one.
-  virtual pgs::Profile_Update_Registry* Get_Profile_Update_Registry() { return nullptr; }
+  virtual pgs::Profile_Update_Registry* Get_Profile_Update_Registry() = 0;
 
   // ---------------------------------------------------------------- the objects, for the modules
-  virtual update_client::Update_Manager* Get_Update_Manager() { return nullptr; }
-  virtual skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() { return nullptr; }
-  virtual std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() { return nullptr; }
-  virtual devices::Device_Manager_Window* Get_Device_Manager_Window() { return nullptr; }
-  virtual sal::Diagnostics_Logs* Get_Diagnostics_Logs() { return nullptr; }
-  virtual sal::Event_Text_Logs* Get_Event_Log() { return nullptr; }
+  virtual update_client::Update_Manager* Get_Update_Manager() = 0;
+  virtual skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() = 0;
+  virtual std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() = 0;
+  virtual devices::Device_Manager_Window* Get_Device_Manager_Window() = 0;
+  virtual sal::Diagnostics_Logs* Get_Diagnostics_Logs() = 0;
+  virtual sal::Event_Text_Logs* Get_Event_Log() = 0;
   // The main window's top-level widget; nullptr before it is made.
-  virtual QWidget* Main_Window_Widget() { return nullptr; }
+  virtual QWidget* Main_Window_Widget() = 0;
 
   // ---------------------------------------------------------------- alerts
   // The start-up alert; true when the user chose "Quit" (the first button).
   virtual bool Run_Startup_Alert(unsigned kind, const std::string& message, const std::string& informative,
-                                 bool with_Continue) {
-    return false;
-  }
+                                 bool with_Continue) = 0;
   // An NQLAlert by texts; 1 when the user chose the second button.
   virtual int Display_Alert(const std::string& message, const std::string& info, bool allow_Ignore,
-                            bool allow_Cancel) {
-    return 0;
-  }
+                            bool allow_Cancel) = 0;
   // The "Alert" panel with a single "Quit" button.
-  virtual void Run_Abort_Panel(const std::string& text) {}
-  virtual void Registry_Alert(const std::string& which, int number) {}
-  virtual void Beep() {}
-  virtual void Console(const std::string& line) {}
+  virtual void Run_Abort_Panel(const std::string& text) = 0;
+  virtual void Registry_Alert(const std::string& which, int number) = 0;
+  virtual void Beep() = 0;
+  virtual void Console(const std::string& line) = 0;
 
   // ---------------------------------------------------------------- menus, window callbacks and event records
   // A snapshot of the device manager and the interface tree for the menu rules.
-  virtual Menu_Validation_Facts Menu_Validation_State() { return {}; }
+  virtual Menu_Validation_Facts Menu_Validation_State() = 0;
   // The key window is a dialog run modally (its controller answers `isModal` YES).
-  virtual bool Key_Window_Is_Modal() { return false; }
+  virtual bool Key_Window_Is_Modal() = 0;
   // Closes the key window when it has a close button; false when there is no key window.
-  virtual bool Close_Key_Window() { return false; }
-  virtual void Miniaturize_Main_Window() {}
+  virtual bool Close_Key_Window() = 0;
+  virtual void Miniaturize_Main_Window() = 0;
   // The main window's content size; nullopt without a window.
-  virtual std::optional<std::pair<double, double>> Main_Window_Content_Size() { return std::nullopt; }
+  virtual std::optional<std::pair<double, double>> Main_Window_Content_Size() = 0;
   // The back panel's `Get_Encompasing_Unscaled_Window_Shape_Size`, and its `reset_Content_Size:`.
-  virtual std::pair<double, double> Backpanel_Unscaled_Shape_Size() { return {0, 0}; }
-  virtual void Backpanel_Reset_Content_Size(double width, double height) {}
+  virtual std::pair<double, double> Backpanel_Unscaled_Shape_Size() = 0;
+  virtual void Backpanel_Reset_Content_Size(double width, double height) = 0;
   // The launch drawer: attached, and its `setBottomDrawerOffsets` with `Reset_Content_Size`.
-  virtual bool Drawer_Attached() { return false; }
-  virtual void Drawer_Reset_Offsets_And_Content_Size() {}
-  virtual void Backpanel_Window_Did_Resign_Key() {}
-  virtual void Backpanel_Application_Did_Become_Active() {}
-  virtual void Backpanel_Application_Will_Resign_Active() {}
+  virtual bool Drawer_Attached() = 0;
+  virtual void Drawer_Reset_Offsets_And_Content_Size() = 0;
+  virtual void Backpanel_Window_Did_Resign_Key() = 0;
+  virtual void Backpanel_Application_Did_Become_Active() = 0;
+  virtual void Backpanel_Application_Will_Resign_Active() = 0;
   // The ready device's `stopNMEAStreamGPS`.
-  virtual void Ready_Device_Stop_NMEA_Stream() {}
+  virtual void Ready_Device_Stop_NMEA_Stream() = 0;
   // An item for a window of this title in the application's Window menu (once per title).
-  virtual void Add_Windows_Item(const std::string& title) {}
+  virtual void Add_Windows_Item(const std::string& title) = 0;
   // The device manager's `currentReadyDevice` (nullptr: none), a record snapshot of a device, and
   // its `setRecentConnectTime`.
-  virtual devices::DeviceController* Current_Ready_Device_Controller() { return nullptr; }
-  virtual Event_Device_Facts Event_Device(devices::DeviceController* device) { return {}; }
-  virtual void Set_Recent_Connect_Time(devices::DeviceController* device) {}
+  virtual devices::DeviceController* Current_Ready_Device_Controller() = 0;
+  virtual Event_Device_Facts Event_Device(devices::DeviceController* device) = 0;
+  virtual void Set_Recent_Connect_Time(devices::DeviceController* device) = 0;
   // The eternal registry object made by Make_Eternal_Registry; nullptr while there is none.
-  virtual sal::Registry_Eternal_Item_Management* Get_Registry_Eternal_Item_Management() { return nullptr; }
+  virtual sal::Registry_Eternal_Item_Management* Get_Registry_Eternal_Item_Management() = 0;
+  // The machine-wide and per-user registry objects of steps made at start-up; nullptr while none.
+  virtual sal::Registry_Item_Management* Get_Registry_Item_Management() = 0;
+  virtual sal::User_Preference_Local_Item_Management* Get_User_Preference_Local_Item_Management() = 0;
   // The application's main menu: the submenu of the top item titled `title` (nullptr: none; the
   // caller does not own it), and the Tools item with `tag` taken out or put back at its place.
-  virtual QMenu* Main_Menu_Submenu(const std::string& title) { return nullptr; }
-  virtual void Set_Tools_Menu_Item_Present(int tag, bool present) {}
+  virtual QMenu* Main_Menu_Submenu(const std::string& title) = 0;
+  virtual void Set_Tools_Menu_Item_Present(int tag, bool present) = 0;
   // The check marks of the Tools menu's Transparency, Zoom and Always On Top items.
-  virtual void Settings_Menu_Mark(int which, const std::string& checked_Title, bool on) {}
+  virtual void Settings_Menu_Mark(int which, const std::string& checked_Title, bool on) = 0;
   // Menu actions the device manager carries out itself.
-  virtual void Device_Manager_Toggle_Airplane_Mode() {}
-  virtual void Device_Manager_Set_Airplane_Mode(int mode) {}
-  virtual void Device_Manager_Set_Auto_Connect(bool on) {}
-  virtual void Device_Manager_Reset_Search_Message_Toggle() {}
+  virtual void Device_Manager_Toggle_Airplane_Mode() = 0;
+  virtual void Device_Manager_Set_Airplane_Mode(int mode) = 0;
+  virtual void Device_Manager_Set_Auto_Connect(bool on) = 0;
+  virtual void Device_Manager_Reset_Search_Message_Toggle() = 0;
 
   // ---------------------------------------------------------------- device state hooks, splash and launched programs
   // Reads the ready device's manufacturer, model and PRL version once more; answers the PRL
   // version (nullopt: the device gives nil or there is no ready device).
-  virtual std::optional<std::string> Read_Ready_Device_Modem_Versions() { return std::nullopt; }
+  virtual std::optional<std::string> Read_Ready_Device_Modem_Versions() = 0;
   // `isModemLocked` of a device (false for nullptr).
-  virtual bool Device_Is_Modem_Locked(devices::DeviceController* device) { return false; }
+  virtual bool Device_Is_Modem_Locked(devices::DeviceController* device) = 0;
   // The device history's `Add_To_Device_History_List:` with the device.
-  virtual void Add_To_Device_History_List(devices::DeviceController* device) {}
+  virtual void Add_To_Device_History_List(devices::DeviceController* device) = 0;
   // The launch drawer's `Purge_Cached_GPS_GUI_States` (nothing without a drawer).
-  virtual void Drawer_Purge_Cached_GPS_GUI_States() {}
+  virtual void Drawer_Purge_Cached_GPS_GUI_States() = 0;
   // The back panel's `Close_Attached_Bottom_Drawer_For_GPS_Panel:` NO, `Notify_Device_Connecting:active_Device:`,
   // `Inform_GUI_Skin_Enterring_Disconnect_State` and its GPS button check counter.
-  virtual void Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel() {}
-  virtual void Backpanel_Notify_Device_Connecting(bool attached, devices::DeviceController* device) {}
-  virtual void Backpanel_Inform_Enterring_Disconnect_State() {}
-  virtual std::uint32_t Backpanel_GPS_Button_Check_Counter() { return 0; }
-  virtual void Backpanel_Set_GPS_Button_Check_Counter(std::uint32_t counter) {}
+  virtual void Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel() = 0;
+  virtual void Backpanel_Notify_Device_Connecting(bool attached, devices::DeviceController* device) = 0;
+  virtual void Backpanel_Inform_Enterring_Disconnect_State() = 0;
+  virtual std::uint32_t Backpanel_GPS_Button_Check_Counter() = 0;
+  virtual void Backpanel_Set_GPS_Button_Check_Counter(std::uint32_t counter) = 0;
   // Locked: applications button state 3, lock icon shown in state 1; else state 0, hidden, state 0.
-  virtual void Backpanel_Show_Modem_Locked(bool locked) {}
+  virtual void Backpanel_Show_Modem_Locked(bool locked) = 0;
   // The GPS button of the CDMA grouping in its dimmed state (99, no GPS hardware).
-  virtual void Backpanel_Dim_GPS_Button() {}
+  virtual void Backpanel_Dim_GPS_Button() = 0;
   // The GPS manager's `updateUI`, and whether it has a `currentGPSDevice`.
-  virtual void GPS_Manager_Update_UI() {}
-  virtual bool GPS_Manager_Has_Current_Device() { return false; }
+  virtual void GPS_Manager_Update_UI() = 0;
+  virtual bool GPS_Manager_Has_Current_Device() = 0;
   // The DHCP-server query launch: interface name (nullopt or empty: "en0"), reply target, launch
   // request and one step; and its abort.
-  virtual void Launch_DHCP_Server_Query(devices::DeviceController* device, const std::optional<std::string>& interface_Name) {}
-  virtual void Abort_DHCP_Server_Query() {}
+  virtual void Launch_DHCP_Server_Query(devices::DeviceController* device, const std::optional<std::string>& interface_Name) = 0;
+  virtual void Abort_DHCP_Server_Query() = 0;
   // Raising a launched program: looks up the process of `pid` that has a window to raise (0 and the
   // handle, else an error result), and brings that process's window to the front (0, else an
   // error result).
-  virtual int Get_Process_For_Pid(std::int32_t pid, std::uint64_t* process) { return -600; }
-  virtual int Set_Front_Process(std::uint64_t process) { return -600; }
+  virtual int Get_Process_For_Pid(std::int32_t pid, std::uint64_t* process) = 0;
+  virtual int Set_Front_Process(std::uint64_t process) = 0;
 
   // ---------------------------------------------------------------- window placement, zoom, status and dock menus
   // What window placement, zoom, the web areas, the status menu and the connect toggles ask of
   // the objects around the main window; nullptr: none of them exist (every answer is the default).
-  virtual Main_Window_Parts* Get_Main_Window_Parts() { return nullptr; }
+  virtual Main_Window_Parts* Get_Main_Window_Parts() = 0;
 };
 
 }  // namespace application

@@ -98,6 +98,11 @@ void Linux_Controller_Parts::Release_All() {
     d->wimax_World.reset();
   }
   d->device_Source.reset();
+  d->drawer_Manager.reset();
+  d->drawer_Surface.reset();
+  d->drawer_View.reset();
+  d->variable_String_Replacement.reset();
+  d->drawer_Device_Source.reset();
   d->window.reset();
   d->view = nullptr;
   d->surface.reset();
@@ -196,18 +201,6 @@ bool Linux_Controller_Parts::Create_Library_Directories() {
   return d->update_Manager && d->update_Manager->Create_Best_Location_New_Empty_Library_Directories();
 }
 
-void Linux_Controller_Parts::Reload_Updatable_Files() {
-  update_content::Update_Manager_Registry* registry = Get_Update_Manager_Registry();
-  if (!registry) return;
-  using namespace update_content;
-  for (Supported_File_Enum kind : {k_SUPPORTED_FILE_UPDATABLE_FEATUREMANAGER, k_SUPPORTED_FILE_UPDATABLE_VENDOR_NET_CARRIER,
-                                   k_SUPPORTED_FILE_UPDATABLE_PROFILES, k_SUPPORTED_FILE_UPDATABLE_FEATUREMANAGERSETTINGS,
-                                   k_SUPPORTED_FILE_UPDATABLE_GPRS_NETWORK, k_SUPPORTED_FILE_UPDATABLE_WIMAX_NETWORK}) {
-    if (!registry->Reload_Encrypted_File_From_Best_Cache(kind))
-      app::Controller_Log(Supported_File_Enum_Name(kind) + " Storage item could not be loaded.");
-  }
-}
-
 pgs::Profile_Update_Registry* Linux_Controller_Parts::Get_Profile_Update_Registry() {
   update_content::Update_Manager_Registry* registry = Get_Update_Manager_Registry();
   if (!registry) return nullptr;
@@ -298,6 +291,7 @@ void Linux_Controller_Parts::Make_Main_Window() {
   d->backpanel->Initialize();
   d->view->Initialize();
   Watch_Main_Window_Events();  // window callbacks
+  Make_Drawer_Manager();
 }
 
 bool Linux_Controller_Parts::Has_Window() { return d->window != nullptr; }
@@ -307,18 +301,17 @@ QWidget* Linux_Controller_Parts::Main_Window_View() { return d->view; }
 
 void Linux_Controller_Parts::Backpanel_Nib_Handshake() {
   if (d->backpanel && !d->backpanel->Get_Has_Finished_Awake_From_Nib_Handshake())
-    d->backpanel->Init_From_File_Owner_Nib_Handshake(d->controller, nullptr);
+    d->backpanel->Init_From_File_Owner_Nib_Handshake(d->controller, d->drawer_Manager.get());
 }
 void Linux_Controller_Parts::Backpanel_Will_Finish_Handshake() {
   if (d->backpanel && !d->backpanel->Get_Has_Finished_App_Will_Finish_Launching_Handshake())
-    d->backpanel->Init_From_App_Will_Finish_Launching_Handshake(d->controller, nullptr);
+    d->backpanel->Init_From_App_Will_Finish_Launching_Handshake(d->controller, d->drawer_Manager.get());
 }
 bool Linux_Controller_Parts::Backpanel_Needs_More_Handshakes() {
-  // This edition has no drawer manager: the back panel's wish for one is not a reason to ask again.
-  return false;
+  return d->backpanel && d->backpanel->Get_Needs_More_Finish_Launching_Handshakes();
 }
 void Linux_Controller_Parts::Backpanel_Final_Handshake() {
-  if (d->backpanel) d->backpanel->Init_From_App_Final_Launching_Handshakes(d->controller, nullptr);
+  if (d->backpanel) d->backpanel->Init_From_App_Final_Launching_Handshakes(d->controller, d->drawer_Manager.get());
 }
 
 void Linux_Controller_Parts::Backpanel_Attach_Phase(int phase) {

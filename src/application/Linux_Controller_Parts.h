@@ -184,6 +184,62 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // ---------------------------------------------------------------- window placement, zoom, status and dock menus
   Main_Window_Parts* Get_Main_Window_Parts() override;
 
+  // ---------------------------------------------------------------- start-up steps (Linux_Controller_Parts_Startup.cpp)
+  bool User_Is_Admin() override;
+  void Create_Log_File_Header() override;
+  Registry_Outcome Make_Machine_Registry() override;
+  Registry_Outcome Make_User_Registry() override;
+  sal::Registry_Item_Management* Get_Registry_Item_Management() override;
+  sal::User_Preference_Local_Item_Management* Get_User_Preference_Local_Item_Management() override;
+  void Create_Feature_Folder() override;
+  void Make_Window_Helpers() override;
+  main_window::Variable_String_Replacement* Get_Variable_String_Replacement() override;
+  void Repopulate_Launcher_Lists() override;
+  // Makes the launch drawer's manager with the main window.
+  void Make_Drawer_Manager();
+  bool Has_Drawer_Manager() override;
+  main_window::Drawer_Manager* Get_Drawer_Manager() override;
+  void Drawer_Update_GPS_Data_If_Needed() override;
+  void Drawer_Set_Offsets_And_Redisplay() override;
+  void Drawer_Launch_Pending_GPS_Queued_Items() override;
+  void Drawer_Nib_Handshake() override;
+  void Drawer_Will_Finish_Handshake() override;
+  bool Drawer_Needs_More_Handshakes() override;
+  void Drawer_Final_Handshake() override;
+  void Drawer_Initialize_For_Window_Attach() override;
+  bool Drawer_Attached() override;
+  void Drawer_Reset_Offsets_And_Content_Size() override;
+  void Drawer_Purge_Cached_GPS_GUI_States() override;
+  void Backpanel_Late_Nib_Connections() override;
+  void Backpanel_Reset_Bounds() override;
+  void Backpanel_Initialization_After_App_Done_Launching() override;
+  bool Backpanel_Dragging_Or_Resizing() override;
+  std::vector<std::string> Get_List_Of_Unzippable_Skins() override;
+  bool Unzip_And_Cache_All_Remaining_Skins(const std::vector<std::string>& skins) override;
+  void Make_Embedded_Updates_Installer() override;
+  void Copy_Embedded_Updates_Phase_2() override;
+  Registry_Outcome Make_Receipts() override;
+  bool Had_Good_Update_Server_Check() override;
+  bool Read_Installation_Fingerprint(Installation_Fingerprint* fingerprint) override;
+  bool Check_Guid_Fingerprint_Exists() override;
+  bool Shared_Registry_Cache_Good() override;
+  bool Make_Registry_From_Cache() override;
+  Override_Area_Paths Get_Override_Area_Paths() override;
+  void Make_Modem_SDK_Driver_Checks() override;
+  void Load_User_GUI_Preferences() override;
+  void Register_Default_Display_Connection_Timer() override;
+  void Dump_Current_Device_Diagnostics() override;
+  void Write_Log_Line(const std::string& line) override;
+  void Update_Client_Periodic(bool modem_Or_Internet_Up) override;
+  void Beep() override;
+  // TEMP-SKIN
+  bool Make_Skin_Choices() override;
+  void Release_Skin_Choices() override;
+  std::optional<std::uint32_t> Fetch_User_Skin_Gui_Choice() override;
+  bool Load_Hardwired_Skin_Panel_Graphics() override;
+  void Unload_Hardwired_Skin_Panel_Graphics() override;
+  void Force_Detach_Unload_Of_Every_Window_Item() override;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;

@@ -11,7 +11,19 @@
 #include "devices/Hardware_Registration_Callbacks.h"
 #include "devices/NQLDeviceManager.h"
 #include "foundation/RunLoop.h"
+#include "devices/Modem_SDK_Driver_Checks.h"
+#include "main_window/Drawer_Backpanel_View.h"
 #include "main_window/Drawer_Device_Source.h"
+#include "main_window/Drawer_Manager.h"
+#include "main_window/Skinnable_View_Drawer_Surface.h"
+#include "main_window/User_App_Icons_Main.h"
+#include "main_window/Variable_String_Replacement.h"
+#include "main_window/drawer_adapters/Drawer_Device_Source_NQL.h"
+#include "settings_and_logs/Global_Shared_Registry_File_Create.h"
+#include "settings_and_logs/Installation_Global_Id_Fingerprint.h"
+#include "settings_and_logs/Registry_Item_Management.h"
+#include "settings_and_logs/User_Preference_Local_Item_Management.h"
+#include "skin/Custom_Skin_Unzipper.h"
 #include "main_window/Monitored_Launches.h"
 #include "main_window/NQL_Backpanel_Device_Source.h"
 #include "main_window/Skinnable_View_Backpanel_Surface.h"
@@ -65,6 +77,22 @@ struct Linux_Controller_Parts::Impl {
   // menus, window callbacks and event records
   std::unique_ptr<Main_Menu> main_Menu;
   std::unique_ptr<sal::Registry_Eternal_Item_Management> eternal_Registry;
+
+  // start-up steps: the registries, the installation identity and its registry cache, the window
+  // helpers, the launch drawer, the skin archives and the driver checks.
+  std::unique_ptr<sal::Registry_Item_Management> machine_Registry;
+  std::unique_ptr<sal::User_Preference_Local_Item_Management> user_Registry;
+  std::unique_ptr<sal::Installation_Global_Id_Fingerprint> installation_Identity;
+  std::unique_ptr<sal::Global_Shared_Registry_File_Create> shared_Registry_File_Create;
+  std::unique_ptr<main_window::Drawer_Device_Source_NQL> drawer_Device_Source;
+  std::unique_ptr<main_window::Variable_String_Replacement> variable_String_Replacement;
+  std::unique_ptr<main_window::User_App_Icons_Main> user_App_Icons_Main;
+  std::unique_ptr<main_window::Drawer_Backpanel_View> drawer_View;
+  std::unique_ptr<main_window::Skinnable_View_Drawer_Surface> drawer_Surface;
+  std::unique_ptr<main_window::Drawer_Manager> drawer_Manager;
+  std::unique_ptr<skin::Custom_Skin_Unzipper> custom_Skin_Unzipper;
+  std::unique_ptr<devices::Modem_SDK_Driver_Checks> modem_SDK_Driver_Checks;
+  bool update_Checks_Reported = false;
 
   explicit Impl(fnd::RunLoop& l) : loop(l) {}
 };

@@ -141,7 +141,10 @@ void TarvelCMAppDelegate::awakeFromNib() {
   }
   // 11-13.
   parts.Make_Window_Helpers();
-  if (update_Manager_Made) parts.Reload_Updatable_Files();
+  if (update_Manager_Made) {
+    parts.Reload_Updatable_Files();
+    Recache_Feature_File_Optimized_Strings();
+  }
   parts.Make_Event_Log();
   parts.Make_System_Sleep_Stages();
   logs_Made = true;
@@ -189,7 +192,17 @@ void TarvelCMAppDelegate::applicationWillFinishLaunching() {
   }
   if (!parts.Has_Backpanel()) Log_Error("Note : main NIB window not openned before app finished startup", "");
   if (!parts.Has_Window()) Log_Error("Note : main NIB window openned in a late phase (current_Window was nil)", "");
-  parts.Backpanel_Will_Finish_Handshake();
+  // 6. Will-finish hand-shakes, back panel first.
+  if (parts.Has_Backpanel()) parts.Backpanel_Will_Finish_Handshake();
+  if (parts.Has_Drawer_Manager()) parts.Drawer_Will_Finish_Handshake();
+  // 7. Drawer attach.
+  if (parts.Has_Backpanel() && parts.Has_Drawer_Manager() && !parts.Drawer_Attached() && Anticipate_Drawer_Dropdowns()) {
+    parts.Drawer_Initialize_For_Window_Attach();
+    Reconnect_Any_Newly_Unpacked_NIBS_From_Primary_Object();
+    if (parts.Drawer_Attached()) parts.checkSettings();
+  }
+  // 8. The launchers' lists.
+  parts.Repopulate_Launcher_Lists();
   Attach_Skin_Phase_2();
   parts.checkSettings();
   Attach_Skin_Phase_3();
@@ -199,40 +212,90 @@ void TarvelCMAppDelegate::applicationWillFinishLaunching() {
 void TarvelCMAppDelegate::Initialize_Self_After_Other_Nibs() {
   if (primary_Application_Mostly_Initialiazed) return;
   parts.Make_Modem_SDK_Driver_Checks();
+  // 3-4.
   parts.Load_User_GUI_Preferences();
-  if (!parts.Read_Installation_Fingerprint())
+  if (!Read_Installation_Fingerprint_Into_Fields())
     Console("SERIOUS WARNING : ******* Could not read proper compatible global registry plist (delete and recreate with installer) !");
+  // 5. The main window with its back panel and the launch drawer's manager.
   parts.Make_Main_Window();
   // The window title and size limits (window placement and zoom).
   if (Get_Current_Window()) Create_Main_Key_Window_Using_NIB();
-  if (parts.Has_Window() && parts.Has_Backpanel())
-    parts.Backpanel_Late_Nib_Connections();
-  else if (parts.Has_Window())
+  // 6. Late NIB connections.
+  if (parts.Has_Window() && parts.Has_Backpanel()) {
+    if (Anticipate_Drawer_Dropdowns()) {
+      if (!parts.Has_Drawer_Manager()) Log_Error("Note : main NIB window drawer_Manager is yet to be NIB unpacked", "");
+      parts.Backpanel_Late_Nib_Connections();
+    }
+  } else if (parts.Has_Window()) {
     Log_Error("Caution : main NIB window is opening in a late phase (nib_Window_Backpanel lacked introduction)", "");
-  else
+  } else {
     Log_Error("Note : main NIB window is opening in a late phase (nib_Window nil)", "");
+  }
   parts.checkSettings();
+  // 9.
   if (parts.Has_Window() && parts.Has_Backpanel()) parts.Backpanel_Reset_Bounds();
+  // 10. Nib hand-shakes, back panel first.
   if (parts.Has_Backpanel()) parts.Backpanel_Nib_Handshake();
+  if (parts.Has_Drawer_Manager()) parts.Drawer_Nib_Handshake();
   // 11. Override-area check.
-  if (resource_Path_Made && !parts.Override_Area_Matches()) {
-    Console("SERIOUS WARNING : ERROR ! : bug in Get_Best_External_User_Storage_File_Path has divergent path ! ");
-    Log_Error("ERROR ! : bug in Get_Best_External_User_Storage_File_Path has divergent path ! ", "");
-    parts.Display_Alert(Get_Multilanguage_String("Resource_Path_Bad_Programming_Alert_1"),
-                        Get_Multilanguage_String("Resource_Path_Bad_Programming_Alert_2"), false, false);
+  if (resource_Path_Made) {
+    Override_Area_Paths paths = parts.Get_Override_Area_Paths();
+    if (paths.resource_Override_Str && paths.systemwide_Resource_Root) {
+      Log_Error("resource_Override_Str: " + *paths.resource_Override_Str, "");
+      Log_Error("temp_Str: " + *paths.systemwide_Resource_Root, "");
+    }
+    bool match = paths.resource_Override_Str && paths.systemwide_Resource_Root &&
+                 fnd::equalsIgnoringCase(*paths.resource_Override_Str, *paths.systemwide_Resource_Root);
+    if (!match) {
+      Console("SERIOUS WARNING : ERROR ! : bug in Get_Best_External_User_Storage_File_Path has divergent path ! ");
+      Log_Error("ERROR ! : bug in Get_Best_External_User_Storage_File_Path has divergent path ! ", "");
+      if (paths.systemwide_Resource_Root) {
+        Console("SERIOUS WARNING : ERROR ! : Divergent path = " + *paths.systemwide_Resource_Root);
+        Log_Error("ERROR ! : Divergent path = " + *paths.systemwide_Resource_Root, "");
+      }
+      parts.Display_Alert(Get_Multilanguage_String("Resource_Path_Bad_Programming_Alert_1"),
+                          Get_Multilanguage_String("Resource_Path_Bad_Programming_Alert_2"), false, false);
+    }
   }
   primary_Application_Mostly_Initialiazed = true;
+}
+
+bool TarvelCMAppDelegate::Read_Installation_Fingerprint_Into_Fields() {
+  Installation_Fingerprint fingerprint;
+  if (!parts.Read_Installation_Fingerprint(&fingerprint)) return false;
+  if (fingerprint.serial) md5_GUI_Product_Serial = fingerprint.serial;
+  if (fingerprint.claimed_Date) md5_GUI_Product_Claimed_Install_Date = fingerprint.claimed_Date;
+  if (fingerprint.first_Update_Date) md5_GUI_Product_First_Update_CSS_Install_Date = fingerprint.first_Update_Date;
+  return true;
+}
+
+void TarvelCMAppDelegate::Reconnect_Any_Newly_Unpacked_NIBS_From_Primary_Object() {
+  if (parts.Has_Window() && parts.Has_Backpanel()) parts.Backpanel_Late_Nib_Connections();
+}
+
+void TarvelCMAppDelegate::Recache_Feature_File_Optimized_Strings() {
+  // Only the Q-Lattice edition keeps feature-file texts at hand; the other editions read them when
+  // they are shown.
+  if (!Is_Skin_Choice_Product_Q_Lattice()) return;
 }
 
 void TarvelCMAppDelegate::Final_Handshakes() {
   int passes = 0;
   for (;;) {
+    // a. Nib hand-shakes, this time the drawer manager first.
+    if (parts.Has_Drawer_Manager()) parts.Drawer_Nib_Handshake();
     if (parts.Has_Backpanel()) parts.Backpanel_Nib_Handshake();
-    if (!(parts.Has_Backpanel() && parts.Backpanel_Needs_More_Handshakes())) break;
+    // b.
+    bool drawer_Asks = parts.Has_Drawer_Manager() && parts.Drawer_Needs_More_Handshakes();
+    bool backpanel_Asks = parts.Has_Backpanel() && parts.Backpanel_Needs_More_Handshakes();
+    if (!drawer_Asks && !backpanel_Asks) break;
+    // c.
     bool last = ++passes > 4;
     if (last)
       Console("SERIOUS WARNING : ******* Unresolved unconnected objects claim interdependency issues, despite several introductions !");
-    parts.Backpanel_Final_Handshake();
+    // d.
+    if (parts.Has_Drawer_Manager()) parts.Drawer_Final_Handshake();
+    if (parts.Has_Backpanel()) parts.Backpanel_Final_Handshake();
     if (last) break;
   }
 }
@@ -282,7 +345,7 @@ void TarvelCMAppDelegate::Setup_Registry_Items() {
   if (!parts.Check_Guid_Fingerprint_Exists()) {
     eternal_Global_Registry_Warned_Once = true;
     parts.Registry_Alert("Open_Reinstall_Application_Alert", 0);
-    if (!parts.Read_Installation_Fingerprint())
+    if (!Read_Installation_Fingerprint_Into_Fields())
       Console("SERIOUS WARNING : ******* Could not read proper compatible global registry plist (delete and recreate with installer) !");
   }
   // 2-4. Machine-wide registry cache.

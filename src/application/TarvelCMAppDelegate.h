@@ -117,6 +117,17 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Determine_First_Time_Ever_Launched();
   bool Get_Has_Ever_Contacted_CCS_Before() const { return has_Ever_Contacted_CCS_Before; }
   bool Anticipate_Drawer_Dropdowns() const { return true; }
+  // `Reconnect_Any_Newly_Unpacked_NIBS_From_Primary_Object`: the back panel's late connections with
+  // the controller and the drawer manager, when the window and its back panel exist.
+  void Reconnect_Any_Newly_Unpacked_NIBS_From_Primary_Object();
+  // `Recache_Feature_File_Optimized_Strings`: the feature-file texts an edition keeps at hand.
+  void Recache_Feature_File_Optimized_Strings();
+  // The installation identity read at start-up (`applicationSerialNumber` is the serial).
+  const std::optional<std::string>& applicationSerialNumber() const { return md5_GUI_Product_Serial; }
+  std::string Get_Md5_GUI_Product_Serial() override { return md5_GUI_Product_Serial.value_or(std::string()); }
+  const std::optional<std::string>& Get_Md5_GUI_Product_Claimed_Install_Date() const {
+    return md5_GUI_Product_Claimed_Install_Date;
+  }
   bool Ask_User_To_Abort_Before_Nib_Unpack(unsigned kind, const std::string& extra_Info_String) override;
   // Whether start-up gave up (a termination that went ahead).
   bool Get_Startup_Abandoned() const { return startup_Abandoned; }
@@ -462,6 +473,11 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool primary_Application_Fully_Initialiazed = false;
   bool had_Admin_Privileges_At_Launch = false;
   bool has_Ever_Contacted_CCS_Before = false;
+  // installation identity
+  std::optional<std::string> md5_GUI_Product_Serial;
+  std::optional<std::string> md5_GUI_Product_Claimed_Install_Date;
+  std::optional<std::string> md5_GUI_Product_First_Update_CSS_Install_Date;
+  bool Read_Installation_Fingerprint_Into_Fields();
   bool resource_Path_Made = false;
   bool update_Manager_Made = false;
   bool startup_Abandoned = false;

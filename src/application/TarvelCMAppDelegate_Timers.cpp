@@ -130,11 +130,17 @@ void TarvelCMAppDelegate::Awake_From_Slow_Timer_Watchdog() {
           parts.Backpanel_Slow_Periodic_Tasks();
           if ((!app_Quitting_Now || parts.Ready_Device().present) && !parts.Backpanel_Dragging_Or_Resizing())
             parts.Device_Manager_Check_Fast_UI();
+          // The GPS drawer's fields follow a new fix of the ready device.
+          if (parts.Drawer_Attached()) parts.Drawer_Update_GPS_Data_If_Needed();
         }
         if (needs_Bottom_Drawer_Offsets_Reset) {
           needs_Bottom_Drawer_Offsets_Reset = false;
-          if (view) parts.Backpanel_Redisplay();
+          if (view) {
+            if (parts.Drawer_Attached()) parts.Drawer_Set_Offsets_And_Redisplay();
+            parts.Backpanel_Redisplay();
+          }
         }
+        if (view && parts.Drawer_Attached()) parts.Drawer_Launch_Pending_GPS_Queued_Items();
         parts.Advance_Monitored_Launches();
         if (cycle_Dynamically_To_Next_GUI_Skin_Soon) {
           cycle_Dynamically_To_Next_GUI_Skin_Soon = false;

@@ -41,6 +41,7 @@
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
+#include "foundation/UserDefaults.h"
 #include "main_window/Device_Status_Code.h"
 #include "main_window/Window_Backpanel.h"
 #include "main_window/Window_Backpanel_View.h"
@@ -329,6 +330,7 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
     controller.Register_As_Controller();
     delegate.Set_Main_Window_Delegate(&controller);
     app.setDelegate(&delegate);
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Display Connection Timer");
     controller.awakeFromNib();
     delegate.applicationWillFinishLaunching(app);
     delegate.applicationDidFinishLaunching(app);
@@ -347,6 +349,9 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
               std::optional<std::string>("1-800-555-0142"));
     Serve_Until([] { return false; }, 0.5);
     EXPECT_TRUE(Shot(window, "1_started"));
+    // The connection clock stands still until the user asks for it (the settings' "Display
+    // Connection Timer", registered as 0; the road starts as a user who never changed it).
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("Display Connection Timer"), 0);
 
     // The simulated WiMAX modem arrives and its SDK starts; the 4G panel offers to connect.
     ASSERT_TRUE(Serve_Until([&] { return parts.Ready_Device().present && parts.Current_Device_SDK_Started(); }, 30.0))
@@ -387,7 +392,17 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
     // Once connected the button offers to disconnect, and the status says so.
     EXPECT_TRUE(Serve_Until([&] { return Label(Visible_Button(parts, "wimaxui Connect")) == "disconnect"; }, 10.0))
         << "the connect button shows \"" << Label(Visible_Button(parts, "wimaxui Connect")) << "\" while connected";
-    // The connection clock appears with the window's next periodic update of the connection.
+    // Connected with the default settings, the clock stands at the skin's zero time; once the
+    // setting says so it runs, from the window's next periodic update of the connection.
+    std::string standing_Time;
+    Serve_Until([&] {
+      standing_Time = Visible_Text(parts, controller, "wimaxui Time");
+      return !standing_Time.empty();
+    }, 5.0);
+    EXPECT_FALSE(Serve_Until([&] { return Visible_Text(parts, controller, "wimaxui Time") != standing_Time; }, 3.0))
+        << "the connection clock runs by default: \"" << standing_Time << "\" became \""
+        << Visible_Text(parts, controller, "wimaxui Time") << "\"";
+    fnd::UserDefaults::standardUserDefaults().setInteger("Display Connection Timer", 1);
     std::string time_Before;
     Serve_Until([&] {
       time_Before = Visible_Text(parts, controller, "wimaxui Time");

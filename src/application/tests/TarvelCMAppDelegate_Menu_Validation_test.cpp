@@ -104,6 +104,8 @@ class MenuValidation : public ::testing::Test {
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Auto Connect");
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Disable Service Updates");
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Airplane Mode");
+    // The controller every module reaches (the missing-work helper logs through it).
+    controller.Register_As_Controller();
   }
   ~MenuValidation() override {
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Airplane Mode");

@@ -15,7 +15,15 @@ namespace {
 std::optional<std::string> Text(const std::string& s) { return s; }
 }  // namespace
 
-devices::DeviceController* Drawer_Device_Source_NQL::Ready() { return manager_.currentReadyDevice(); }
+devices::NQLDeviceManager* Drawer_Device_Source_NQL::Manager() {
+  if (manager_) return manager_;
+  return devices::NQLDeviceManager::sharedExists() ? &devices::NQLDeviceManager::sharedDeviceManager() : nullptr;
+}
+
+devices::DeviceController* Drawer_Device_Source_NQL::Ready() {
+  devices::NQLDeviceManager* manager = Manager();
+  return manager ? manager->currentReadyDevice() : nullptr;
+}
 
 const void* Drawer_Device_Source_NQL::Ready_Device_Identity() { return Ready(); }
 
@@ -77,16 +85,26 @@ bool Drawer_Device_Source_NQL::Get_M_Gps_Data_Needs_Draw() { auto* d = Ready(); 
 void Drawer_Device_Source_NQL::Set_M_Gps_Data_Needs_Draw(bool needs) {
   if (auto* d = Ready()) d->Set_M_Gps_Data_Needs_Draw(needs);
 }
-bool Drawer_Device_Source_NQL::getAirplaneMode() { return manager_.getAirplaneMode() != 0; }
+bool Drawer_Device_Source_NQL::getAirplaneMode() {
+  devices::NQLDeviceManager* manager = Manager();
+  return manager && manager->getAirplaneMode() != 0;
+}
 bool Drawer_Device_Source_NQL::Any_Valid_Connection() {
-  if (devices::Device_Manager_Tree* tree = manager_.hardwareDataSource())
+  devices::NQLDeviceManager* manager = Manager();
+  if (devices::Device_Manager_Tree* tree = manager ? manager->hardwareDataSource() : nullptr)
     return tree->anyValidConnectionCheckingCurrentTechnology(true, true);
   return devices::NQLHardwareDataSource::sharedHardwareDataSource().anyValidConnectionCheckingCurrentTechnology(true, true);
 }
-void Drawer_Device_Source_NQL::queueOpenApp(std::uint32_t index) { manager_.queueOpenApp(static_cast<int>(index)); }
-void Drawer_Device_Source_NQL::queueOpenGPSApp(std::uint32_t index) { manager_.queueOpenGPSApp(static_cast<int>(index)); }
+void Drawer_Device_Source_NQL::queueOpenApp(std::uint32_t index) {
+  if (devices::NQLDeviceManager* manager = Manager()) manager->queueOpenApp(static_cast<int>(index));
+}
+void Drawer_Device_Source_NQL::queueOpenGPSApp(std::uint32_t index) {
+  if (devices::NQLDeviceManager* manager = Manager()) manager->queueOpenGPSApp(static_cast<int>(index));
+}
 bool Drawer_Device_Source_NQL::Set_Info_String_DHCP_IP(const void* identity, const std::string& address) {
-  for (devices::DeviceController* d : manager_.attachedDeviceArray()) {
+  devices::NQLDeviceManager* manager = Manager();
+  if (!manager) return false;
+  for (devices::DeviceController* d : manager->attachedDeviceArray()) {
     if (d != identity) continue;
     if (!d->isSDKStarted()) return false;
     d->Set_Info_String_DHCP_IP(address);

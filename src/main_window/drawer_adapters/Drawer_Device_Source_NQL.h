@@ -3,6 +3,10 @@
 // current ready device, the interface tree (`NQLHardwareDataSource`) and the GPS manager
 // (`GPSManager`). A device identity handed out here is the device controller itself; the DHCP
 // answer reaches it only while the device manager still holds that controller.
+//
+// Made without a manager, the source follows the shared device manager: the launch drawer exists
+// from the main window's start, before the device manager is first made, and answers as with no
+// device until then.
 
 #include "main_window/Drawer_Device_Source.h"
 
@@ -15,7 +19,8 @@ namespace main_window {
 
 class Drawer_Device_Source_NQL : public Drawer_Device_Source {
  public:
-  explicit Drawer_Device_Source_NQL(devices::NQLDeviceManager& manager) : manager_(manager) {}
+  explicit Drawer_Device_Source_NQL(devices::NQLDeviceManager& manager) : manager_(&manager) {}
+  Drawer_Device_Source_NQL() = default;
 
   const void* Ready_Device_Identity() override;
   std::optional<std::string> getNai() override;
@@ -52,7 +57,9 @@ class Drawer_Device_Source_NQL : public Drawer_Device_Source {
 
  private:
   devices::DeviceController* Ready();
-  devices::NQLDeviceManager& manager_;
+  // The manager handed in, else the shared one once it exists; nullptr before that.
+  devices::NQLDeviceManager* Manager();
+  devices::NQLDeviceManager* manager_ = nullptr;
 };
 
 }  // namespace main_window

@@ -144,6 +144,24 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     return count("Backpanel_Final_Handshake") < handshakes_Wanted;
   }
   void Backpanel_Final_Handshake() override { R("Backpanel_Final_Handshake"); }
+  // The launch drawer: absent unless a test gives one.
+  bool drawer = false;
+  int drawer_Handshakes_Wanted = 0;
+  bool Has_Drawer_Manager() override { return drawer; }
+  void Drawer_Nib_Handshake() override { R("Drawer_Nib_Handshake"); }
+  void Drawer_Will_Finish_Handshake() override { R("Drawer_Will_Finish_Handshake"); }
+  bool Drawer_Needs_More_Handshakes() override { return count("Drawer_Final_Handshake") < drawer_Handshakes_Wanted; }
+  void Drawer_Final_Handshake() override { R("Drawer_Final_Handshake"); }
+  void Drawer_Initialize_For_Window_Attach() override {
+    R("Drawer_Initialize_For_Window_Attach");
+    drawer_Attached = true;
+  }
+  void Repopulate_Launcher_Lists() override { R("Repopulate_Launcher_Lists"); }
+  main_window::Drawer_Manager* Get_Drawer_Manager() override { return nullptr; }
+  void Drawer_Update_GPS_Data_If_Needed() override { R("Drawer_Update_GPS_Data_If_Needed"); }
+  void Drawer_Set_Offsets_And_Redisplay() override { R("Drawer_Set_Offsets_And_Redisplay"); }
+  void Drawer_Launch_Pending_GPS_Queued_Items() override { R("Drawer_Launch_Pending_GPS_Queued_Items"); }
+  main_window::Variable_String_Replacement* Get_Variable_String_Replacement() override { return nullptr; }
   void Backpanel_Late_Nib_Connections() override { R("Backpanel_Late_Nib_Connections"); }
   void Backpanel_Reset_Bounds() override { R("Backpanel_Reset_Bounds"); }
   void Backpanel_Attach_Phase(int phase) override { calls.push_back("Backpanel_Attach_Phase_" + std::to_string(phase)); }
@@ -168,7 +186,15 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     calls.push_back(std::string("Backpanel_Set_Internet_Connectivity_Possible_") + (v ? "YES" : "NO"));
   }
   bool Backpanel_Dragging_Or_Resizing() override { return dragging; }
-  bool Read_Installation_Fingerprint() override { R("Read_Installation_Fingerprint"); return true; }
+  application::Installation_Fingerprint fingerprint{std::string("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"),
+                                                    std::string("2026-01-02"), std::nullopt};
+  bool fingerprint_Readable = true;
+  bool Read_Installation_Fingerprint(application::Installation_Fingerprint* out) override {
+    R("Read_Installation_Fingerprint");
+    if (!fingerprint_Readable) return false;
+    if (out) *out = fingerprint;
+    return true;
+  }
   bool Check_Guid_Fingerprint_Exists() override { return fingerprint_Exists; }
   bool Shared_Registry_Cache_Good() override { return registry_Cache_Good; }
   bool Make_Registry_From_Cache() override { R("Make_Registry_From_Cache"); return true; }
@@ -324,6 +350,26 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     raised.push_back(process);
     return raise_Result;
   }
+  // ---------------------------------------------------------------- the objects and answers tests leave alone
+  bool user_Admin = false;
+  bool User_Is_Admin() override { return user_Admin; }
+  application::Override_Area_Paths override_Paths{std::string("/srv/override"), std::string("/srv/override")};
+  application::Override_Area_Paths Get_Override_Area_Paths() override { return override_Paths; }
+  sal::Registry_Item_Management* Get_Registry_Item_Management() override { return nullptr; }
+  sal::User_Preference_Local_Item_Management* Get_User_Preference_Local_Item_Management() override { return nullptr; }
+  bool Device_Manager_Resetting() override { return false; }
+  update_content::Update_Manager_Registry* Get_Update_Manager_Registry() override { return nullptr; }
+  pgs::Profile_Update_Registry* Get_Profile_Update_Registry() override { return nullptr; }
+  update_client::Update_Manager* Get_Update_Manager() override { return nullptr; }
+  skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override { return nullptr; }
+  std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() override { return nullptr; }
+  devices::Device_Manager_Window* Get_Device_Manager_Window() override { return nullptr; }
+  sal::Diagnostics_Logs* Get_Diagnostics_Logs() override { return nullptr; }
+  QWidget* Main_Window_Widget() override { return nullptr; }
+  QMenu* Main_Menu_Submenu(const std::string&) override { return nullptr; }
+  void Set_Tools_Menu_Item_Present(int, bool) override {}
+  void Settings_Menu_Mark(int, const std::string&, bool) override {}
+  application::Main_Window_Parts* Get_Main_Window_Parts() override { return nullptr; }
 };
 
 }  // namespace application_test
