@@ -6,6 +6,9 @@
   plist_oracle.py archive-write <kind> <out>          write an NSKeyedArchiver archive of <kind>
   plist_oracle.py archive-check <kind> <file>         decode an NSKeyedArchiver archive and compare
   plist_oracle.py kinds                               list the fixture kinds
+  plist_oracle.py flat <file>                         print every leaf of <file>, one a line:
+                                                      path=type:value (path parts joined by "/",
+                                                      array elements by their index)
 
 A mismatch or a decoding failure prints the reason on stderr and exits 1. The fixtures here and
 the expected values in the C++ tests must stay the same.
@@ -123,11 +126,28 @@ def same(a, b, path="root"):
     return None if a == b else "%s: %r != %r" % (path, a, b)
 
 
+def flat(value, path=""):
+    if isinstance(value, dict):
+        for k in sorted(value):
+            yield from flat(value[k], path + "/" + k)
+    elif isinstance(value, list):
+        for i, e in enumerate(value):
+            yield from flat(e, "%s/%d" % (path, i))
+    else:
+        yield "%s=%s:%s" % (path, type(value).__name__, value)
+
+
 def main(argv):
     cmd = argv[1]
     fx = fixtures()
     if cmd == "kinds":
         print("\n".join(fx))
+        return 0
+    if cmd == "flat":
+        with open(argv[2], "rb") as f:
+            got = plistlib.load(f)
+        for line in flat(got):
+            print(line)
         return 0
     if cmd == "write":
         fmt = plistlib.FMT_XML if argv[2] == "xml" else plistlib.FMT_BINARY
