@@ -7,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/tests/support/Update_Client_Test_Support.h"
 #include "update_content/tests/support/Content_Test_Support.h"
 
 using namespace update_client;
@@ -34,7 +35,7 @@ struct Scripted_Machine {
   }
 };
 
-class Fake_Engine : public Update_Manager_Support {
+class Fake_Engine : public update_test::Engine_Values {
  public:
   explicit Fake_Engine(Scripted_Machine* machine) : machine_(machine) {}
   bool State_Machine_CCS_Update(Update_Manager* manager) override { return machine_->Run(manager, true); }
