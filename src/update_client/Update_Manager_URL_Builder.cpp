@@ -153,7 +153,8 @@ std::optional<std::string> Update_Manager_URL_Builder::Assemble_Service_URL(cons
   }
   std::optional<std::string> dbid, vendor;
   std::optional<std::string> base;
-  for (const std::string& id : Get_Update_Technology_Info(technology)->service_Ids) {
+  const std::optional<Update_Technology_Info> info = Get_Update_Technology_Info(technology);
+  for (const std::string& id : info->service_Ids) {
     base = Get_Base_URL_From_CCS(tree, id, &dbid, &vendor);
     if (base) break;
   }
