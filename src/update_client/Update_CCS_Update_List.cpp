@@ -72,21 +72,22 @@ bool Update_CCS_Update_List::Add_Updates_To_Update_List_Base(const std::string& 
                                                              const fnd::Bytes* raw_Data,
                                                              const app::XML_Scan::Ref& parsed_XML) {
   if (!raw_Data || !parsed_XML || parsed_XML->xml().value_or("").size() < 7) return false;
-  const char* lost = Lost_Library_Operation(service_ID_Num);
   auto refuse = [&] {
     Log("CCS XML : DEBUG NOTE : FAILED Preflight_XML_Download_Request_For_Validity (undesired) -> : " + service);
     return false;
   };
-  if (!lost) return refuse();
+  if (!Technology_Has_Update_Library(service_ID_Num) && service_ID_Num != k_Update_Wimax_Locations_Update) return refuse();
   Update_Manager_Bundle_Loader* loader = update_Manager ? update_Manager->Get_Update_Manager_Bundle_Loader() : nullptr;
   std::shared_ptr<Update_Library> library = loader ? loader->Load_A_Core_Technology_Library(service, service_ID_Num) : nullptr;
-  if (!library) {
+  const char* lost = Lost_Library_Operation(service_ID_Num);
+  if (!library && lost) {
     const std::string line = std::string("CCS XML lost REQUIRED LIBRARY! Add_Updates_To_Update_List (") + lost + ")!";
     app::Console_Log("SERIOUS WARNING : " + line);
     if (service_ID_Num == 1 || service_ID_Num == 4 || service_ID_Num == 5 || service_ID_Num == 11 || service_ID_Num == 20)
       Log(line);
     return refuse();
   }
+  if (!library) return refuse();
   if (!library->Preflight_XML_Download_Request_For_Validity(parsed_XML, service, service_ID_Num, *raw_Data)) return refuse();
   if (service_ID_Num == k_Update_Software_Update) {
     Log("CCS XML : Starting trash of old temp files");
