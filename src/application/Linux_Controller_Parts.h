@@ -120,6 +120,9 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // Starts the simulated WiMAX network when AIRDECK_SCENARIO names a scenario with a "WiMAX"
   // section (done before the device watcher starts; kept until Release_All) and trusts its CA.
   void Start_Simulated_WiMAX_World();
+  // Starts the simulated configuration server when the scenario has an "Update Server" section
+  // (kept until Release_All) and points the update client's CCS hosts and trusted CA at it.
+  void Start_Simulated_CCS_Server();
 
   // The main window's top-level widget and its skinned view (nullptr before they are made); for
   // tests and benchmarks.

@@ -21,6 +21,7 @@
 #include "settings_and_logs/Device_History_Log.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/Registry_Eternal_Item_Management.h"
+#include "sim/ccs/Simulated_CCS_Server.h"
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
 #include "skin/Custom_Window.h"
 #include "skin/Interface_Skin_Loading.h"
@@ -49,6 +50,8 @@ struct Linux_Controller_Parts::Impl {
   // The simulated WiMAX network of the scenario (AIRDECK_SCENARIO with a "WiMAX" section), from
   // before the first device arrives until exit.
   std::unique_ptr<sim::wimax::Simulated_WiMAX_World> wimax_World;
+  // The simulated configuration server of the scenario ("Update Server" section).
+  std::unique_ptr<sim::ccs::Simulated_CCS_Server> ccs_Server;
   // The update manager's registry as the connection profiles read it (made on first ask).
   std::unique_ptr<pgs::Update_Manager_Registry_For_Profiles> profile_Registry;
   update_content::Update_Manager_Registry* profile_Registry_Of = nullptr;

@@ -3,6 +3,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
+
+#include "foundation/PropertyList.h"
+#include "platform/Paths.h"
 
 namespace sim::ccs {
 namespace {
@@ -31,6 +35,19 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Sce
   }
   server->port_ = static_cast<std::uint16_t>(port);
   server->thread_ = std::thread([raw = server->server_.get()] { raw->listen_after_bind(); });
+  return server;
+}
+
+std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environment(std::vector<std::string>* problems) {
+  const char* path = std::getenv("AIRDECK_SCENARIO");
+  fnd::Value scenario;
+  if (!path || !*path || !fnd::plist::readFile(path, scenario)) return nullptr;
+  const fnd::Value& section = scenario["Update Server"];
+  if (!section.isDictionary()) return nullptr;
+  std::string error;
+  auto server = Start(CCS_Server_Scenario::From_Section(section, problems),
+                      platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS", &error);
+  if (!server && problems) problems->push_back(error);
   return server;
 }
 

@@ -40,6 +40,11 @@ class Simulated_CCS_Server {
   // failure.
   static std::unique_ptr<Simulated_CCS_Server> Start(CCS_Server_Scenario scenario, const std::string& folder,
                                                      std::string* error = nullptr);
+  // The server of the scenario named by AIRDECK_SCENARIO, with its authority in
+  // <AIRDECK_ROOT>/var/lib/airdeck/SimulatedCCS; nullptr when the variable is unset, the file cannot
+  // be read or it has no "Update Server" dictionary (then `problems` stays empty), or when the
+  // server cannot start (said in `problems`, with what of the section could not be read).
+  static std::unique_ptr<Simulated_CCS_Server> Start_From_Environment(std::vector<std::string>* problems = nullptr);
   ~Simulated_CCS_Server();
   Simulated_CCS_Server(const Simulated_CCS_Server&) = delete;
   Simulated_CCS_Server& operator=(const Simulated_CCS_Server&) = delete;

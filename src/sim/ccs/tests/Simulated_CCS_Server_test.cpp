@@ -182,3 +182,47 @@ TEST(CCS_Server_Scenario_Section, OffersWithoutAPlainNameAreLeftOutAndReported) 
 }
 
 }  // namespace
+
+namespace {
+
+class Scenario_Variable {
+ public:
+  explicit Scenario_Variable(const std::string& path) {
+    if (const char* old = std::getenv("AIRDECK_SCENARIO")) saved = old;
+    ::setenv("AIRDECK_SCENARIO", path.c_str(), 1);
+  }
+  ~Scenario_Variable() {
+    if (saved) ::setenv("AIRDECK_SCENARIO", saved->c_str(), 1);
+    else ::unsetenv("AIRDECK_SCENARIO");
+  }
+  std::optional<std::string> saved;
+};
+
+TEST(CCS_Server_Of_The_World, TheDefaultScenarioHasAServerThatOffersItsSection) {
+  Scenario_Variable scenario(std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) + "/resources/scenarios/default_world.plist");
+  std::vector<std::string> problems;
+  auto server = Simulated_CCS_Server::Start_From_Environment(&problems);
+  ASSERT_TRUE(server);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(server->Authority().folder, platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS");
+  httplib::SSLClient client("127.0.0.1", server->Port());
+  client.set_ca_cert_path(server->Authority().caPath().c_str());
+  client.enable_server_certificate_verification(true);
+  for (const char* service : {"FeatureManager", "GeneralUpdates", "PRL", "Firmware", "Software"}) {
+    httplib::Result answer = client.Get((std::string("/service/") + service).c_str());
+    ASSERT_TRUE(answer) << service;
+    EXPECT_EQ(answer->status, 200) << service;
+    EXPECT_NE(answer->body.find("<remote>"), std::string::npos) << service;
+  }
+}
+
+TEST(CCS_Server_Of_The_World, AScenarioWithoutTheSectionStartsNoServer) {
+  const std::string path = platform::Paths::root() + "/no_update_server.plist";
+  ASSERT_TRUE(fnd::plist::writeFile(path, fnd::Value(fnd::Value::Dictionary{})).ok);
+  Scenario_Variable scenario(path);
+  std::vector<std::string> problems;
+  EXPECT_FALSE(Simulated_CCS_Server::Start_From_Environment(&problems));
+  EXPECT_TRUE(problems.empty());
+}
+
+}  // namespace
