@@ -151,3 +151,16 @@ TEST_F(Reply_List, AServiceNameThatWouldLeaveTheDownloadFolderTrashesNothingOuts
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reply_List, TheCachedCCSReplyIsMovedToTheTrashThroughTheList) {
+  ASSERT_TRUE(manager.Store_Supported_File_To_Best_Location(fnd::bytesOf("<ccs/>"), 3));
+  const std::string path = *manager.Get_Best_External_User_Storage_File_Path(3, false);
+  EXPECT_TRUE(manager.Trash_Or_Delete_CCS_Cache_File());
+  EXPECT_FALSE(fnd::files::exists(path));
+  EXPECT_TRUE(controller.Logged("Trashed old " + path));
+  EXPECT_FALSE(manager.Trash_Or_Delete_CCS_Cache_File());  // nothing left to move
+}
+
+}  // namespace

@@ -167,7 +167,8 @@ TEST(Update_Manager_Without_Workers, OperationsThatNeedThemAnswerNo) {
   EXPECT_FALSE(manager.Is_Task_Still_Launched(&record));
   EXPECT_FALSE(manager.Get_Update_Manager_Support());
   EXPECT_FALSE(manager.Get_Update_Manager_Downloader());
-  EXPECT_TRUE(manager.Trash_Or_Delete_CCS_Cache_File());
+  // The CCS reply list is the manager's own: with no cached reply there is nothing to trash.
+  EXPECT_FALSE(manager.Trash_Or_Delete_CCS_Cache_File());
   EXPECT_EQ(manager.Get_Variable_Timer_Interval(), Update_Manager::kSlow_Interval);
   // The registry is there from the start and knows its owner.
   ASSERT_TRUE(manager.Get_Update_Manager_Registry());
