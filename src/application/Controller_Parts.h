@@ -22,6 +22,7 @@ class QWidget;
 class QMenu;  // menus, window callbacks and event records
 
 namespace update_content {
+class Update_Manager_Receipts;
 class Update_Manager_Registry;
 }
 namespace update_client {
@@ -43,6 +44,7 @@ class Event_Text_Logs;
 class Registry_Eternal_Item_Management;  // menus, window callbacks and event records
 class Registry_Item_Management;
 class User_Preference_Local_Item_Management;
+class Installation_Global_Id_Fingerprint;
 }  // namespace sal
 namespace main_window {
 class Drawer_Manager;
@@ -199,10 +201,14 @@ class Controller_Parts {
   // cannot be read.
   virtual bool Read_Installation_Fingerprint(Installation_Fingerprint* fingerprint) = 0;
   virtual bool Check_Guid_Fingerprint_Exists() = 0;
+  // The installation identity object made with the fingerprint's first read; nullptr before.
+  virtual sal::Installation_Global_Id_Fingerprint* Get_Installation_Eternal_Global_Registry() = 0;
   virtual bool Shared_Registry_Cache_Good() = 0;
   virtual bool Make_Registry_From_Cache() = 0;
   virtual Registry_Outcome Make_Eternal_Registry() = 0;
   virtual Registry_Outcome Make_Receipts() = 0;
+  // The receipts database made by Make_Receipts; nullptr while there is none.
+  virtual update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() = 0;
   virtual bool Had_Good_Update_Server_Check() = 0;
   virtual Override_Area_Paths Get_Override_Area_Paths() = 0;
   virtual void Make_Modem_SDK_Driver_Checks() = 0;

@@ -97,6 +97,7 @@ void Linux_Controller_Parts::Release_All() {
     wimax::WiMAX_Trust_Anchors::clearSimulatedWorldAnchors();
     d->wimax_World.reset();
   }
+  d->ccs_Server.reset();
   d->device_Source.reset();
   d->drawer_Manager.reset();
   d->drawer_Surface.reset();
@@ -405,6 +406,7 @@ void Linux_Controller_Parts::Start_Device_Manager() {
 
 void Linux_Controller_Parts::Make_Hardware_Registration_Callbacks() {
   if (!d->usb && d->device_Manager) Start_Simulated_WiMAX_World();
+  if (!d->usb && d->device_Manager) Start_Simulated_CCS_Server();
   if (!d->usb && d->device_Manager)
     d->usb = std::make_unique<devices::Hardware_Registration_Callbacks>(d->device_Manager, nullptr, &d->loop);
 }

@@ -120,6 +120,9 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // Starts the simulated WiMAX network when AIRDECK_SCENARIO names a scenario with a "WiMAX"
   // section (done before the device watcher starts; kept until Release_All) and trusts its CA.
   void Start_Simulated_WiMAX_World();
+  // Starts the simulated configuration server when the scenario has an "Update Server" section
+  // (kept until Release_All) and points the update client's CCS hosts and trusted CA at it.
+  void Start_Simulated_CCS_Server();
 
   // The main window's top-level widget and its skinned view (nullptr before they are made); for
   // tests and benchmarks.
@@ -219,9 +222,11 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Make_Embedded_Updates_Installer() override;
   void Copy_Embedded_Updates_Phase_2() override;
   Registry_Outcome Make_Receipts() override;
+  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override;
   bool Had_Good_Update_Server_Check() override;
   bool Read_Installation_Fingerprint(Installation_Fingerprint* fingerprint) override;
   bool Check_Guid_Fingerprint_Exists() override;
+  sal::Installation_Global_Id_Fingerprint* Get_Installation_Eternal_Global_Registry() override;
   bool Shared_Registry_Cache_Good() override;
   bool Make_Registry_From_Cache() override;
   Override_Area_Paths Get_Override_Area_Paths() override;

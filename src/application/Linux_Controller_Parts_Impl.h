@@ -33,11 +33,14 @@
 #include "settings_and_logs/Device_History_Log.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/Registry_Eternal_Item_Management.h"
+#include "sim/ccs/Simulated_CCS_Server.h"
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
 #include "skin/Custom_Window.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Animation_List.h"
 #include "update_client/Update_Manager.h"
+#include "update_content/Embedded_Updates_Installer.h"
+#include "update_content/Update_Manager_Receipts.h"
 
 namespace application {
 
@@ -61,6 +64,8 @@ struct Linux_Controller_Parts::Impl {
   // The simulated WiMAX network of the scenario (AIRDECK_SCENARIO with a "WiMAX" section), from
   // before the first device arrives until exit.
   std::unique_ptr<sim::wimax::Simulated_WiMAX_World> wimax_World;
+  // The simulated configuration server of the scenario ("Update Server" section).
+  std::unique_ptr<sim::ccs::Simulated_CCS_Server> ccs_Server;
   // The update manager's registry as the connection profiles read it (made on first ask).
   std::unique_ptr<pgs::Update_Manager_Registry_For_Profiles> profile_Registry;
   update_content::Update_Manager_Registry* profile_Registry_Of = nullptr;
@@ -93,6 +98,10 @@ struct Linux_Controller_Parts::Impl {
   std::unique_ptr<skin::Custom_Skin_Unzipper> custom_Skin_Unzipper;
   std::unique_ptr<devices::Modem_SDK_Driver_Checks> modem_SDK_Driver_Checks;
   bool update_Checks_Reported = false;
+  // the first-run embedded updates and the update receipts database
+  std::unique_ptr<update_content::Embedded_Updates_Installer> embedded_Updates_Installer;
+  std::string receipts_Path;
+  std::shared_ptr<update_content::Update_Manager_Receipts> receipts;
 
   explicit Impl(fnd::RunLoop& l) : loop(l) {}
 };

@@ -28,6 +28,8 @@
 #include "devices/Modem_SDK_Driver_Checks.h"
 #include "skin/Custom_Skin_Unzipper.h"
 #include "update_content/Supported_File_Enum.h"
+#include "update_content/Embedded_Updates_Installer.h"
+#include "update_content/Update_Manager_Receipts.h"
 #include "update_content/Update_Manager_Registry.h"
 
 namespace application {
@@ -228,21 +230,44 @@ bool Linux_Controller_Parts::Unzip_And_Cache_All_Remaining_Skins(const std::vect
 // ------------------------------------------------------------------ first-run embedded updates and receipts
 
 void Linux_Controller_Parts::Make_Embedded_Updates_Installer() {
-  app::Not_Available_In_This_Build("Start-up step", "Embedded_Updates_Installer Copy_Files_to_Disk_First_Phase", false);
+  if (d->embedded_Updates_Installer) return;
+  update_content::Embedded_Updates_Installer::Services services;
+  services.Get_Update_Manager_Registry = [this]() -> sal::File_Kind_Locations* { return Get_Update_Manager_Registry(); };
+  services.convertWindowsDeviceNamesToMac = [](std::string& name, std::string& model) {
+    return devices::NQLDeviceManager::sharedExists() &&
+           devices::NQLDeviceManager::sharedDeviceManager().convertWindowsDeviceNamesToMac(name, model);
+  };
+  d->embedded_Updates_Installer = std::make_unique<update_content::Embedded_Updates_Installer>(std::move(services));
+  d->embedded_Updates_Installer->Copy_Files_to_Disk_First_Phase();
 }
 
 void Linux_Controller_Parts::Copy_Embedded_Updates_Phase_2() {
-  // Nothing to copy while there is no embedded-updates installer (see Make_Embedded_Updates_Installer).
+  if (d->embedded_Updates_Installer) d->embedded_Updates_Installer->Copy_Files_to_Disk_Phase_2();
 }
 
 Registry_Outcome Linux_Controller_Parts::Make_Receipts() {
-  app::Not_Available_In_This_Build("Start-up step", "Update_Manager_Receipts", false);
+  if (d->receipts_Path.empty()) {
+    std::optional<std::string> override_Folder;
+    if (d->resource_Path && !d->resource_Path->Get_Resource_Override_Str().empty())
+      override_Folder = d->resource_Path->Get_Resource_Override_Str();
+    std::optional<std::string> path = update_content::Update_Manager_Receipts::Create_New_Storage_Path_If_Needed(override_Folder);
+    if (!path || path->empty()) return Registry_Outcome::No_Path;
+    d->receipts_Path = *path;
+  }
+  if (!d->receipts) {
+    d->receipts = update_content::Update_Manager_Receipts::Init_With_Path(d->receipts_Path);
+    if (!d->receipts) return Registry_Outcome::No_Object;
+    if (!sal::Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair(d->receipts_Path, true, true))
+      return Registry_Outcome::Bad_Permissions;
+  }
   return Registry_Outcome::Made;
 }
 
+update_content::Update_Manager_Receipts* Linux_Controller_Parts::Get_Update_Manager_Receipts() { return d->receipts.get(); }
+
 bool Linux_Controller_Parts::Had_Good_Update_Server_Check() {
-  // The good-check record lives in the receipts database (Make_Receipts); without it there was none.
-  return false;
+  bool had = false;
+  return d->receipts && d->receipts->Get_Preference_Had_CCS_Good_Check(&had, nullptr) && had;
 }
 
 // ------------------------------------------------------------------ installation identity and the registry cache
@@ -262,6 +287,10 @@ bool Linux_Controller_Parts::Read_Installation_Fingerprint(Installation_Fingerpr
 bool Linux_Controller_Parts::Check_Guid_Fingerprint_Exists() {
   // Without the identity object there is nothing to warn about (it is made in the will-finish step).
   return !d->installation_Identity || d->installation_Identity->Check_Guid_Fingerprint_Exists();
+}
+
+sal::Installation_Global_Id_Fingerprint* Linux_Controller_Parts::Get_Installation_Eternal_Global_Registry() {
+  return d->installation_Identity.get();
 }
 
 bool Linux_Controller_Parts::Shared_Registry_Cache_Good() {

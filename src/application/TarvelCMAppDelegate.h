@@ -45,6 +45,7 @@
 #include "application/Controller_Parts.h"
 #include "application/Main_Window_Parts.h"  // window placement, zoom, status and dock menus
 #include "application/Window_Placement.h"   // window placement, zoom, status and dock menus
+#include "controller_api/Controller_CCS_Request_Services.h"
 #include "controller_api/Controller_Device_Manager_Services.h"
 #include "controller_api/Controller_Device_Services.h"
 #include "controller_api/Controller_Dialog_Services.h"
@@ -96,7 +97,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
                             public app::Controller_Device_Services,
                             public app::Controller_Update_Services,
                             public app::Controller_Profiles_And_Gps_Services,
-                            public app::Controller_Drawer_Services {
+                            public app::Controller_Drawer_Services,
+                            public app::Controller_CCS_Request_Services {
  public:
   // Step I (`init`). `parts` must outlive the controller; `loop` is the main run loop the timers go
   // on; `application` is NSApp (nullptr: termination requests only record themselves).
@@ -125,9 +127,6 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // The installation identity read at start-up (`applicationSerialNumber` is the serial).
   const std::optional<std::string>& applicationSerialNumber() const { return md5_GUI_Product_Serial; }
   std::string Get_Md5_GUI_Product_Serial() override { return md5_GUI_Product_Serial.value_or(std::string()); }
-  const std::optional<std::string>& Get_Md5_GUI_Product_Claimed_Install_Date() const {
-    return md5_GUI_Product_Claimed_Install_Date;
-  }
   bool Ask_User_To_Abort_Before_Nib_Unpack(unsigned kind, const std::string& extra_Info_String) override;
   // Whether start-up gave up (a termination that went ahead).
   bool Get_Startup_Abandoned() const { return startup_Abandoned; }
@@ -478,6 +477,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   std::optional<std::string> md5_GUI_Product_Claimed_Install_Date;
   std::optional<std::string> md5_GUI_Product_First_Update_CSS_Install_Date;
   bool Read_Installation_Fingerprint_Into_Fields();
+  bool disable_Primary_CCS_URL_Until_Quit = false;
   bool resource_Path_Made = false;
   bool update_Manager_Made = false;
   bool startup_Abandoned = false;
@@ -571,7 +571,16 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   const QImage& Get_Default_Parent_Window_Minibar_Mask_Image() const { return default_Parent_Window_Minibar_Mask_Image; }
 
   // Device state hooks, adverts and launched programs.
-  std::string Get_CCS_Active_Connection_If_Our_Drivers();
+  std::string Get_CCS_Active_Connection_If_Our_Drivers() override;
+  // What the CCS request builder asks (TarvelCMAppDelegate_CCS_Request.cpp).
+  std::string Get_Md5_GUI_Product_Claimed_Install_Date() override;
+  bool Get_Disable_Primary_CCS_URL_Until_Quit() override { return disable_Primary_CCS_URL_Until_Quit; }
+  void Set_Disable_Primary_CCS_URL_Until_Quit(bool disable) { disable_Primary_CCS_URL_Until_Quit = disable; }
+  std::optional<std::string> Get_Current_Active_Device_Model_Driver_Version_String() override;
+  sal::Installation_Global_Id_Fingerprint* Get_Installation_Eternal_Global_Registry() override;
+  bool Get_CCS_Update_Installed_Technology_Good_Date(std::uint32_t technology, const std::optional<std::string>& alias,
+                                                     std::optional<std::string>* technology_Server_Date,
+                                                     std::optional<fnd::Date>* date_Of_Last_Change) override;
   void Debug_Test_Sierra_Modal_Runtime_Calls();
   // The update client launched a program with a window: raise it to the front once it can be
   // found, polled by the slow timer. `serial_Number` is the handle of its window's process (valid

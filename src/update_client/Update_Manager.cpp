@@ -6,6 +6,10 @@
 
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Update_Services.h"
+#include "update_client/Update_CCS_Update_List.h"
+#include "update_client/Update_Manager_Bundle_Loader.h"
+#include "update_client/Update_Manager_History.h"
+#include "update_client/Update_Manager_URL_Builder.h"
 
 namespace update_client {
 
@@ -33,20 +37,31 @@ Update_Manager::~Update_Manager() {
   start_Weekly_Timer_CCS_Update_Date.reset();
   start_5_Minute_Timer_CCS_Update_Date.reset();
   application_Packages_Library.reset();
+  update_Manager_URL_Builder.reset();
   update_Manager_Support.reset();
   update_Manager_Registry.reset();
+  update_Manager_Bundle_Loader.reset();
+  update_Manager_History.reset();
   update_Manager_Downloader.reset();
+  update_CCS_Update_List.reset();
 }
 
 void Update_Manager::Initialize_Update_Manager_If_Needed() {
   if (update_Manager_Memory_Initilized) return;
   update_Manager_Memory_Initilized = true;
+  update_CCS_Update_List = std::make_unique<Update_CCS_Update_List>();
   if (factories_.make_Downloader) update_Manager_Downloader = factories_.make_Downloader();
+  update_Manager_History = std::make_unique<Update_Manager_History>();
+  update_Manager_Bundle_Loader = std::make_unique<Update_Manager_Bundle_Loader>(factories_.built_In_Libraries);
   if (factories_.make_Support) update_Manager_Support = factories_.make_Support();
+  update_Manager_URL_Builder = std::make_unique<Update_Manager_URL_Builder>();
   if ((factories_.make_Downloader && !update_Manager_Downloader) || (factories_.make_Support && !update_Manager_Support))
     app::Console_Log("SERIOUS WARNING : Fatal Error : XML Support Module not loaded : Program should be aborted");
   if (update_Manager_Support) update_Manager_Support->Setup_Update_Manager_Support(this);
+  update_CCS_Update_List->Setup_Update_Manager_Support(this);
+  update_Manager_Bundle_Loader->Setup_Update_Manager_Support(this);
   if (update_Manager_Downloader) update_Manager_Downloader->Setup_Update_Manager_Support(this);
+  update_Manager_History->Setup_Update_Manager_Support(this);
   state_CCS_Update = {};
   state_Update_Lists = {};
   update_Manager_Variable_Timer_Fastest = false;

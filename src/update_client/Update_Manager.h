@@ -5,9 +5,10 @@
 //
 // It owns the registry (made at once, with the per-user support folder) and, from the first check,
 // download or task operation on, the worker objects (check engine, downloader, lists, history,
-// library loader, URL builder) and one slot per technology update library. Workers come from the
-// factories given at construction; a worker without a factory stays empty and the operations that
-// need it answer false (or do nothing).
+// library loader, URL builder) and one slot per technology update library. The CCS reply list, the
+// history, the library loader and the URL builder are its own; the check engine and the downloader
+// come from the factories given at construction (a worker without a factory stays empty and the
+// operations that need it answer false or do nothing).
 //
 // One repeating timer, in the default run-loop mode only, steps the check engine and the downloader:
 // every 0.2 s while both are idle, every 0.1 s while either is busy; each machine is stepped at most
@@ -63,6 +64,9 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   struct Worker_Factories {
     std::function<std::unique_ptr<Update_Manager_Support>()> make_Support;
     std::function<std::unique_ptr<Update_Manager_Downloader>()> make_Downloader;
+    // The update library classes built into the program, by technology (the library loader's
+    // first choice); an empty function or a null answer: none built in.
+    std::function<std::shared_ptr<Update_Library>(Update_Technology_Type)> built_In_Libraries;
   };
 
   // `init`: the support folder, the registry and the default storage area; the timer's run loop is
@@ -91,11 +95,11 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   Update_Manager_Support* Get_Update_Manager_Support() const { return update_Manager_Support.get(); }
   Update_Manager_Downloader* Get_Update_Manager_Downloader() const { return update_Manager_Downloader.get(); }
   Update_Manager_Download_Lists* Get_Update_Manager_Download_Lists() const { return nullptr; }
-  Update_CCS_Update_List* Get_Update_CCS_Update_List() const { return nullptr; }
+  Update_CCS_Update_List* Get_Update_CCS_Update_List() const { return update_CCS_Update_List.get(); }
   Update_Manager_GUI* Get_Update_Manager_GUI() const { return nullptr; }
-  Update_Manager_History* Get_Update_Manager_History() const { return nullptr; }
-  Update_Manager_Bundle_Loader* Get_Update_Manager_Bundle_Loader() const { return nullptr; }
-  Update_Manager_URL_Builder* Get_Update_Manager_URL_Builder() const { return nullptr; }
+  Update_Manager_History* Get_Update_Manager_History() const { return update_Manager_History.get(); }
+  Update_Manager_Bundle_Loader* Get_Update_Manager_Bundle_Loader() const { return update_Manager_Bundle_Loader.get(); }
+  Update_Manager_URL_Builder* Get_Update_Manager_URL_Builder() const { return update_Manager_URL_Builder.get(); }
   update_content::Update_Manager_Registry* Get_Update_Manager_Registry() const { return update_Manager_Registry.get(); }
   Application_Support_Folder* Get_Application_Support_Folder() { return &application_Support_Folder; }
   bool Get_Already_Did_CCS_Check_Once_This_Boot() const { return already_Did_CCS_Check_Once_This_Boot; }
@@ -247,8 +251,12 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
 
   Application_Support_Folder application_Support_Folder;
   std::unique_ptr<update_content::Update_Manager_Registry> update_Manager_Registry;
+  std::unique_ptr<Update_CCS_Update_List> update_CCS_Update_List;
   std::unique_ptr<Update_Manager_Downloader> update_Manager_Downloader;
+  std::unique_ptr<Update_Manager_History> update_Manager_History;
+  std::unique_ptr<Update_Manager_Bundle_Loader> update_Manager_Bundle_Loader;
   std::unique_ptr<Update_Manager_Support> update_Manager_Support;
+  std::unique_ptr<Update_Manager_URL_Builder> update_Manager_URL_Builder;
 
   Library application_Packages_Library, modem_Image_Library, common_Items_Library, tidewell_Update_Library,
       voip_Update_Library, prl_Update_Library, feature_File_Updates_Library, preferred_Networks_Update_Library,

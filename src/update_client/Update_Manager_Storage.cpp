@@ -19,6 +19,7 @@
 #include "foundation/Strings.h"
 #include "settings_and_logs/Global_Shared_Registry_Helper_Code.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_CCS_Update_List.h"
 
 namespace update_client {
 namespace {
@@ -305,9 +306,8 @@ bool Update_Manager::Store_Download_Named_Item_To_Sub_Path_Location(
 bool Update_Manager::Trash_Or_Delete_CCS_Cache_File() {
   Initialize_Update_Manager_If_Needed();
   auto path = Get_Best_External_User_Storage_File_Path(update_content::k_SUPPORTED_FILE_CCS_XML, false);
-  // The CCS reply list, which moves the file to the Trash, comes with the check road.
   if (!path || !Get_Update_CCS_Update_List()) return true;
-  return false;
+  return Get_Update_CCS_Update_List()->Place_File_Or_Folder_In_Trash(path);
 }
 
 // ---- class operations on paths

@@ -1,9 +1,12 @@
 #pragma once
 // What the update manager asks of the CCS check engine (`Update_Manager_Support`): one step of its
-// state machine from the manager's timer, the start of a check, and whether a check runs. The
-// engine itself comes with the check road; until then the manager's slot stays empty.
+// state machine from the manager's timer, the start of a check, and whether a check runs; and what
+// the request builder reads of it: the values it caches at the start of a check. The engine itself
+// comes with the check road; until then the manager's slot stays empty.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace update_client {
 
@@ -21,6 +24,25 @@ class Update_Manager_Support {
                                                      bool sent_From_Prl_Check, bool sent_From_Firmware_Check) = 0;
   // `Determine_CCS_Updates_Active`: true while a check runs.
   virtual bool Determine_CCS_Updates_Active() = 0;
+
+  // ---- cached request values (the request builder)
+  // `Get_Application_Bundle_Version_Cached:`: the application's version; nullopt when unknown.
+  virtual std::optional<std::string> Get_Application_Bundle_Version_Cached(bool external) = 0;
+  // `Get_CCS_Test_Mode_Flag_Cached`: the check asks for test content.
+  virtual bool Get_CCS_Test_Mode_Flag_Cached() = 0;
+  // `Determine_System_10_4_X_Or_Earlier`
+  virtual bool Determine_System_10_4_X_Or_Earlier() = 0;
+  // The check is limited to PRL, or to firmware.
+  virtual bool Get_Suppress_Other_Technologies_Except_Prl() = 0;
+  virtual bool Get_Suppress_Other_Technologies_Except_Firmware() = 0;
+  // The device texts of the request's list fields for a list selector (0 general, 1 PRL,
+  // 2 firmware), already formatted; empty when there is none.
+  virtual std::string Get_CCS_Active_Device_Model_Cached(int list_Selector) = 0;
+  virtual std::string Get_CCS_Inactive_Device_Firmware_Cached(int list_Selector) = 0;
+  virtual std::string Get_CCS_Active_Device_Prl_Cached(int list_Selector) = 0;
+  virtual std::string Get_CCS_Inactive_Device_Prl_Cached(int list_Selector) = 0;
+  virtual std::string Get_CCS_Active_Device_Serials_Cached(int list_Selector) = 0;
+  virtual std::string Get_CCS_Inactive_Device_Serials_Cached(int list_Selector) = 0;
 };
 
 }  // namespace update_client

@@ -28,6 +28,7 @@
 #include "foundation/QtBridge.h"
 #include "foundation/UserDefaults.h"
 #include "main_window/Drawer_Manager.h"
+#include "update_content/Update_Manager_Receipts.h"
 #include "main_window/Variable_String_Replacement.h"
 #include "main_window/Window_Backpanel.h"
 #include "main_window/Window_Backpanel_View.h"
@@ -165,7 +166,7 @@ TEST_F(Startup_Steps, EachStepLeavesItsEffectInTheRealProgram) {
          static const std::regex guid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
          const auto& serial = controller.applicationSerialNumber();
          return serial && std::regex_match(*serial, guid) && controller.Get_Md5_GUI_Product_Serial() == *serial &&
-                controller.Get_Md5_GUI_Product_Claimed_Install_Date().has_value();
+                !controller.Get_Md5_GUI_Product_Claimed_Install_Date().empty();
        }},
       {"B5", "the launch drawer's manager is made with the main window", [&] { return parts.Get_Drawer_Manager() != nullptr; }},
       {"B6/W7", "the back panel knows the drawer manager", [&] {
@@ -188,6 +189,12 @@ TEST_F(Startup_Steps, EachStepLeavesItsEffectInTheRealProgram) {
          return defaults.hasKey("Display Connection Timer") && defaults.integerForKey("Display Connection Timer") == 0;
        }},
       {"D5", "the eternal registry object exists", [&] { return parts.Get_Registry_Eternal_Item_Management() != nullptr; }},
+      {"D6", "the update receipts database lies in the resource override area", [&] {
+         auto* receipts = parts.Get_Update_Manager_Receipts();
+         const std::regex in_Override(".*/Resources_Optional_Overrides/[^/]+/Updates_Database\\.plist$");
+         const std::string path = receipts && receipts->Get_Registry_File_Path() ? *receipts->Get_Registry_File_Path() : "";
+         return Is_File(path) && path.rfind(root, 0) == 0 && std::regex_match(path, in_Override);
+       }},
       {"D7", "start-up showed no registry alert", [&] { return alerts.empty(); }},
       {"C", "start-up ran to its end", [&] { return controller.Logged("applicationDidFinishLaunching - running"); }},
   };

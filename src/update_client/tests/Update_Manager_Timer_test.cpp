@@ -7,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/tests/support/Update_Client_Test_Support.h"
 #include "update_content/tests/support/Content_Test_Support.h"
 
 using namespace update_client;
@@ -34,7 +35,7 @@ struct Scripted_Machine {
   }
 };
 
-class Fake_Engine : public Update_Manager_Support {
+class Fake_Engine : public update_test::Engine_Values {
  public:
   explicit Fake_Engine(Scripted_Machine* machine) : machine_(machine) {}
   bool State_Machine_CCS_Update(Update_Manager* manager) override { return machine_->Run(manager, true); }
@@ -166,7 +167,8 @@ TEST(Update_Manager_Without_Workers, OperationsThatNeedThemAnswerNo) {
   EXPECT_FALSE(manager.Is_Task_Still_Launched(&record));
   EXPECT_FALSE(manager.Get_Update_Manager_Support());
   EXPECT_FALSE(manager.Get_Update_Manager_Downloader());
-  EXPECT_TRUE(manager.Trash_Or_Delete_CCS_Cache_File());
+  // The CCS reply list is the manager's own: with no cached reply there is nothing to trash.
+  EXPECT_FALSE(manager.Trash_Or_Delete_CCS_Cache_File());
   EXPECT_EQ(manager.Get_Variable_Timer_Interval(), Update_Manager::kSlow_Interval);
   // The registry is there from the start and knows its owner.
   ASSERT_TRUE(manager.Get_Update_Manager_Registry());

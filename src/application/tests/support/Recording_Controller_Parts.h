@@ -361,6 +361,8 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   update_content::Update_Manager_Registry* Get_Update_Manager_Registry() override { return nullptr; }
   pgs::Profile_Update_Registry* Get_Profile_Update_Registry() override { return nullptr; }
   update_client::Update_Manager* Get_Update_Manager() override { return nullptr; }
+  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override { return nullptr; }
+  sal::Installation_Global_Id_Fingerprint* Get_Installation_Eternal_Global_Registry() override { return nullptr; }
   skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override { return nullptr; }
   std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() override { return nullptr; }
   devices::Device_Manager_Window* Get_Device_Manager_Window() override { return nullptr; }

@@ -1,0 +1,28 @@
+// Linux_Controller_Parts: the simulated world's configuration server.
+#include "application/Linux_Controller_Parts_Impl.h"
+#include "foundation/UserDefaults.h"
+#include "update_client/Update_Manager_URL_Builder.h"
+
+namespace application {
+
+void Linux_Controller_Parts::Start_Simulated_CCS_Server() {
+  if (d->ccs_Server) return;
+  std::vector<std::string> problems;
+  d->ccs_Server = sim::ccs::Simulated_CCS_Server::Start_From_Environment(&problems);
+  auto log = [this](const std::string& line) {
+    if (d->controller) d->controller->Log_Error(line, "");
+  };
+  for (const std::string& problem : problems) log("Simulated configuration server: " + problem);
+  if (!d->ccs_Server) return;
+  // Registered defaults are volatile: the user's own settings still win, and nothing of this run's
+  // port is written.
+  using Builder = update_client::Update_Manager_URL_Builder;
+  fnd::Value::Dictionary defaults;
+  for (const char* key : {Builder::kDefault_CCS_Host_Key, Builder::kEdition_CCS_Host_Key, Builder::kQA_CCS_Host_Key})
+    defaults[key] = fnd::Value(d->ccs_Server->Host());
+  defaults[Builder::kCCS_Trusted_CA_File_Key] = fnd::Value(d->ccs_Server->Authority().caPath());
+  fnd::UserDefaults::standardUserDefaults().registerDefaults(defaults);
+  log("Simulated configuration server started at " + d->ccs_Server->CCS_Base_URL());
+}
+
+}  // namespace application

@@ -1,0 +1,172 @@
+#include "sim/ccs/Simulated_CCS_Server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "foundation/PropertyList.h"
+#include "platform/Paths.h"
+
+namespace sim::ccs {
+namespace {
+
+constexpr const char* kXml = "text/xml; charset=utf-8";
+
+}  // namespace
+
+std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Scenario scenario, const std::string& folder,
+                                                                  std::string* error) {
+  std::unique_ptr<Simulated_CCS_Server> server(new Simulated_CCS_Server());
+  if (!Simulated_CCS_Authority::Ensure(folder, &server->authority_, error)) return nullptr;
+  server->scenario_ = std::move(scenario);
+  server->server_ = std::make_unique<httplib::SSLServer>(server->authority_.certificatePath().c_str(),
+                                                         server->authority_.keyPath().c_str());
+  if (!server->server_->is_valid()) {
+    if (error) *error = "the server's certificate or key cannot be used";
+    return nullptr;
+  }
+  server->server_->set_read_timeout(5, 0);
+  server->Install_Handlers();
+  const int port = server->server_->bind_to_any_port("127.0.0.1");
+  if (port <= 0) {
+    if (error) *error = "no free port on 127.0.0.1";
+    return nullptr;
+  }
+  server->port_ = static_cast<std::uint16_t>(port);
+  server->thread_ = std::thread([raw = server->server_.get()] { raw->listen_after_bind(); });
+  return server;
+}
+
+std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environment(std::vector<std::string>* problems) {
+  const char* path = std::getenv("AIRDECK_SCENARIO");
+  fnd::Value scenario;
+  if (!path || !*path || !fnd::plist::readFile(path, scenario)) return nullptr;
+  const fnd::Value& section = scenario["Update Server"];
+  if (!section.isDictionary()) return nullptr;
+  std::string error;
+  auto server = Start(CCS_Server_Scenario::From_Section(section, problems),
+                      platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS", &error);
+  if (!server && problems) problems->push_back(error);
+  return server;
+}
+
+Simulated_CCS_Server::~Simulated_CCS_Server() { Stop(); }
+
+void Simulated_CCS_Server::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string Simulated_CCS_Server::Host() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string Simulated_CCS_Server::CCS_Base_URL() const { return "https://" + Host() + "/GetCCS"; }
+
+void Simulated_CCS_Server::Set_Failure(Failure_Mode mode, const std::string& scope) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    scenario_.failure = mode;
+    scenario_.failure_Scope = scope;
+  }
+  changed_.notify_all();
+}
+
+std::vector<Simulated_CCS_Server::Received> Simulated_CCS_Server::Requests() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return requests_;
+}
+
+bool Simulated_CCS_Server::Wait_For_Requests(std::size_t count, double seconds) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  return changed_.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return requests_.size() >= count; });
+}
+
+Failure_Mode Simulated_CCS_Server::Failure_For(const std::string& path) const {
+  if (scenario_.failure_Scope.empty() || path.rfind("/" + scenario_.failure_Scope, 0) == 0) return scenario_.failure;
+  return Failure_Mode::None;
+}
+
+void Simulated_CCS_Server::Install_Handlers() {
+  // Every answer passes here: the request is recorded, then a failure replaces the answer.
+  auto answer = [this](const httplib::Request& request, httplib::Response& response, std::optional<std::string> body,
+                       const std::string& type) {
+    const std::size_t mark = request.target.find('?');
+    Received received{request.path, mark == std::string::npos ? std::string() : request.target.substr(mark + 1), {}};
+    received.fields = Parse_Query(received.query);
+    Failure_Mode failure;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      requests_.push_back(std::move(received));
+      changed_.notify_all();
+      failure = Failure_For(request.path);
+      if (failure == Failure_Mode::Stall) {
+        changed_.wait(guard, [&] { return stopping_ || Failure_For(request.path) != Failure_Mode::Stall; });
+        failure = stopping_ ? Failure_Mode::Fail : Failure_For(request.path);
+      }
+    }
+    switch (failure) {
+      case Failure_Mode::Fail:
+      case Failure_Mode::Stall:
+        response.status = 500;
+        response.set_content("simulated failure", "text/plain");
+        return;
+      case Failure_Mode::Garbage: {
+        std::string junk(4096, '\0');
+        for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131 + 17) & 0xFF);
+        response.set_content(junk, kXml);
+        return;
+      }
+      case Failure_Mode::Drop: {
+        // Promise the whole answer, send a part of it and end the connection.
+        auto text = std::make_shared<std::string>(body.value_or("dropped"));
+        response.set_content_provider(text->size() + 1024, type,
+                                      [text](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                        sink.write(text->data(), text->size() / 2);
+                                        return false;
+                                      });
+        return;
+      }
+      case Failure_Mode::None:
+        break;
+    }
+    if (!body) {
+      response.status = 404;
+      response.set_content("not offered", "text/plain");
+      return;
+    }
+    response.set_content(*body, type);
+  };
+  auto base = [](const httplib::Request& request) { return "https://" + request.get_header_value("Host"); };
+
+  server_->Get("/GetCCS", [this, answer, base](const httplib::Request& request, httplib::Response& response) {
+    std::string document;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      document = CCS_Reply_Document(scenario_, base(request), base(request) + "/GetCCS");
+    }
+    answer(request, response, document, kXml);
+  });
+  server_->Get(R"(/service/([A-Za-z0-9_]+))", [this, answer, base](const httplib::Request& request, httplib::Response& response) {
+    std::optional<std::string> document;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      document = Service_Answer_Document(scenario_, request.matches[1], base(request));
+    }
+    answer(request, response, document, kXml);
+  });
+  server_->Get(R"(/files/([A-Za-z0-9_]+)/([^/]+))", [this, answer](const httplib::Request& request, httplib::Response& response) {
+    std::optional<std::string> payload;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (const CCS_Offer* offer = scenario_.Offer(request.matches[1], request.matches[2]))
+        payload = std::string(offer->payload.begin(), offer->payload.end());
+    }
+    answer(request, response, payload, "application/octet-stream");
+  });
+}
+
+}  // namespace sim::ccs

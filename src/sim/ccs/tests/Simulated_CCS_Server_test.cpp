@@ -1,0 +1,228 @@
+// The simulated configuration server: HTTPS that verifies against the world's own authority, the
+// CCS reply, service answers and payloads of a scenario, and the failures it can be told to show.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "foundation/Files.h"
+#include "foundation/PropertyList.h"
+#include "platform/Paths.h"
+#include "sim/ccs/Simulated_CCS_Server.h"
+
+using namespace sim::ccs;
+
+namespace {
+
+fnd::Value Section() {
+  fnd::Value::Dictionary offer;
+  offer["Name"] = fnd::Value("skin.zip");
+  offer["Size"] = fnd::Value(std::int64_t(3000));
+  offer["Description"] = fnd::Value("A new skin & more");
+  offer["Local Base"] = fnd::Value("Skins");
+  fnd::Value::Dictionary firmware_Offer;
+  firmware_Offer["Name"] = fnd::Value("updater.zip");
+  firmware_Offer["Content"] = fnd::Value("firmware bytes");
+  fnd::Value::Dictionary general, firmware, detail, section;
+  general["Id"] = fnd::Value("GeneralUpdates");
+  general["Last Update"] = fnd::Value("2026-01-01 00:00:00.000");
+  general["Offers"] = fnd::Value(fnd::Value::Array{fnd::Value(offer)});
+  detail["manufacturer"] = fnd::Value("Sierra Wireless");
+  detail["model"] = fnd::Value("AC595");
+  firmware["Id"] = fnd::Value("Firmware");
+  firmware["Detail"] = fnd::Value(detail);
+  firmware["Offers"] = fnd::Value(fnd::Value::Array{fnd::Value(firmware_Offer)});
+  section["dbid"] = fnd::Value("77");
+  section["Services"] = fnd::Value(fnd::Value::Array{fnd::Value(general), fnd::Value(firmware)});
+  return fnd::Value(section);
+}
+
+class CCS_Server : public ::testing::Test {
+ protected:
+  CCS_Server() {
+    std::string error;
+    server = Simulated_CCS_Server::Start(CCS_Server_Scenario::From_Section(Section()),
+                                         platform::Paths::root() + "/SimulatedCCS", &error);
+    EXPECT_TRUE(server) << error;
+  }
+  httplib::Result Get(const std::string& target, bool verify_With_Authority = true) {
+    httplib::SSLClient client("127.0.0.1", server->Port());
+    if (verify_With_Authority) client.set_ca_cert_path(server->Authority().caPath().c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_read_timeout(5, 0);
+    return client.Get(target.c_str());
+  }
+  std::unique_ptr<Simulated_CCS_Server> server;
+};
+
+TEST_F(CCS_Server, TheCCSReplyNamesTheURLItWasAskedAtAndEveryService) {
+  httplib::Result reply = Get("/GetCCS?product=P&vendor=V");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  const std::string base = "https://" + server->Host();
+  EXPECT_NE(reply->body.find("<updates dbid=\"77\" vendornumericid=\"1\">"), std::string::npos) << reply->body;
+  EXPECT_NE(reply->body.find("<update id=\"CCS\" os=\"mac\"><lastupdate>2026-01-05 10:00:00.000</lastupdate><url>" +
+                             server->CCS_Base_URL() + "</url></update>"),
+            std::string::npos);
+  EXPECT_NE(reply->body.find("<update id=\"Firmware\"><url>" + base + "/service/Firmware</url></update>"), std::string::npos);
+  const auto requests = server->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query, "product=P&vendor=V");
+  EXPECT_EQ(requests[0].fields, (std::vector<Query_Field>{{"product", "P"}, {"vendor", "V"}}));
+}
+
+TEST_F(CCS_Server, ServiceAnswersHaveTheLayoutTheirLibraryReadsAndNamePayloadsItServes) {
+  httplib::Result general = Get("/service/GeneralUpdates?x=1");
+  ASSERT_TRUE(general);
+  const std::string base = "https://" + server->Host();
+  EXPECT_NE(general->body.find("<updategroup id=\"GeneralUpdates\" os=\"mac\"><files id=\"GeneralUpdates\" "
+                               "lastupdate=\"2026-01-01 00:00:00.000\"><file id=\"\"><remote>" + base +
+                               "/files/GeneralUpdates/skin.zip</remote><desc>A new skin &amp; more</desc><size>3000</size>"
+                               "<localbase>Skins</localbase></file></files></updategroup>"),
+            std::string::npos)
+      << general->body;
+  httplib::Result firmware = Get("/service/Firmware");
+  ASSERT_TRUE(firmware);
+  EXPECT_NE(firmware->body.find("<firmware><manufacturer>Sierra Wireless</manufacturer><model>AC595</model></firmware>"),
+            std::string::npos);
+  httplib::Result payload = Get("/files/GeneralUpdates/skin.zip");
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(payload->body.size(), 3000u);
+  httplib::Result content = Get("/files/Firmware/updater.zip");
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->body, "firmware bytes");
+  for (const char* missing : {"/service/VoIP", "/files/Firmware/other.zip", "/files/Firmware/..%2F..%2Fca.pem"}) {
+    httplib::Result refused = Get(missing);
+    ASSERT_TRUE(refused) << missing;
+    EXPECT_EQ(refused->status, 404) << missing;
+  }
+}
+
+TEST_F(CCS_Server, AClientThatDoesNotTrustTheWorldsAuthorityIsRefused) {
+  EXPECT_FALSE(Get("/GetCCS", false));
+}
+
+TEST_F(CCS_Server, ItFailsAnswersGarbageOrDropsTheConnectionWhenToldTo) {
+  server->Set_Failure(Failure_Mode::Fail, "GetCCS");
+  httplib::Result failed = Get("/GetCCS");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 500);
+  httplib::Result other = Get("/service/Firmware");  // outside the failure's scope
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+
+  server->Set_Failure(Failure_Mode::Garbage);
+  httplib::Result garbage = Get("/GetCCS");
+  ASSERT_TRUE(garbage);
+  EXPECT_EQ(garbage->status, 200);
+  EXPECT_EQ(garbage->body.find("<updates"), std::string::npos);
+
+  server->Set_Failure(Failure_Mode::Drop);
+  EXPECT_FALSE(Get("/GetCCS"));
+
+  server->Set_Failure(Failure_Mode::None);
+  httplib::Result healthy = Get("/GetCCS");
+  ASSERT_TRUE(healthy);
+  EXPECT_EQ(healthy->status, 200);
+}
+
+TEST_F(CCS_Server, AStalledAnswerWaitsUntilTheServerIsToldOtherwise) {
+  server->Set_Failure(Failure_Mode::Stall);
+  int status = 0;
+  std::thread client([&] {
+    if (httplib::Result stalled = Get("/GetCCS")) status = stalled->status;
+  });
+  ASSERT_TRUE(server->Wait_For_Requests(1, 5.0));
+  server->Set_Failure(Failure_Mode::None);
+  client.join();
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(CCS_Server, StoppingReleasesAStalledAnswer) {
+  server->Set_Failure(Failure_Mode::Stall);
+  std::thread client([&] { (void)Get("/GetCCS"); });
+  ASSERT_TRUE(server->Wait_For_Requests(1, 5.0));
+  server->Stop();
+  client.join();
+}
+
+TEST(CCS_Server_Authority, IsMadeOnceAndKeptPrivate) {
+  const std::string folder = platform::Paths::root() + "/AuthorityOnce";
+  Simulated_CCS_Authority first, second;
+  std::string error;
+  ASSERT_TRUE(Simulated_CCS_Authority::Ensure(folder, &first, &error)) << error;
+  fnd::Bytes before, after;
+  ASSERT_TRUE(fnd::files::readFile(first.caPath(), before).ok);
+  ASSERT_TRUE(Simulated_CCS_Authority::Ensure(folder, &second, &error));
+  ASSERT_TRUE(fnd::files::readFile(second.caPath(), after).ok);
+  EXPECT_EQ(before, after);
+  struct stat st;
+  ASSERT_EQ(::stat(first.keyPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(CCS_Server_Scenario_Section, OffersWithoutAPlainNameAreLeftOutAndReported) {
+  fnd::Value::Dictionary bad, service, section;
+  bad["Name"] = fnd::Value("../escape");
+  service["Id"] = fnd::Value("Software");
+  service["Offers"] = fnd::Value(fnd::Value::Array{fnd::Value(bad)});
+  section["Services"] = fnd::Value(fnd::Value::Array{fnd::Value(service)});
+  section["Failure"] = fnd::Value("explode");
+  std::vector<std::string> problems;
+  const CCS_Server_Scenario scenario = CCS_Server_Scenario::From_Section(fnd::Value(section), &problems);
+  ASSERT_EQ(scenario.services.size(), 1u);
+  EXPECT_TRUE(scenario.services[0].offers.empty());
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(scenario.failure, Failure_Mode::None);
+}
+
+}  // namespace
+
+namespace {
+
+class Scenario_Variable {
+ public:
+  explicit Scenario_Variable(const std::string& path) {
+    if (const char* old = std::getenv("AIRDECK_SCENARIO")) saved = old;
+    ::setenv("AIRDECK_SCENARIO", path.c_str(), 1);
+  }
+  ~Scenario_Variable() {
+    if (saved) ::setenv("AIRDECK_SCENARIO", saved->c_str(), 1);
+    else ::unsetenv("AIRDECK_SCENARIO");
+  }
+  std::optional<std::string> saved;
+};
+
+TEST(CCS_Server_Of_The_World, TheDefaultScenarioHasAServerThatOffersItsSection) {
+  Scenario_Variable scenario(std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) + "/resources/scenarios/default_world.plist");
+  std::vector<std::string> problems;
+  auto server = Simulated_CCS_Server::Start_From_Environment(&problems);
+  ASSERT_TRUE(server);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(server->Authority().folder, platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS");
+  httplib::SSLClient client("127.0.0.1", server->Port());
+  client.set_ca_cert_path(server->Authority().caPath().c_str());
+  client.enable_server_certificate_verification(true);
+  for (const char* service : {"FeatureManager", "GeneralUpdates", "PRL", "Firmware", "Software"}) {
+    httplib::Result answer = client.Get((std::string("/service/") + service).c_str());
+    ASSERT_TRUE(answer) << service;
+    EXPECT_EQ(answer->status, 200) << service;
+    EXPECT_NE(answer->body.find("<remote>"), std::string::npos) << service;
+  }
+}
+
+TEST(CCS_Server_Of_The_World, AScenarioWithoutTheSectionStartsNoServer) {
+  const std::string path = platform::Paths::root() + "/no_update_server.plist";
+  ASSERT_TRUE(fnd::plist::writeFile(path, fnd::Value(fnd::Value::Dictionary{})).ok);
+  Scenario_Variable scenario(path);
+  std::vector<std::string> problems;
+  EXPECT_FALSE(Simulated_CCS_Server::Start_From_Environment(&problems));
+  EXPECT_TRUE(problems.empty());
+}
+
+}  // namespace
