@@ -119,7 +119,7 @@ class CorlindDeviceController : public DeviceController {
   int homeSystemID() override;
   int systemID() override;
   int getNID() override;
-  std::string homeCarrier() override;
+  std::optional<std::string> homeCarrier() override;
   int homeCarrierID() override { return 2; }
   fnd::Value getPreferredNetworkType() override { return fnd::Value("tarvel"); }
   std::string PRIVersion() override;

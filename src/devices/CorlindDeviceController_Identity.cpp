@@ -103,7 +103,7 @@ std::optional<std::string> CorlindDeviceController::PRLVersion() {
 int CorlindDeviceController::homeSystemID() { return static_cast<int>(mDeviceProperties.SID); }
 int CorlindDeviceController::systemID() { return mNetProperties.sid; }
 int CorlindDeviceController::getNID() { return mNetProperties.nid; }
-std::string CorlindDeviceController::homeCarrier() { return Field_Text(mNetProperties.carrierName); }
+std::optional<std::string> CorlindDeviceController::homeCarrier() { return Field_Text(mNetProperties.carrierName); }
 
 std::string CorlindDeviceController::PRIVersion() {
   unsigned char version = 0;

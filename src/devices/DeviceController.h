@@ -283,7 +283,9 @@ class DeviceController : public std::enable_shared_from_this<DeviceController> {
   virtual std::string homeSID() { return "Unknown"; }
   virtual std::string IMSI() { return "Unknown"; }
   virtual std::string IMSI_1112() { return "Unknown"; }
-  virtual std::string homeCarrier();
+  // The home carrier's name: a text (the empty text and "Unknown Carrier" included), or nothing
+  // when the device cannot name one.
+  virtual std::optional<std::string> homeCarrier();
   virtual int homeCarrierID() { return -1; }
   virtual int homeSystemID() { return homeCarrierID(); }
   virtual int systemID() { return -1; }

@@ -42,6 +42,7 @@ class DialedConnection : public DeviceNetworkConnection {
   explicit DialedConnection(std::shared_ptr<platform::NetworkConnection> connection)
       : connection_(std::move(connection)) {}
   int stop() override { return connection_->stop(true) ? 0 : connection_->lastError(); }
+  std::string errorText(int error) override { return platform::NetworkConnection::errorString(error); }
   fnd::Value extendedStatus() override { return connection_->copyExtendedStatus(); }
   fnd::Value statistics() override { return connection_->copyStatistics(); }
   void unscheduleFromRunLoop() override { connection_->unscheduleFromRunLoop(); }

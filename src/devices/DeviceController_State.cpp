@@ -273,7 +273,8 @@ int DeviceController::disconnect() {
   if (mConnection) {
     error = mConnection->stop();
     if (error != 0)
-      showInfoString(fmt::format("SCNetworkConnectionStop: {}, Error Code: {} [{}]\n", 0, error, std::strerror(error)));
+      showInfoString(
+          fmt::format("SCNetworkConnectionStop: {}, Error Code: {} [{}]\n", 0, error, mConnection->errorText(error)));
   }
   if (!isConnected() && mConnectionState != kStateConnecting) {
     if (mDelegate) mDelegate->checkUI();
@@ -320,7 +321,8 @@ void DeviceController::askUserToTryConnectingAgain() {
   if (answer == 0) {
     if (mConnection) {
       int error = mConnection->stop();
-      if (error != 0) showInfoString(fmt::format("\tSCNetworkConnectionStop Error: {}, {}\n", error, std::strerror(error)));
+      if (error != 0)
+        showInfoString(fmt::format("\tSCNetworkConnectionStop Error: {}, {}\n", error, mConnection->errorText(error)));
     }
     if (mDelegate) mDelegate->connect();
   } else if (mDelegate) {

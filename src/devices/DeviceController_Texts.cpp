@@ -257,7 +257,7 @@ std::string DeviceController::isRoamingAsString() {
   return fmt::format("{} ({})", app::Controller_Text("Yes"), eri == 1 ? 0 : eri);
 }
 
-std::string DeviceController::homeCarrier() { return homeCarrierName(homeCarrierID()); }
+std::optional<std::string> DeviceController::homeCarrier() { return homeCarrierName(homeCarrierID()); }
 
 std::string DeviceController::homeCarrierName(int carrierID) {
   static const std::array<const char*, 30> kLow = {

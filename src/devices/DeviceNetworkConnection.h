@@ -18,6 +18,8 @@ class DeviceNetworkConnection {
   // Stops the connection, forcing it down even when other users share it. Answers 0, or the
   // system error code (an errno value) of a failed stop.
   virtual int stop() = 0;
+  // The text of an error code that stop() answered, as the connection itself words it.
+  virtual std::string errorText(int error) = 0;
   // The extended status: a dictionary of entities ("PPP" with "Status", "LastCause", ...).
   virtual fnd::Value extendedStatus() = 0;
   // The statistics: a dictionary with a "PPP" dictionary of "BytesIn", "BytesOut", "PacketsIn",

@@ -62,11 +62,38 @@ std::string linkName(const std::string& path) {
   return target.substr(target.find_last_of('/') + 1);
 }
 
+// The USB interface folder a tty hangs below. Its `device` link names the interface itself for
+// an ACM port, and the port device below the interface for a usb-serial port
+// (".../1-2/1-2:1.3/ttyUSB0"); "" when the tty is not on a USB interface.
+std::string interfaceFolderOfTty(const std::string& ttyFolder) {
+  char resolved[PATH_MAX];
+  if (!::realpath((ttyFolder + "/device").c_str(), resolved)) return {};
+  std::string path = resolved;
+  for (int up = 0; up < 2; ++up) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return {};
+    if (path.find(':', slash) != std::string::npos) return path;
+    path.erase(slash);
+  }
+  return {};
+}
+
 std::uint16_t hexAttribute(const std::string& path) {
   return static_cast<std::uint16_t>(std::strtoul(readAttribute(path).c_str(), nullptr, 16));
 }
 
 std::string usbDevices() { return Device_USB_Verification::sysfsRoot() + "/bus/usb/devices"; }
+
+// Whether an interface has an interrupt IN endpoint: a serial interface with one reports the
+// modem's control lines, which only its AT command (modem) port does.
+bool hasInterruptInEndpoint(const std::string& interfaceFolder) {
+  for (const std::string& name : entries(interfaceFolder)) {
+    if (name.rfind("ep_", 0) != 0) continue;
+    const std::string endpoint = interfaceFolder + "/" + name;
+    if (readAttribute(endpoint + "/type") == "Interrupt" && readAttribute(endpoint + "/direction") == "in") return true;
+  }
+  return false;
+}
 
 // USB devices (not interfaces, not root hubs' interfaces) with the pair, in sysfs order.
 std::vector<std::string> devicesWithIDs(std::uint16_t vendor, std::uint16_t product) {
@@ -248,12 +275,15 @@ int Find_BSD_Device_Files(std::vector<fnd::Value>& services, const char* classNa
     return ENOENT;
   }
   for (const std::string& tty : entries(ttyFolder)) {
-    // The tty's device is a USB interface ("<device>:<config>.<n>").
-    const std::string interface = linkName(ttyFolder + "/" + tty + "/device");
-    const size_t colon = interface.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string deviceDir = usbDevices() + "/" + interface.substr(0, colon);
-    const std::string interfaceDir = usbDevices() + "/" + interface;
+    // The tty sits on a USB interface ("<device>:<config>.<n>") of a USB device.
+    const std::string interfaceDir = interfaceFolderOfTty(ttyFolder + "/" + tty);
+    if (interfaceDir.empty()) continue;
+    // The interface's device is its parent folder, or the bus's entry of the name before the colon.
+    std::string deviceDir = interfaceDir.substr(0, interfaceDir.find_last_of('/'));
+    if (!fnd::files::exists(deviceDir + "/idVendor")) {
+      const std::string interface = interfaceDir.substr(interfaceDir.find_last_of('/') + 1);
+      deviceDir = usbDevices() + "/" + interface.substr(0, interface.find(':'));
+    }
     if (!fnd::files::exists(deviceDir + "/idVendor")) continue;
     const std::string driver = linkName(interfaceDir + "/driver");
     size_t digits = tty.size();
@@ -265,8 +295,11 @@ int Find_BSD_Device_Files(std::vector<fnd::Value>& services, const char* classNa
       suffix = number;
     } else {
       base = driver.empty() ? tty.substr(0, digits) : driver;
-      // Ports speaking AT commands (protocol 1) are the modem ports.
-      suffix = (hexAttribute(interfaceDir + "/bInterfaceProtocol") == 0x01 ? "Modem" : "Diag") + number;
+      // Ports speaking AT commands are the modem ports: protocol 1 says so; a vendor-specific
+      // interface (class 0xFF) says so by its interrupt endpoint for the control lines.
+      const bool atPort = hexAttribute(interfaceDir + "/bInterfaceProtocol") == 0x01 ||
+                          (hexAttribute(interfaceDir + "/bInterfaceClass") == 0xFF && hasInterruptInEndpoint(interfaceDir));
+      suffix = (atPort ? "Modem" : "Diag") + number;
     }
     fnd::Value service = fnd::Value::dictionaryOf({{"IOTTYBaseName", base},
                                                    {"IOTTYSuffix", suffix},

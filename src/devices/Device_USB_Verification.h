@@ -54,10 +54,11 @@ int Determine_USB_Vendor_Defined_Interface(std::uint16_t vendorID, std::uint16_t
 int Detect_Minimum_Compatible_Driver(int kind);
 // The serial services of a class: one property dictionary each ("Product Name", "IOTTYBaseName",
 // "IOTTYSuffix", "HiddenPort" where the port is hidden, "IODevicePath" the tty node). 0 on
-// success, else an error number (also written to standard output). From sysfs: every tty whose
-// device is a USB interface; an ACM port (driver cdc_acm) is "usbmodem" + its number and hidden
-// (the modem's only data port); another USB serial port is its driver's name with "Modem<n>" for
-// an interface speaking AT commands (protocol 1) and "Diag<n>" otherwise.
+// success, else an error number (also written to standard output). From sysfs: every tty on a USB
+// interface (directly, as an ACM port, or through a usb-serial port device below it); an ACM port
+// (driver cdc_acm) is "usbmodem" + its number and hidden (the modem's only data port); another USB
+// serial port is its driver's name with "Modem<n>" for an interface speaking AT commands (protocol
+// 1, or a vendor-specific interface with an interrupt IN endpoint) and "Diag<n>" otherwise.
 int Find_BSD_Device_Files(std::vector<fnd::Value>& services, const char* className);
 
 class Device_USB_Verification {

@@ -100,6 +100,12 @@ void NQLDeviceManager::verifyDeviceAppeared(int attempt, DeviceController* devic
     log("NOTE: verifyDeviceAppeared: ****** currentDevice is still nil somehow ! *****");
     return;
   }
+  // The chain of start attempts belongs to one plug-in: once the device is pulled out it ends
+  // (a new arrival starts a chain of its own).
+  if (!device->isDeviceAttached()) {
+    log("verifyDeviceAppeared : the device is no longer present, no further start");
+    return;
+  }
   if (DeterminePRLOrFirmwareBusySomewhere()) {
     log("verifyDeviceAppeared : Firmware or PRL definitely busy for this device object. rescheduling after 5 seconds wait.");
     startSDK_Diagnostics_Counter = 0;
@@ -252,8 +258,9 @@ void NQLDeviceManager::startSDK(DeviceController* d) {
   showSignalStrength();
   showDeviceStatus(d);
 
-  const std::string carrier = d->homeCarrier();
-  if (!carrier.empty()) {
+  // Any text stands, the empty one (carrier 1) included; only no answer at all stops the start.
+  const std::optional<std::string> carrier = d->homeCarrier();
+  if (carrier) {
     d->setConnected(false);
     if (d->isGPSSupported())
       if (auto* gps = GPSManagerServices::shared()) gps->setCurrentGPSDevice(d);
@@ -269,7 +276,7 @@ void NQLDeviceManager::startSDK(DeviceController* d) {
     alert(localized("NonClientDevice1"), info, false, false);
     showInfoString("Invalid Home Carrier Name. Stopping SDK.\n");
     Debug_Log_StartSDK("startSDK : ignore note : Invalid Home Carrier, calling stopSDK");
-    log(fmt::format("mismatch: {}, {}", carrier, carrier));
+    log("mismatch: (null), (null)");
     stopSDK();
   }
   if (d->supportsDualModeWhileUnlocked() && d->getHardwareCatagory() == kCatagoryCDMA && d->isModemLocked() &&

@@ -114,7 +114,9 @@ bool NQLDeviceManager::connectWithProfile(const fnd::Value& given, bool userInvo
   if (mCurrentDevice) mCurrentDevice->setProfileManagerProfile(profile);
   if (profile.isNull() && !userInvoked) return false;
   if (!userInvoked && profile["Veldra Profile Mode"].toString() == "Prompt" && mReconnectCount == 0) {
-    if (mCurrentDevice && mCurrentDevice->getConnectionState() == kStateSearchingForNetwork) return false;
+    // The state as the device reports it: a WiMAX device tells "searching" from its scan, not
+    // from a stored state.
+    if (mCurrentDevice && mCurrentDevice->connectionState() == kStateSearchingForNetwork) return false;
     std::string name = profile["Veldra Profile Name"].toString();
     if (isKestrelCanada() && profile["Veldra Profile Type"].toString() == "Carrier") {
       std::string translated = app::Controller_Text(name);

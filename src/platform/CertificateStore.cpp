@@ -11,6 +11,8 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/Paths.h"
@@ -342,7 +344,7 @@ fnd::Status CertificateStore::addPrivateKey(const fnd::Bytes& pemOrDer, const st
   return s;
 }
 
-std::vector<CertificateStore::Item> CertificateStore::certificates() const {
+std::vector<CertificateStore::Item> CertificateStore::certificates(std::vector<std::string>* unreadable) const {
   std::vector<Item> out;
   std::vector<std::string> names;
   if (!fnd::files::enumerate(mFolder, false, names)) return out;
@@ -350,9 +352,12 @@ std::vector<CertificateStore::Item> CertificateStore::certificates() const {
     if (name.size() < 5 || name.compare(name.size() - 4, 4, ".crt") != 0) continue;
     std::string path = mFolder + "/" + name;
     fnd::Bytes der;
-    if (!fnd::files::readFile(path, der, size_t(1) << 20)) continue;
-    std::optional<CertificateInfo> info = readCertificate(der);
-    if (!info) continue;
+    std::optional<CertificateInfo> info;
+    if (fnd::files::readFile(path, der, size_t(1) << 20)) info = readCertificate(der);
+    if (!info) {
+      if (unreadable) unreadable->push_back(path);
+      continue;
+    }
     Item item;
     item.path = path;
     item.label = info->commonName.empty() ? "Untitled" : info->commonName;
@@ -367,6 +372,26 @@ std::optional<CertificateStore::Item> CertificateStore::findCertificateWithLabel
     if (item.label == label) return std::move(item);
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<fnd::Bytes>> CertificateStore::privateKeyLabels() const {
+  std::vector<std::string> names;
+  if (!fnd::files::enumerate(mFolder, false, names)) return std::nullopt;
+  std::vector<fnd::Bytes> labels;
+  for (const std::string& name : names) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".key") != 0) continue;
+    // The file name is the label in uppercase hexadecimal; anything else is no label.
+    const std::string hex = name.substr(0, name.size() - 4);
+    fnd::Bytes label;
+    bool valid = hex.size() % 2 == 0;
+    for (size_t i = 0; valid && i < hex.size(); i += 2) {
+      const std::string pair = hex.substr(i, 2);
+      valid = std::isxdigit(static_cast<unsigned char>(pair[0])) && std::isxdigit(static_cast<unsigned char>(pair[1]));
+      if (valid) label.push_back(static_cast<std::uint8_t>(std::strtoul(pair.c_str(), nullptr, 16)));
+    }
+    labels.push_back(valid ? label : fnd::Bytes());
+  }
+  return labels;
 }
 
 bool CertificateStore::hasPrivateKeyFor(const fnd::Bytes& publicKeyHash) const {

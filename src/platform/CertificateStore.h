@@ -115,8 +115,12 @@ class CertificateStore {
   // public-key hash of its public half. The stored file is unencrypted PEM, 0600.
   fnd::Status addPrivateKey(const fnd::Bytes& pemOrDer, const std::string& passphrase = "");
 
-  // The stored certificates, in file-name order.
-  std::vector<Item> certificates() const;
+  // The stored certificates, in file-name order. `unreadable` receives the paths of certificate
+  // files that give no certificate (unreadable or not X.509).
+  std::vector<Item> certificates(std::vector<std::string>* unreadable = nullptr) const;
+  // The labels of the stored private keys (their certificates' public-key hashes), in file-name
+  // order; a key file without a label gives an empty one. Nullopt when the store cannot be listed.
+  std::optional<std::vector<fnd::Bytes>> privateKeyLabels() const;
   // The first stored certificate with the label.
   std::optional<Item> findCertificateWithLabel(const std::string& label) const;
   // Whether a private key labelled with the hash is stored.

@@ -267,6 +267,7 @@ int socketFromActivation() {
 Server::Server(Options options, std::vector<Command> commands)
     : options_(std::move(options)), commands_(std::move(commands)) {
   if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+  if (::pipe2(donePipe_, O_CLOEXEC | O_NONBLOCK) != 0) donePipe_[0] = donePipe_[1] = -1;
 }
 
 Server::~Server() {
@@ -274,6 +275,8 @@ Server::~Server() {
   if (ownsSocketFile_) ::unlink(options_.socketPath.c_str());
   if (wakePipe_[0] >= 0) ::close(wakePipe_[0]);
   if (wakePipe_[1] >= 0) ::close(wakePipe_[1]);
+  if (donePipe_[0] >= 0) ::close(donePipe_[0]);
+  if (donePipe_[1] >= 0) ::close(donePipe_[1]);
 }
 
 fnd::Status Server::open() {
@@ -319,18 +322,87 @@ void Server::stop() {
 
 void Server::run() {
   if (listenFd_ < 0) return;
+  using Clock = std::chrono::steady_clock;
+  const unsigned most = std::max(1u, options_.maxConnections);
+  Clock::time_point lastActivity = Clock::now();
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    int timeout = options_.idleTimeoutSeconds > 0 ? static_cast<int>(options_.idleTimeoutSeconds * 1000) : -1;
-    int n = ::poll(fds, wakePipe_[0] >= 0 ? 2 : 1, timeout);
+    reapWorkers(false);
+    if (!workers_.empty()) lastActivity = Clock::now();
+    const bool full = workers_.size() >= most;
+    pollfd fds[3] = {{full ? -1 : listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {donePipe_[0], POLLIN, 0}};
+    int timeout = -1;
+    if (options_.idleTimeoutSeconds > 0 && workers_.empty()) {
+      auto left = std::chrono::duration<double>(options_.idleTimeoutSeconds) - (Clock::now() - lastActivity);
+      timeout = static_cast<int>(std::max(0.0, std::ceil(left.count() * 1000)));
+    }
+    int n = ::poll(fds, 3, timeout);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // idle time-out (or a poll failure)
-    if (fds[1].revents) return;
+    if (n < 0) break;
+    if (n == 0) {
+      if (workers_.empty()) break;  // idle time-out
+      continue;
+    }
+    if (fds[1].revents) break;
+    if (fds[2].revents) {
+      char drain[64];
+      while (::read(donePipe_[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (!(fds[0].revents & POLLIN)) continue;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    serveConnection(fd);
-    ::close(fd);
+    lastActivity = Clock::now();
+    Worker& worker = workers_.emplace_back();
+    worker.fd = fd;
+    worker.thread = std::thread([this, &worker] {
+      serveConnection(worker.fd);
+      worker.done = true;
+      char c = 1;
+      [[maybe_unused]] ssize_t w = ::write(donePipe_[1], &c, 1);
+    });
   }
+  reapWorkers(true);
+}
+
+void Server::reapWorkers(bool all) {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    // Stopping: a connection still reading is cut off, so its worker ends now.
+    if (all && !it->done) ::shutdown(it->fd, SHUT_RD);
+    if (all || it->done) {
+      it->thread.join();
+      ::close(it->fd);
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Server::armAlarm(const void* connection, double seconds) {
+  if (!options_.useAlarm) return;
+  std::lock_guard<std::mutex> lock(alarmMutex_);
+  alarmDeadlines_[connection] =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  rearmAlarmLocked();
+}
+
+void Server::disarmAlarm(const void* connection) {
+  if (!options_.useAlarm) return;
+  std::lock_guard<std::mutex> lock(alarmMutex_);
+  alarmDeadlines_.erase(connection);
+  rearmAlarmLocked();
+}
+
+void Server::rearmAlarmLocked() {
+  if (alarmDeadlines_.empty()) {
+    ::alarm(0);
+    return;
+  }
+  auto earliest = std::min_element(alarmDeadlines_.begin(), alarmDeadlines_.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; })->second;
+  double left = std::chrono::duration<double>(earliest - std::chrono::steady_clock::now()).count();
+  ::alarm(static_cast<unsigned>(std::max(1.0, std::ceil(left))));
 }
 
 void Server::serveConnection(int fd) {
@@ -346,8 +418,7 @@ void Server::serveConnection(int fd) {
   setTimeouts(fd, options_.readTimeoutSeconds);
   // The alarm ends a process whose request hangs past every limit (a handler that never returns);
   // while reading it is set beyond the deadline, which cuts a slow client off first.
-  const auto alarmSeconds = [](double seconds) { return static_cast<unsigned>(std::max(1.0, std::ceil(seconds))); };
-  if (options_.useAlarm) ::alarm(alarmSeconds(options_.requestTimeoutSeconds) + kAlarmMarginSeconds);
+  armAlarm(&fd, options_.requestTimeoutSeconds + kAlarmMarginSeconds);
   auto reply = [&](fnd::Value response, std::int32_t status) {
     response.set(kErrorKey, status);
     std::string why;
@@ -361,9 +432,7 @@ void Server::serveConnection(int fd) {
     }
     if (sent != kStatusOK) fnd::syslog::error("cannot answer a request: " + why);
   };
-  auto finish = [&] {
-    if (options_.useAlarm) ::alarm(0);
-  };
+  auto finish = [&] { disarmAlarm(&fd); };
 
   PeerCredentials peer;
   fnd::Status st = peerCredentials(fd, peer);
@@ -390,7 +459,6 @@ void Server::serveConnection(int fd) {
     reply(fnd::Value(fnd::Value::Dictionary{}), status);
     return finish();
   }
-  if (options_.useAlarm) ::alarm(alarmSeconds(options_.requestTimeoutSeconds));
   const std::string* name = request[kCommandKey].string();
   auto command = name ? std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.name == *name; })
                       : commands_.end();
@@ -409,7 +477,11 @@ void Server::serveConnection(int fd) {
     }
   }
   fnd::Value response(fnd::Value::Dictionary{});
+  // Waiting for another connection's handler is covered by that handler's alarm.
+  disarmAlarm(&fd);
   try {
+    std::lock_guard<std::mutex> one(handlerMutex_);
+    armAlarm(&fd, options_.requestTimeoutSeconds);
     status = command->handler(peer, request, response);
   } catch (const std::exception& e) {
     fnd::syslog::error(std::string("the request handler failed: ") + e.what());

@@ -16,10 +16,15 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Files.h"
@@ -102,10 +107,14 @@ class Server {
     mode_t socketMode = 0666;
     AccessPolicy policy;
     double idleTimeoutSeconds = 120;   // returns after this long without a connection; <= 0: never
-    // A connection is cut off (and the next one served) when its request has not fully arrived
-    // this long after the accept, or when a single read waits longer than readTimeoutSeconds.
+    // A connection is cut off when its request has not fully arrived this long after the accept,
+    // or when a single read waits longer than readTimeoutSeconds.
     double requestTimeoutSeconds = 65;
     double readTimeoutSeconds = 65;
+    // Connections read at the same time, so that clients that send nothing hold no one else past
+    // the request time-out; further connections wait in the listen queue for a free place.
+    // The handlers themselves run one at a time.
+    unsigned maxConnections = 8;
     bool useAlarm = false;  // end the process (SIGALRM) when a request hangs past every limit
   };
 
@@ -117,7 +126,9 @@ class Server {
   // Binds (when needed) and listens. A stale socket file left at the path is replaced; anything
   // else standing there is an error.
   fnd::Status open();
-  // Serves connections one after the other until idle for the idle time-out or stop() is called.
+  // Serves connections, up to maxConnections at a time, until idle for the idle time-out (no
+  // connection open or arriving) or stop() is called; connections still open when it stops are cut
+  // off and finished before it returns.
   void run();
   // Serves one accepted connection.
   void serveConnection(int fd);
@@ -125,11 +136,27 @@ class Server {
   void stop();
 
  private:
+  struct Worker {
+    std::thread thread;
+    int fd = -1;
+    std::atomic<bool> done{false};
+  };
+  // The process alarm covers every open connection: it goes off at the earliest of their limits.
+  void armAlarm(const void* connection, double seconds);
+  void disarmAlarm(const void* connection);
+  void rearmAlarmLocked();
+  void reapWorkers(bool all);
+
   Options options_;
   std::vector<Command> commands_;
   int listenFd_ = -1;
   bool ownsSocketFile_ = false;
   int wakePipe_[2] = {-1, -1};
+  int donePipe_[2] = {-1, -1};  // a worker that finished says so here
+  std::list<Worker> workers_;
+  std::mutex handlerMutex_;
+  std::mutex alarmMutex_;
+  std::map<const void*, std::chrono::steady_clock::time_point> alarmDeadlines_;
 };
 
 // The listening socket handed over by systemd (LISTEN_PID/LISTEN_FDS), or -1.

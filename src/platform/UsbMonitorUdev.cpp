@@ -3,6 +3,7 @@
 #include <libudev.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "foundation/RunLoop.h"
@@ -44,8 +45,27 @@ std::string portPath(udev_device* d) {
   return sysname ? sysname : "";
 }
 
-// What a removal event itself tells: PRODUCT "vid/pid/bcd" in hexadecimal, BUSNUM.
-UsbDevice describeRemoved(udev_device* d) {
+// udev's encoded texts ("ID_MODEL_ENC"): "\xNN" stands for the byte NN.
+std::string decodeUdevText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2])) && std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+      out += static_cast<char>(std::strtoul(text.substr(i + 2, 2).c_str(), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  // usb_id pads the text with blanks.
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// What an event itself tells: PRODUCT "vid/pid/bcd" in hexadecimal, BUSNUM, and the product
+// name udev read at the event (ID_MODEL_ENC). Whether the event is read at once or long after,
+// and whatever sits at that port by then, this is the device the event was about.
+UsbDevice describeFromEvent(udev_device* d) {
   UsbDevice dev;
   dev.key = udev_device_get_syspath(d) ? udev_device_get_syspath(d) : "";
   std::string product = property(d, "PRODUCT");
@@ -55,8 +75,18 @@ UsbDevice describeRemoved(udev_device* d) {
     size_t second = product.find('/', slash + 1);
     dev.productID = hex16(product.substr(slash + 1, second == std::string::npos ? std::string::npos : second - slash - 1));
   }
+  std::string name = decodeUdevText(property(d, "ID_MODEL_ENC"));
+  if (!name.empty()) dev.productName = name;
   dev.locationID = UsbMonitor::locationIDFromPath(decimal(property(d, "BUSNUM")), portPath(d));
   return dev;
+}
+
+// Whether sysfs still shows the device of the event: the device number the bus gave it at that
+// plug-in (a device plugged in again, or another one in its place, gets a new number).
+bool stillPresent(udev_device* d) {
+  const std::string now = sysattr(d, "devnum");
+  const std::string then = property(d, "DEVNUM");
+  return !now.empty() && !then.empty() && decimal(now) == decimal(then);
 }
 
 }  // namespace
@@ -75,6 +105,18 @@ UsbDevice UsbMonitorUdev::describe(udev* u, udev_device* d) {
   unsigned bus = decimal(sysattr(d, "busnum"));
   if (bus == 0) bus = decimal(property(d, "BUSNUM"));
   dev.locationID = locationIDFromPath(bus, portPath(d));
+  addTtyNodes(u, d, dev);
+  return dev;
+}
+
+UsbDevice UsbMonitorUdev::describeArrival(udev* u, udev_device* d) {
+  UsbDevice dev = describeFromEvent(d);
+  // The serial ports can only be looked up in sysfs, and only while the device is still there.
+  if (stillPresent(d)) addTtyNodes(u, d, dev);
+  return dev;
+}
+
+void UsbMonitorUdev::addTtyNodes(udev* u, udev_device* d, UsbDevice& dev) {
   // The serial ports below the device's interfaces.
   if (udev_enumerate* e = udev_enumerate_new(u)) {
     udev_enumerate_add_match_parent(e, d);
@@ -90,7 +132,6 @@ UsbDevice UsbMonitorUdev::describe(udev* u, udev_device* d) {
     udev_enumerate_unref(e);
     std::sort(dev.ttyNodes.begin(), dev.ttyNodes.end());
   }
-  return dev;
 }
 
 bool UsbMonitorUdev::start(Handlers handlers) {
@@ -162,7 +203,7 @@ void UsbMonitorUdev::readEvents() {
     if (isUsbDevice(d)) {
       std::string key = udev_device_get_syspath(d) ? udev_device_get_syspath(d) : "";
       if (act == "add") {
-        UsbDevice dev = describe(udev_, d);
+        UsbDevice dev = describeArrival(udev_, d);
         present_[key] = dev;
         udev_device_unref(d);
         if (handlers_.appeared) handlers_.appeared(Batch{dev});
@@ -174,7 +215,7 @@ void UsbMonitorUdev::readEvents() {
           dev = it->second;
           present_.erase(it);
         } else {
-          dev = describeRemoved(d);
+          dev = describeFromEvent(d);
         }
         udev_device_unref(d);
         if (handlers_.disappeared) handlers_.disappeared(Batch{dev});

@@ -5,8 +5,11 @@
 // made from the bus number and port path, and the tty nodes below its interfaces. The devices that
 // are present when it starts come from an enumeration of the same devices.
 //
-// A removal no longer has sysfs attributes: its description is the one read at arrival (by sysfs
-// path), else the event's PRODUCT, BUSNUM and DEVPATH properties.
+// An event may be read long after it happened (the loop was busy): the device may be gone, or
+// another one may sit at its port. So an arrival is described by the event's own properties
+// (PRODUCT, BUSNUM, ID_MODEL_ENC, DEVPATH), and its tty nodes are looked up in sysfs only while
+// sysfs still shows that very device (its DEVNUM). A removal no longer has sysfs attributes: its
+// description is the one read at arrival (by sysfs path), else the event's properties.
 
 #include <map>
 #include <memory>
@@ -34,10 +37,13 @@ class UsbMonitorUdev : public UsbMonitor {
   bool start(Handlers handlers) override;
   void stop() override;
 
-  // The description of one udev device (an arrival's attributes).
+  // The description of one device present now, from its sysfs attributes (enumeration).
   static UsbDevice describe(udev* u, udev_device* device);
+  // The description of an arrival event, from its properties.
+  static UsbDevice describeArrival(udev* u, udev_device* event);
 
  private:
+  static void addTtyNodes(udev* u, udev_device* device, UsbDevice& dev);
   void readEvents();
   void reportPresent();
 

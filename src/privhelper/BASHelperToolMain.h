@@ -16,7 +16,7 @@ using BASCommandProc = std::int32_t (*)(const platform::helper::PeerCredentials&
 // DoCreateService, then the null entry.
 extern const BASCommandProc kBASAuthorizationCommandProcs[];
 
-// Serves the commands of the two tables, one connection after the other, until the server has
+// Serves the commands of the two tables, several connections at a time, until the server has
 // been idle for its idle time-out or SIGTERM/SIGINT arrives. Each command is guarded by its right.
 // Answers the process's exit status (1 when the socket cannot be opened). `announce`: print
 // "privhelper: listening on <path>" once the socket listens (foreground runs).

@@ -242,10 +242,13 @@ int CreateService(const CreateServiceEnvironment& environment, const char* oldKe
 
     if (readDescription) {
       bool reused = false;
+      bool foreign = false;
       if (!oldKey.empty()) {
         report.add("Use Old\n");
         fnd::Value entities;
-        if (store->copyEntitiesDict(oldKey, entities) == platform::NetworkServiceStore::kOk && ours(oldKey)) {
+        const bool exists = store->copyEntitiesDict(oldKey, entities) == platform::NetworkServiceStore::kOk;
+        foreign = exists && !ours(oldKey);
+        if (exists && !foreign) {
           serviceID = oldKey;
           lastStatus = 0;
           reused = true;
@@ -256,7 +259,12 @@ int CreateService(const CreateServiceEnvironment& environment, const char* oldKe
           }
         }
       }
-      if (!reused) {
+      if (restoring && foreign) {
+        // The saved entities go back only into a service of this program; a restore that names
+        // another program's service makes none in its place.
+        lastStatus = platform::NetworkServiceStore::kAccessError;
+        report.add(fmt::format("CreateService: MoreSCSetEntitiesDict Result: {}\n", lastStatus));
+      } else if (!reused) {
         std::string newID;
         lastStatus = store->newService(description, newID, environment.creator);
         report.add(fmt::format("CreateService: MoreSCNewService Result: {}\n", lastStatus));

@@ -1,6 +1,6 @@
 // privhelper: the privileged helper tool. Started by systemd when the application connects to its
-// socket (socket activation), it serves "CreateService" requests one connection at a time and
-// ends after 120 seconds without a connection.
+// socket (socket activation), it serves "CreateService" requests, reading several connections at a
+// time and running one request at a time, and ends after 120 seconds without a connection.
 //
 //   privhelper                      service mode: the socket systemd hands over, else the
 //                                   standard socket path

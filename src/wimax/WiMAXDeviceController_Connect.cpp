@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 
 #include "authcore/EapInterface.h"
 #include "controller_api/Controller_Device_Services.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr const char* kServiceIDMarker = "XXZZXXVV";
 constexpr int kAuthenticationFailure = 67;
+// The dual-mode product whose split signing is unlocked with the 3G side's ESN, not the MAC text.
+constexpr uint32_t kESNSigningProductID = 769;
 
 WiMAXDeviceController* currentController() { return dynamic_cast<WiMAXDeviceController*>(gWiMAXDevice.load()); }
 
@@ -110,6 +113,24 @@ struct WiMAXDeviceController::Connect_Road : public WiMAX_EAP_Host, public WiMAX
   void setSupplicantTypeSet() override { controller.setSupplicantTypeSet(); }
   bool isSupplicantPending() override { return controller.isSupplicantPending(); }
   void setSupplicantPending() override { controller.setSupplicantPending(); }
+  bool signingPassphraseBlock(uint8_t block[32]) override {
+    devices::DeviceController* sibling = controller.siblingDeviceController();
+    if (!sibling) return false;
+    std::memset(block, 0, 32);
+    if (sibling->productID() == kESNSigningProductID) {
+      // The sibling's ESN as text, at most the whole block.
+      const std::string esn = sibling->ESN();
+      std::memcpy(block, esn.data(), std::min<size_t>(esn.size(), 32));
+    } else {
+      // The modem's MAC address text: its first 12 bytes.
+      char mac[32] = {};
+      uint32_t size = sizeof mac;
+      sources.getPassPhrase(1, mac, size);
+      std::memcpy(block, mac, std::min<size_t>(std::strlen(mac), 12));
+      OPENSSL_cleanse(mac, sizeof mac);
+    }
+    return true;
+  }
 
   // WiMAX_Credential_Host
   int32_t sendSecurityMessage(const char* name, const uint8_t* message, uint32_t length) override {

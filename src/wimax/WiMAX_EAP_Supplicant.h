@@ -68,7 +68,7 @@ class WiMAX_EAP_Host {
   virtual void setSupplicantPending() = 0;
   // The 32-byte passphrase block of a signature request; false when there is no sibling 3G
   // controller (then no request is sent).
-  virtual bool signingPassphraseBlock(uint8_t block[32]) { return false; }
+  virtual bool signingPassphraseBlock(uint8_t block[32]) = 0;
 };
 
 // The framework calls the glue makes; authcore's exported calls by default.

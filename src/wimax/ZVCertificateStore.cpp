@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <openssl/crypto.h>
+
 #include "foundation/Files.h"
 #include "wimax/WiMAX_Log.h"
 
@@ -14,12 +16,14 @@ ZVCertificateStore& ZVCertificateStore::sharedCertificateStore() {
 
 ZVCertificateStore::ZVCertificateStore(std::string folder) : mStore(std::move(folder)) {}
 
-int ZVCertificateStore::addFrom(const platform::CertificateStore& store, bool inDefault) {
-  std::vector<platform::CertificateStore::Item> items = store.certificates();
+int ZVCertificateStore::addFrom(const platform::CertificateStore& store, bool inDefault, const char* searchName) {
+  std::vector<std::string> unreadable;
+  std::vector<platform::CertificateStore::Item> items = store.certificates(&unreadable);
+  for (size_t i = 0; i < unreadable.size(); ++i) isKeychainItemAcceptable(store, nullptr);
   std::lock_guard<std::mutex> lock(mLock);
   mHaveList = true;
   for (platform::CertificateStore::Item& item : items) {
-    if (!store.hasPrivateKeyFor(item.info.publicKeyHash)) continue;
+    if (!isKeychainItemAcceptable(store, &item)) continue;
     auto c = std::make_shared<ZVCertificate>();
     c->setInDefaultKeychain(inDefault);
     c->setIsDeviceCert(false);
@@ -38,17 +42,22 @@ int ZVCertificateStore::addFrom(const platform::CertificateStore& store, bool in
     c->setFilePath(item.path);
     mCertificatesAvailable.push_back(std::move(c));
   }
+  // The walk ends when no further item is found.
+  WM_Log(std::string(searchName) + " : SecKeychainSearchCopyNext returned " + std::to_string(kZVStatusItemNotFound) +
+         ".\n");
   return mCertificatesAvailable.empty() ? kZVStatusItemNotFound : kZVStatusOk;
 }
 
-int ZVCertificateStore::addCertficatesFromDefaultKeychain() { return addFrom(mStore, true); }
+int ZVCertificateStore::addCertficatesFromDefaultKeychain() {
+  return addFrom(mStore, true, "addCertificatesFromDefaultKeychain");
+}
 
 int ZVCertificateStore::addCertficatesFromKeychain(const std::string& folder) {
   if (!fnd::files::isDirectory(folder)) {
     WM_Log("SecKeychainOpen returned " + std::to_string(kZVStatusItemNotFound) + ".\n");
     return kZVStatusItemNotFound;
   }
-  return addFrom(platform::CertificateStore(folder), folder == mStore.folder());
+  return addFrom(platform::CertificateStore(folder), folder == mStore.folder(), "addCertsFromKeychain");
 }
 
 std::vector<std::string> ZVCertificateStore::listCertificatesByLabel() const {
@@ -85,6 +94,39 @@ std::optional<fnd::Bytes> ZVCertificateStore::exportKeyForHash(const fnd::Bytes&
 bool ZVCertificateStore::isCertificateAcceptable(const fnd::Bytes& certificate) const {
   std::optional<fnd::Bytes> hash = hashValueOfCert(certificate);
   return hash && findKeyForHash(*hash);
+}
+
+bool ZVCertificateStore::isKeychainItemAcceptable(const platform::CertificateStore& store,
+                                                  const platform::CertificateStore::Item* item) const {
+  if (!item) {
+    WM_Log("Not real cert?");
+    return false;
+  }
+  return !item->info.publicKeyHash.empty() && store.hasPrivateKeyFor(item->info.publicKeyHash);
+}
+
+fnd::Value ZVCertificateStore::dictionaryOfAssociatedKeys() const {
+  fnd::Value keys(fnd::Value::Dictionary{});
+  std::optional<std::vector<fnd::Bytes>> labels = mStore.privateKeyLabels();
+  if (!labels) return keys;
+  for (size_t i = 0; i < labels->size(); ++i) {
+    const fnd::Bytes& label = (*labels)[i];
+    if (label.empty()) {
+      WM_Log(std::to_string(i) + " : kSecKeyLabel length 0");
+      continue;
+    }
+    keys.set(HexPairs(label), static_cast<int64_t>(i));
+  }
+  return keys;
+}
+
+bool ZVCertificateStore::keyDataTest(const fnd::Bytes& hash) const {
+  if (!findKeyForHash(hash)) return false;
+  // The key itself must load, not only be listed.
+  std::optional<fnd::Bytes> key = mStore.exportPrivateKey(hash, "keyDataTest");
+  if (!key) return false;
+  OPENSSL_cleanse(key->data(), key->size());
+  return true;
 }
 
 int ZVCertificateStore::addCertificatesInFolder(const std::string& path) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/Bytes.h"
+#include "foundation/Value.h"
 #include "platform/CertificateStore.h"
 #include "wimax/ZVCertificate.h"
 
@@ -49,6 +50,16 @@ class ZVCertificateStore {
   // The private key of the hash, exported in the wrapped OpenSSL form under the passphrase.
   std::optional<fnd::Bytes> exportKeyForHash(const fnd::Bytes& hash, const std::string& passphrase) const;
   bool isCertificateAcceptable(const fnd::Bytes& certificate) const;
+  // A stored item found by a search: acceptable when it is a certificate with a public-key hash
+  // whose private key is stored. An item that gives no certificate (null) logs "Not real cert?".
+  bool isKeychainItemAcceptable(const platform::CertificateStore& store,
+                                const platform::CertificateStore::Item* item) const;
+
+  // Diagnostics over the default store's private keys: their labels (public-key hashes, as
+  // blank-separated hexadecimal pairs) with each key's number; a key without a label logs
+  // "<number> : kSecKeyLabel length 0". And findKeyForHash that also loads the key.
+  fnd::Value dictionaryOfAssociatedKeys() const;
+  bool keyDataTest(const fnd::Bytes& hash) const;
 
   // For a folder, every file below it through addCertificateInFile and the number of files
   // tried; for a plain file, that file and 0; a missing path gives 0.
@@ -71,7 +82,8 @@ class ZVCertificateStore {
   std::vector<std::shared_ptr<ZVCertificate>> certificatesAvailable() const;
 
  private:
-  int addFrom(const platform::CertificateStore& store, bool inDefault);
+  // `searchName` names the walk in its closing log line.
+  int addFrom(const platform::CertificateStore& store, bool inDefault, const char* searchName);
 
   platform::CertificateStore mStore;
   mutable std::mutex mLock;

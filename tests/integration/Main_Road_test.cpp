@@ -253,7 +253,8 @@ class Main_Road : public ::testing::Test {
       std::filesystem::create_directories(root + "/" + shared);
       ::chmod((root + "/" + shared).c_str(), 02775);
     }
-    ::setenv("AIRDECK_SCENARIO", (Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist").c_str(), 1);
+    // The default world, unless the caller chose another one for the road to run against.
+    ::setenv("AIRDECK_SCENARIO", (Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist").c_str(), 0);
     fnd::Bundle::setMainBundlePath(Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app");
     // The program runs once per machine: a copy started elsewhere (another build tree's road)
     // is waited for.

@@ -10,6 +10,7 @@
 #include "devices/HardwareDataSourceServices.h"
 #include "devices/HardwareNodeServices.h"
 #include "foundation/Bundle.h"
+#include "foundation/Files.h"
 #include "foundation/PropertyList.h"
 #include "platform/DynamicStore.h"
 #include "platform/NetworkServiceStore.h"
@@ -81,6 +82,68 @@ TEST_F(Driver_Lookup, SerialPortsOfTheModem) {
     EXPECT_EQ(device->driverFilePath(), c.path) << c.what;
     EXPECT_EQ(device->deviceNameForService(), c.serviceDevice) << c.what;
   }
+}
+
+// sysfs as the kernel lays it out for a Sierra card on the usb-serial "sierra" driver: the
+// devices live below /sys/devices, /sys/bus/usb/devices and /sys/class/tty hold links to them,
+// each tty's `device` link names the usb-serial port device below its interface, and all three
+// interfaces are vendor-specific (class, subclass and protocol 0xFF); only the modem port has an
+// interrupt endpoint.
+TEST_F(Driver_Lookup, SierraCardOnTheKernelsSysfsLayoutIsFound) {
+  namespace fs = std::filesystem;
+  const std::string sys = folder.path() + "/sys";
+  const std::string usbDevice = sys + "/devices/pci0000:00/0000:00:14.0/usb1/1-2";
+  auto write = [](const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    fnd::files::writeAtomically(path, fnd::Bytes(text.begin(), text.end()));
+  };
+  write(usbDevice + "/idVendor", "1199\n");
+  write(usbDevice + "/idProduct", "0301\n");
+  write(usbDevice + "/product", "Sierra Wireless 598U\n");
+  fs::create_directories(sys + "/bus/usb/devices");
+  fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:14.0/usb1/1-2", sys + "/bus/usb/devices/1-2");
+  fs::create_directories(sys + "/bus/usb/drivers/sierra");
+  fs::create_directories(sys + "/class/tty");
+  struct Port {
+    const char* interface;
+    const char* tty;
+    bool interrupt;
+  } ports[] = {{"1-2:1.0", "ttyUSB0", false}, {"1-2:1.1", "ttyUSB1", false}, {"1-2:1.3", "ttyUSB2", true}};
+  for (const Port& p : ports) {
+    const std::string interface = usbDevice + "/" + p.interface;
+    for (const char* attribute : {"bInterfaceClass", "bInterfaceSubClass", "bInterfaceProtocol"})
+      write(interface + "/" + attribute, "ff\n");
+    write(interface + "/ep_82/type", "Bulk\n");
+    write(interface + "/ep_82/direction", "in\n");
+    if (p.interrupt) {
+      write(interface + "/ep_81/type", "Interrupt\n");
+      write(interface + "/ep_81/direction", "in\n");
+    }
+    fs::create_directory_symlink("../../../../../../bus/usb/drivers/sierra", interface + "/driver");
+    const std::string port = interface + "/" + p.tty;
+    fs::create_directories(port + "/tty/" + p.tty);
+    fs::create_directory_symlink("../../../" + std::string(p.tty), port + "/tty/" + p.tty + "/device");
+    fs::create_directory_symlink("../../devices/pci0000:00/0000:00:14.0/usb1/1-2/" + std::string(p.interface) + "/" +
+                                     p.tty + "/tty/" + p.tty,
+                                 sys + "/class/tty/" + p.tty);
+  }
+  Device_USB_Verification::setSysfsRoot(sys);
+  std::vector<fnd::Value> services;
+  ASSERT_EQ(Find_BSD_Device_Files(services, "IOModemSerialStreamSync"), 0);
+  std::vector<std::string> names;
+  for (const fnd::Value& service : services)
+    names.push_back(service["IOTTYBaseName"].toString() + service["IOTTYSuffix"].toString() + " " +
+                    service["IODevicePath"].toString() + " " + service["Product Name"].toString());
+  EXPECT_EQ(names, (std::vector<std::string>{"sierraDiag0 /dev/ttyUSB0 Sierra Wireless 598U",
+                                             "sierraDiag1 /dev/ttyUSB1 Sierra Wireless 598U",
+                                             "sierraModem2 /dev/ttyUSB2 Sierra Wireless 598U"}));
+  fresh();
+  device->setProductName(std::string("Sierra Wireless 598U"));
+  EXPECT_EQ(device->findDriver(), 0);
+  EXPECT_EQ(device->driverFilePath(), "/dev/cu.sierraModem2");
+  EXPECT_EQ(device->deviceNameForService(), "sierraDiag0");
+  EXPECT_EQ(Device_USB_Verification::devicePathForMacName("/dev/cu.sierraModem2"), "/dev/ttyUSB2");
+  Device_USB_Verification::setSysfsRoot("");
 }
 
 TEST_F(Driver_Lookup, ASysfsWithoutTtysIsAnError) {

@@ -360,17 +360,29 @@ TEST_F(Connection_State, FinishTimerKeepsRunningUnderAModalDialog) {
 }
 
 TEST_F(Connection_State, FailedStopIsReportedAndTheStateStillMovesOn) {
-  auto connection = std::make_shared<Fake_Connection>();
-  connection->stopError = EPERM;
-  connectWith(connection);
-  manager.infoLines.clear();
-  EXPECT_EQ(device->disconnect(), EPERM);
-  EXPECT_NE(std::find(manager.infoLines.begin(), manager.infoLines.end(),
-                      "(Test Modem) SCNetworkConnectionStop: 0, Error Code: 1 [Operation not permitted]\n\n"),
-            manager.infoLines.end());
-  advance(0);
-  advance(30.1);
-  EXPECT_EQ(device->getConnectionState(), kStateDisconnected);
+  // The connection's errors are system error numbers below 1000 and its own numbers above.
+  struct Case {
+    int error;
+    const char* line;
+  } cases[] = {
+      {EPERM, "(Test Modem) SCNetworkConnectionStop: 0, Error Code: 1 [Operation not permitted]\n\n"},
+      {platform::NetworkConnection::kInvalidArgument,
+       "(Test Modem) SCNetworkConnectionStop: 0, Error Code: 1002 [Invalid argument!]\n\n"},
+      {platform::NetworkConnection::kConnectionNoService,
+       "(Test Modem) SCNetworkConnectionStop: 0, Error Code: 5001 [Network service for connection not available]\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    auto connection = std::make_shared<Fake_Connection>();
+    connection->stopError = c.error;
+    connectWith(connection);
+    manager.infoLines.clear();
+    EXPECT_EQ(device->disconnect(), c.error);
+    EXPECT_NE(std::find(manager.infoLines.begin(), manager.infoLines.end(), c.line), manager.infoLines.end());
+    advance(0);
+    advance(30.1);
+    EXPECT_EQ(device->getConnectionState(), kStateDisconnected);
+  }
 }
 
 TEST_F(Connection_State, FinishingTwiceChangesTheStateOnce) {

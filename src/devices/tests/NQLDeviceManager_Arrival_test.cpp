@@ -187,6 +187,23 @@ TEST_F(Device_Manager_Test, SecondArrivalOfAVendorReusesItsController) {
   EXPECT_EQ(manager->currentDevice(), second);
 }
 
+// A modem pulled out while its start is still being retried is not started again: its chain of
+// attempts ends at the next check.
+TEST_F(Device_Manager_Test, StartAttemptsEndWhenTheDeviceIsPulledOut) {
+  Fake_Modem* m = modem(kMoto);
+  m->startsOnAttempt = 100;
+  manager->deviceAppeared(arrival(kMoto, 0x0220, 1));
+  advance(1.6);
+  advance(1.6);
+  const int before = m->startAttempts;
+  EXPECT_GE(before, 2);
+  manager->deviceDisappeared(removal(kMoto, 0x0220, 1));
+  for (int i = 0; i < 40; ++i) advance(1.6);
+  EXPECT_EQ(m->startAttempts, before);
+  EXPECT_FALSE(m->isSDKStarted());
+  EXPECT_TRUE(controller.logged("verifyDeviceAppeared : the device is no longer present, no further start"));
+}
+
 TEST_F(Device_Manager_Test, FirmwareUpdateKeepsVerificationWaitingWithoutCounting) {
   Fake_Modem* m = modem(kMoto);
   m->startsOnAttempt = 2;
@@ -203,9 +220,9 @@ TEST_F(Device_Manager_Test, FirmwareUpdateKeepsVerificationWaitingWithoutCountin
 
 TEST_F(Device_Manager_Test, HomeCarrierDecidesWhetherTheStartStands) {
   struct Case {
-    std::string carrier;
+    std::optional<std::string> carrier;
     bool stands;
-  } cases[] = {{"Ostro", true}, {"Unknown Carrier", true}, {"", false}};
+  } cases[] = {{"Ostro", true}, {"Unknown Carrier", true}, {"", true}, {std::nullopt, false}};
   for (const Case& c : cases) {
     TearDown();
     alerts = std::make_shared<Scripted_Alerts>();
@@ -213,8 +230,8 @@ TEST_F(Device_Manager_Test, HomeCarrierDecidesWhetherTheStartStands) {
     SetUp();
     modem(kMoto)->carrier = c.carrier;
     manager->deviceAppeared(arrival(kMoto, 0x0220, 1));
-    EXPECT_EQ(modem(kMoto)->isSDKStarted(), c.stands) << c.carrier;
-    EXPECT_EQ(alerts->shown.size(), c.stands ? 0u : 1u) << c.carrier;
+    EXPECT_EQ(modem(kMoto)->isSDKStarted(), c.stands) << c.carrier.value_or("(nothing)");
+    EXPECT_EQ(alerts->shown.size(), c.stands ? 0u : 1u) << c.carrier.value_or("(nothing)");
     if (!c.stands) {
       EXPECT_EQ(alerts->shown[0].message, "<NonClientDevice1>");
     }

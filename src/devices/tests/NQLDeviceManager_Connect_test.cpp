@@ -83,6 +83,12 @@ TEST_F(Connect_Rules_Test, ConnectRequestsFollowTheRefusalAndRoamGuardRules) {
       {"automatic connect with a prompting profile, declined", Request::Automatic,
        [](auto& t, Fake_Modem&) { t.profiles.profiles[devices::kCatagoryWiMAX] = profile("Home", "Prompt"); }, {1}, 0,
        false, {"<Auto Connect>"}, "<AUTO_CONNECT>"},
+      {"prompting profile while the device reports searching for a network asks nothing", Request::Automatic,
+       [](auto& t, Fake_Modem& m) {
+         t.profiles.profiles[devices::kCatagoryWiMAX] = profile("Home", "Prompt");
+         m.connectionStateAnswer = devices::kStateSearchingForNetwork;
+       },
+       {}, 0, true, {}, ""},
       {"prompting profile while reconnecting asks nothing", Request::Automatic,
        [](auto& t, Fake_Modem&) {
          t.profiles.profiles[devices::kCatagoryWiMAX] = profile("Home", "Prompt");

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "foundation/PropertyList.h"
 #include "platform/tests/PrivateFolder.h"
@@ -129,8 +130,8 @@ TEST_F(ServerTest, RefusedPeerNeverReachesTheHandler) {
 
 // A client that keeps each read short but never finishes its request is cut off at the request's
 // deadline; one that sends nothing is cut off by the limit on a single read. Either way the server
-// answers it with a time-out and goes on to serve the client waiting behind it.
-TEST_F(ServerTest, SlowClientsAreCutOffAndTheNextClientIsServed) {
+// answers it with a time-out, and a client that arrives meanwhile is served without waiting for it.
+TEST_F(ServerTest, SlowClientsAreCutOffWhileTheNextClientIsServed) {
   using Clock = std::chrono::steady_clock;
   struct Case {
     const char* what;
@@ -164,18 +165,22 @@ TEST_F(ServerTest, SlowClientsAreCutOffAndTheNextClientIsServed) {
     fnd::Bytes wire(kAuthorizationBlobSize, 0);
     fnd::Bytes framedBody = framed(body, static_cast<std::uint32_t>(body.size()));
     wire.insert(wire.end(), framedBody.begin(), framedBody.end());
+    double slowAnsweredAfter = 0;
     std::thread slowClient([&] {
       size_t sent = 0;
       const int waitMs = c.trickleSeconds > 0 ? static_cast<int>(c.trickleSeconds * 1000) : 60000;
       for (;;) {
         pollfd p{slow, POLLIN, 0};
-        if (::poll(&p, 1, waitMs) != 0) break;  // the server answered (or hung up)
+        if (::poll(&p, 1, waitMs) != 0) {  // the server answered (or hung up)
+          slowAnsweredAfter = std::chrono::duration<double>(Clock::now() - started).count();
+          break;
+        }
         if (c.trickleSeconds <= 0 || sent == wire.size()) continue;
         if (::send(slow, wire.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
         ++sent;
       }
     });
-    // A second client, waiting behind the slow one.
+    // A second client, arriving while the slow one is read.
     fnd::Value second;
     std::int32_t secondStatus = executeRequest(socketPath, request("Echo"), second, 60);
     const double secondAfter = std::chrono::duration<double>(Clock::now() - started).count();
@@ -186,8 +191,67 @@ TEST_F(ServerTest, SlowClientsAreCutOffAndTheNextClientIsServed) {
     EXPECT_EQ(slowReply, fnd::Value::dictionaryOf({{kErrorKey, errnoStatus(ETIMEDOUT)}}));
     EXPECT_EQ(secondStatus, kStatusOK);
     EXPECT_EQ(second, fnd::Value::dictionaryOf({{"Echo", "hello"}, {kErrorKey, 7}}));
-    // Served once the slow client was cut off, which is not before its limit.
-    EXPECT_GE(secondAfter, std::min(c.requestSeconds, c.readSeconds));
+    // The slow client is cut off at its limit, and not before; the second is not kept waiting.
+    const double limit = std::min(c.requestSeconds, c.readSeconds);
+    EXPECT_GE(slowAnsweredAfter, limit);
+    EXPECT_LT(secondAfter, limit);
+  }
+}
+
+// Authorised clients that connect and send nothing each hold a place until their request's
+// limit; a client behind them is kept waiting only when every place is taken, and then only until
+// the first of them is cut off. (The application gives up on the helper after 90 s, while one
+// silent client may hold a place for 65 s.)
+TEST_F(ServerTest, SilentClientsDoNotHoldTheClientsBehindThem) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* what;
+    unsigned places;
+    int silent;
+    bool servedAtOnce;
+  } cases[] = {
+      {"two silent clients, eight places: the third is served at once", 8, 2, true},
+      {"two silent clients, two places: the third waits for the first cut-off", 2, 2, false},
+      {"one silent client, two places: the second is served at once", 2, 1, true},
+  };
+  constexpr double kLimit = 1.5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (server) server->stop();
+    if (thread.joinable()) thread.join();
+    AccessPolicy policy;
+    policy.allowedUids = {::getuid()};
+    policy.adminGroup.clear();
+    Server::Options options;
+    options.requestTimeoutSeconds = kLimit;
+    options.readTimeoutSeconds = 30;
+    options.maxConnections = c.places;
+    start(policy, options);
+
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    std::vector<int> silent;
+    const Clock::time_point started = Clock::now();
+    for (int i = 0; i < c.silent; ++i) {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      silent.push_back(fd);
+    }
+    fnd::Value reply;
+    EXPECT_EQ(executeRequest(socketPath, request("Echo"), reply, 30), kStatusOK);
+    const double after = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_EQ(reply, fnd::Value::dictionaryOf({{"Echo", "hello"}, {kErrorKey, 7}}));
+    if (c.servedAtOnce)
+      EXPECT_LT(after, kLimit);
+    else
+      EXPECT_GE(after, kLimit);
+    for (int fd : silent) {
+      fnd::Value cutOff;
+      EXPECT_EQ(readMessage(fd, cutOff), kStatusOK);
+      EXPECT_EQ(cutOff, fnd::Value::dictionaryOf({{kErrorKey, errnoStatus(ETIMEDOUT)}}));
+      ::close(fd);
+    }
   }
 }
 

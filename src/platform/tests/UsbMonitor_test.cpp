@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,13 +166,20 @@ class UsbMonitorUdevTest : public ::testing::Test {
   void TearDown() override {
     if (bed) g_object_unref(bed);
   }
-  // A USB modem (and its serial port when `tty` is given) in the device tree; answers its syspath.
+  // A USB modem (and its serial port when `tty` is given) in the device tree, with the attributes
+  // and uevent properties the kernel and udev give it; answers its syspath. Each plug-in gets the
+  // next device number on the bus.
   std::string addModem(const char* name, const char* vendor, const char* product, const char* productName,
                        const char* tty) {
     std::string productProp = std::string(vendor) + "/" + product + "/100";
+    std::string devnum = std::to_string(++lastDevnum);
+    std::string devnumProp = (lastDevnum < 10 ? "00" : "0") + devnum;
+    std::string encodedName;  // udev's ID_MODEL_ENC: blanks as \x20
+    for (const char* c = productName; *c; ++c) encodedName += *c == ' ' ? std::string("\\x20") : std::string(1, *c);
     gchar* sys = umockdev_testbed_add_device(bed, "usb", name, nullptr, "idVendor", vendor, "idProduct", product,
-                                             "product", productName, "busnum", "1", nullptr, "DEVTYPE",
-                                             "usb_device", "PRODUCT", productProp.c_str(), "BUSNUM", "001", nullptr);
+                                             "product", productName, "busnum", "1", "devnum", devnum.c_str(), nullptr,
+                                             "DEVTYPE", "usb_device", "PRODUCT", productProp.c_str(), "BUSNUM", "001",
+                                             "DEVNUM", devnumProp.c_str(), "ID_MODEL_ENC", encodedName.c_str(), nullptr);
     std::string path = sys ? sys : "";
     g_free(sys);
     if (tty) {
@@ -184,6 +193,7 @@ class UsbMonitorUdevTest : public ::testing::Test {
     fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::RunLoop::current().now().adding(10), done);
   }
   UMockdevTestbed* bed = nullptr;
+  int lastDevnum = 1;
 };
 
 TEST_F(UsbMonitorUdevTest, ModemPresentAtStartIsReportedWithLocationAndTty) {
@@ -228,6 +238,52 @@ TEST_F(UsbMonitorUdevTest, ArrivalAndRemovalUeventsAreReported) {
   EXPECT_EQ(r.disappeared[0][0].vendorID, 0x1199);
   EXPECT_EQ(r.disappeared[0][0].productID, 0x0301);
   EXPECT_EQ(r.disappeared[0][0].locationID, 0x01310000u);
+}
+
+// Modems plugged in and pulled out while the loop is busy (a WiMAX stop holds it for seconds):
+// by the time the events are read the first modem is gone and another sits at its port. Each
+// arrival still names its own device, and no tty of the newcomer is lent to the one that left.
+TEST_F(UsbMonitorUdevTest, EventsReadAfterThePlugAndPullNameTheirOwnDevice) {
+  if (!inChild()) return runInUmockdevChild("UsbMonitorUdevTest.EventsReadAfterThePlugAndPullNameTheirOwnDevice");
+  platform::UsbMonitorUdev monitor(fnd::RunLoop::current());
+  Recorder r;
+  ASSERT_TRUE(monitor.start(r.handlers()));
+  runUntil([&] { return !r.appeared.empty(); });
+  ASSERT_EQ(r.appeared.size(), 1u);
+
+  // The storm, with the loop held: nothing is read until it is over. (The test bed sends the
+  // "add" uevent of a device it adds itself.)
+  std::string sierra = addModem("1-2", "1199", "0301", "Sierra Modem", "ttyUSB0");
+  umockdev_testbed_uevent(bed, sierra.c_str(), "remove");
+  umockdev_testbed_remove_device(bed, sierra.c_str());
+  std::string pulled = addModem("1-3", "198f", "0220", "WiMAX USB Modem", nullptr);
+  umockdev_testbed_uevent(bed, pulled.c_str(), "remove");
+  umockdev_testbed_remove_device(bed, pulled.c_str());
+  std::string wimax = addModem("1-2", "198f", "0220", "WiMAX USB Modem", "ttyACM0");
+  ASSERT_EQ(wimax, sierra);  // the same port, so the same sysfs path
+
+  runUntil([&] { return r.appeared.size() >= 4 && r.disappeared.size() >= 2; });
+  struct Seen {
+    std::uint16_t vendor, product;
+    std::uint32_t location;
+    std::optional<std::string> name;
+    std::vector<std::string> ttys;
+  };
+  auto seen = [](const UsbDevice& d) { return Seen{d.vendorID, d.productID, d.locationID, d.productName, d.ttyNodes}; };
+  auto same = [](const Seen& a, const Seen& b) {
+    return a.vendor == b.vendor && a.product == b.product && a.location == b.location && a.name == b.name &&
+           a.ttys == b.ttys;
+  };
+  const Seen sierraSeen{0x1199, 0x0301, 0x01200000, "Sierra Modem", {}};
+  const Seen pulledSeen{0x198F, 0x0220, 0x01300000, "WiMAX USB Modem", {}};
+  const Seen wimaxSeen{0x198F, 0x0220, 0x01200000, "WiMAX USB Modem", {"/dev/ttyACM0"}};
+  ASSERT_EQ(r.appeared.size(), 4u);
+  ASSERT_EQ(r.disappeared.size(), 2u);
+  EXPECT_TRUE(same(seen(r.appeared[1].at(0)), sierraSeen));
+  EXPECT_TRUE(same(seen(r.appeared[2].at(0)), pulledSeen));
+  EXPECT_TRUE(same(seen(r.appeared[3].at(0)), wimaxSeen));
+  EXPECT_TRUE(same(seen(r.disappeared[0].at(0)), sierraSeen));
+  EXPECT_TRUE(same(seen(r.disappeared[1].at(0)), pulledSeen));
 }
 
 #endif

@@ -120,6 +120,31 @@ TEST_F(CreateServiceTest, ServicesOfOtherProgramsAreNeitherReusedNorDeleted) {
   EXPECT_EQ(env.store->copyEntitiesDict(foreign, entities), 0);
 }
 
+// Restoring names the service that gets the saved entities back: another program's service gets
+// nothing, and no new service is made in its place.
+TEST_F(CreateServiceTest, RestoreIntoAnotherProgramsServiceIsRefused) {
+  std::string ours = create(modemDescription("Original"));
+  run(ours.c_str(), describe(modemDescription("Replacement"), "r.plist").c_str(), true, false);
+  std::string foreign;
+  ASSERT_EQ(env.store->newService(modemDescription("Ethernet"), foreign, "org.example.other"), 0);
+  std::string unnamed;  // a service that records no maker at all
+  ASSERT_EQ(env.store->newService(modemDescription("Wi-Fi"), unnamed), 0);
+  const std::vector<std::string> before = order();
+  for (const std::string& key : {foreign, unnamed}) {
+    std::string text = run(key.c_str(), "RESTORE.SERVICE");
+    EXPECT_EQ(privhelper::serviceIDFromResult(text), "") << text;
+    EXPECT_NE(text.find("Use Old\nCreateService: MoreSCSetEntitiesDict Result: 1003\n"), std::string::npos) << text;
+    EXPECT_EQ(order(), before) << key;
+  }
+  fnd::Value entities;
+  ASSERT_EQ(env.store->copyEntitiesDict(foreign, entities), 0);
+  EXPECT_EQ(entities["UserDefinedName"].toString(), "Ethernet");
+  ASSERT_EQ(env.store->copyEntitiesDict(unnamed, entities), 0);
+  EXPECT_EQ(entities["UserDefinedName"].toString(), "Wi-Fi");
+  // The program's own service still gets its saved entities back.
+  EXPECT_EQ(privhelper::serviceIDFromResult(run(ours.c_str(), "RESTORE.SERVICE")), ours);
+}
+
 TEST_F(CreateServiceTest, DeleteAndItsLookalikes) {
   std::string id = create();
   // An empty key deletes nothing and reports only the first line.

@@ -23,6 +23,7 @@ enum : uint8_t {
   kAccessReject = 3,
   kAccessChallenge = 11,
   kUserName = 1,
+  kNasIdentifier = 32,
   kNasPortType = 61,
   kCallingStationId = 31,
   kFramedMtu = 12,
@@ -98,6 +99,8 @@ RadiusAnswer RadiusClient::exchange(const std::string& userName, const Bytes& ea
 
   Bytes attrs;
   attribute(attrs, kUserName, reinterpret_cast<const uint8_t*>(userName.data()), std::min<size_t>(userName.size(), 253));
+  // Every Access-Request names its NAS (RFC 2865 4.1).
+  attribute(attrs, kNasIdentifier, reinterpret_cast<const uint8_t*>(kNasIdentifierText), std::strlen(kNasIdentifierText));
   uint8_t portType[4] = {0, 0, 0, 19};
   attribute(attrs, kNasPortType, portType, 4);
   attribute(attrs, kCallingStationId, reinterpret_cast<const uint8_t*>(callingStationId.data()), callingStationId.size());

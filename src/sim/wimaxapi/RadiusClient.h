@@ -1,6 +1,6 @@
 #pragma once
 // A RADIUS client for EAP (RFC 2865, RFC 3579): one Access-Request per EAP packet, carrying
-// User-Name, the EAP packet split into EAP-Message attributes of at most 253 bytes, the State of the
+// User-Name, NAS-Identifier (kNasIdentifierText), the EAP packet split into EAP-Message attributes of at most 253 bytes, the State of the
 // previous Access-Challenge and a Message-Authenticator; requests are retransmitted unchanged when
 // no answer comes. Answers are accepted only with a valid Response Authenticator and
 // Message-Authenticator; the MS-MPPE keys of an Access-Accept are decrypted (RFC 2548).
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace sim::wimax {
+
+// The base station's name towards the RADIUS server.
+constexpr const char* kNasIdentifierText = "airdeck-simulated-base-station";
 
 struct RadiusAnswer {
   enum class Code { Accept, Reject, Challenge, NoAnswer, Invalid };

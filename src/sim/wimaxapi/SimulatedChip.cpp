@@ -358,6 +358,11 @@ void SimulatedChip::setPresent(bool present) {
   d->present = present;
 }
 
+bool SimulatedChip::isPresent() const {
+  std::lock_guard<std::mutex> lock(d->m);
+  return d->present;
+}
+
 void SimulatedChip::setOpenFailureCode(int32_t code) {
   std::lock_guard<std::mutex> lock(d->m);
   d->openFailure = code;

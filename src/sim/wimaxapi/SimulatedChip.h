@@ -96,6 +96,7 @@ class SimulatedChip {
 
   // --- presence and API results
   void setPresent(bool present);              // absent: OpenWiMAXDevice answers the open failure
+  bool isPresent() const;
   void setOpenFailureCode(int32_t code);      // default -1
   void setRegisterResult(int32_t code);       // default 0
   // Refuse sends of `type` (and `subtype`, or any when negative) with `code`, `count` times

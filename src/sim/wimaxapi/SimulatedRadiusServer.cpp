@@ -178,9 +178,20 @@ Simulated_Radius_World installSimulatedRadiusWorld(SimulatedChip& chip, const fn
   RadiusServerSettings settings;
   std::string certPath, keyPath;
   if (std::optional<std::string> address = radius["Address"].getString()) {
+    // An outside server: its address and shared secret are the scenario's own, never guessed.
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, address->c_str(), &parsed) != 1) {
+      world.problems.push_back("RADIUS server: the Address \"" + *address + "\" is not a numeric IPv4 address");
+      return world;
+    }
+    std::optional<std::string> secret = radius["Secret"].getString();
+    if (!secret || secret->empty()) {
+      world.problems.push_back("RADIUS server: no Secret for the server at " + *address);
+      return world;
+    }
     settings.address = *address;
     settings.port = static_cast<uint16_t>(radius["Port"].getInteger().value_or(1812));
-    settings.secret = radius["Secret"].getString().value_or("");
+    settings.secret = *secret;
     world.caPath = radius["CA"].getString().value_or("");
     certPath = radius["DeviceCertificate"].getString().value_or("");
     keyPath = radius["DeviceKey"].getString().value_or("");

@@ -6,11 +6,17 @@
 #include "platform/DynamicStore.h"
 #include "platform/NetworkServiceStore.h"
 #include "platform/Paths.h"
+#include "platform/UsbMonitor.h"
 #include "sim/wimaxapi/WiMAX_Scenario.h"
 
 namespace sim::wimax {
 
 std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::startFromEnvironment(std::vector<std::string>* problems) {
+  if (platform::UsbMonitor::defaultSource() != platform::UsbMonitor::Source::Simulated) {
+    // Real devices: no stand-in runs, and a real modem never opens the simulated chip.
+    SimulatedChip::instance().setPresent(false);
+    return nullptr;
+  }
   const char* path = std::getenv("AIRDECK_SCENARIO");
   if (!path || !*path) return nullptr;
   fnd::Value scenario;

@@ -28,7 +28,9 @@ namespace sim::wimax {
 
 class Simulated_WiMAX_World {
  public:
-  // nullptr when AIRDECK_SCENARIO is unset, its file cannot be read or it has no "WiMAX" dictionary
+  // nullptr when the USB source is the real one (AIRDECK_USB_SOURCE=udev: then the simulated chip
+  // is made absent, so that no real modem opens it), when AIRDECK_SCENARIO is unset, its file
+  // cannot be read or it has no "WiMAX" dictionary
   // (a world without a WiMAX network starts no RADIUS server); `problems` lists what of the section
   // could not be applied.
   static std::unique_ptr<Simulated_WiMAX_World> startFromEnvironment(std::vector<std::string>* problems = nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/WiMAX_Controller_Fixture.h"
+#include "wimax/WiMAX_EAP_Supplicant.h"
 
 namespace wimax {
 namespace {
@@ -330,6 +331,51 @@ TEST_F(LifeCycle, DualModeSiblingAnswersForTheModem) {
   start();
   EXPECT_FALSE(device->sleepDevice());
   EXPECT_FALSE(device->isSleeping());
+}
+
+// The modem signs the TLS handshake for the framework only with the passphrase block its 3G side
+// unlocks: the MAC address text, or the sibling's ESN for one dual-mode product. Without a
+// sibling no signature is asked for.
+TEST_F(LifeCycle, SplitSigningRequestCarriesThePassphraseOfTheSibling) {
+  auto sibling = std::make_shared<Sibling_3G>(&loop);
+  sibling->esn = "A1000012345678";
+  device->setProductID(0x1234);
+  start();
+  ASSERT_EQ("00-1D-E1-10-20-30", device->MACAddress());
+  struct Case {
+    const char* what;
+    bool withSibling;
+    uint32_t siblingProduct;
+    std::string passphrase;  // the block's text; empty: no request
+  } cases[] = {
+      {"no sibling", false, 0, ""},
+      {"a sibling: the MAC text", true, 0x1234, "001DE1102030"},
+      {"product 769: the sibling's ESN", true, 769, "A1000012345678"},
+  };
+  const uint8_t digests[36] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager.sibling = c.withSibling ? sibling.get() : nullptr;
+    sibling->setProductID(c.siblingProduct);
+    sim::wimax::SimulatedChip::instance().clearSentMessages();
+    device->eapSupplicant().requestBeceemEncryption(digests, sizeof digests);
+    settle();
+    std::vector<sim::wimax::Message> requests = sent(4, 9);
+    if (c.passphrase.empty()) {
+      EXPECT_TRUE(requests.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, requests.size());
+    const std::vector<uint8_t>& p = requests[0].payload;
+    ASSERT_GE(p.size(), 40u + 256u);
+    std::vector<uint8_t> expected(32, 0);
+    std::copy(c.passphrase.begin(), c.passphrase.end(), expected.begin());
+    EXPECT_EQ(expected, std::vector<uint8_t>(p.begin() + 8, p.begin() + 40));
+    // The signature padding around the digests.
+    EXPECT_EQ(0x00, p[40]);
+    EXPECT_EQ(0x01, p[41]);
+    EXPECT_EQ(std::vector<uint8_t>(digests, digests + 36), std::vector<uint8_t>(p.end() - 36, p.end()));
+  }
 }
 
 TEST_F(LifeCycle, FixedAnswers) {

@@ -103,6 +103,7 @@ class Chip_Host : public wimax::WiMAX_EAP_Host, public wimax::WiMAX_Credential_H
   void setSupplicantTypeSet() override { typeSet = true; }
   bool isSupplicantPending() override { return false; }
   void setSupplicantPending() override {}
+  bool signingPassphraseBlock(uint8_t[32]) override { return false; }  // no sibling: no split signing
 
   // WiMAX_Credential_Host
   int32_t sendSecurityMessage(const char*, const uint8_t* message, uint32_t length) override {

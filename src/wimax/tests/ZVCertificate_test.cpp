@@ -12,6 +12,7 @@
 #include "foundation/UserDefaults.h"
 #include "support/Subprocess.h"
 #include "support/TempFolder.h"
+#include "support/WiMAX_Test_Support.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
 #include "wimax/ZVCertificateStore.h"
 
@@ -248,6 +249,46 @@ TEST_F(ZVCertificateWithAnchors, StoreListsOnlyIdentitiesAndEveryLoadAppends) {
   std::optional<fnd::Bytes> exported = store.exportKeyForHash(*hash, "00aa11bb22cc");
   ASSERT_TRUE(exported);
   EXPECT_NE(std::string(exported->begin(), exported->end()).find("ENCRYPTED"), std::string::npos);
+}
+
+// The keychain walk tells in the log where it ended and which items were no certificates; the key
+// diagnostics name every stored key by its label and tell a key without one.
+TEST_F(ZVCertificateWithAnchors, KeychainWalkAndKeyDiagnosticsLog) {
+  const Pki& pki = Shared();
+  wimax::test::Recording_Controller controller;
+  testsupport::TempFolder home{"zvstore-log"};
+  platform::CertificateStore files(home / "login");
+  ASSERT_TRUE(files.addPrivateKey(ReadBytes(pki.dir / "identity.key")));
+  ASSERT_TRUE(files.addCertificate(ReadBytes(pki.dir / "identity.der")));
+  RunOk({"cp", pki.dir / "ca.key", files.folder() + "/0000.crt"});         // a certificate file that is none
+  RunOk({"cp", pki.dir / "ca.key", files.folder() + "/no-label.key"});  // a key file without a label
+  ZVCertificateStore store(files.folder());
+
+  EXPECT_EQ(store.addCertficatesFromDefaultKeychain(), 0);
+  EXPECT_EQ(store.listCertificatesByLabel(), std::vector<std::string>{"Modem Identity"});
+  EXPECT_EQ(controller.log(), (std::vector<std::string>{
+                                  "Not real cert?", "addCertificatesFromDefaultKeychain : SecKeychainSearchCopyNext returned -25300.\n"}));
+  controller.clearLog();
+  testsupport::TempFolder other{"zvstore-other"};
+  platform::CertificateStore otherFiles(other / "keys");
+  ASSERT_TRUE(otherFiles.addCertificate(ReadBytes(pki.dir / "identity.der")));
+  EXPECT_EQ(store.addCertficatesFromKeychain(otherFiles.folder()), 0);
+  EXPECT_EQ(controller.log(),
+            std::vector<std::string>{"addCertsFromKeychain : SecKeychainSearchCopyNext returned -25300.\n"});
+
+  controller.clearLog();
+  fnd::Bytes der;
+  ASSERT_EQ(store.loadCertificateWithLabel("Modem Identity", der), 0);
+  std::optional<fnd::Bytes> hash = store.hashValueOfCert(der);
+  ASSERT_TRUE(hash);
+  fnd::Value keys = store.dictionaryOfAssociatedKeys();
+  ASSERT_TRUE(keys.isDictionary());
+  EXPECT_EQ(keys.dictionary()->size(), 1u);
+  EXPECT_TRUE(keys.contains(wimax::HexPairs(*hash)));
+  ASSERT_EQ(controller.log().size(), 1u);
+  EXPECT_NE(controller.log()[0].find(" : kSecKeyLabel length 0"), std::string::npos) << controller.log()[0];
+  EXPECT_TRUE(store.keyDataTest(*hash));
+  EXPECT_FALSE(store.keyDataTest(fnd::Bytes(20, 0x5A)));
 }
 
 }  // namespace

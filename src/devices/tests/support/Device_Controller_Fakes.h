@@ -23,6 +23,7 @@
 #include "devices/DeviceController.h"
 #include "devices/DeviceManagerDelegate.h"
 #include "devices/DeviceNetworkConnection.h"
+#include "platform/NetworkConnection.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -197,6 +198,8 @@ class Fake_Connection : public devices::DeviceNetworkConnection {
     ++stops;
     return stopError;
   }
+  // The system connection's own wording of its errors.
+  std::string errorText(int error) override { return platform::NetworkConnection::errorString(error); }
   fnd::Value extendedStatus() override { return extended; }
   fnd::Value statistics() override { return stats; }
   void unscheduleFromRunLoop() override { unscheduled = true; }

@@ -54,10 +54,11 @@ class Fake_Modem : public DeviceController {
   int connectAnswer = 0;
   int connects = 0;
   int disconnects = 0;
-  std::string carrier = "Ostro";
+  std::optional<std::string> carrier = "Ostro";
   bool enabled = true, activated = true, dual = false, locked = false, roamGuard = false, roaming = false,
        oma = false, omaIsConnected = false;
   int eri = 1;
+  std::optional<int> connectionStateAnswer;  // the state the device reports, when it differs from the stored one
   int supportsIOTAAnswer = 0;
   int barsAnswer = -1;  // -1: the base class's bars
   int maxBarsAnswer = 6;
@@ -86,7 +87,8 @@ class Fake_Modem : public DeviceController {
     return std::find(unsupportedProducts.begin(), unsupportedProducts.end(), product) == unsupportedProducts.end();
   }
   std::string getHardwareCatagory() override { return catagory; }
-  std::string homeCarrier() override { return carrier; }
+  std::optional<std::string> homeCarrier() override { return carrier; }
+  int connectionState() override { return connectionStateAnswer.value_or(DeviceController::connectionState()); }
   std::string privateFirmwareVersion() override { return "1.0"; }
   bool isEnabled() override { return enabled; }
   void enableDevice() override {

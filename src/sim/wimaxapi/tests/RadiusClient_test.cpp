@@ -174,7 +174,7 @@ TEST(RadiusClient, RequestCarriesSplitEapStateAndAValidMessageAuthenticator) {
   ASSERT_EQ(server.requests.size(), 1u);
   const Bytes& r = server.requests[0];
   std::vector<size_t> eapPieces;
-  Bytes joined, state, user;
+  Bytes joined, state, user, nasIdentifier;
   size_t maOffset = 0, at = 20;
   for (const Attr& attr : Parse(r)) {
     if (attr.type == 79) {
@@ -183,6 +183,7 @@ TEST(RadiusClient, RequestCarriesSplitEapStateAndAValidMessageAuthenticator) {
     }
     if (attr.type == 24) state = attr.value;
     if (attr.type == 1) user = attr.value;
+    if (attr.type == 32) nasIdentifier = attr.value;
     if (attr.type == 80) maOffset = at + 2;
     at += attr.value.size() + 2;
   }
@@ -190,6 +191,8 @@ TEST(RadiusClient, RequestCarriesSplitEapStateAndAValidMessageAuthenticator) {
   EXPECT_EQ(joined, eap);
   EXPECT_EQ(state, (Bytes{1, 2, 3}));
   EXPECT_EQ(std::string(user.begin(), user.end()), "user@realm");
+  // A request names its NAS (RFC 2865 4.1); servers such as FreeRADIUS drop one that does not.
+  EXPECT_EQ(std::string(nasIdentifier.begin(), nasIdentifier.end()), sim::wimax::kNasIdentifierText);
   ASSERT_NE(maOffset, 0u);
   Bytes zeroed = r;
   std::memset(zeroed.data() + maOffset, 0, 16);

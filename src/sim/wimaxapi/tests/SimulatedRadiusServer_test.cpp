@@ -135,4 +135,35 @@ TEST(SimulatedRadiusServer, ScenarioSettingsForAnOutsideServer) {
   chip.reset();
 }
 
+// An outside server is reached only with an address that is one and a secret the scenario gives;
+// anything else is a problem line, and no exchange is ever sent to a guessed peer.
+TEST(SimulatedRadiusServer, UnusableOutsideServerSettingsAreProblems) {
+  auto& chip = sim::wimax::SimulatedChip::instance();
+  struct Case {
+    const char* what;
+    fnd::Value radius;
+    std::string problem;
+  } cases[] = {
+      {"a name, not an address", fnd::Value::dictionaryOf({{"Address", "radius.example"}, {"Secret", "s"}}),
+       "RADIUS server: the Address \"radius.example\" is not a numeric IPv4 address"},
+      {"an octet out of range", fnd::Value::dictionaryOf({{"Address", "127.0.0.300"}, {"Secret", "s"}}),
+       "RADIUS server: the Address \"127.0.0.300\" is not a numeric IPv4 address"},
+      {"no secret", fnd::Value::dictionaryOf({{"Address", "127.0.0.1"}}),
+       "RADIUS server: no Secret for the server at 127.0.0.1"},
+      {"an empty secret", fnd::Value::dictionaryOf({{"Address", "127.0.0.1"}, {"Secret", ""}}),
+       "RADIUS server: no Secret for the server at 127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip.reset();
+    testsupport::TempFolder base{"radius-world"};
+    sim::wimax::Simulated_Radius_World world =
+        sim::wimax::installSimulatedRadiusWorld(chip, fnd::Value::dictionaryOf({{"RADIUS", c.radius}}), base / "unused");
+    EXPECT_FALSE(world.server);
+    EXPECT_FALSE(world.authenticator);
+    EXPECT_EQ(world.problems, std::vector<std::string>{c.problem});
+  }
+  chip.reset();
+}
+
 }  // namespace

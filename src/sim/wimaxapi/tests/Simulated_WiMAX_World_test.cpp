@@ -16,6 +16,22 @@ namespace {
 
 using sim::wimax::Simulated_WiMAX_World;
 
+// With the real USB source no stand-in runs: the scenario's world does not start, and a WiMAX
+// modem that arrives finds no simulated chip to open.
+TEST(SimulatedWiMAXWorld, NothingIsSimulatedWithTheRealUsbSource) {
+  auto& chip = sim::wimax::SimulatedChip::instance();
+  chip.reset();
+  const char* source = std::getenv("AIRDECK_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  ::setenv("AIRDECK_SCENARIO", (std::string(source) + "/resources/scenarios/default_world.plist").c_str(), 1);
+  ::setenv("AIRDECK_USB_SOURCE", "udev", 1);
+  EXPECT_FALSE(Simulated_WiMAX_World::startFromEnvironment());
+  EXPECT_FALSE(chip.isPresent());
+  ::unsetenv("AIRDECK_USB_SOURCE");
+  ::unsetenv("AIRDECK_SCENARIO");
+  chip.reset();
+}
+
 TEST(SimulatedWiMAXWorld, PublishesTheAddressForTheModemsServicesOnly) {
   sim::wimax::SimulatedChip::instance().reset();
   testsupport::TempFolder base{"wimax-world"};

@@ -88,7 +88,9 @@ class Sibling_3G : public devices::DeviceController {
   bool isModemLocked() override { return true; }
   bool lockGPS(bool lock) override { return !lock; }
   bool alwaysStart3GSideFirst() override { return startFirst; }
+  std::string ESN() override { return esn; }
   bool wimaxEnabled = true;
+  std::string esn = "Unknown";
   bool startFirst = true;
 };
 
