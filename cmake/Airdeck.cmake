@@ -5,6 +5,13 @@ set(AIRDECK_TESTS_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support)
 # Leaks that LeakSanitizer reports inside third-party libraries (never our own code).
 set(AIRDECK_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp)
 
+# airdeck_test_warnings(<target>)
+# GoogleTest's assertions guard their own if/else, yet g++ reports "if (c) EXPECT_...(...);" as an
+# ambiguous else: that warning is off for test executables.
+function(airdeck_test_warnings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-dangling-else>)
+endfunction()
+
 # airdeck_area_tests(<library> [LIBS <more libraries>...] [ENV <VAR=value>...] [LABELS <label>...])
 # Builds one GoogleTest executable per tests/<name>_test.cpp of the calling area and registers each
 # test case with CTest. Tests run with a private AIRDECK_ROOT, HOME and XDG folders below the build
@@ -28,6 +35,7 @@ function(airdeck_area_tests lib)
     add_executable(${target} ${src} ${support_sources} ${T_SUPPORT})
     target_link_libraries(${target} PRIVATE ${lib} ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${target} PRIVATE ${AIRDECK_SRC_ROOT} ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    airdeck_test_warnings(${target})
     set(test_home ${CMAKE_BINARY_DIR}/test-home/${target})
     # Made here, open to others: a folder Qt makes on its own (for XDG_RUNTIME_DIR) gets mode 0700
     # with every missing parent, which shuts out the other users some tests run as.

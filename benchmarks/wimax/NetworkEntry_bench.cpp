@@ -164,8 +164,10 @@ void BM_NetworkEntry_Authcore(benchmark::State& state) {
   auto credentials = sim::wimax::SimulatedDeviceCredentials::install(chip);
   credentials->setCertificate(1, tlstest::ReadBytes(w.dir / "client.der"));
   credentials->setPrivateKey(1, tlstest::ReadBytes(w.dir / "client.key"));
-  auto authenticator = sim::wimax::SimulatedAuthenticator::install(
-      chip, {"127.0.0.1", static_cast<uint16_t>(w.server->port), w.server->secret});
+  sim::wimax::RadiusServerSettings radius;
+  radius.port = static_cast<uint16_t>(w.server->port);
+  radius.secret = w.server->secret;
+  auto authenticator = sim::wimax::SimulatedAuthenticator::install(chip, radius);
   double wall = 0, cpu = 0;
   int64_t entries = 0;
   for (auto _ : state) {

@@ -68,7 +68,10 @@ void OstroCMAppDelegate::terminateDiagnosticsTaskOrphans() {
   unsigned count = 0;
   int error = 0;
   if (GetAllPIDsForProcessName(name.c_str(), pids, kMax_Orphans, &count, &error) != 0) return;
-  for (unsigned i = 0; i < count; ++i) ::kill(pids[i], SIGTERM);
+  // Only this program's own leftovers: never another user's process, another copy's service or
+  // another program of the same name.
+  for (unsigned i = 0; i < count; ++i)
+    if (Is_Own_Leftover(pids[i], path)) ::kill(pids[i], SIGTERM);
 }
 
 void OstroCMAppDelegate::openStringURLIfConnected(const std::string& url) {

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string_view>
 
 namespace application {
@@ -34,7 +37,51 @@ bool Read_Stat(const std::string& path, std::string* comm, char* state) {
   *state = line[close + 2];
   return true;
 }
+// The target of a /proc "exe" link without the " (deleted)" the kernel adds once the file has
+// been replaced or removed; nullopt when it cannot be read (another user's process).
+std::optional<std::string> Executable_Of(const std::string& link) {
+  char target[4096];
+  ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return std::nullopt;
+  std::string path(target, static_cast<std::size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  return path;
+}
+
+// A number field ("Uid:", "PPid:") of /proc/<pid>/status; its first number.
+std::optional<long> Status_Field(const std::string& path, std::string_view field) {
+  std::ifstream status(path);
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with(field)) continue;
+    char* end = nullptr;
+    long value = std::strtol(line.c_str() + field.size(), &end, 10);
+    if (end == line.c_str() + field.size()) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool Is_Own_Leftover(pid_t pid, const std::string& executable, const std::string& proc_Root) {
+  if (pid <= 0 || executable.empty()) return false;
+  const std::string dir = proc_Root + "/" + std::to_string(pid);
+  std::optional<long> uid = Status_Field(dir + "/status", "Uid:");
+  if (!uid || *uid != static_cast<long>(::getuid())) return false;
+  std::error_code error;
+  std::filesystem::path wanted = std::filesystem::weakly_canonical(executable, error);
+  std::optional<std::string> running = Executable_Of(dir + "/exe");
+  if (error || !running || *running != wanted.string()) return false;
+  std::optional<long> parent = Status_Field(dir + "/status", "PPid:");
+  if (!parent) return false;
+  if (*parent == static_cast<long>(::getpid())) return true;
+  // The child of another running copy of this program belongs to that copy.
+  std::optional<std::string> parent_Executable = Executable_Of(proc_Root + "/" + std::to_string(*parent) + "/exe");
+  std::optional<std::string> this_Executable = Executable_Of(proc_Root + "/self/exe");
+  return !(parent_Executable && this_Executable && *parent_Executable == *this_Executable);
+}
 
 int GetAllPIDsForProcessName(const char* name, pid_t* pid_Array, unsigned capacity, unsigned* count, int* error,
                              const std::string& proc_Root) {

@@ -17,4 +17,11 @@ namespace application {
 int GetAllPIDsForProcessName(const char* name, pid_t* pid_Array, unsigned capacity, unsigned* count, int* error,
                              const std::string& proc_Root = "/proc");
 
+// Whether process `pid` is a leftover of this program that it may end: it belongs to this user
+// (its real user ID), it runs `executable` (compared with its /proc/<pid>/exe, also when the file
+// has been replaced since it started), and its parent is this process or no running copy of this
+// program (whose executable is `proc_Root`/self/exe). Another user's process, another program of
+// the same name and the child of another running copy are never leftovers.
+bool Is_Own_Leftover(pid_t pid, const std::string& executable, const std::string& proc_Root = "/proc");
+
 }  // namespace application

@@ -7,7 +7,10 @@ namespace application {
 
 fnd::TerminateReply TarvelCMAppDelegate::applicationShouldTerminate() {
   bool view = parts.Has_Backpanel();
-  if (!app_Quitting_Now && view) {
+  // Asked to end by a signal (the session ending, Ctrl+C in a terminal): nobody is there to
+  // answer, and the program ends without asking.
+  const bool by_Signal = application && application->terminationSignal() != 0;
+  if (!app_Quitting_Now && view && !by_Signal) {
     Ready_Device_State ready = parts.Ready_Device();
     if (ready.present && ready.connected && !ready.hidden_Connection) {
       int answer = parts.Display_Alert(Get_Multilanguage_String("kWarning"),

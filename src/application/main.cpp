@@ -2,18 +2,23 @@
 // hidden tool modes, it runs that mode (create-service or change-config), prints to standard
 // output and ends with the mode's result; otherwise it starts the application on Qt: the edition's
 // controller with the program's real objects behind it, the application delegate that hands it
-// the launch and quit moments, and the shell, which runs until it is terminated (SIGTERM and
-// SIGINT go through the shell's terminate path).
+// the launch and quit moments, and the shell, which runs until it is terminated (SIGTERM, SIGINT
+// and SIGHUP end it through the shell's terminate path, without asking the user). It refuses to
+// start when the run root leaves the privileged helper's socket unreachable.
 
 #include <QApplication>
+#include <csignal>
+#include <cstdio>
 
 #include "app_services/NQLAlert.h"
 #include "application/Application_Delegate.h"
 #include "application/Linux_Controller_Parts.h"
 #include "application/OstroCMAppDelegate.h"
+#include "application/Run_Root_Check.h"
 #include "application/ToolModes.h"
 #include "devices/AlertPresenter.h"
 #include "foundation/Application.h"
+#include "foundation/Bundle.h"
 
 namespace {
 
@@ -30,11 +35,19 @@ class NQLAlert_Presenter : public devices::AlertPresenter {
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = application::runToolMode(argc, argv)) return *status;
+  {
+    std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::mainBundle();
+    if (std::optional<std::string> problem = application::Helper_Socket_Path_Problem(bundle ? bundle->bundleIdentifier() : "")) {
+      std::fprintf(stderr, "airdeck: %s\n", problem->c_str());
+      return 1;
+    }
+  }
 
   QApplication qtApp(argc, argv);
   fnd::RunLoop& loop = fnd::RunLoop::main();
   fnd::Application app(loop, fnd::Application::Driver::Qt);
-  app.terminateOnSignals();
+  // The session ending, a Ctrl+C or a hang-up of the terminal: the program ends without asking.
+  app.terminateOnSignals({SIGTERM, SIGINT, SIGHUP});
   devices::AlertPresenter::setShared(std::make_shared<NQLAlert_Presenter>());
 
   int status = 1;

@@ -105,7 +105,9 @@ void CorlindDeviceController::privateStartFixGPS() {
 
 void CorlindDeviceController::getCachedGPSData() {
   mFixDataAvailable = 0;
-  std::memset(&mCurrentGPSFix, 0, sizeof mCurrentGPSFix);
+  // The fix is compared byte for byte with the previous one: its padding is cleared too.
+  mCurrentGPSFix = Corlind_GPS_Fix_Record{};
+  std::memset(&mCurrentGPSFix.fix, 0, sizeof mCurrentGPSFix.fix);
   const int result = GetLastPositionFix(&mCurrentGPSFix.fix);
   if (result != 0) {
     Log(fmt::format("startFixGPS - GPS fix failed: {}", result));

@@ -141,7 +141,34 @@ void Application::didFinishLaunching() {
 
 void Application::terminate(const void*) {
   if (terminated_ || deciding_) return;
+  for (;;) {
+    const int askedBySignal = terminationSignal_;
+    decideTermination();
+    if (terminated_) return;
+    if (askedBySignal != 0) {
+      // The program goes on (its delegate said so): a later request is the user's own again.
+      terminationSignal_ = 0;
+      return;
+    }
+    // A signal that came while the question was open: decided again, as the signal's.
+    if (terminationSignal_ == 0) return;
+  }
+}
+
+void Application::terminateForSignal(int signalNumber) {
+  if (terminated_) return;
+  terminationSignal_ = signalNumber;
+  if (deciding_) {
+    // The question open now (a modal run begun inside the decision) ends as if dismissed.
+    if (ModalSession::depth() > decisionModalDepth_) ModalSession::abort();
+    return;
+  }
+  terminate(nullptr);
+}
+
+void Application::decideTermination() {
   deciding_ = true;
+  decisionModalDepth_ = ModalSession::depth();
   reply_.reset();
   awaitingReply_ = true;
   TerminateReply r = delegate_ ? delegate_->applicationShouldTerminate(*this) : TerminateReply::Now;
@@ -211,9 +238,9 @@ void Application::terminateOnSignals(std::initializer_list<int> signalNumbers) {
 
 void Application::onSignalPipe() {
   unsigned char buf[64];
-  while (::read(signalPipe_[0], buf, sizeof buf) > 0) {
-  }
-  terminate(nullptr);
+  int last = 0;
+  for (ssize_t n; (n = ::read(signalPipe_[0], buf, sizeof buf)) > 0;) last = buf[n - 1];
+  if (last != 0) terminateForSignal(last);
 }
 
 void Application::activate() {

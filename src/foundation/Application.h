@@ -11,6 +11,12 @@
 // program running; Now ends it; Later keeps the loop running in ModalPanel mode until
 // replyToApplicationShouldTerminate() says whether to go on. Ending means
 // applicationWillTerminate, the "NSApplicationWillTerminateNotification", and then run() returns.
+//
+// Termination asked by a signal (terminateOnSignals, terminateForSignal) goes the same way, and the
+// delegate can tell it by terminationSignal(): a program asked to end by the session or from its
+// terminal ends without asking its user. A signal that comes while a termination is being decided
+// aborts the modal run open then (a question to the user), and when that decision keeps the
+// program running, the termination is decided once more as the signal's.
 
 #include <csignal>
 #include <initializer_list>
@@ -94,8 +100,12 @@ class Application {
   bool isAwaitingTerminationReply() const { return awaitingReply_; }
 
   // Termination requested by these signals (default SIGTERM and SIGINT) goes through
-  // terminate(); the handlers are restored when the shell goes away.
+  // terminateForSignal(); the handlers are restored when the shell goes away.
   void terminateOnSignals(std::initializer_list<int> signalNumbers = {SIGTERM, SIGINT});
+  // terminate() on behalf of signal `signalNumber` (see the header comment).
+  void terminateForSignal(int signalNumber);
+  // The signal that asked for the termination being decided or done; 0 when none did.
+  int terminationSignal() const { return terminationSignal_; }
 
   void activate();
   void deactivate();
@@ -120,6 +130,8 @@ class Application {
  private:
   struct QtHooks;
   void didFinishLaunching();
+  // One decision of terminate(): asks the delegate and ends the program when it may.
+  void decideTermination();
   void reallyTerminate();
   void notify(const char* name);
   void onSignalPipe();
@@ -134,6 +146,8 @@ class Application {
   bool terminated_ = false;
   bool deciding_ = false;
   bool awaitingReply_ = false;
+  int terminationSignal_ = 0;
+  int decisionModalDepth_ = 0;
   std::optional<bool> reply_;
   bool active_ = false;
   bool hidden_ = false;

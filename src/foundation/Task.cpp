@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 
 #include "foundation/NotificationCenter.h"
 
@@ -37,6 +40,58 @@ struct SpawnSetup {
     for (int fd : parentEnds) ::close(fd);
     parentEnds.clear();
   }
+};
+
+// The program that asks the kernel for the parent-death signal and then runs the child
+// (util-linux, part of every Debian system).
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
+// Children that end with the program are started from this thread, which lives as long as the
+// process: the kernel sends the parent-death signal when the thread that started the child ends,
+// and the threads that launch tasks may be short-lived. Its state is never destroyed, so it stays
+// usable while the process exits.
+class Lifetime_Spawner {
+ public:
+  static Lifetime_Spawner& shared() {
+    static Lifetime_Spawner* spawner = new Lifetime_Spawner;
+    return *spawner;
+  }
+  // Runs `spawn` on the spawner thread and answers its result.
+  int run(const std::function<int()>& spawn) {
+    std::unique_lock lock(mu_);
+    Job job{&spawn};
+    jobs_.push_back(&job);
+    wake_.notify_all();
+    done_.wait(lock, [&] { return job.finished; });
+    return job.result;
+  }
+
+ private:
+  struct Job {
+    const std::function<int()>* spawn;
+    int result = 0;
+    bool finished = false;
+  };
+  Lifetime_Spawner() {
+    std::thread([this] { serve(); }).detach();
+  }
+  void serve() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !jobs_.empty(); });
+      Job* job = jobs_.front();
+      jobs_.erase(jobs_.begin());
+      lock.unlock();
+      int result = (*job->spawn)();
+      lock.lock();
+      job->result = result;
+      job->finished = true;
+      done_.notify_all();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable wake_, done_;
+  std::vector<Job*> jobs_;
 };
 
 }  // namespace
@@ -131,7 +186,21 @@ Status Task::launch(RunLoop* loop) {
   for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&s.attr, &none);
   posix_spawnattr_setsigdefault(&s.attr, &defaults);
-  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  const bool endsWithProgram = endsWithProgram_ && ::access(kSetpriv, X_OK) == 0;
+  if (endsWithProgram) {
+    // The program runs behind setpriv: what the spawn itself would report is checked here.
+    struct stat st {};
+    int e = ::stat(launchPath_.c_str(), &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EACCES : 0;
+    if (e == 0 && ::access(launchPath_.c_str(), X_OK) != 0) e = errno;
+    if (e != 0) {
+      s.abandonParentEnds();
+      return errnoFailure("task: cannot launch '" + launchPath_ + "'", e);
+    }
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&s.attr, 0);
+  }
+  posix_spawnattr_setflags(&s.attr, flags);
 
   std::vector<std::string> envStrings;
   std::vector<char*> envp;
@@ -143,6 +212,7 @@ Status Task::launch(RunLoop* loop) {
     envArg = envp.data();
   }
   std::vector<std::string> argStrings;
+  if (endsWithProgram) argStrings = {kSetpriv, "--pdeathsig", "TERM", "--"};
   argStrings.push_back(launchPath_);
   for (const auto& a : arguments_) argStrings.push_back(a);
   std::vector<char*> argv;
@@ -150,7 +220,8 @@ Status Task::launch(RunLoop* loop) {
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, launchPath_.c_str(), &s.actions, &s.attr, argv.data(), envArg);
+  auto spawn = [&] { return posix_spawn(&pid, argv[0], &s.actions, &s.attr, argv.data(), envArg); };
+  int rc = endsWithProgram ? Lifetime_Spawner::shared().run(spawn) : spawn();
   if (rc != 0) {
     s.abandonParentEnds();
     return errnoFailure("task: cannot launch '" + launchPath_ + "'", rc);

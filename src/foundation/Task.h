@@ -72,6 +72,11 @@ class Task : public std::enable_shared_from_this<Task> {
   void setStandardOutput(Io io) { stdout_ = std::move(io); }
   void setStandardError(Io io) { stderr_ = std::move(io); }
   void setTerminationHandler(std::function<void(Task&)> handler) { terminationHandler_ = std::move(handler); }
+  // A child that ends with this program however the program ends (a crash or SIGKILL included):
+  // the kernel sends it SIGTERM when this process goes. It gets a process group of its own, so a
+  // terminal's Ctrl+C reaches the program only, which then ends the child in its own order.
+  void setEndsWithProgram(bool ends) { endsWithProgram_ = ends; }
+  bool endsWithProgram() const { return endsWithProgram_; }
 
   // Starts the child once. The termination is reported through `loop` (the current thread's by
   // default).
@@ -118,6 +123,7 @@ class Task : public std::enable_shared_from_this<Task> {
   Io stdout_;
   Io stderr_;
   std::function<void(Task&)> terminationHandler_;
+  bool endsWithProgram_ = false;
 
   std::mutex mu_;
   pid_t pid_ = -1;

@@ -22,9 +22,10 @@ namespace {
 constexpr skin::Skin_Rect kClassic_Regions[10] = {
     {27, 249, 16, 15}, {58, 249, 31, 15}, {95, 249, 29, 15}, {22, 271, 11, 11}, {43, 271, 11, 11},
     {64, 271, 11, 11}, {419, 0, 23, 23},  {0, 0, 0, 0},      {0, 0, 0, 0},      {0, 245, 442, 45}};
-enum : std::uint16_t { kV1_Close = 3, kV1_Hide = 4, kV1_Zoom = 5, kV1_Resize = 6, kV1_Option_Drag = 7, kV1_Popup = 8,
-                       kV1_Titlebar = 9 };
-enum : std::uint16_t { kV2_Resize = 0, kV2_Option_Drag = 1, kV2_Popup = 2, kV2_Titlebar = 3 };
+// Region numbers of the two layouts (plain numbers: the getters answer one or the other).
+constexpr std::uint16_t kV1_Close = 3, kV1_Hide = 4, kV1_Zoom = 5, kV1_Resize = 6, kV1_Option_Drag = 7, kV1_Popup = 8,
+                        kV1_Titlebar = 9;
+constexpr std::uint16_t kV2_Resize = 0, kV2_Option_Drag = 1, kV2_Popup = 2, kV2_Titlebar = 3;
 
 bool Stretching() {
   auto* c = app::Controller_Role<app::Controller_Main_Window_Services>();

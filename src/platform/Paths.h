@@ -7,6 +7,7 @@
 // real root), and per-user paths follow HOME and the XDG variables, so tests and ./run never need
 // root or touch the real system. Nothing else in the code builds such paths by hand: add a row here.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ class Paths {
 
   // Fixed locations of the original, by purpose. `name` is inserted where the original used "%s".
   static std::string helperSocket(const std::string& name);     // "/var/run/%s.socket"
+  // The longest path a Unix socket can be bound or reached at (sun_path less its final zero byte).
+  static constexpr std::size_t kMaxSocketPathLength = 107;
   static std::string privilegedHelperTool(const std::string& name);  // "/Library/PrivilegedHelperTools/%s"
   static std::string launchDaemonPlist(const std::string& name);  // "/Library/LaunchDaemons/%s.plist"
   static std::string runtimeDir();  // "/var/run" -> <root>/run

@@ -1,10 +1,13 @@
 #include "settings_and_logs/DetectDuplicates.h"
 
+#include <fmt/format.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -33,6 +36,24 @@ std::optional<unsigned long long> Start_Time(long pid) {
     if (at == std::string::npos) return std::nullopt;
   }
   return std::strtoull(stat.c_str() + at + 1, nullptr, 10);
+}
+
+// The registered name's scope: this user and this run root (AIRDECK_ROOT). Copies of other users,
+// or below another root, are other installations and never hold this one's name.
+std::string Port_Scope() {
+  // FNV-1a over the root: the name stays short enough for the abstract namespace.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : platform::Paths::root()) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return fmt::format("{}.{:012x}", ::getuid(), hash & 0xFFFFFFFFFFFFull);
+}
+
+// Whether process `pid` belongs to this user (its /proc entry is owned by it).
+bool Owned_By_This_User(long pid) {
+  struct stat st {};
+  return ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == ::getuid();
 }
 
 std::mutex g_port_Mutex;
@@ -82,7 +103,7 @@ bool DetectDuplicates::Register_Port_Name(const std::string& name) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   // Abstract namespace: a leading zero byte, then the name (no file, nothing to plant or clean up).
-  std::string key = "airdeck.instance." + name;
+  std::string key = "airdeck.instance." + Port_Scope() + " " + name;
   size_t length = std::min(key.size(), sizeof(address.sun_path) - 1);
   std::memcpy(address.sun_path + 1, key.data(), length);
   socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
@@ -111,7 +132,8 @@ bool DetectDuplicates::isAlreadyRunning() {
           text.find_first_not_of("0123456789:") == std::string::npos && text.find(':', colon + 1) == std::string::npos) {
         long pid = std::strtol(text.c_str() + colon + 1, nullptr, 10);
         auto theirs = Process_Text(pid);
-        running = theirs && *theirs == text;
+        // Another user's process is another user's copy: it does not count for this one.
+        running = theirs && *theirs == text && Owned_By_This_User(pid);
         if (running) {
           auto their_Name = Process_Name(pid);
           auto my_Name = Process_Name(::getpid());

@@ -1,9 +1,11 @@
 #pragma once
-// The check that the application does not run twice on one computer. Two signs: a marker file in
-// the machine-wide application folder naming the process that wrote it, and a name registered by
-// the first copy: "<executable name> <installation identifier>" (its last 63 characters), held as a
-// Unix socket in the abstract namespace, which no network peer can reach and which the system
-// releases when the holder ends.
+// The check that the application does not run twice for one user of one installation. Two signs:
+// a marker file in the machine-wide application folder naming the process that wrote it (a process
+// of another user counts as none), and a name registered by the first copy: "<executable name>
+// <installation identifier>" (its last 63 characters), held as a Unix socket in the abstract
+// namespace under a prefix naming this user and the run root, which no network peer can reach and
+// which the system releases when the holder ends. A marker left by a copy that ended uncleanly
+// names no process, and the name is free again.
 //
 // A process is named by "<high>:<low>": the low word is its process id, the high word its start
 // time in clock ticks since boot (low 32 bits), so a reused process id does not pass for the old

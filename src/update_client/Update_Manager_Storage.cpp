@@ -358,7 +358,7 @@ bool Update_Manager::Create_Directories_Of_Path(const std::optional<std::string>
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string& component = components[i];
     if (i == 0 && component == "/") {
-      built = "/";
+      built.assign(1, '/');  // (g++ 12 warns wrongly about a string assigned from a literal here)
       last = true;
       continue;
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "authcore/Log.h"
 #include "authcore/UserData.h"
 #include "foundation/Files.h"
 #include "wimax/WiMAX_Log.h"
@@ -24,10 +25,18 @@ std::atomic<WiMAX_EAP_Supplicant*> gCurrentGlue{nullptr};
 // The chip's message sizes: a 4/7 message holds at most this many EAP bytes.
 constexpr uint32_t kMaxEAPInMessage = kWiMAXMaxPayload - 2;
 
-// Standard output lines of the glue (data never used as a format).
+// The glue's trace lines go to the debug log, one line each without the line breaks around
+// them, and nowhere else (data never used as a format).
 void print(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+  const std::size_t first = text.find_first_not_of('\n');
+  if (first == std::string::npos) return;
+  const std::size_t last = text.find_last_not_of('\n');
+  WM_Log(text.substr(first, last - first + 1));
+}
+
+// The EAP framework's log lines ("Tls: ", "Authcore: " ...) go to the debug log as well.
+void Framework_Log_Line(const char* line) {
+  if (line) WM_Log(line);
 }
 
 uint32_t eapLengthOf(const uint8_t* p) { return uint32_t(p[2]) << 8 | p[3]; }
@@ -97,7 +106,10 @@ void installTrustAnchors() {
 }  // namespace
 
 WiMAX_EAP_Supplicant::WiMAX_EAP_Supplicant(WiMAX_EAP_Host& host, WiMAX_EAP_Framework framework)
-    : mHost(host), mFramework(framework) {}
+    : mHost(host), mFramework(framework) {
+  // Unless the program routes them elsewhere already, the framework's lines join the glue's.
+  if (!gSupplicantLog) gSupplicantLog = Framework_Log_Line;
+}
 
 WiMAX_EAP_Supplicant::~WiMAX_EAP_Supplicant() {
   waitForAuthThreads();

@@ -12,7 +12,9 @@
 // profile's "identity.password", else the user name (`getPassword`).
 //
 // The glue reaches its controller through WiMAX_EAP_Host and the framework through
-// WiMAX_EAP_Framework (authcore's exported calls unless a test replaces one).
+// WiMAX_EAP_Framework (authcore's exported calls unless a test replaces one). Its trace lines
+// ("EAP_TYPE_IDENTITY" ...) and, unless the program set a log hook of its own, the framework's log
+// lines go to the debug log and nowhere else.
 //
 // Threads: callbackTYPE_AUTHENTICATION runs on the chip API's thread and starts one thread per
 // message; the framework is entered from those threads and from the thread that calls reEap. The

@@ -108,6 +108,27 @@ TEST_F(AppControllerDiagnosticsService, LeftoverCopiesAreEndedBeforeANewOneStart
   controller.applicationWillTerminate();
 }
 
+TEST_F(AppControllerDiagnosticsService, AServiceOfTheSameNameFromAnotherPlaceIsLeftRunning) {
+  // Another bundle's service (another copy of the program, or another program) under the same name.
+  testsupport::TempFolder elsewhere{"airdeck-fieldprobe-other"};
+  std::string other_Path = elsewhere.path() + "/" + service_Name;
+  std::filesystem::copy_file(Bundle_Fieldprobe(), other_Path);
+  auto other = fnd::Task::create();
+  other->setLaunchPath(other_Path);
+  other->setStandardOutput(fnd::Task::Io::null());
+  ASSERT_TRUE(other->launch(&loop).ok);
+  auto leftover = Start_Leftover();
+  ASSERT_TRUE(Wait_Until([&] { return Alive(other->processIdentifier()) && Alive(leftover->processIdentifier()); }));
+  OstroCMAppDelegate controller(parts, edition, loop);
+  controller.awakeFromNib();
+  controller.applicationWillFinishLaunching();
+  EXPECT_TRUE(Wait_Until([&] { return !leftover->isRunning(); }));
+  EXPECT_TRUE(other->isRunning());
+  controller.applicationWillTerminate();
+  other->terminate();
+  other->waitUntilExit();
+}
+
 TEST_F(AppControllerDiagnosticsService, QuitAfterTheServiceEndedSendsNothing) {
   OstroCMAppDelegate controller(parts, edition, loop);
   controller.launchDiagnosticsTask();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/TempFolder.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using application::GetAllPIDsForProcessName;
+using application::Is_Own_Leftover;
 
 class AppControllerProcessTable : public ::testing::Test {
  protected:
@@ -72,6 +74,61 @@ TEST_F(AppControllerProcessTable, FindsThisProcessInTheRealTable) {
   int error = 0;
   ASSERT_EQ(GetAllPIDsForProcessName(comm.c_str(), pids, 100, &count, &error), 0);
   EXPECT_NE(std::find(pids, pids + count, ::getpid()), pids + count);
+}
+
+// Leftovers over a table whose entries carry the owner, the parent and the executable link the
+// kernel shows; this process's own executable is "airdeck".
+class AppControllerLeftovers : public ::testing::Test {
+ protected:
+  testsupport::TempFolder root;
+  testsupport::TempFolder files{"airdeck-leftover-files"};
+  std::string service = files.path() + "/fieldprobe";
+  std::string other_Service = files.path() + "/other/fieldprobe";
+  std::string program = files.path() + "/airdeck";
+
+  void SetUp() override {
+    std::filesystem::create_directories(files.path() + "/other");
+    for (const std::string& f : {service, other_Service, program}) std::ofstream(f) << "#";
+    Entry("self", program, 1, ::getuid());
+  }
+  void Entry(const std::string& pid, const std::string& exe, long parent, long uid) {
+    std::string dir = root.path() + "/" + pid;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/status") << "Name:\tfieldprobe\nPPid:\t" << parent << "\nUid:\t" << uid << "\t" << uid
+                                   << "\t" << uid << "\t" << uid << "\n";
+    std::filesystem::create_symlink(exe, dir + "/exe");
+  }
+};
+
+TEST_F(AppControllerLeftovers, OnlyThisUsersOrphansOfThisServiceAreLeftovers) {
+  const long me = ::getuid();
+  // 200 is another running copy of this program; 300 some other program.
+  Entry("200", program, 1, me);
+  Entry("300", "/usr/bin/bash", 1, me);
+  struct Case {
+    const char* what;
+    const char* pid;
+    std::string exe;
+    long parent;
+    long uid;
+    bool leftover;
+  };
+  const Case cases[] = {
+      {"an orphan of this user", "101", service, 1, me, true},
+      {"another user's orphan", "102", service, 1, me + 1, false},
+      {"another program of the same name", "103", other_Service, 1, me, false},
+      {"the service of another running copy", "104", service, 200, me, false},
+      {"left to another program", "105", service, 300, me, true},
+      {"a service whose file was replaced since", "106", service + " (deleted)", 1, me, true},
+      {"a child of this process", "107", service, static_cast<long>(::getpid()), me, true},
+  };
+  for (const Case& c : cases) Entry(c.pid, c.exe, c.parent, c.uid);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Is_Own_Leftover(std::atoi(c.pid), service, root.path()), c.leftover);
+  }
+  // A process that has gone, or a table entry without its files.
+  EXPECT_FALSE(Is_Own_Leftover(999, service, root.path()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // quit, the abort of update traffic, and the last lines of the debug log.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "application/Application_Delegate.h"
 #include "application/TarvelCMAppDelegate.h"
@@ -78,6 +79,31 @@ TEST_F(AppControllerShutdown, GrantedQuitAbortsUpdateTrafficThenTellsTheWindow) 
   parts.alert_Answer = 1;
   EXPECT_EQ(controller->applicationShouldTerminate(), TerminateReply::Now);
   EXPECT_TRUE(parts.alerts.empty());
+}
+
+TEST_F(AppControllerShutdown, ASignalEndsAConnectedProgramWithoutTheQuestion) {
+  fnd::Application app(loop, fnd::Application::Driver::Own);
+  controller = std::make_unique<TarvelCMAppDelegate>(parts, loop, &app);
+  controller->awakeFromNib();
+  application::Application_Delegate delegate;
+  delegate.Set_Main_Window_Delegate(controller.get());
+  app.setDelegate(&delegate);
+  parts.ready = {true, true, false};
+  parts.alert_Answer = 1;  // a user at the question keeps the program
+  parts.alerts.clear();
+  // The user's own quit asks, and is kept.
+  app.terminate();
+  EXPECT_EQ(parts.alerts.size(), 1u);
+  EXPECT_FALSE(app.isTerminated());
+  EXPECT_EQ(parts.count("Device_Manager_Ready_To_Terminate"), 0);
+  // The signal's quit hangs up and ends, with nobody asked.
+  app.terminateForSignal(SIGTERM);
+  EXPECT_EQ(parts.alerts.size(), 1u);
+  EXPECT_TRUE(app.isTerminated());
+  EXPECT_EQ(parts.count("Device_Manager_Ready_To_Terminate"), 1);
+  EXPECT_EQ(parts.count("Backpanel_Notify_Starting_Quit"), 1);
+  EXPECT_TRUE(parts.logged("Terminating soon."));
+  app.setDelegate(nullptr);
 }
 
 TEST_F(AppControllerShutdown, DeviceManagerDefersTheQuitWhileSDKsClose) {

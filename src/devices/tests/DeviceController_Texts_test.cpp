@@ -409,7 +409,8 @@ TEST_F(Bundle_Texts, EveryKeyTheControllersLookUpHasAText) {
         "SDS_DeviceNoSIM", "SDS_DeviceHomeOnly", "SDS_NoNetwork", "SDS_Searching3G",
         "Error_Message_Dravon_Connection_Error", "Info_Message_Dravon_Connection_Error", "Button_Update_Services",
         "Button_Retry_Connection", "OMA_Prompt", "kConnectFailedTryAgainAlert", "kConnectFailedTryAgainAlertInfo",
-        "kInactivityTimeoutMsgText", "kInactivityTimeoutInfoText", "kResetTimeoutAlert", "kResetTimeoutAlertInfo"})
+        "kInactivityTimeoutMsgText", "kInactivityTimeoutInfoText", "kResetTimeoutAlert", "kResetTimeoutAlertInfo",
+        "Status_Message_381"})
     EXPECT_TRUE(table->contains(key)) << key;
 }
 

@@ -167,6 +167,60 @@ TEST(ApplicationSignals, SigtermGoesThroughTerminate) {
   EXPECT_EQ(delegate.log, concat(kLaunch, {"shouldTerminate", "shouldTerminate", "willTerminate"}));
 }
 
+// The delegate tells a signal's request from the user's own, and a signal that comes while the
+// user is being asked ends the question and the program.
+TEST(ApplicationSignals, DelegateKnowsTheSignalAndASignalEndsAnOpenQuestion) {
+  struct Asking : Recorder {
+    Application* app = nullptr;
+    RunLoop* loop = nullptr;
+    bool signalDuringQuestion = false;
+    TerminateReply applicationShouldTerminate(Application& a) override {
+      log.push_back("shouldTerminate signal " + std::to_string(a.terminationSignal()));
+      if (a.terminationSignal() != 0) return TerminateReply::Now;
+      if (!signalDuringQuestion) return TerminateReply::Cancel;
+      // The question: a modal run the user would end; the signal comes first.
+      loop->performAfterDelay(0.0, [] { ::raise(SIGTERM); }, {Mode::ModalPanel()});
+      int answer = ModalSession::run(nullptr, *loop);
+      log.push_back(answer == kModalResponseAbort ? "question aborted" : "question answered");
+      return TerminateReply::Cancel;  // as a user who keeps the program would
+    }
+  };
+  RunLoop loop;  // real clock: the signal arrives through a pipe watched by the loop
+  Asking delegate;
+  delegate.loop = &loop;
+  Application app(loop, Application::Driver::Own);
+  app.setDelegate(&delegate);
+  app.terminateOnSignals({SIGTERM});
+  loop.performAfterDelay(0.0, [&] {
+    app.terminate();  // the user's own request, kept
+    EXPECT_EQ(app.terminationSignal(), 0);
+    delegate.signalDuringQuestion = true;
+    app.terminate();
+  });
+  loop.performAfterDelay(30, [&] {
+    ADD_FAILURE() << "signal not handled";
+    loop.requestExit();
+  });
+  app.run();
+  EXPECT_EQ(delegate.log, concat(kLaunch, {"shouldTerminate signal 0", "shouldTerminate signal 0", "question aborted",
+                                           "shouldTerminate signal 15", "willTerminate"}));
+  EXPECT_EQ(app.terminationSignal(), SIGTERM);
+}
+
+TEST(ApplicationSignals, ARefusedSignalLeavesTheNextRequestToTheUser) {
+  std::shared_ptr<ManualClock> clock = ManualClock::make();
+  RunLoop loop{clock};
+  Recorder delegate;
+  delegate.replies = {TerminateReply::Cancel, TerminateReply::Cancel};
+  Application app(loop, Application::Driver::Own);
+  app.setDelegate(&delegate);
+  app.terminateForSignal(SIGINT);
+  EXPECT_EQ(app.terminationSignal(), 0);
+  app.terminate();
+  EXPECT_EQ(app.terminationSignal(), 0);
+  EXPECT_EQ(delegate.log, Log({"shouldTerminate", "shouldTerminate"}));
+}
+
 TEST(ApplicationQt, StaysAliveWithoutWindowsAndQuitsThroughTerminate) {
   qtApp();
   RunLoop loop;

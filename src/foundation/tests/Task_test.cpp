@@ -4,9 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "foundation/NotificationCenter.h"
 
@@ -111,10 +117,12 @@ TEST(Task, LaunchErrorsAreReturned) {
       {"a directory", "/", EACCES},
       {"no path", "", EINVAL},
   };
+  for (bool endsWithProgram : {false, true})
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (endsWithProgram ? ", ends with the program" : ""));
     auto t = Task::create();
     t->setLaunchPath(c.path);
+    t->setEndsWithProgram(endsWithProgram);
     Status s = t->launch();
     EXPECT_FALSE(s);
     EXPECT_EQ(s.error, c.error);
@@ -193,4 +201,59 @@ TEST(Task, WorkingDirectoryAndInputFile) {
   EXPECT_EQ(stringOf(pwd->readStandardOutputToEnd()), "/\n");
   pwd->waitUntilExit();
   EXPECT_EQ(pwd->terminationStatus(), 0);
+}
+
+namespace {
+
+// Whether process `pid` still runs (a zombie has ended).
+bool runs(pid_t pid) {
+  std::string line;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!std::getline(stat, line)) return false;
+  std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool waitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+}  // namespace
+
+// A child made to end with the program: it outlives the short-lived thread that launched it, has
+// a process group of its own, and ends when the program is killed outright.
+TEST(Task, ChildEndsWithTheProgramHoweverItEnds) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    // The program: launches from a thread that ends at once, reports the child and waits.
+    ::close(report[0]);
+    pid_t child = -1;
+    std::thread([&] {
+      RunLoop loop;
+      auto t = Task::create();
+      t->setLaunchPath("/bin/sleep");
+      t->setArguments({"60"});
+      t->setEndsWithProgram(true);
+      if (t->launch(&loop)) child = t->processIdentifier();
+    }).join();
+    [[maybe_unused]] auto n = ::write(report[1], &child, sizeof child);
+    for (;;) ::pause();
+  }
+  ::close(report[1]);
+  pid_t child = -1;
+  ASSERT_EQ(::read(report[0], &child, sizeof child), ssize_t(sizeof child));
+  ::close(report[0]);
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(runs(child)) << "the child ended with the thread that launched it";
+  EXPECT_EQ(::getpgid(child), child);
+  EXPECT_NE(::getpgid(child), ::getpgid(0));
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  EXPECT_TRUE(waitFor([&] { return !runs(child); }));
+  if (runs(child)) ::kill(child, SIGKILL);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "foundation/Bundle.h"
 #include "settings_and_logs/Global_Shared_Registry_Helper_Code.h"
@@ -181,6 +182,30 @@ TEST_F(SingleInstance, StaleMarkerRegistersTheNameThatASecondCopyThenFinds) {
     }
   }
   // A second copy that finds a stale marker cannot take the name this process holds.
+  sal_test::Write_Text(marker, stale);
+  EXPECT_EQ(Second_Copy_Verdict(), 1);
+}
+
+TEST_F(SingleInstance, ACopyBelowAnotherRootIsNoDuplicate) {
+  // This copy ended uncleanly before: its marker names a process that is gone. It takes the name.
+  const std::string stale = "1:" + std::to_string(::getpid());
+  sal_test::Write_Text(marker, stale);
+  EXPECT_FALSE(DetectDuplicates::isAlreadyRunning());
+  // A copy of another installation (another run root) that also ended uncleanly starts: this
+  // copy's name is not its own.
+  const char* own_Root = std::getenv("AIRDECK_ROOT");
+  ASSERT_NE(own_Root, nullptr);
+  const std::string saved_Root = own_Root;
+  const std::string other_Root = root.Path() + "/other-root";
+  const std::string other_Marker = other_Root + marker.substr(saved_Root.size());
+  ASSERT_EQ(marker.substr(0, saved_Root.size()), saved_Root);
+  std::filesystem::create_directories(std::filesystem::path(other_Marker).parent_path());
+  sal_test::Write_Text(other_Marker, stale);
+  ::setenv("AIRDECK_ROOT", other_Root.c_str(), 1);
+  int verdict = Second_Copy_Verdict();
+  ::setenv("AIRDECK_ROOT", saved_Root.c_str(), 1);
+  EXPECT_EQ(verdict, 0);
+  // Below this copy's own root the name is held.
   sal_test::Write_Text(marker, stale);
   EXPECT_EQ(Second_Copy_Verdict(), 1);
 }

@@ -16,6 +16,7 @@ fnd::Status run(const std::vector<std::string>& args) {
   auto task = fnd::Task::create();
   task->setLaunchPath("/usr/bin/openssl");
   task->setArguments(args);
+  task->setEndsWithProgram(true);
   task->setStandardOutput(fnd::Task::Io::null());
   task->setStandardError(fnd::Task::Io::null());
   if (fnd::Status s = task->launch(); !s) return s;
@@ -117,6 +118,9 @@ fnd::Status SimulatedRadiusServer::launchOnFreePort() {
   auto task = fnd::Task::create();
   task->setLaunchPath("/usr/sbin/hostapd");
   task->setArguments({d + "/hostapd.conf"});
+  // hostapd ends with the program however the program ends, and a terminal's Ctrl+C leaves it to
+  // the program to stop.
+  task->setEndsWithProgram(true);
   task->setStandardOutput(fnd::Task::Io::file(d + "/hostapd.log"));
   task->setStandardError(fnd::Task::Io::sameAsOutput());
   if (fnd::Status launched = task->launch(); !launched) return launched;

@@ -3,7 +3,7 @@
 // certificates made at its first start in its folder (a CA, the server's certificate, and the
 // simulated modem's device certificate and key), all files 0600 in a 0700 folder. Later starts
 // reuse the certificates. The shared secret is made fresh at each start. The server is stopped
-// when the object goes away.
+// when the object goes away, and ends with the program however the program ends.
 //
 // installSimulatedRadiusWorld() applies the scenario's "WiMAX" → "RADIUS" dictionary to the chip:
 //   Address, Port, Secret   an outside RADIUS server to use instead of starting hostapd

@@ -196,8 +196,10 @@ TEST_F(Connect, NetworkEntryAgainstHostapd) {
     const tlstest::TempFolder& certDir = c.strangerCertificate ? f.otherDir : f.dir;
     credentials->setCertificate(1, tlstest::ReadBytes(certDir / "client.der"));
     credentials->setPrivateKey(1, tlstest::ReadBytes(certDir / "client.key"));
-    auto authenticator =
-        SimulatedAuthenticator::install(chip, {"127.0.0.1", static_cast<uint16_t>(server.port), server.secret});
+    sim::wimax::RadiusServerSettings radius;
+    radius.port = static_cast<uint16_t>(server.port);
+    radius.secret = server.secret;
+    auto authenticator = SimulatedAuthenticator::install(chip, radius);
     startWithService();
     // The network publishes the admitted device's address.
     const std::string id = serviceID;

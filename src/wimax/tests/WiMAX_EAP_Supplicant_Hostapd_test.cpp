@@ -184,7 +184,10 @@ void RunCase(const Case& c) {
   credentials->setCertificate(1, tlstest::ReadBytes(certDir / "client.der"));
   credentials->setPrivateKey(1, c.derKey ? tlstest::ReadBytes(f.dir / "client.key.der")
                                          : tlstest::ReadBytes(certDir / "client.key"));
-  auto authenticator = SimulatedAuthenticator::install(chip, {"127.0.0.1", static_cast<uint16_t>(server.port), server.secret});
+  sim::wimax::RadiusServerSettings radius;
+  radius.port = static_cast<uint16_t>(server.port);
+  radius.secret = server.secret;
+  auto authenticator = SimulatedAuthenticator::install(chip, radius);
 
   {
     Chip_Host host;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
+#include "authcore/Log.h"
 #include "support/WiMAX_Test_Support.h"
 #include "wimax/WiMAX_Message.h"
 
@@ -263,6 +265,22 @@ TEST_F(WiMAXEAPSupplicant, AnswersByCodeTypeAndConfiguredMethod) {
   host.naiText.reset();
   EXPECT_EQ(glue.WM_EAPResponse(ChipRequest(1, 20, {1})), 0);
   EXPECT_TRUE(host.sent.empty());
+}
+
+TEST_F(WiMAXEAPSupplicant, TraceLinesOfTheGlueAndTheFrameworkGoToTheDebugLogOnly) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  glue.WM_EAPResponse(ChipRequest(1, 3, {1}));
+  glue.WM_EAPResponse(ChipRequest(1, 4, {2, 'h', 'i'}));
+  ASSERT_NE(gSupplicantLog, nullptr);
+  gSupplicantLog("Tls: << ClientHello");
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  std::vector<std::string> log = controller.log();
+  for (const char* line : {"EAP_TYPE_IDENTITY", "EAP_TYPE_NOTIFICATION", "Tls: << ClientHello"})
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
 }
 
 TEST_F(WiMAXEAPSupplicant, SuccessHandsTheKeyToTheChipThenTearsDown) {
