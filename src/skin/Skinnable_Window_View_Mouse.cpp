@@ -92,7 +92,14 @@ void Skinnable_Window_View::enterEvent(QEnterEvent* e) {
   mouseEntered(m);
 }
 
-void Skinnable_Window_View::leaveEvent(QEvent*) { mouseExited(Skin_Mouse_Event{}); }
+void Skinnable_Window_View::leaveEvent(QEvent*) {
+  // The view's tracking is by its area: a window of ours shown over it under the pointer (the
+  // tooltip) makes the window system report a leave while the mouse is still over the view, and
+  // taking that leave would close the tooltip it has just opened.
+  const QPointF local = mapFromGlobal(Qt_Point_From_Screen(Current_Mouse_Location_On_Screen()));
+  if (rect().contains(local.toPoint())) return;
+  mouseExited(Skin_Mouse_Event{});
+}
 
 void Skinnable_Window_View::Reset_Tracking_Rect_For_Mouse_Tracking(bool) {
   // Qt's enter and leave events cover the view's bounds; nothing else to install.
