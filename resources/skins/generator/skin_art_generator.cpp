@@ -344,11 +344,28 @@ Art Splash_Art(const std::string& name) {
              }};
 }
 
+// The application's icon: the splash picture's signal arcs on a rounded navy tile, with alpha.
+Art Icon_Art(const std::string& name) {
+  return Art{name, 128, 128, 1, false, [](QPainter& p, int) {
+               const QRectF tile(6, 6, 116, 116);
+               Rounded(p, tile, 26, Vertical(tile, QColor(44, 78, 132), kNavy), QColor(110, 160, 230), 3);
+               p.setBrush(Qt::NoBrush);
+               for (int i = 0; i < 3; ++i) {
+                 const double r = 18 + i * 18;
+                 p.setPen(QPen(i == 0 ? kAccent : QColor(64, 170, 255, 220 - i * 50), 9, Qt::SolidLine, Qt::RoundCap));
+                 p.drawArc(QRectF(64 - r, 88 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+               }
+               p.setPen(Qt::NoPen);
+               p.setBrush(kAccent);
+               p.drawEllipse(QPointF(64, 88), 9, 9);
+             }};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: skin_art_generator <output folder> [<splash picture file>]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: skin_art_generator <output folder> [<splash picture file> [<icon file>]]\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -361,7 +378,17 @@ int main(int argc, char** argv) {
   for (const Art& a : All_Art())
     for (int scale : {1, 2})
       if (!Write(folder, a, scale)) return 1;
-  if (argc == 3) {
+  if (argc == 4) {
+    // The icon at 128 and 256 pixels (name.png, name@2x.png).
+    const QFileInfo icon(QString::fromLocal8Bit(argv[3]));
+    if (!QDir().mkpath(icon.absolutePath())) {
+      std::fprintf(stderr, "skin_art_generator: cannot make %s\n", qPrintable(icon.absolutePath()));
+      return 1;
+    }
+    for (int scale : {1, 2})
+      if (!Write(icon.absolutePath(), Icon_Art(icon.completeBaseName().toStdString()), scale)) return 1;
+  }
+  if (argc >= 3) {
     const QFileInfo splash(QString::fromLocal8Bit(argv[2]));
     if (!QDir().mkpath(splash.absolutePath())) {
       std::fprintf(stderr, "skin_art_generator: cannot make %s\n", qPrintable(splash.absolutePath()));
