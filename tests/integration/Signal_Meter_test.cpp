@@ -102,10 +102,7 @@ TEST(SignalMeter, WimaxSamplesShowTheirBarsOnTheDefaultSkinsMeterBesideTheirDbm)
   controller.loader = loader.get();
   ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
   skin::Custom_Window window(100, 100, 442, 290);
-  auto* view = new skintest::Test_Skin_View(&window);
-  view->resize(442, 290);
-  view->Initialize();
-  view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+  auto* view = skintest::Default_Skin_View(window);
   window.show();
   skintest::Show_Technology_Panel(*view, skintest::Technology_Panel::Panel_4G);
   view->Attach_Deferred_Skin_View_Items();
@@ -117,6 +114,15 @@ TEST(SignalMeter, WimaxSamplesShowTheirBarsOnTheDefaultSkinsMeterBesideTheirDbm)
   manager.setHardwareDataSource(&tree);
   manager.loadCiNRLookupTable();
   manager.loadRSSILookupTable();
+  // The device manager reads the shipped tables' numbers: CINR from each entry's first field, RSSI
+  // from its second.
+  auto texts = [](const fnd::Value& table) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < table.size(); ++i) out.push_back(table[i].toString());
+    return out;
+  };
+  EXPECT_EQ(texts(manager.cinrLookupTable()), (std::vector<std::string>{"0", "3", "8", "13", "18", "24"}));
+  EXPECT_EQ(texts(manager.rssiLookupTable()), (std::vector<std::string>{"-100", "-90", "-83", "-76", "-68", "-60"}));
   main_window::Skinnable_View_Backpanel_Surface surface(*view);
   main_window::NQL_Backpanel_Device_Source source(manager);
   main_window::Window_Backpanel panel(&surface, &loop);

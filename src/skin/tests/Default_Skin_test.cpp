@@ -111,10 +111,7 @@ TEST_F(Default_Skin, ShowsEachTechnologyPanel) {
     // A fresh load per panel: hidden groups stay hidden in a tree.
     ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
     skin::Custom_Window window(100, 100, 442, 290);
-    auto* view = new skintest::Test_Skin_View(&window);
-    view->resize(442, 290);
-    view->Initialize();
-    view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+    auto* view = skintest::Default_Skin_View(window);
     window.Set_Window_Shape_From_Alpha(Tree()->Get_Window_Backdrop_Art_Image());
     window.show();
     skintest::Show_Technology_Panel(*view, c.panel);
