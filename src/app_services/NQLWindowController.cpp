@@ -133,17 +133,40 @@ void NQLWindowController::makeTextFieldLookLikeURL(QWidget* field) {
   }
 }
 
+namespace {
+
+// The path of the Info.plist's icon file through the resource lookup; nullopt when missing.
+std::optional<std::string> Application_Icon_Path() {
+  auto bundle = NS_Bundle_Approve::mainBundle();
+  if (!bundle) return std::nullopt;
+  const std::string name = bundle->infoDictionary()["CFBundleIconFile"].toString();
+  if (name.empty()) return std::nullopt;
+  return Controller_Resource_Path("", name);
+}
+
+}  // namespace
+
 void NQLWindowController::setApplicationIcon(QLabel* view) {
   if (!view) return;
-  auto bundle = NS_Bundle_Approve::mainBundle();
-  if (!bundle) return;
-  const std::string name = bundle->infoDictionary()["CFBundleIconFile"].toString();
-  if (name.empty()) return;
-  auto path = Controller_Resource_Path("", name);
+  auto path = Application_Icon_Path();
   if (!path) return;
   QPixmap image;
   if (!image.load(QString::fromStdString(*path))) return;
   view->setPixmap(image);
+}
+
+QIcon NQLWindowController::applicationIcon() {
+  QIcon icon;
+  auto path = Application_Icon_Path();
+  if (!path) return icon;
+  const QString one = QString::fromStdString(*path);
+  QString two = one;
+  if (const int dot = int(two.lastIndexOf('.')); dot > int(two.lastIndexOf('/'))) two.insert(dot, QStringLiteral("@2x"));
+  for (const QString& file : {one, two}) {
+    QPixmap image;
+    if (image.load(file)) icon.addPixmap(image);
+  }
+  return icon;
 }
 
 void NQLWindowController::performHelp() {

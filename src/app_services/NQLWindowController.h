@@ -11,6 +11,7 @@
 // level above normal. On this platform a level above normal keeps the window on top.
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -70,6 +71,8 @@ class NQLWindowController {
   // The application's icon (Info.plist "CFBundleIconFile", through the resource lookup); nothing
   // for a null view, a missing name or an unreadable image.
   static void setApplicationIcon(QLabel* view);
+  // That icon with every size the bundle has of it ("name.png", "name@2x.png"); null when missing.
+  static QIcon applicationIcon();
 
   // --- help
   virtual std::optional<std::string> getHelpAnchor() const { return std::nullopt; }

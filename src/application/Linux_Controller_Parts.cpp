@@ -13,6 +13,7 @@
 
 #include "app_services/Controller_Alerts_And_Text.h"
 #include "app_services/NQLAlert.h"
+#include "app_services/NQLWindowController.h"
 #include "app_services/Resource_Path.h"
 #include "application/Logind_Power_Source.h"
 #include "application/Splash_Screen.h"
@@ -284,6 +285,9 @@ void Linux_Controller_Parts::Make_Main_Window() {
     if (skin::Skin_Window_Multimode* tree = d->skin_Engine->Get_Main_Window_Ref()->Current())
       size = tree->Get_Encompasing_Window_Size();
   d->backpanel = std::make_unique<main_window::Window_Backpanel>(nullptr, &d->loop);
+  // Every window of the program (and the desktop's entry for it) shows the bundle's icon.
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(app::NQLWindowController::applicationIcon());
+  QGuiApplication::setDesktopFileName(QStringLiteral("airdeck"));
   d->window = std::make_unique<skin::Custom_Window>(200, 200, size.width, size.height);
   d->view = new main_window::Window_Backpanel_View(d->backpanel.get(), d->window.get());
   d->view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
@@ -503,6 +507,8 @@ std::string Linux_Controller_Parts::Diagnostics_Service_Path() {
   std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::mainBundle();
   return bundle ? bundle->pathForAuxiliaryExecutable("fieldprobe") : std::string();
 }
+
+bool Linux_Controller_Parts::Any_Valid_Connection() { return Get_Main_Window_Parts()->Any_Valid_Connection(); }
 
 void Linux_Controller_Parts::Open_URL(const std::string& url) {
   QUrl u(QString::fromStdString(url));

@@ -115,6 +115,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
 
   // Ostro_Edition_Parts
   std::string Diagnostics_Service_Path() override;
+  bool Any_Valid_Connection() override;
   void Open_URL(const std::string& url) override;
 
   // Starts the simulated WiMAX network when AIRDECK_SCENARIO names a scenario with a "WiMAX"

@@ -21,8 +21,8 @@ class Ostro_Edition_Parts {
   // `pathForAuxiliaryExecutable:` of the main bundle for "fieldprobe".
   virtual std::string Diagnostics_Service_Path() = 0;
   // `anyValidConnectionCheckingCurrentTechnology:checkDisabledInterfaces:` with YES, YES.
-  virtual bool Any_Valid_Connection() { return false; }
-  virtual void Open_URL(const std::string& url) {}
+  virtual bool Any_Valid_Connection() = 0;
+  virtual void Open_URL(const std::string& url) = 0;
   // The base class's firmware preflight and postflight.
   virtual void Firmware_Update_Preflight() {}
   virtual void Firmware_Update_Postflight() {}

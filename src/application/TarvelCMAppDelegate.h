@@ -57,6 +57,7 @@
 #include "controller_api/Controller_Skin_Services.h"
 #include "controller_api/Controller_Skin_Window_Services.h"
 #include "controller_api/Controller_Update_Services.h"
+#include "controller_api/Controller_WiMAX_Services.h"
 #include "foundation/Application.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
@@ -98,7 +99,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
                             public app::Controller_Update_Services,
                             public app::Controller_Profiles_And_Gps_Services,
                             public app::Controller_Drawer_Services,
-                            public app::Controller_CCS_Request_Services {
+                            public app::Controller_CCS_Request_Services,
+                            public app::Controller_WiMAX_Services {
  public:
   // Step I (`init`). `parts` must outlive the controller; `loop` is the main run loop the timers go
   // on; `application` is NSApp (nullptr: termination requests only record themselves).
@@ -264,6 +266,11 @@ class TarvelCMAppDelegate : public app::Controller_Services,
     Close_Splash_Screen_If_Visible();  // the splash never covers an alert
     parts.Run_Abort_Panel(message);
   }
+
+  // What the WiMAX controller asks (TarvelCMAppDelegate_Window_Placement.cpp): the main window's
+  // signal image through the view, and the switch of a dual-mode modem to its WiMAX side.
+  bool Get_Total_Abstract_States_For_Image_In_Panel(const std::string& item_Key, int32_t* states) override;
+  void switchToWiMAX() override;
 
   // ---------------------------------------------------------------- dialogs
   void Close_Splash_Screen_If_Visible() override;

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "app_services/Not_Available.h"
 #include "application/TarvelCMAppDelegate.h"
 #include "foundation/Bundle.h"
 #include "skin/Skin_Screen_Geometry.h"
@@ -29,6 +30,17 @@ QRect Primary_Screen_Geometry() {
 Main_Window_Parts& TarvelCMAppDelegate::Window_Parts() {
   Main_Window_Parts* p = parts.Get_Main_Window_Parts();
   return p ? *p : no_Main_Window_Parts;
+}
+
+bool TarvelCMAppDelegate::Get_Total_Abstract_States_For_Image_In_Panel(const std::string& item_Key, int32_t* states) {
+  const std::optional<std::uint32_t> count = Window_Parts().View_Total_Abstract_States_For_Image(item_Key);
+  if (!count) return false;
+  if (states) *states = static_cast<int32_t>(*count);
+  return true;
+}
+
+void TarvelCMAppDelegate::switchToWiMAX() {
+  app::Not_Available_In_This_Build("Controller operation", "switchToWiMAX:", false);
 }
 
 std::vector<Placement_Screen> TarvelCMAppDelegate::Placement_Screens() {

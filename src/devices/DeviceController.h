@@ -599,6 +599,9 @@ class DeviceController : public std::enable_shared_from_this<DeviceController> {
   std::string getConnectionStateAsString();
   // Shows the texts of the device's last Mobile IP error; answers it (0 for none).
   int checkForConnectError();
+  // How many times checkForConnectError found an error to show: a caller that may meet the same
+  // failure twice (its own report and the drop to Disconnected) shows it once.
+  std::uint32_t connectErrorsShown() const { return mConnectErrorsShown; }
   // Periodic repair, called by the device manager.
   void checkConnectionState();
   bool isConnected() const { return mConnected; }
@@ -907,6 +910,7 @@ class DeviceController : public std::enable_shared_from_this<DeviceController> {
   std::optional<std::string> mMACVersion, mAntennaGainDiff, mAntennaCalibration, mTxPowerOffset;
   std::int32_t mDiagnosticsCount = 0;
   bool mShowingConnectError = false;
+  std::uint32_t mConnectErrorsShown = 0;
   bool mHasHadSignal = false;
   bool mPrepareForDisable = false;
   fnd::Value mWakeParams;  // `Device_Param_Array` kept across sleep

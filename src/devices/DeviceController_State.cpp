@@ -148,6 +148,7 @@ void DeviceController::setConnectionState(int state) {
 int DeviceController::checkForConnectError() {
   const int error = lastMIPError();
   if (error == 0) return 0;
+  ++mConnectErrorsShown;
   app::Controller_Log(fmt::format("Connected MIP Error: {}", error));
   std::optional<std::string> text = errorMessageForErrorCode(error, "Status_Message_%d");
   if (!text || *text == "No translation") text = fmt::format("Connect Error: {}", error);

@@ -367,13 +367,21 @@ void NQLDeviceManager::showConnectionInfo(DeviceController* d) {
     if (d && d->getHardwareCatagory() == kCatagoryWiMAX && !Is_Any_WWAN_Technology_Truly_Connected())
       sharedBytes = sharedTime = false;
     if (view) {
+      // A WiMAX modem's counts went to texts of their own while connected: the same texts leave
+      // them, so no count of the last connection stays beside the offline total.
+      auto sentAndReceived = [&](const std::string& sent, const std::string& received) {
+        view->Update_Textfield_Cdma_BytesSent(sent);
+        view->Update_Textfield_Cdma_BytesReceived(received);
+        if (!wwan) {
+          view->Update_Textfield_In_Panel(sent, "text:cdma grouping:wimaxui sent");
+          view->Update_Textfield_In_Panel(received, "text:cdma grouping:wimaxui received");
+        }
+      };
       if (showTotals && d) {
-        view->Update_Textfield_Cdma_BytesSent(d->getBytesSentAsString());
-        view->Update_Textfield_Cdma_BytesReceived(d->getBytesReceivedAsString());
+        sentAndReceived(d->getBytesSentAsString(), d->getBytesReceivedAsString());
         if (!sharedBytes) view->Update_Textfield_Cdma_Bytes_Total(d->getBytesTotalAsString());
       } else {
-        view->Update_Textfield_Cdma_BytesSent("");
-        view->Update_Textfield_Cdma_BytesReceived("");
+        sentAndReceived("", "");
         if (!sharedBytes) {
           view->Update_Textfield_Cdma_Bytes_Total(offlineTotal);
           view->Update_Textfield_In_Panel(offlineTotal, wwan ? "text:cdma grouping:Mobile Transferred"

@@ -34,7 +34,9 @@ DeviceAlerts::Choice ThreeButtonAlertPanel::run(const std::string& message, cons
   QPushButton* first = box.addButton(QString::fromStdString(defaultButton), QMessageBox::AcceptRole);
   QPushButton* alternate = box.addButton(QString::fromStdString(alternateButton), QMessageBox::RejectRole);
   QPushButton* other = box.addButton(QString::fromStdString(otherButton), QMessageBox::ActionRole);
-  QPushButton* help = box.addButton(QMessageBox::Help);
+  // The help button by its title and role: the standard Help button takes its icon from the
+  // desktop's icon theme, which on a desktop without one shows a broken image.
+  QPushButton* help = box.addButton(QMessageBox::tr("Help"), QMessageBox::HelpRole);
   box.setDefaultButton(first);
   box.setEscapeButton(alternate);
   // The buttons end the modal run; the box itself never closes on its own (help leaves it up).

@@ -26,6 +26,7 @@
 #include "skin/Skin_Animation_List.h"
 #include "skin/Skin_Element_Xml.h"
 #include "skin/Skin_Item_Protocol.h"
+#include "skin/Skin_Mouse_Event_Target.h"
 
 namespace skin {
 
@@ -138,8 +139,18 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   const std::vector<std::string>& Get_Hover_Together_Key_Collection() const { return hover_Together_Key_Collection; }
   void Set_Hover_Together_Key_Collection(std::vector<std::string> keys) { hover_Together_Key_Collection = std::move(keys); }
   // What a click sends (`setTarget:` / `setAction:`); the target is not owned.
-  void setTarget(void* target) { mac_Event_Settable_Target = target; }
+  void setTarget(void* target) {
+    mac_Event_Settable_Target = target;
+    mac_Event_Settable_Mouse_Target = nullptr;
+  }
+  // `setTarget:` with a target that also takes the item's raw mouse events while the item has no
+  // action.
+  void Set_Mouse_Event_Target(Skin_Mouse_Event_Target* target) {
+    mac_Event_Settable_Target = target;
+    mac_Event_Settable_Mouse_Target = target;
+  }
   void* target() const { return mac_Event_Settable_Target; }
+  Skin_Mouse_Event_Target* Get_Mouse_Event_Target() const { return mac_Event_Settable_Mouse_Target; }
   void setAction(std::function<void(void* sender)> action) { mac_Event_Settable_Action = std::move(action); }
   const std::function<void(void* sender)>& action() const { return mac_Event_Settable_Action; }
   bool Get_Wants_Mouse_Up_And_Down_Timer() const { return wants_Mouse_Up_And_Down_Timer; }
@@ -275,6 +286,7 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   bool explicit_Chroma_Color_Valid = false;
   std::uint32_t explicit_Chroma_Color[3] = {0, 255, 0};
   void* mac_Event_Settable_Target = nullptr;
+  Skin_Mouse_Event_Target* mac_Event_Settable_Mouse_Target = nullptr;
   std::function<void(void*)> mac_Event_Settable_Action;
   const void* mac_Tooltip_Settable_Target = nullptr;
   Skin_Tooltip_Action mac_Tooltip_Settable_Action;

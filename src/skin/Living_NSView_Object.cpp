@@ -125,7 +125,10 @@ bool Living_NSView_Object::Item_Has_Mouse_Hover_Interraction() {
   return !(region && region->Get_Has_Attribute_Mouse_Fallthrough());
 }
 
+// Texts take no clicks (a click on one reaches what lies beneath); slider panels answer for
+// themselves; web views take clicks unless they fall through.
 bool Living_NSView_Object::Item_Has_Mouse_Hit_Interraction() {
+  if (Is_Text_Item()) return false;
   return !(region && region->Get_Has_Attribute_Mouse_Fallthrough());
 }
 

@@ -303,6 +303,9 @@ Skin_Window_Multimode::Item Skin_Window_Multimode::Get_Skin_Object_Intercept_For
         } else if (auto* living = dynamic_cast<Living_NSView_Object*>(item.get())) {
           if (pass == 0 || int(z) != level) continue;
           if (living->Get_Invisible() || living->Get_Item_Hidden_Offscreen()) continue;
+          // A text that shows nothing does not hide the text beneath it from the hover (several
+          // technologies' byte counts share one place; only the one in use has text).
+          if (hover && dynamic_cast<Text_Skin_Object*>(living) && living->Get_Invisible_Contents()) continue;
           if (!inside(living->Get_Resized_Location_Rect())) continue;
           const bool web = dynamic_cast<Webkit_Skin_Object*>(living) != nullptr;
           if (pass == 1)

@@ -265,9 +265,12 @@ class Skinnable_Window_View : public QWidget, public Skin_Host_View {
   void Negate_Pressed_State_Out_Of_Bounds_Mouseup();
   void Register_Entry_Of_Object(const Item& item, int optional_Selected_Region, bool pass_Mouse_Event_To_Object);
   void De_Register_Entry_Of_Object();
-  void Exit_Any_Entered_Objects();
+  // `event`: the event that made the entry end (nullptr: none), passed on to a target that takes
+  // raw mouse events.
+  void Exit_Any_Entered_Objects(const Skin_Mouse_Event* event = nullptr);
   void Exit_Recent_Entered_Object_Except_Active_Self_Object(const Item& item, int optional_Selected_Region,
-                                                            bool* self_Already_Active);
+                                                            bool* self_Already_Active,
+                                                            const Skin_Mouse_Event* arbitrary_Causal_Event = nullptr);
   void Exit_Hover_Object_If_Needed(Skin_Point point, bool mouse_Outside_Item);
   bool Detect_Point_Inside_Region_Item(Skin_Point point, int region) const;
   void Track_Skin_Item_For_Hover_Event(const Item& item, bool is_Mouse_Entered, std::uint32_t debug_Location);

@@ -92,7 +92,14 @@ void Skinnable_Window_View::enterEvent(QEnterEvent* e) {
   mouseEntered(m);
 }
 
-void Skinnable_Window_View::leaveEvent(QEvent*) { mouseExited(Skin_Mouse_Event{}); }
+void Skinnable_Window_View::leaveEvent(QEvent*) {
+  // The view's tracking is by its area: a window of ours shown over it under the pointer (the
+  // tooltip) makes the window system report a leave while the mouse is still over the view, and
+  // taking that leave would close the tooltip it has just opened.
+  const QPointF local = mapFromGlobal(Qt_Point_From_Screen(Current_Mouse_Location_On_Screen()));
+  if (rect().contains(local.toPoint())) return;
+  mouseExited(Skin_Mouse_Event{});
+}
 
 void Skinnable_Window_View::Reset_Tracking_Rect_For_Mouse_Tracking(bool) {
   // Qt's enter and leave events cover the view's bounds; nothing else to install.
@@ -137,7 +144,7 @@ void Skinnable_Window_View::mouseEntered(const Skin_Mouse_Event& e) {
 }
 
 void Skinnable_Window_View::mouseExited(const Skin_Mouse_Event& e) {
-  Exit_Any_Entered_Objects();
+  Exit_Any_Entered_Objects(&e);
   Track_Mouse_Down_Up(&e, {-1, -1}, true, false, false, false, false);
   Stop_Mouseover_Timer();
 }
@@ -207,13 +214,18 @@ void Skinnable_Window_View::Track_Mouse_Down_Up(const Skin_Mouse_Event* event, S
               auto action = b->action();
               action(b);
             }
+          } else if (Skin_Mouse_Event_Target* raw = b->Get_Mouse_Event_Target()) {
+            if (is_Up)
+              raw->mouseUp(event);
+            else
+              raw->mouseDown(event);
           }
         }
       } else if (click) {
         Close_Existing_Tooltip_If_Any(false);
       } else if ((b && b->Has_Mouse_Hover_Interaction()) || dynamic_cast<Living_NSView_Object*>(hit.get())) {
         bool already = false;
-        Exit_Recent_Entered_Object_Except_Active_Self_Object(hit, -1, &already);
+        Exit_Recent_Entered_Object_Except_Active_Self_Object(hit, -1, &already, event);
         if (!already) {
           Register_Entry_Of_Object(hit, -1, false);
           Track_Skin_Item_For_Hover_Event(hit, true, 10);
@@ -236,7 +248,7 @@ void Skinnable_Window_View::Track_Mouse_Down_Up(const Skin_Mouse_Event* event, S
           taken = true;
         } else {
           bool already = false;
-          Exit_Recent_Entered_Object_Except_Active_Self_Object(nullptr, int(i), &already);
+          Exit_Recent_Entered_Object_Except_Active_Self_Object(nullptr, int(i), &already, event);
           if (!already) {
             Register_Entry_Of_Object(nullptr, int(i), false);
             Track_Mouse_Region_For_Event(p, std::uint16_t(i), true);
@@ -353,15 +365,16 @@ void Skinnable_Window_View::De_Register_Entry_Of_Object() {
   Stop_Shared_Tooltip_Timer(false);
 }
 
-void Skinnable_Window_View::Exit_Any_Entered_Objects() {
+void Skinnable_Window_View::Exit_Any_Entered_Objects(const Skin_Mouse_Event* event) {
   bool already = false;
-  Exit_Recent_Entered_Object_Except_Active_Self_Object(nullptr, -1, &already);
+  Exit_Recent_Entered_Object_Except_Active_Self_Object(nullptr, -1, &already, event);
   Close_Existing_Tooltip_If_Any(false);
   De_Register_Entry_Of_Object();
 }
 
 void Skinnable_Window_View::Exit_Recent_Entered_Object_Except_Active_Self_Object(const Item& item, int region,
-                                                                                 bool* self_Active) {
+                                                                                 bool* self_Active,
+                                                                                 const Skin_Mouse_Event* event) {
   if (self_Active) *self_Active = false;
   if (previous_State_Enum_Before_Press_Valid && previous_Skin_Object_Pressing != item) Negate_Pressed_State_Out_Of_Bounds_Mouseup();
   if (!object_Currently_Set_Entered) return;
@@ -374,7 +387,12 @@ void Skinnable_Window_View::Exit_Recent_Entered_Object_Except_Active_Self_Object
   if (entered) {
     auto* b = dynamic_cast<Bitmap_Skin_Object*>(entered.get());
     if (b && object_Currently_Set_Entered_Uses_Direct_Event) {
-      if (b->target() && b->action() && b->Has_Mouse_Hover_Interaction()) Track_Skin_Item_For_Hover_Event(entered, false, 20);
+      if (b->target() && b->action()) {
+        if (b->Has_Mouse_Hover_Interaction()) Track_Skin_Item_For_Hover_Event(entered, false, 20);
+      } else if (b->target()) {
+        if (!event) Log_Debug("********* PROGRAMMER ERROR***** need to implement event construction for mac_Event_Settable_Target!");
+        if (Skin_Mouse_Event_Target* raw = b->Get_Mouse_Event_Target()) raw->mouseExited(event);
+      }
     } else if ((b && b->Has_Mouse_Hover_Interaction()) || dynamic_cast<Living_NSView_Object*>(entered.get())) {
       Track_Skin_Item_For_Hover_Event(entered, false, 30);
     }

@@ -544,10 +544,13 @@ void WiMAXDeviceController::failedToConnect(int error) {
   if (road->errorsProcesedForConnection) return;
   road->errorsProcesedForConnection = true;
   setMIPError(error);
+  // The drop to Disconnected may already have shown this failure's error (the lost-line check of
+  // the state change): it is shown once.
+  const std::uint32_t shown = connectErrorsShown();
   setConnectionState(3);
   setConnectionState(4);
   if (error != 0 && mDelegate) mDelegate->stopConnectionRetriesAndTurnOffAutoConnect();
-  checkForConnectError();
+  if (connectErrorsShown() == shown) checkForConnectError();
   ++m4gConnectionErrors;
   WM_Log(fmt::format("4g Connection Failure Number {}", m4gConnectionErrors));
   if (m4gConnectionErrors > 2) {

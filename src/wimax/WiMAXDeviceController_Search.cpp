@@ -173,6 +173,8 @@ void WiMAXDeviceController::handleScanCompletion() {
     setBSID(std::string());
     setNAPID(0);
     setPreamble(0);
+    // The search found no network: the last station's sample goes with it.
+    setSignalWithRx(0, 0, 0);
   }
   if (WiMAX_Device_Manager_Services* m = wimaxManager()) m->setSearchMessageToggle(true);
   if (siblingDeviceController() && !BSID().empty())

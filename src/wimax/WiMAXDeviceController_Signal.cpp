@@ -53,7 +53,14 @@ void WiMAXDeviceController::setSignalWithRx(int32_t rssi, int32_t tx, int32_t ci
   if (BSID().empty() && !mShowSignal) rssi = tx = cinr = 0;
   setTxPower(tx);
   setSignalStrength(rssi);
-  setCiNR(cinr);
+  if (rssi == 0) {
+    // A sample without signal (no station, or the station's values cleared) has no CINR either, and
+    // its drop is no spike: the bars drop with the dBm value, so that the meter and the dBm text
+    // beside it show the same sample.
+    mCiNR = mOldCiNR = 0;
+  } else {
+    setCiNR(cinr);
+  }
   mCheckedSignal = true;
   checkForValidSignal();
 }

@@ -340,6 +340,9 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
     ASSERT_NE(window, nullptr);
     ASSERT_NE(View(parts), nullptr);
     EXPECT_TRUE(window->isVisible());
+    // The window shows the bundle's icon, at the sizes the bundle has.
+    EXPECT_FALSE(window->windowIcon().isNull()) << "the main window has no icon";
+    EXPECT_GE(window->windowIcon().availableSizes().size(), 2u);
     if (g_Session->on_X) {
       // The X server maps the window and it gets painted.
       ASSERT_TRUE(QTest::qWaitForWindowExposed(window->windowHandle(), 10000)) << "the main window never showed on X";
@@ -453,6 +456,8 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
     std::printf("later: received \"%s\", sent \"%s\", total \"%s\"\n", later.received.c_str(), later.sent.c_str(),
                 later.total.c_str());
     EXPECT_TRUE(parts.Ready_Device().connected);
+    // The account and usage pages open only over a valid connection: the modem's is one.
+    EXPECT_TRUE(parts.Any_Valid_Connection()) << "My Account and Usage find no valid connection while connected";
     for (const std::string& a : unexpected_Alerts) ADD_FAILURE() << "unexpected alert: " << a;
     unexpected_Alerts.clear();
 

@@ -324,31 +324,46 @@ std::vector<Art> All_Art() {
 }
 
 // The start-up splash: a rounded card with the product name, drawn on the key colour.
+// Three signal arcs over a dot at `centre`: the innermost of `radius`, each next `step` wider, the
+// outer ones fading from `alpha`.
+void Signal_Arcs(QPainter& p, QPointF centre, double radius, double step, double width, int alpha, double dot) {
+  p.setBrush(Qt::NoBrush);
+  for (int i = 0; i < 3; ++i) {
+    const double r = radius + i * step;
+    p.setPen(QPen(i == 0 ? kAccent : QColor(64, 170, 255, alpha - i * 50), width, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(kAccent);
+  p.drawEllipse(centre, dot, dot);
+}
+
 Art Splash_Art(const std::string& name) {
   return Art{name, 380, 220, 1, true, [](QPainter& p, int) {
                const QRectF card(4, 4, 372, 212);
                Rounded(p, card, 28, Vertical(card, QColor(44, 78, 132), kNavy), QColor(110, 160, 230), 2.5);
                // Signal arcs above the name.
-               p.setBrush(Qt::NoBrush);
-               for (int i = 0; i < 3; ++i) {
-                 const double r = 16 + i * 14;
-                 p.setPen(QPen(i == 0 ? kAccent : QColor(64, 170, 255, 200 - i * 50), 5, Qt::SolidLine, Qt::RoundCap));
-                 p.drawArc(QRectF(190 - r, 78 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
-               }
-               p.setPen(Qt::NoPen);
-               p.setBrush(kAccent);
-               p.drawEllipse(QPointF(190, 78), 6, 6);
+               Signal_Arcs(p, QPointF(190, 78), 16, 14, 5, 200, 6);
                Label(p, QRectF(20, 92, 340, 56), "airdeck", 44, kInk);
                Label(p, QRectF(20, 146, 340, 26), "Mobile broadband connection manager", 15, QColor(170, 195, 230), false);
                Label(p, QRectF(20, 178, 340, 22), "Starting\u2026", 13, QColor(130, 160, 205), false);
              }};
 }
 
+// The application's icon: the splash picture's signal arcs on a rounded navy tile, with alpha.
+Art Icon_Art(const std::string& name) {
+  return Art{name, 128, 128, 1, false, [](QPainter& p, int) {
+               const QRectF tile(6, 6, 116, 116);
+               Rounded(p, tile, 26, Vertical(tile, QColor(44, 78, 132), kNavy), QColor(110, 160, 230), 3);
+               Signal_Arcs(p, QPointF(64, 88), 18, 18, 9, 220, 9);
+             }};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: skin_art_generator <output folder> [<splash picture file>]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: skin_art_generator <output folder> [<splash picture file> [<icon file>]]\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -361,7 +376,17 @@ int main(int argc, char** argv) {
   for (const Art& a : All_Art())
     for (int scale : {1, 2})
       if (!Write(folder, a, scale)) return 1;
-  if (argc == 3) {
+  if (argc == 4) {
+    // The icon at 128 and 256 pixels (name.png, name@2x.png).
+    const QFileInfo icon(QString::fromLocal8Bit(argv[3]));
+    if (!QDir().mkpath(icon.absolutePath())) {
+      std::fprintf(stderr, "skin_art_generator: cannot make %s\n", qPrintable(icon.absolutePath()));
+      return 1;
+    }
+    for (int scale : {1, 2})
+      if (!Write(icon.absolutePath(), Icon_Art(icon.completeBaseName().toStdString()), scale)) return 1;
+  }
+  if (argc >= 3) {
     const QFileInfo splash(QString::fromLocal8Bit(argv[2]));
     if (!QDir().mkpath(splash.absolutePath())) {
       std::fprintf(stderr, "skin_art_generator: cannot make %s\n", qPrintable(splash.absolutePath()));

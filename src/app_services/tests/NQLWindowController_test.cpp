@@ -139,6 +139,32 @@ TEST(NQLWindowController, ApplicationIcon) {
   EXPECT_TRUE(view.pixmap().isNull());
 }
 
+// The windows' icon: the Info.plist's icon file and its double-size twin, when the bundle has them.
+TEST(NQLWindowController, ApplicationIconForWindows) {
+  gui();
+  struct Case {
+    const char* name;
+    std::vector<int> files;  // sizes written: 4 as "airdeck.png", 8 as "airdeck@2x.png"
+    std::vector<QSize> sizes;
+  } cases[] = {{"both sizes", {4, 8}, {QSize(4, 4), QSize(8, 8)}},
+               {"one size", {4}, {QSize(4, 4)}},
+               {"no file", {}, {}}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Test_Bundle bundle(testName() + std::to_string(++n), {{"CFBundleIconFile", "airdeck.png"}});
+    for (int size : c.files) {
+      QImage image(size, size, QImage::Format_ARGB32);
+      image.fill(Qt::red);
+      ASSERT_TRUE(image.save(QString::fromStdString(bundle.resources() + (size == 4 ? "/airdeck.png" : "/airdeck@2x.png"))));
+    }
+    const QIcon icon = NQLWindowController::applicationIcon();
+    EXPECT_EQ(icon.isNull(), c.sizes.empty());
+    QList<QSize> sizes = icon.availableSizes();
+    EXPECT_EQ(std::vector<QSize>(sizes.begin(), sizes.end()), c.sizes);
+  }
+}
+
 TEST(NQLWindowController, ModalRunAndClose) {
   gui();
   Dialog_Test_Controller controller;

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "support/Device_Manager_Fakes.h"
 
@@ -212,6 +214,39 @@ TEST_F(Window_Pushes_Test, ConnectionFiguresFollowTheConnectedOrDisconnectedForm
       EXPECT_TRUE(std::any_of(window.calls.begin(), window.calls.end(),
                               [&](const std::string& call) { return call.rfind(e, 0) == 0; }))
           << c.name << ": " << e;
+  }
+}
+
+// What the connected form wrote into the WiMAX byte texts, the disconnected form takes back: the
+// last text each of them got is empty or the offline total, never a count of the connection.
+TEST_F(Window_Pushes_Test, DisconnectingClearsEveryByteTextTheConnectionFilled) {
+  Fake_Modem* m = started(kMoto, 0x0220);
+  tree.status["WiMAX"] = 7;
+  m->forceConnected(true);
+  m->setBytesSent(1300000);
+  m->setBytesReceived(12400000);
+  manager->showConnectionInfo();
+  auto last = [&](const std::string& key) -> std::optional<std::string> {
+    const std::string prefix = "Panel:" + key + "=";
+    for (auto it = window.calls.rbegin(); it != window.calls.rend(); ++it)
+      if (it->rfind(prefix, 0) == 0) return it->substr(prefix.size());
+    return std::nullopt;
+  };
+  const char* keys[] = {"text:cdma grouping:wimaxui sent", "text:cdma grouping:wimaxui received",
+                        "text:cdma grouping:wimaxui total"};
+  std::map<std::string, std::string> connected;
+  for (const char* key : keys) {
+    ASSERT_TRUE(last(key)) << key << " is not written while connected";
+    connected[key] = *last(key);
+    EXPECT_NE(connected[key], "") << key;
+  }
+  m->forceConnected(false);
+  tree.status["WiMAX"] = 5;
+  manager->showConnectionInfo();
+  for (const char* key : keys) {
+    ASSERT_TRUE(last(key)) << key;
+    EXPECT_EQ(*last(key), key == std::string(keys[2]) ? controller.Get_Disconnected_Total_Bytes_String_For_Loaded_Skin() : "")
+        << key << " keeps \"" << connected[key] << "\"";
   }
 }
 

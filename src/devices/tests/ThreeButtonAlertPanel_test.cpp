@@ -94,7 +94,10 @@ TEST(ThreeButtonAlert, ShowsItsTextsAndButtons) {
     EXPECT_EQ(box.text().toStdString(), "Connection error 67: your device needs its services updated.");
     EXPECT_EQ(box.informativeText().toStdString(), "Update the services or try again.");
     EXPECT_EQ(box.defaultButton(), buttonTitled(box, "Update Services"));
-    EXPECT_NE(box.button(QMessageBox::Help), nullptr);
+    QPushButton* help = buttonTitled(box, "Help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(box.buttonRole(help), QMessageBox::HelpRole);
+    EXPECT_TRUE(help->icon().isNull()) << "the help button shows an icon of the desktop's theme, which may be missing";
     saveScreenshot(box, "ThreeButtonAlert_connect_error");
   });
   EXPECT_TRUE(looked);
@@ -105,7 +108,7 @@ TEST(ThreeButtonAlert, HelpOpensItsPageAndTheAlertStaysUp) {
   app::Set_Tarvel_CM_App_Delegate(&controller);
   bool stillUp = false;
   DeviceAlerts::Choice choice = runAndClick("Retry", [&](QMessageBox& box) {
-    box.button(QMessageBox::Help)->click();
+    buttonTitled(box, "Help")->click();
     QApplication::processEvents();
     stillUp = box.isVisible();
   });

@@ -62,10 +62,7 @@ TEST(MainWindowConnectButton, DefaultSkinLabelFollowsTheConnectionState) {
     // A fresh tree per state: the panel choice hides groups of the tree it works on.
     ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
     skin::Custom_Window window(100, 100, 442, 290);
-    auto* view = new skintest::Test_Skin_View(&window);
-    view->resize(442, 290);
-    view->Initialize();
-    view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+    auto* view = skintest::Default_Skin_View(window);
     Skinnable_View_Backpanel_Surface surface(*view);
     Fake_Device_Source devices;
     devices.statuses = {c.wimax_Status, 0, 0, 0, 0, 0};

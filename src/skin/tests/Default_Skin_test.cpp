@@ -59,6 +59,26 @@ TEST_F(Default_Skin, CarriesEveryKeyTheMainWindowLooksUp) {
   }
 }
 
+// The WiMAX modem scales its bars to the number of states of the signal image it asks for by a
+// fixed key; the skin leads that key to its meters, so the modem's full signal is the meters'
+// highest state.
+TEST_F(Default_Skin, TheSignalImageTheModemAsksForHasTheMetersStates) {
+  ASSERT_TRUE(loaded);
+  auto* asked = dynamic_cast<skin::Bitmap_Skin_Object*>(
+      Tree()->Get_Window_Items_By_Key_And_Redirect("image:cdma grouping:GPRS Signal_Strength").get());
+  ASSERT_NE(asked, nullptr);
+  int meters = 0;
+  for (const auto& [key, item] : Tree()->Get_Window_Items_Keyed()) {
+    if (key.find(" Signal_Strength") == std::string::npos) continue;
+    auto* meter = dynamic_cast<skin::Bitmap_Skin_Object*>(item.get());
+    ASSERT_NE(meter, nullptr) << key;
+    EXPECT_EQ(meter->Get_Total_Abstract_States(), asked->Get_Total_Abstract_States()) << key;
+    ++meters;
+  }
+  EXPECT_EQ(meters, 6);
+  EXPECT_EQ(asked->Get_Total_Abstract_States(), 6u);
+}
+
 TEST_F(Default_Skin, ArtIsDrawnAtOneAndTwoTimesTheSkinSize) {
   ASSERT_TRUE(loaded);
   const std::string folder = bundle.path + "/Contents/Resources/" + skin::Skin_Large_Folder(0);
@@ -91,10 +111,7 @@ TEST_F(Default_Skin, ShowsEachTechnologyPanel) {
     // A fresh load per panel: hidden groups stay hidden in a tree.
     ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
     skin::Custom_Window window(100, 100, 442, 290);
-    auto* view = new skintest::Test_Skin_View(&window);
-    view->resize(442, 290);
-    view->Initialize();
-    view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+    auto* view = skintest::Default_Skin_View(window);
     window.Set_Window_Shape_From_Alpha(Tree()->Get_Window_Backdrop_Art_Image());
     window.show();
     skintest::Show_Technology_Panel(*view, c.panel);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 
 #include "skin/Bitmap_Skin_Object.h"
+#include "skin/Skin_Mouse_Event_Target.h"
 #include "skin/Skin_Screen_Geometry.h"
 #include "skin/Text_Skin_Object.h"
 #include "skin/Tooltips_Display.h"
@@ -235,6 +237,54 @@ TEST(SkinnableWindowViewMouse, ReleasingElsewhereRestoresTheLookAndRunsOnlyTheOt
   f.Click(120, 275, true);
   EXPECT_EQ(ran, std::vector<std::string>{"other"});
   EXPECT_EQ(f.Connect()->Get_Current_Abstract_State_Enum(), 0u);
+}
+
+// A target that takes raw mouse events, in the order they came.
+struct Recording_Mouse_Target : skin::Skin_Mouse_Event_Target {
+  void mouseDown(const skin::Skin_Mouse_Event* e) override { calls.push_back(Name("down", e)); }
+  void mouseUp(const skin::Skin_Mouse_Event* e) override { calls.push_back(Name("up", e)); }
+  void mouseExited(const skin::Skin_Mouse_Event* e) override { calls.push_back(Name("exited", e)); }
+  static std::string Name(const char* what, const skin::Skin_Mouse_Event* e) {
+    return std::string(what) + (e ? " at " + std::to_string(int(e->location_In_Window.x)) : " without event");
+  }
+  std::vector<std::string> calls;
+};
+
+TEST(SkinnableWindowViewMouse, ATargetWithoutActionTakesTheRawClicksAndTheExitOfADirectEntry) {
+  Fixture f;
+  Recording_Mouse_Target target;
+  f.Connect()->Set_Mouse_Event_Target(&target);
+  f.Click(30, 275, false);
+  f.Click(30, 275, true);
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"down at 30", "up at 30"}));
+  EXPECT_EQ(f.Connect()->Get_Current_Abstract_State_Enum(), 0u) << "the press look is given back";
+  // With an action the action runs instead.
+  int ran = 0;
+  f.Connect()->setAction([&](void*) { ++ran; });
+  f.Click(30, 275, false);
+  f.Click(30, 275, true);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(target.calls.size(), 2u);
+  f.Connect()->setAction(nullptr);
+
+  // Leaving an entry made by an event passed straight to the item tells the target, with the
+  // event that ended it; without one the missing event is logged first.
+  const std::string missing = "********* PROGRAMMER ERROR***** need to implement event construction for mac_Event_Settable_Target!";
+  struct Case {
+    bool with_Event;
+    const char* call;
+    bool logged;
+  } cases[] = {{true, "exited at 300", false}, {false, "exited without event", true}};
+  for (const auto& c : cases) {
+    target.calls.clear();
+    f.controller.debug.clear();
+    f.view->Register_Entry_Of_Object(f.view->Get_Item_Item_Via_Key(std::string("imagebutton:cdma grouping:Connect")), -1, true);
+    const auto e = f.At(300, 100);
+    f.view->Exit_Any_Entered_Objects(c.with_Event ? &e : nullptr);
+    EXPECT_EQ(target.calls, std::vector<std::string>{c.call});
+    EXPECT_EQ(std::count(f.controller.debug.begin(), f.controller.debug.end(), missing), c.logged ? 1 : 0);
+    EXPECT_EQ(f.view->Get_Entered_Item(), nullptr);
+  }
 }
 
 TEST(SkinnableWindowViewMouse, UpAndDownTimerButtonsActOnPressAndOnRelease) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -184,6 +185,51 @@ TEST_F(Skinned_Window, ShowsATooltipAfterHoveringASecond) {
   // The arrow's tip touches the button's centre.
   const QRect g = tip->geometry();
   EXPECT_LE(std::abs(g.top() - view->mapToGlobal(local).y()), 1) << "opens below the point";
+}
+
+// The real pointer (moved on the X server) over a button and over a byte count: the tooltip opens
+// after the delay and stays open although its window now lies between the pointer and the view.
+// The 3G byte texts share the 4G ones' places and stay blank, as the main window leaves them.
+TEST_F(Skinned_Window, TooltipsUnderTheRealPointerStayOpen) {
+  for (auto key : {k::k_Bytes_Received, k::k_Bytes_Sent, k::k_Bytes_Total})
+    view->Update_Textfield_In_Panel("", std::string(key));
+  view->Attach_Deferred_Skin_View_Items();
+  struct Case {
+    const char* name;
+    std::string key;
+    const char* tip;
+  } cases[] = {{"connect_button", "", "Disconnect from the network"},
+               {"bytes_received", std::string(k::k_Wimax_Bytes_Received), "Bytes received"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string key = c.key;
+    skin::Skin_Item_Protocol* item = key.empty()
+                                         ? view->Get_Visible_Item_Via_Partial_End_Key(std::string(k::k_Wimax_Connect_End), &key, 0).get()
+                                         : view->Get_Item_Item_Via_Key(key).get();
+    ASSERT_NE(item, nullptr);
+    const skin::Skin_Point c_In_View = item->Get_Current_Center_In_View(view);
+    const QPoint global = view->mapToGlobal(QPoint(int(c_In_View.x), int(view->height() - c_In_View.y)));
+    QCursor::setPos(QPoint(20, 20));  // off the window first
+    view->mouse_On_Screen = skin::Screen_Point_From_Qt(QPointF(20, 20));
+    Pump(0.3);
+    view->mouse_On_Screen = skin::Screen_Point_From_Qt(QPointF(global));
+    QCursor::setPos(global);
+    ASSERT_TRUE(Pump_Until([&] { return view->Get_Current_Tooltip_Window() && view->Get_Current_Tooltip_Window()->isVisible(); }, 3))
+        << "no tooltip";
+    skin::Tooltips_Display* tip = view->Get_Current_Tooltip_Window();
+    EXPECT_EQ(view->Get_Current_Tooltip_Str(), c.tip);
+    // A second later the same tooltip is still open.
+    Pump(1.0);
+    EXPECT_EQ(view->Get_Current_Tooltip_Window(), tip) << "the tooltip closed under the pointer";
+    if (view->Get_Current_Tooltip_Window() == tip && tip->isVisible()) {
+      const QRect area = window->frameGeometry().united(tip->frameGeometry());
+      QScreen* screen = window->screen();
+      screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+          .save(QString::fromStdString(skintest::Screenshot_Dir() + "/xvfb_tooltip_" + c.name + ".png"));
+    }
+  }
+  QCursor::setPos(QPoint(20, 20));
+  view->mouse_On_Screen.reset();
 }
 
 TEST_F(Skinned_Window, TypedServiceCodesReachTheDispatcher) {

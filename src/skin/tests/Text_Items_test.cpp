@@ -211,3 +211,28 @@ TEST_F(TextItems, TooltipRuleOfViewBackedItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts take hover (for their tooltips) unless they fall through, and never take a click.
+TEST_F(TextItems, TakeHoverButNeverAClick) {
+  struct Case {
+    const char* xml;
+    bool hover;
+  } cases[] = {{R"(<text id="T"/>)", true}, {R"(<text id="T" fallthrough="true"/>)", false}};
+  for (const auto& c : cases) {
+    for (const bool scrolling : {false, true}) {
+      auto t = Text_Skin_Object::Create();
+      Text_Skin_Object::Init in;
+      in.id = "T";
+      in.detailed_Xml = c.xml;
+      in.location_Rect = {0, 0, 50, 10};
+      in.is_Animated_Text = scrolling;
+      ASSERT_TRUE(t->Initialize_Text_Skin_Object(in));
+      EXPECT_EQ(t->Item_Has_Mouse_Hover_Interraction(), c.hover) << c.xml << " scrolling " << scrolling;
+      EXPECT_FALSE(t->Item_Has_Mouse_Hit_Interraction()) << c.xml << " scrolling " << scrolling;
+    }
+  }
+}
+
+}  // namespace

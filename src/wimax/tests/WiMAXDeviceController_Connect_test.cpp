@@ -16,6 +16,7 @@
 #include "platform/NetworkServiceStore.h"
 #include "sim/wimaxapi/SimulatedAuthenticator.h"
 #include "sim/wimaxapi/SimulatedDeviceCredentials.h"
+#include "devices/DeviceAlerts.h"
 #include "support/WiMAX_Controller_Fixture.h"
 #include "wimax/WiMAX_EAP_Supplicant.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
@@ -342,6 +343,46 @@ TEST_F(Connect, FailureRulesCountOnlyNonRetryableFailuresAndFallBackOnTheThird) 
   device->failedToConnect(67);
   device->failedToConnect(67);
   EXPECT_EQ(1u, controller.countOf("4g Connection Failure Number 1"));
+}
+
+// Every three-button alert, by its message.
+struct Recording_Alerts : devices::DeviceAlerts {
+  int displayAlert(const std::string&, const std::string&, bool, bool, const std::string&, const std::string&) override {
+    return 0;
+  }
+  Choice displayThreeButtonAlert(const std::string& message, const std::string&, const std::string&, const std::string&,
+                                 const std::string&, const std::string&) override {
+    shown.push_back(message);
+    return Choice::Alternate;
+  }
+  std::vector<std::string> shown;
+};
+
+TEST_F(Connect, AFailedConnectShowsItsErrorOnce) {
+  // The failure's drop to Disconnected reads as a lost line (no user disconnect), whose check
+  // meets the same error as the failure's own report.
+  network->setBaseStations({});
+  startConnecting();
+  device->setUserDisconnectFlag(false);
+  auto alerts = std::make_shared<Recording_Alerts>();
+  devices::DeviceAlerts::setShared(alerts);
+  struct Reset {
+    ~Reset() { devices::DeviceAlerts::setShared(nullptr); }
+  } reset;
+  struct Case {
+    int error;
+    size_t alerts;
+  } cases[] = {{67, 1}, {131, 1}, {12, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    alerts->shown.clear();
+    controller.clearLog();
+    device->attemptConnection(1);
+    device->failedToConnect(c.error);
+    settle();
+    EXPECT_EQ(alerts->shown.size(), c.alerts);
+    EXPECT_EQ(controller.countOf("Connected MIP Error: " + std::to_string(c.error)), 1u);
+  }
 }
 
 TEST_F(Connect, DisconnectingBecomesDisconnectedAfterFiveSeconds) {

@@ -1,6 +1,8 @@
 // Signal samples, bars, status texts and the statistics indication of the WiMAX controller.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/WiMAX_Controller_Fixture.h"
 
 namespace wimax {
@@ -103,6 +105,42 @@ TEST_F(Signal, BarsFromTheTables) {
     fresh->setSignalWithRx(c.rssi, 0, c.cinr);
     fresh->handleSubscanCompletion();  // reads the weighting factor
     EXPECT_EQ(c.bars, fresh->bars()) << "w " << c.weight << " rssi " << c.rssi << " cinr " << c.cinr;
+  }
+}
+
+// The meter's bars and the dBm text beside it come from one sample: once the station is gone
+// (lost, or a search finds none) neither keeps the last station's values.
+TEST_F(Signal, BarsAndDbmLeaveTogetherWithTheStation) {
+  manager.cinrTable = numbers({"0", "3", "8", "13", "18", "24"});
+  manager.rssiTable = numbers({"-100", "-90", "-83", "-76", "-68", "-60"});
+  controller.signalImageStates = 6;
+  struct Case {
+    const char* name;
+    std::function<void(Test_WiMAX_Controller&)> leave;
+  } cases[] = {
+      {"the best station is cleared", [](Test_WiMAX_Controller& d) { d.clearBestBaseInfo(); }},
+      {"a search finds no network", [this](Test_WiMAX_Controller&) {
+         network->setBaseStations({});
+         device->startNetworkSearch();
+         settle();
+       }},
+  };
+  profiles.wimaxProfile = profileWith({{"centerfrequency10MHz", fnd::Value::arrayOf({"2600000"})}});
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    network->setBaseStations({station(0x000102, 1, 2600000, -62, 24)});
+    device->setShowSignal(true);
+    for (int confirm = 0; confirm < 2; ++confirm) {  // a CINR jump is taken once confirmed
+      device->startNetworkSearch();
+      settle();
+    }
+    ASSERT_FALSE(device->BSID().empty());
+    ASSERT_EQ(-62, device->signalStrength());
+    ASSERT_EQ(4, device->bars());
+    c.leave(*device);
+    EXPECT_EQ(-125, device->signalStrength()) << "the dBm text keeps the station";
+    EXPECT_EQ(0, device->bars()) << "the meter keeps the station";
   }
 }
 

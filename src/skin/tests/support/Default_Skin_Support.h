@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Bundle.h"
+#include "skin/Custom_Window.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Main_Window_Item_Keys.h"
 #include "skin/Skin_Window_Multimode.h"
@@ -26,6 +27,16 @@ struct Built_Bundle {
   ~Built_Bundle() { fnd::Bundle::setMainBundlePath(""); }
   std::string path;
 };
+
+// A skinnable view over the loaded skin, the size of the default skin, in `window` (which owns it),
+// with every visible item attached.
+inline Test_Skin_View* Default_Skin_View(skin::Custom_Window& window) {
+  auto* view = new Test_Skin_View(&window);
+  view->resize(442, 290);
+  view->Initialize();
+  view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+  return view;
+}
 
 enum class Technology_Panel { Panel_4G, Panel_3G, Panel_Automatic, No_Device };
 
