@@ -25,6 +25,8 @@
 #include "skin/Custom_Window.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Animation_List.h"
+#include "skin/User_Preference_Skin_Choices.h"
+#include "main_window/Drawer_Manager.h"
 #include "update_client/Update_Manager.h"
 
 namespace application {
@@ -65,6 +67,11 @@ struct Linux_Controller_Parts::Impl {
   // menus, window callbacks and event records
   std::unique_ptr<Main_Menu> main_Menu;
   std::unique_ptr<sal::Registry_Eternal_Item_Management> eternal_Registry;
+
+  // skin choice, skin loading and attach phases: the per-user skin-choice file (made by each skin
+  // choice), and the launch drawer's manager (none until the drawer is made: "no drawer").
+  std::unique_ptr<skin::User_Preference_Skin_Choices> skin_Choices;
+  std::unique_ptr<main_window::Drawer_Manager> drawer_Manager;
 
   explicit Impl(fnd::RunLoop& l) : loop(l) {}
 };

@@ -77,13 +77,13 @@ TEST_F(AppControllerSkins, LoadSkinRunsAllPhasesInOrder) {
   parts.skin_Preference = 1;
   Launch();
   controller->Load_Skin(1);
-  EXPECT_EQ(parts.only({"Window_Order_Out", "Backpanel_Attach_Phase_0", "Release_Skin_Engine", "Make_Skin_Engine",
-                        "Backpanel_Attach_Phase_2", "checkSettings", "Backpanel_Attach_Phase_3", "Backpanel_Attach_Phase_4",
-                        "Backpanel_Attach_Phase_5", "Backpanel_Attach_Phase_6", "Window_Make_Key_And_Order_Front"}),
-            (std::vector<std::string>{"Window_Order_Out", "Backpanel_Attach_Phase_0", "Release_Skin_Engine",
-                                      "Make_Skin_Engine", "Backpanel_Attach_Phase_2", "checkSettings",
-                                      "Backpanel_Attach_Phase_3", "Backpanel_Attach_Phase_4", "Window_Make_Key_And_Order_Front",
-                                      "Backpanel_Attach_Phase_5", "Backpanel_Attach_Phase_6",
+  EXPECT_EQ(parts.only({"Window_Order_Out", "Backpanel_Detach_Skin_Version_2_Items", "Release_Skin_Engine", "Make_Skin_Engine",
+                        "Backpanel_Place_Known_Window_Items", "checkSettings", "Backpanel_Set_Initial_Grouping_States", "Backpanel_Attach_Late_Stage_Items",
+                        "Backpanel_Refresh_After_Reveal", "Backpanel_Init_Skin_States", "Window_Make_Key_And_Order_Front"}),
+            (std::vector<std::string>{"Window_Order_Out", "Backpanel_Detach_Skin_Version_2_Items", "Release_Skin_Engine",
+                                      "Make_Skin_Engine", "Backpanel_Place_Known_Window_Items", "checkSettings",
+                                      "Backpanel_Set_Initial_Grouping_States", "Backpanel_Attach_Late_Stage_Items", "Window_Make_Key_And_Order_Front",
+                                      "Backpanel_Refresh_After_Reveal", "Backpanel_Init_Skin_States",
                                       "Window_Make_Key_And_Order_Front"}));
   EXPECT_EQ(controller->Get_Desired_GUI_Skin_Choice(), 1);
   EXPECT_FALSE(controller->Get_Is_Hot_Swapping_A_Skin());
@@ -124,11 +124,12 @@ TEST_F(AppControllerSkins, CycleRequestsAreServedByTheNextSlowTick) {
 TEST_F(AppControllerSkins, MissingResourcesDuringARunTimeLoadEndTheProgram) {
   parts.skins = {0, 1};
   Launch();
-  parts.panel_Graphics = false;
+  parts.panel_Image = Recording_Controller_Parts::Panel_Image_Read::Unreadable;
+  parts.missing_Image_Quits = true;
   controller->Load_Skin(1);
   EXPECT_EQ(parts.abort_Panels, (std::vector<std::string>{"Aborting the program due to missing resources"}));
   EXPECT_EQ(controller->Get_Termination_Requests(), 1);
-  EXPECT_EQ(parts.count("Backpanel_Attach_Phase_2"), 0);
+  EXPECT_EQ(parts.count("Backpanel_Place_Known_Window_Items"), 0);
 }
 
 TEST_F(AppControllerSkins, PixelShiftAndLoadedSkinValues) {
