@@ -73,9 +73,9 @@ skin::Interface_Skin_Loading* Linux_Controller_Parts::Get_Interface_Skin_Loading
 
 void Linux_Controller_Parts::Force_Detach_Unload_Of_Every_Window_Item() {
   if (!d->skin_Engine) return;
-  skin::Main_Window_Skin_Slots* slots = d->skin_Engine->Get_Main_Window_Ref();
-  skin::Skin_Window_Multimode* full = slots->For_Mode(0, 0);
-  skin::Skin_Window_Multimode* mini = slots->For_Mode(1, 0);
+  skin::Main_Window_Skin_Slots* record = d->skin_Engine->Get_Main_Window_Ref();
+  skin::Skin_Window_Multimode* full = record->For_Mode(0, 0);
+  skin::Skin_Window_Multimode* mini = record->For_Mode(1, 0);
   if (full) full->Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
   if (mini && mini != full) mini->Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
 }

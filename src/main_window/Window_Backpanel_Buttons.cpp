@@ -304,6 +304,9 @@ bool Window_Backpanel::Attach_Late_Stage_Items_Skin_Version_2() {
     combo->setEditText("Edit Or Select");
     c.mGPSComboBox = combo;
     c.mGPSComboBox_Cover = new Topview_Coverup(v);  // above the combo box
+    // Out of sight until placed over its item (a child shows with its window otherwise).
+    combo->hide();
+    c.mGPSComboBox_Cover->hide();
   }
   if (Place_LBS_Combo_Box(*v, *c.mGPSComboBox, c.mGPSComboBox_Cover)) {
     c.combobox_Is_Initialised_mGPSComboBox = true;
