@@ -18,6 +18,7 @@
 
 #include "application/Menu_And_Event_Facts.h"  // menus, window callbacks and event records
 
+class QImage;
 class QWidget;
 class QMenu;  // menus, window callbacks and event records
 
@@ -145,9 +146,6 @@ class Controller_Parts {
   virtual void Release_Skin_Engine() = 0;
   // `Load_All_Supported_Skin_Panels_From_XML`.
   virtual bool Load_All_Supported_Skin_Panels() = 0;
-  // `Load_Hardwired_Skin_Panel_Graphics`: false when the user chose "Quit" over a missing image.
-  virtual bool Load_Hardwired_Skin_Panel_Graphics() = 0;
-  virtual void Unload_Hardwired_Skin_Panel_Graphics() = 0;
   virtual void Force_Detach_Unload_Of_Every_Window_Item() = 0;
 
   // ---------------------------------------------------------------- main window
@@ -180,8 +178,6 @@ class Controller_Parts {
   virtual void Drawer_Launch_Pending_GPS_Queued_Items() = 0;
   virtual main_window::Variable_String_Replacement* Get_Variable_String_Replacement() = 0;
   virtual void Backpanel_Reset_Bounds() = 0;
-  // Attach phases 0 (tear-down) and 2 to 6 as far as they touch the window and its back panel.
-  virtual void Backpanel_Attach_Phase(int phase) = 0;
   virtual void Window_Order_Out() = 0;
   virtual void Window_Make_Key_And_Order_Front() = 0;
   virtual void Backpanel_Redisplay() = 0;
@@ -359,6 +355,81 @@ class Controller_Parts {
   // What window placement, zoom, the web areas, the status menu and the connect toggles ask of
   // the objects around the main window; nullptr: none of them exist (every answer is the default).
   virtual Main_Window_Parts* Get_Main_Window_Parts() = 0;
+
+  // ================================================================ skin choice, skin loading and attach phases
+  // What the skin choice, `Load_Hardwired_Skin_Panel_Graphics` and the seven attach phases ask of
+  // the objects. Each back-panel operation does nothing without a back panel; each drawer operation
+  // does nothing (and each drawer question answers NO) while there is no drawer manager.
+
+  // The resolved path of a skin's picker file ("Default/skin.xml", "Velm<n>/skin.xml" below
+  // "Defaults_Encrypted/Skins/"), whether a file is there or not; nullopt when it cannot be resolved.
+  virtual std::optional<std::string> Skin_Description_Path(std::uint32_t skin) = 0;
+  // A panel image of the resources, its name resolved with the folder "/": `image` holds it when Read.
+  enum class Panel_Image_Read { Not_Resolved, Unreadable, Read };
+  virtual Panel_Image_Read Read_Panel_Image(const std::string& name, QImage* image) = 0;
+  // The warning alert over the first missing panel image; true when the user chose "Quit".
+  virtual bool Missing_Panel_Image_Alert_Quits(const std::string& name) = 0;
+  // The shared GPS manager's `isGPSEnabled`.
+  virtual bool GPS_Manager_Is_GPS_Enabled() = 0;
+
+  // --- the drawer manager
+  // `Is_Drawer_Openning_Or_Open`, `Is_GPS_Drawer_Open`, `toggleBottomDrawer:`.
+  virtual bool Drawer_Is_Opening_Or_Open() = 0;
+  virtual bool Drawer_Is_GPS_Open() = 0;
+  virtual void Drawer_Toggle_Bottom_Drawer() = 0;
+  // `Hide_GPS_Backdrop_Artwork`, `Hide_Apps_Drawer_Backdrop_Artwork`, and (`with_Satellite_Tooltip`)
+  // `Attach_Tooltip_For_GPS_Satellite_Icon`.
+  virtual void Drawer_Hide_Backdrop_Artwork(bool with_Satellite_Tooltip) = 0;
+  virtual void Drawer_Force_Load_And_Attach_Of_All_Visible_Window_Items() = 0;
+  // The NMEA button (state 0, the back panel's `Toggle_GPS_NMEA_Button:` as its action), the
+  // programmable icons' tooltips and actions, and the user's own icons swapped in.
+  virtual void Drawer_Connect_Programmable_Icons() = 0;
+  // `Set_Drawer_Will_Show_Gps:` NO, `Set_Drawer_Will_Show_Applications:` YES,
+  // `Set_GPS_Drawer_Open:is_Reopen_Skin_Swap:` NO with `restart_GPS`.
+  virtual void Drawer_Show_Applications_For_Skin(bool restart_GPS) = 0;
+
+  // --- the back panel
+  // `Close_Attached_Bottom_Drawer_For_GPS_Panel:`.
+  virtual void Backpanel_Close_GPS_Drawer_Panel(bool from_Reopen_Skin_Swap) = 0;
+  // Before a skin change: `Detach_Late_Stage_Items_Skin_Version_2` (with the close, zoom and
+  // minimize buttons) and `Detach_Other_Buttons_Skin_Version_2`.
+  virtual void Backpanel_Detach_Skin_Version_2_Items() = 0;
+  // Removes every subview of the back panel from its superview without redisplay.
+  virtual void Backpanel_Remove_Subviews() = 0;
+  // `Set_Mac_Specific_Realignment_For_Known_Window_Items`, `Set_Default_Hidden_Object_States_For_Known_Window_Items`.
+  virtual void Backpanel_Place_Known_Window_Items() = 0;
+  virtual void Backpanel_Reinitialize_Hardwired_Skin_Regions() = 0;
+  virtual void Backpanel_Set_Had_One_Full_Update(bool had) = 0;
+  // The 3G grouping's first states, the menu popups hidden, the GPS button dimmed and the
+  // roaming and VPN tooltips (first step of phase 3, without the window controls).
+  virtual void Backpanel_Set_Initial_Grouping_States() = 0;
+  // `Change_State_Via_Enum_For_Window_Controls:` 1 and `Attach_Tooltip_For_Close_Window_Button`.
+  virtual void Backpanel_Enable_Window_Controls() = 0;
+  // `Initialize_Window_Dynamic_Shape_Skin_V2` (stackable) or `..._V1`.
+  virtual void Backpanel_Initialize_Window_Dynamic_Shape(bool stackable) = 0;
+  // `Set_Shows_Middle_Window_Section:` and `Set_Shows_Bottom_Window_Section:` (in that order).
+  virtual void Backpanel_Set_Shows_Window_Sections(bool middle, bool bottom) = 0;
+  // `Attach_Close_Zoom_Minimize_Window_Buttons` and `Attach_Other_Buttons_Skin_Version_2`.
+  virtual void Backpanel_Attach_Skin_Version_2_Buttons() = 0;
+  // `Force_Load_And_Attach_Of_All_Visible_Window_Items:` with a view name (nullopt: every view).
+  virtual void Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items(const std::optional<std::string>& named_View) = 0;
+  // The GPS and Applications buttons' actions: the back panel's drawer toggles.
+  virtual void Backpanel_Connect_Drawer_Buttons() = 0;
+  // `Change_Device_Lock_Status_Icon:` 1, `Hide_Device_Lock_Status_Icon_Cdma_Grouping`, `Set_GUI_States_Internet_Connectivity`.
+  virtual void Backpanel_Reset_Lock_Icon_And_Connectivity() = 0;
+  virtual void Backpanel_Readjust_Window_Shape_Rect_If_Nonstacking_Window() = 0;
+  // `Attach_Late_Stage_Items_Skin_Version_2`, then `Reinitialize_Hardwired_Skin_Regions_After_Skin_Possible_Swap`.
+  virtual void Backpanel_Attach_Late_Stage_Items() = 0;
+  virtual void Backpanel_Attach_Deferred_Skin_View_Items() = 0;
+  // After the reveal: deferred items again, `Set_Had_One_Full_Update:` NO, `Set_Skin_Alphamask_Created:` NO,
+  // the shape readjusted, `Force_Redraw_Of_All_Visible_Text_Strings:` YES, `Reinitialize_Attached_Text_Edits_If_Needed`.
+  virtual void Backpanel_Refresh_After_Reveal() = 0;
+  // `Change_State_Via_Enum_For_All_Service_Panels` and `initSkinStates`.
+  virtual void Backpanel_Init_Skin_States() = 0;
+  // `Toggle_Attached_Bottom_Drawer_GPS_Internal:` YES and `Check_MNEA_Button_State`.
+  virtual void Backpanel_Reopen_GPS_Drawer() = 0;
+  // The current window, when it is a `Custom_Window`: `Set_Window_Almost_Ready_To_Reveal:` YES.
+  virtual void Window_Set_Almost_Ready_To_Reveal() = 0;
 };
 
 }  // namespace application

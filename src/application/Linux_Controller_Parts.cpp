@@ -244,29 +244,6 @@ void Linux_Controller_Parts::Make_System_Sleep_Stages() {
   d->sleep->Initialize_Notifications();
 }
 
-// ------------------------------------------------------------------ skins
-
-bool Linux_Controller_Parts::Skin_Description_Exists(std::uint32_t skin) {
-  std::optional<std::string> p = app::Controller_Resource_Path("Defaults_Encrypted/Skins/", skin::Skin_Picker_File(skin).substr(std::string("Defaults_Encrypted/Skins/").size()));
-  return p && app::Resource_Path::Validate_File_Path(*p);
-}
-int Linux_Controller_Parts::getSkinPreference() { return static_cast<int>(sal::NQLSettings::getSkinPreference()); }
-void Linux_Controller_Parts::setSkinPreference(int skin) { sal::NQLSettings::setSkinPreference(skin); }
-int Linux_Controller_Parts::getSkinMiniviewPreference() {
-  return static_cast<int>(sal::NQLSettings::getSkinMiniviewPreference());
-}
-void Linux_Controller_Parts::setSkinMiniviewPreference(int miniview) { sal::NQLSettings::setSkinMiniviewPreference(miniview); }
-void Linux_Controller_Parts::checkSettings() { sal::NQLSettings::checkSettings(); }
-
-bool Linux_Controller_Parts::Make_Skin_Engine(std::uint32_t) {
-  d->skin_Engine = skin::Interface_Skin_Loading::Create();
-  return d->skin_Engine != nullptr;
-}
-void Linux_Controller_Parts::Release_Skin_Engine() { d->skin_Engine.reset(); }
-bool Linux_Controller_Parts::Load_All_Supported_Skin_Panels() {
-  return d->skin_Engine && d->skin_Engine->Load_All_Supported_Skin_Panels_From_XML();
-}
-skin::Interface_Skin_Loading* Linux_Controller_Parts::Get_Interface_Skin_Loading() { return d->skin_Engine.get(); }
 std::shared_ptr<skin::Skin_Animation_List> Linux_Controller_Parts::Get_Animation_Timer_Skin_Item_List() {
   return d->animation_List;
 }
@@ -317,44 +294,6 @@ bool Linux_Controller_Parts::Backpanel_Needs_More_Handshakes() {
 }
 void Linux_Controller_Parts::Backpanel_Final_Handshake() {
   if (d->backpanel) d->backpanel->Init_From_App_Final_Launching_Handshakes(d->controller, d->drawer_Manager.get());
-}
-
-void Linux_Controller_Parts::Backpanel_Attach_Phase(int phase) {
-  main_window::Window_Backpanel* b = d->backpanel.get();
-  main_window::Window_Backpanel_View* v = d->view;
-  if (!b || !v) return;
-  switch (phase) {
-    case 0:
-      b->Detach_Other_Buttons_Skin_Version_2();
-      b->Detach_Close_Zoom_Minimize_Window_Buttons();
-      break;
-    case 2:
-      b->Set_Mac_Specific_Realignment_For_Known_Window_Items();
-      b->Set_Default_Hidden_Object_States_For_Known_Window_Items();
-      break;
-    case 3:
-      b->Initialize_Window_Dynamic_Shape_Skin_V1();
-      b->Attach_Close_Zoom_Minimize_Window_Buttons();
-      b->Attach_Other_Buttons_Skin_Version_2();
-      v->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::string("Window_Backpanel"));
-      v->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
-      b->Set_GUI_States_Internet_Connectivity();
-      break;
-    case 4:
-      b->Readjust_Window_Shape_Rect_If_Nonstacking_Window();
-      v->Reinitialize_Hardwired_Skin_Regions_After_Skin_Possible_Swap();
-      break;
-    case 5:
-      v->Attach_Deferred_Skin_View_Items();
-      b->Readjust_Window_Shape_Rect_If_Nonstacking_Window();
-      break;
-    case 6:
-      b->Change_State_Via_Enum_For_All_Service_Panels();
-      b->initSkinStates();
-      break;
-    default:
-      break;
-  }
 }
 
 void Linux_Controller_Parts::Window_Order_Out() {

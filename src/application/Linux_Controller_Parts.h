@@ -43,15 +43,6 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Reload_Updatable_Files() override;
   void Make_Event_Log() override;
   void Make_System_Sleep_Stages() override;
-  bool Skin_Description_Exists(std::uint32_t skin) override;
-  int getSkinPreference() override;
-  void setSkinPreference(int skin) override;
-  int getSkinMiniviewPreference() override;
-  void setSkinMiniviewPreference(int miniview) override;
-  void checkSettings() override;
-  bool Make_Skin_Engine(std::uint32_t skin) override;
-  void Release_Skin_Engine() override;
-  bool Load_All_Supported_Skin_Panels() override;
 
   bool Has_Window() override;
   bool Has_Backpanel() override;
@@ -60,7 +51,6 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Backpanel_Will_Finish_Handshake() override;
   bool Backpanel_Needs_More_Handshakes() override;
   void Backpanel_Final_Handshake() override;
-  void Backpanel_Attach_Phase(int phase) override;
   void Window_Order_Out() override;
   void Window_Make_Key_And_Order_Front() override;
   void Backpanel_Redisplay() override;
@@ -99,7 +89,6 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   update_content::Update_Manager_Registry* Get_Update_Manager_Registry() override;
   pgs::Profile_Update_Registry* Get_Profile_Update_Registry() override;
   update_client::Update_Manager* Get_Update_Manager() override;
-  skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override;
   std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() override;
   devices::Device_Manager_Window* Get_Device_Manager_Window() override;
   sal::Diagnostics_Logs* Get_Diagnostics_Logs() override;
@@ -238,13 +227,54 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Write_Log_Line(const std::string& line) override;
   void Update_Client_Periodic(bool modem_Or_Internet_Up) override;
   void Beep() override;
-  // TEMP-SKIN
+  // ---------------------------------------------------------------- skin choice, skin loading and attach phases
+  // (Linux_Controller_Parts_Skin_Phases.cpp)
+  bool Skin_Description_Exists(std::uint32_t skin) override;
   bool Make_Skin_Choices() override;
   void Release_Skin_Choices() override;
   std::optional<std::uint32_t> Fetch_User_Skin_Gui_Choice() override;
-  bool Load_Hardwired_Skin_Panel_Graphics() override;
-  void Unload_Hardwired_Skin_Panel_Graphics() override;
+  int getSkinPreference() override;
+  void setSkinPreference(int skin) override;
+  int getSkinMiniviewPreference() override;
+  void setSkinMiniviewPreference(int miniview) override;
+  void checkSettings() override;
+  bool Make_Skin_Engine(std::uint32_t skin) override;
+  void Release_Skin_Engine() override;
+  bool Load_All_Supported_Skin_Panels() override;
   void Force_Detach_Unload_Of_Every_Window_Item() override;
+  skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override;
+  std::optional<std::string> Skin_Description_Path(std::uint32_t skin) override;
+  Panel_Image_Read Read_Panel_Image(const std::string& name, QImage* image) override;
+  bool Missing_Panel_Image_Alert_Quits(const std::string& name) override;
+  bool GPS_Manager_Is_GPS_Enabled() override;
+  bool Drawer_Is_Opening_Or_Open() override;
+  bool Drawer_Is_GPS_Open() override;
+  void Drawer_Toggle_Bottom_Drawer() override;
+  void Drawer_Hide_Backdrop_Artwork(bool with_Satellite_Tooltip) override;
+  void Drawer_Force_Load_And_Attach_Of_All_Visible_Window_Items() override;
+  void Drawer_Connect_Programmable_Icons() override;
+  void Drawer_Show_Applications_For_Skin(bool restart_GPS) override;
+  void Backpanel_Close_GPS_Drawer_Panel(bool from_Reopen_Skin_Swap) override;
+  void Backpanel_Detach_Skin_Version_2_Items() override;
+  void Backpanel_Remove_Subviews() override;
+  void Backpanel_Place_Known_Window_Items() override;
+  void Backpanel_Reinitialize_Hardwired_Skin_Regions() override;
+  void Backpanel_Set_Had_One_Full_Update(bool had) override;
+  void Backpanel_Set_Initial_Grouping_States() override;
+  void Backpanel_Enable_Window_Controls() override;
+  void Backpanel_Initialize_Window_Dynamic_Shape(bool stackable) override;
+  void Backpanel_Set_Shows_Window_Sections(bool middle, bool bottom) override;
+  void Backpanel_Attach_Skin_Version_2_Buttons() override;
+  void Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items(const std::optional<std::string>& named_View) override;
+  void Backpanel_Connect_Drawer_Buttons() override;
+  void Backpanel_Reset_Lock_Icon_And_Connectivity() override;
+  void Backpanel_Readjust_Window_Shape_Rect_If_Nonstacking_Window() override;
+  void Backpanel_Attach_Late_Stage_Items() override;
+  void Backpanel_Attach_Deferred_Skin_View_Items() override;
+  void Backpanel_Refresh_After_Reveal() override;
+  void Backpanel_Init_Skin_States() override;
+  void Backpanel_Reopen_GPS_Drawer() override;
+  void Window_Set_Almost_Ready_To_Reveal() override;
 
  private:
   struct Impl;

@@ -38,6 +38,8 @@
 #include "skin/Custom_Window.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Animation_List.h"
+#include "skin/User_Preference_Skin_Choices.h"
+#include "main_window/Drawer_Manager.h"
 #include "update_client/Update_Manager.h"
 #include "update_content/Embedded_Updates_Installer.h"
 #include "update_content/Update_Manager_Receipts.h"
@@ -102,6 +104,9 @@ struct Linux_Controller_Parts::Impl {
   std::unique_ptr<update_content::Embedded_Updates_Installer> embedded_Updates_Installer;
   std::string receipts_Path;
   std::shared_ptr<update_content::Update_Manager_Receipts> receipts;
+  // skin choice, skin loading and attach phases: the per-user skin-choice file (made by each skin
+  // choice).
+  std::unique_ptr<skin::User_Preference_Skin_Choices> skin_Choices;
 
   explicit Impl(fnd::RunLoop& l) : loop(l) {}
 };

@@ -364,12 +364,5 @@ void Linux_Controller_Parts::Update_Client_Periodic(bool) {
 
 void Linux_Controller_Parts::Beep() { QApplication::beep(); }
 
-// TEMP-SKIN: replaced by the skin-phase bodies.
-bool Linux_Controller_Parts::Make_Skin_Choices() { return true; }
-void Linux_Controller_Parts::Release_Skin_Choices() {}
-std::optional<std::uint32_t> Linux_Controller_Parts::Fetch_User_Skin_Gui_Choice() { return 0u; }
-bool Linux_Controller_Parts::Load_Hardwired_Skin_Panel_Graphics() { return true; }
-void Linux_Controller_Parts::Unload_Hardwired_Skin_Panel_Graphics() {}
-void Linux_Controller_Parts::Force_Detach_Unload_Of_Every_Window_Item() {}
 
 }  // namespace application

@@ -157,6 +157,18 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // missing image.
   bool Load_Hardwired_Skin_Panel_Graphics();
   void Unload_Hardwired_Skin_Panel_Graphics();
+  void Set_Default_Parent_Window_Minibar_Image_Rect(const skin::Skin_Rect& rect) override;
+  void Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
+  // `skinInfoPath:`: the path of a skin's description (nullopt: none).
+  std::optional<std::string> skinInfoPath(std::uint32_t skin);
+  std::string Get_Official_String_Name_From_Skx(const std::string&) { return "untitled"; }
+  bool Get_Restart_GPS_At_Skin_Finish() const { return restart_GPS_At_Skin_Finish; }
+  // Skin text anti-aliasing: the system's threshold ("AppleAntiAliasingThreshold" of the user's
+  // global preferences, 3.0 when unknown; read once) and the one skin texts use.
+  double Get_Anti_Alias_Font_Threshold_Low_From_Os();
+  double Get_Anti_Alias_Font_Threshold_Low() override;
+  bool Is_Window_Trusted_For_Text_Attachment(const skin::Skin_Host_View* view) override;
+  bool Is_Main_Window_Trusted_For_Text_Attachment() override;
   bool Get_Default_Parent_Window_Large_Image_Rect(skin::Skin_Rect* rect) override;
   bool Get_Default_Parent_Window_Minibar_Image_Rect(skin::Skin_Rect* rect) override;
   // The panel image and its mask: the loaded skin's window art, whose alpha is the window's shape.
@@ -509,6 +521,15 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   std::optional<skin::Skin_Rect> default_Parent_Window_Minibar_Image_Rect;
   double load_Skin_Using_Pixl_Shift_X_Offest = 0;
   double load_Skin_Using_Pixl_Shift_Y_Offest = 0;
+  bool restart_GPS_At_Skin_Finish = false;
+  std::optional<skin::Skin_Rect> default_Parent_Window_Large_Mask_Image_Rect;
+  std::optional<skin::Skin_Rect> default_Parent_Window_Minibar_Mask_Image_Rect;
+  std::optional<skin::Skin_Rect> default_Parent_Window_App_Bar_Image_Rect;
+  std::optional<skin::Skin_Rect> default_Parent_Window_Gps_Bar_Image_Rect;
+  bool anti_Alias_Font_Threshold_Low_From_Os_Cached = false;
+  double anti_Alias_Font_Threshold_Low_From_Os = 3.0;
+  std::uint32_t debug_Count_Anti_Alias_Font_Threshold_Overridden = 0;
+  bool Is_Window_Trusted_For_Text(const QWidget* window);
 
   // timers
   Periodic_Timer timers[3];

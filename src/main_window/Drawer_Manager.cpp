@@ -429,4 +429,8 @@ void Drawer_Manager::Perform_Action_Programmable_Apps_Icons_Network_Ready(std::u
   if (drawer_Backpanel) drawer_Backpanel->Perform_Action_Programmable_Apps_Icons_Network_Ready(index, false);
 }
 
+void Drawer_Manager::Force_Load_And_Attach_Of_All_Visible_Window_Items() {
+  if (surface_) surface_->Force_Load_And_Attach_Of_All_Visible_Window_Items("Drawer_Backpanel");
+}
+
 }  // namespace main_window

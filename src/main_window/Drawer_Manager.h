@@ -73,6 +73,8 @@ class Drawer_Manager : public pgs::Drawer_Manager_Services {
   void Reinitialize_Hardwired_Skin_Regions_After_Skin_Possible_Swap() {
     if (drawer_Backpanel) drawer_Backpanel->Reinitialize_Hardwired_Skin_Regions_After_Skin_Possible_Swap();
   }
+  // The drawer view's `Force_Load_And_Attach_Of_All_Visible_Window_Items:` with "Drawer_Backpanel".
+  void Force_Load_And_Attach_Of_All_Visible_Window_Items();
   void Initialization_After_App_Done_Launching() {
     if (drawer_Backpanel) drawer_Backpanel->Initialization_After_App_Done_Launching();
   }

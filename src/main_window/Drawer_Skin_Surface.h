@@ -56,6 +56,9 @@ class Drawer_Skin_Surface {
   virtual bool Swap_Icon_Image_File(const std::string& item_Key, const std::string& image_Path) { return false; }
   // Marks the whole view for display (`Set_Redisplay_Needed`).
   virtual void Set_Redisplay_Needed() {}
+  // Loads and attaches every visible item of the views named `named_View`
+  // (`Force_Load_And_Attach_Of_All_Visible_Window_Items:named_View_To_Match:`).
+  virtual void Force_Load_And_Attach_Of_All_Visible_Window_Items(const std::string& named_View) {}
 };
 
 }  // namespace main_window

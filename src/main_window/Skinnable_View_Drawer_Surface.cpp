@@ -92,4 +92,8 @@ bool Skinnable_View_Drawer_Surface::Swap_Icon_Image_File(const std::string& key,
 
 void Skinnable_View_Drawer_Surface::Set_Redisplay_Needed() { view.update(); }
 
+void Skinnable_View_Drawer_Surface::Force_Load_And_Attach_Of_All_Visible_Window_Items(const std::string& named_View) {
+  view.Force_Load_And_Attach_Of_All_Visible_Window_Items(named_View);
+}
+
 }  // namespace main_window

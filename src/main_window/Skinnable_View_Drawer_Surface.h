@@ -33,6 +33,7 @@ class Skinnable_View_Drawer_Surface : public Drawer_Skin_Surface {
   bool Reattach_Highlighted_Image_Using_Art_Name(const std::string& item_Key, const std::string& art_Name) override;
   bool Swap_Icon_Image_File(const std::string& item_Key, const std::string& image_Path) override;
   void Set_Redisplay_Needed() override;
+  void Force_Load_And_Attach_Of_All_Visible_Window_Items(const std::string& named_View) override;
 
  private:
   skin::Skinnable_Window_View& view;

@@ -432,6 +432,14 @@ class Window_Backpanel : public devices::Device_Manager_Window {
   bool Detach_Other_Buttons_Skin_Version_2();
   bool Attach_Close_Zoom_Minimize_Window_Buttons();
   bool Detach_Close_Zoom_Minimize_Window_Buttons();
+  // The GPS and Applications buttons of the CDMA grouping ("imagebutton:MultiMode Panel:GPS.Button",
+  // "imagebutton:MultiMode Panel:Applications button") with their target and action.
+  bool Connect_Action_And_Target_For_GPS_Button_Cdma_Grouping(void* target, std::function<void(void*)> action);
+  bool Connect_Action_And_Target_For_Apps_Button_Cdma_Grouping(void* target, std::function<void(void*)> action);
+  bool Disconnect_Target_For_Apps_Button_Cdma_Grouping();
+  // The classic connect button's art state; this edition's skins have no classic connect button
+  // (answers false, nothing changes).
+  bool Change_State_Via_Enum_For_GPRS_Connect_Cdma_Grouping(std::uint32_t state);
 
   // --- technology mode selection (Window_Backpanel_Mode_Selection.cpp)
   void Select_4g_Auto_4G_Mode_Preferring_Wimax() { Select_4g_Auto_4G_Mode(true, 1); }

@@ -18,6 +18,7 @@ constexpr const char* kRoaming = "image:cdma grouping:GPRS Roaming";
 constexpr const char* kVpn = "imagebutton:MultiMode Panel:VPNButton";
 constexpr const char* kWiFiClose = "imagebutton:MultiMode Panel:WiFi Close";
 constexpr const char* kGpsButtonV1 = "imagebutton:MultiMode Panel:GPS.Button";
+constexpr const char* kAppsButton = "imagebutton:MultiMode Panel:Applications button";
 constexpr const char* kGpsPrivacy = "image:MultiMode Panel:GPS.Privacy";
 constexpr const char* kLockStatus = "imagebutton:cdma grouping:GPRS lockStatus";
 constexpr const char* kGpsV2 = "imagebutton:GPS.Area:RE.GPS";
@@ -170,8 +171,31 @@ void Window_Backpanel::Hide_Tools_Menu_Popup() { Hide(Controls().view, "imagebut
 void Window_Backpanel::Change_State_Via_Enum_For_Tools_Menu_Popup(std::uint32_t state) {
   Set_State(Controls().view, "imagebutton:MultiMode Panel:WiFi MenuTools", std::min<std::uint32_t>(state, 1));
 }
+bool Window_Backpanel::Connect_Action_And_Target_For_GPS_Button_Cdma_Grouping(void* target,
+                                                                               std::function<void(void*)> action) {
+  auto* v = Controls().view.data();
+  return v && v->Connect_Target_In_Panel_With_Optional_Actions(target, std::move(action), kGpsButtonV1);
+}
+bool Window_Backpanel::Connect_Action_And_Target_For_Apps_Button_Cdma_Grouping(void* target,
+                                                                                std::function<void(void*)> action) {
+  auto* v = Controls().view.data();
+  return v && v->Connect_Target_In_Panel_With_Optional_Actions(target, std::move(action), kAppsButton);
+}
+bool Window_Backpanel::Disconnect_Target_For_Apps_Button_Cdma_Grouping() {
+  auto* v = Controls().view.data();
+  return v && v->Disconnect_Target_In_Panel_With_Optional_Actions(kAppsButton);
+}
+
+bool Window_Backpanel::Change_State_Via_Enum_For_GPRS_Connect_Cdma_Grouping(std::uint32_t state) {
+  // The Ostrowave and 2.28 Tarvel skins draw their connect buttons per technology: no classic key.
+  auto& e = Editions();
+  if (e.Is_Skin_Choice_Product_Ostrowave() || e.Is_Skin_Choice_Product_2_28_Tarvel()) return false;
+  Log("Change_State_Via_Enum_For_GPRS_Connect_Cdma_Grouping : no classic connect button in this build");
+  return false;
+}
+
 void Window_Backpanel::Change_State_Apps_Button_Cdma_Grouping(std::uint32_t state) {
-  Set_State(Controls().view, "imagebutton:MultiMode Panel:Applications button", state);
+  Set_State(Controls().view, kAppsButton, state);
 }
 void Window_Backpanel::Change_State_GPS_Button_Cdma_Grouping_V1(std::uint32_t state) {
   Set_State(Controls().view, kGpsButtonV1, std::min<std::uint32_t>(state, 7));
@@ -280,6 +304,9 @@ bool Window_Backpanel::Attach_Late_Stage_Items_Skin_Version_2() {
     combo->setEditText("Edit Or Select");
     c.mGPSComboBox = combo;
     c.mGPSComboBox_Cover = new Topview_Coverup(v);  // above the combo box
+    // Out of sight until placed over its item (a child shows with its window otherwise).
+    combo->hide();
+    c.mGPSComboBox_Cover->hide();
   }
   if (Place_LBS_Combo_Box(*v, *c.mGPSComboBox, c.mGPSComboBox_Cover)) {
     c.combobox_Is_Initialised_mGPSComboBox = true;

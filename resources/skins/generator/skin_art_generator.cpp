@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -359,6 +360,62 @@ Art Icon_Art(const std::string& name) {
              }};
 }
 
+// The window's shape as a two-colour GIF (black inside, white outside), the mask image the program
+// reads with the skin. Written without compression: a clear code before every two pixels keeps the
+// codes three bits wide.
+bool Write_Mask_Gif(const QImage& art, const QString& path) {
+  const QImage image = art.convertToFormat(QImage::Format_ARGB32);
+  const int w = image.width(), h = image.height();
+  if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return false;
+  std::vector<unsigned char> out = {'G', 'I', 'F', '8', '9', 'a'};
+  auto word = [&](int v) {
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  word(w);
+  word(h);
+  out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});  // two colours: black, white
+  out.push_back(0x2C);
+  word(0);
+  word(0);
+  word(w);
+  word(h);
+  out.push_back(0);
+  out.push_back(2);  // minimum code size
+  std::vector<unsigned char> data;
+  unsigned bits = 0, count = 0;
+  auto code = [&](unsigned c) {
+    bits |= c << count;
+    count += 3;
+    while (count >= 8) {
+      data.push_back(static_cast<unsigned char>(bits & 0xFF));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  constexpr unsigned kClear = 4, kEnd = 5;
+  long n = 0;
+  for (int y = 0; y < h; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x, ++n) {
+      if (n % 2 == 0) code(kClear);
+      code(qAlpha(row[x]) >= 128 ? 0 : 1);
+    }
+  }
+  code(kEnd);
+  if (count > 0) data.push_back(static_cast<unsigned char>(bits & 0xFF));
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t size = std::min<size_t>(255, data.size() - at);
+    out.push_back(static_cast<unsigned char>(size));
+    out.insert(out.end(), data.begin() + long(at), data.begin() + long(at + size));
+  }
+  out.push_back(0);
+  out.push_back(0x3B);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(reinterpret_cast<const char*>(out.data()), qint64(out.size())) == qint64(out.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -376,6 +433,13 @@ int main(int argc, char** argv) {
   for (const Art& a : All_Art())
     for (int scale : {1, 2})
       if (!Write(folder, a, scale)) return 1;
+  // The window's mask, where the skin's panel images are looked for.
+  const QImage window(folder + "/window.png");
+  if (window.isNull() || !QDir().mkpath(folder + "/WiMax") ||
+      !Write_Mask_Gif(window, folder + "/WiMax/background_mask_mac.gif")) {
+    std::fprintf(stderr, "skin_art_generator: cannot write the window mask\n");
+    return 1;
+  }
   if (argc == 4) {
     // The icon at 128 and 256 pixels (name.png, name@2x.png).
     const QFileInfo icon(QString::fromLocal8Bit(argv[3]));

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <filesystem>
+
 #include "application/TarvelCMAppDelegate.h"
 #include "application/tests/support/Recording_Controller_Parts.h"
 #include "foundation/Clock.h"
+#include "foundation/PropertyList.h"
+#include "skin/Skinnable_Window_View.h"
+#include "platform/Paths.h"
+#include "skin/Custom_Window.h"
 
 namespace {
 
@@ -77,13 +84,13 @@ TEST_F(AppControllerSkins, LoadSkinRunsAllPhasesInOrder) {
   parts.skin_Preference = 1;
   Launch();
   controller->Load_Skin(1);
-  EXPECT_EQ(parts.only({"Window_Order_Out", "Backpanel_Attach_Phase_0", "Release_Skin_Engine", "Make_Skin_Engine",
-                        "Backpanel_Attach_Phase_2", "checkSettings", "Backpanel_Attach_Phase_3", "Backpanel_Attach_Phase_4",
-                        "Backpanel_Attach_Phase_5", "Backpanel_Attach_Phase_6", "Window_Make_Key_And_Order_Front"}),
-            (std::vector<std::string>{"Window_Order_Out", "Backpanel_Attach_Phase_0", "Release_Skin_Engine",
-                                      "Make_Skin_Engine", "Backpanel_Attach_Phase_2", "checkSettings",
-                                      "Backpanel_Attach_Phase_3", "Backpanel_Attach_Phase_4", "Window_Make_Key_And_Order_Front",
-                                      "Backpanel_Attach_Phase_5", "Backpanel_Attach_Phase_6",
+  EXPECT_EQ(parts.only({"Window_Order_Out", "Backpanel_Detach_Skin_Version_2_Items", "Release_Skin_Engine", "Make_Skin_Engine",
+                        "Backpanel_Place_Known_Window_Items", "checkSettings", "Backpanel_Set_Initial_Grouping_States", "Backpanel_Attach_Late_Stage_Items",
+                        "Backpanel_Refresh_After_Reveal", "Backpanel_Init_Skin_States", "Window_Make_Key_And_Order_Front"}),
+            (std::vector<std::string>{"Window_Order_Out", "Backpanel_Detach_Skin_Version_2_Items", "Release_Skin_Engine",
+                                      "Make_Skin_Engine", "Backpanel_Place_Known_Window_Items", "checkSettings",
+                                      "Backpanel_Set_Initial_Grouping_States", "Backpanel_Attach_Late_Stage_Items", "Window_Make_Key_And_Order_Front",
+                                      "Backpanel_Refresh_After_Reveal", "Backpanel_Init_Skin_States",
                                       "Window_Make_Key_And_Order_Front"}));
   EXPECT_EQ(controller->Get_Desired_GUI_Skin_Choice(), 1);
   EXPECT_FALSE(controller->Get_Is_Hot_Swapping_A_Skin());
@@ -124,11 +131,12 @@ TEST_F(AppControllerSkins, CycleRequestsAreServedByTheNextSlowTick) {
 TEST_F(AppControllerSkins, MissingResourcesDuringARunTimeLoadEndTheProgram) {
   parts.skins = {0, 1};
   Launch();
-  parts.panel_Graphics = false;
+  parts.panel_Image = Recording_Controller_Parts::Panel_Image_Read::Unreadable;
+  parts.missing_Image_Quits = true;
   controller->Load_Skin(1);
   EXPECT_EQ(parts.abort_Panels, (std::vector<std::string>{"Aborting the program due to missing resources"}));
   EXPECT_EQ(controller->Get_Termination_Requests(), 1);
-  EXPECT_EQ(parts.count("Backpanel_Attach_Phase_2"), 0);
+  EXPECT_EQ(parts.count("Backpanel_Place_Known_Window_Items"), 0);
 }
 
 TEST_F(AppControllerSkins, PixelShiftAndLoadedSkinValues) {
@@ -159,6 +167,196 @@ TEST_F(AppControllerSkins, PixelShiftAndLoadedSkinValues) {
   EXPECT_TRUE(dm->Is_Skin_Choice_With_Any_Roaming_String());
   app::Controller_Device_Services* ds = &c;
   EXPECT_TRUE(ds->Is_Skin_Choice_Product_Ostrowave());
+}
+
+// A skin reload with GPS on: the GPS panel of the drawer is closed (asking for a restart), and
+// phase 6 reopens the GPS drawer only in editions whose skins have one (not this one).
+TEST_F(AppControllerSkins, GpsPanelClosedOnReloadAndNotReopenedWithoutAGpsDrawer) {
+  devices::DeviceController* const modem = reinterpret_cast<devices::DeviceController*>(0x1000);
+  struct Case {
+    const char* name;
+    bool gps_Enabled;
+    bool ready_Device;
+    const char* close_Call;
+    int update_UI;
+  };
+  for (const Case& c : {Case{"gps on, device ready", true, true, "Backpanel_Close_GPS_Drawer_Panel_YES", 1},
+                        Case{"gps off", false, true, "Backpanel_Close_GPS_Drawer_Panel_NO", 1},
+                        Case{"no ready device", true, false, "Backpanel_Close_GPS_Drawer_Panel_YES", 0}}) {
+    SCOPED_TRACE(c.name);
+    parts = Recording_Controller_Parts();
+    parts.skins = {0, 1};
+    parts.drawer_Manager = true;
+    parts.drawer_Attached = true;
+    parts.drawer_Opening_Or_Open = true;
+    Launch();
+    parts.gps_Enabled = c.gps_Enabled;
+    parts.ready_Controller = c.ready_Device ? modem : nullptr;
+    controller->Load_Skin(1);
+    EXPECT_EQ(parts.only({"Backpanel_Close_GPS_Drawer_Panel_YES", "Backpanel_Close_GPS_Drawer_Panel_NO",
+                          "Backpanel_Window_Did_Resign_Key", "Backpanel_Detach_Skin_Version_2_Items"}),
+              (std::vector<std::string>{c.close_Call, "Backpanel_Window_Did_Resign_Key",
+                                        "Backpanel_Detach_Skin_Version_2_Items"}));
+    // Drawers are not allowed in this edition: the open drawer is not toggled shut.
+    EXPECT_EQ(parts.count("Drawer_Toggle_Bottom_Drawer"), 0);
+    // The drawer shows applications again, told whether GPS is to come back.
+    EXPECT_EQ(parts.count(c.gps_Enabled ? "Drawer_Show_Applications_For_Skin_YES" : "Drawer_Show_Applications_For_Skin_NO"), 1);
+    EXPECT_EQ(parts.count("Backpanel_Reopen_GPS_Drawer"), 0);
+    EXPECT_EQ(parts.count("GPS_Manager_Update_UI"), c.update_UI);
+    EXPECT_FALSE(controller->Get_Restart_GPS_At_Skin_Finish());
+  }
+}
+
+// Each phase's steps need their objects: without a back panel or a drawer manager their calls are
+// skipped, the rest still happens.
+TEST_F(AppControllerSkins, PhaseStepsSkipWhatIsMissing) {
+  struct Case {
+    const char* name;
+    bool backpanel, drawer;
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> watched = {
+      "Backpanel_Place_Known_Window_Items", "Backpanel_Set_Initial_Grouping_States", "Backpanel_Enable_Window_Controls",
+      "Drawer_Hide_Backdrop_Artwork_YES", "Backpanel_Initialize_Window_Dynamic_Shape_V1",
+      "Backpanel_Attach_Skin_Version_2_Buttons", "Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items_Window_Backpanel",
+      "Drawer_Force_Load_And_Attach_Of_All_Visible_Window_Items",
+      "Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items_nil", "Drawer_Hide_Backdrop_Artwork_NO",
+      "Drawer_Connect_Programmable_Icons", "Backpanel_Connect_Drawer_Buttons", "Backpanel_Reset_Lock_Icon_And_Connectivity"};
+  std::vector<Case> cases = {
+      {"everything", true, true,
+       {"Backpanel_Place_Known_Window_Items", "Backpanel_Set_Initial_Grouping_States", "Backpanel_Enable_Window_Controls",
+        "Drawer_Hide_Backdrop_Artwork_YES", "Backpanel_Initialize_Window_Dynamic_Shape_V1",
+        "Backpanel_Attach_Skin_Version_2_Buttons",
+        "Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items_Window_Backpanel",
+        "Drawer_Force_Load_And_Attach_Of_All_Visible_Window_Items",
+        "Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items_nil", "Drawer_Hide_Backdrop_Artwork_NO",
+        "Drawer_Connect_Programmable_Icons", "Backpanel_Connect_Drawer_Buttons",
+        "Backpanel_Reset_Lock_Icon_And_Connectivity"}},
+      {"no drawer", true, false,
+       {"Backpanel_Place_Known_Window_Items", "Backpanel_Set_Initial_Grouping_States", "Backpanel_Enable_Window_Controls",
+        "Backpanel_Initialize_Window_Dynamic_Shape_V1", "Backpanel_Attach_Skin_Version_2_Buttons",
+        "Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items_Window_Backpanel",
+        "Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items_nil", "Backpanel_Connect_Drawer_Buttons",
+        "Backpanel_Reset_Lock_Icon_And_Connectivity"}},
+      {"no back panel", false, true,
+       {"Drawer_Hide_Backdrop_Artwork_YES", "Drawer_Force_Load_And_Attach_Of_All_Visible_Window_Items"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    parts = Recording_Controller_Parts();
+    parts.skins = {0, 1};
+    parts.backpanel = c.backpanel;
+    parts.drawer_Manager = c.drawer;
+    Launch();
+    controller->Load_Skin(0);
+    EXPECT_EQ(parts.only(watched), c.expected);
+  }
+}
+
+// A missing panel image asks the user: "Continue" goes on loading, "Quit" ends the program; an
+// image that does not resolve is skipped without asking.
+TEST_F(AppControllerSkins, MissingPanelImageAsksToQuitOrContinue) {
+  using Read = Recording_Controller_Parts::Panel_Image_Read;
+  struct Case {
+    Read read;
+    bool quits;
+    int alerts;
+    bool ended;
+  };
+  for (const Case& c : {Case{Read::Unreadable, false, 1, false}, Case{Read::Unreadable, true, 1, true},
+                        Case{Read::Not_Resolved, true, 0, false}, Case{Read::Read, true, 0, false}}) {
+    parts = Recording_Controller_Parts();
+    parts.skins = {0, 1};
+    Launch();
+    parts.panel_Image = c.read;
+    parts.missing_Image_Quits = c.quits;
+    controller->Load_Skin(1);
+    ASSERT_EQ(static_cast<int>(parts.missing_Image_Alerts.size()), c.alerts);
+    if (c.alerts)
+      EXPECT_EQ(parts.missing_Image_Alerts[0], "Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif");
+    EXPECT_EQ(controller->Get_Termination_Requests(), c.ended ? 1 : 0);
+    EXPECT_EQ(parts.count("Backpanel_Init_Skin_States"), c.ended ? 0 : 1);
+  }
+}
+
+TEST_F(AppControllerSkins, SkinInfoPathOfSkinZeroIsUnvalidatedInThisEdition) {
+  parts.skins = {1};
+  TarvelCMAppDelegate c(parts, loop);
+  EXPECT_EQ(c.skinInfoPath(0), std::optional<std::string>("/skins/0/skin.xml"));
+  EXPECT_EQ(c.skinInfoPath(3), std::optional<std::string>("/skins/3/skin.xml"));
+  EXPECT_EQ(c.Get_Official_String_Name_From_Skx("Velm2.skx"), "untitled");
+}
+
+// The system's anti-aliasing threshold from the user's global preferences (3.0 when unknown, read
+// once): texts use it when it is above the edition's 10.0, and the override is noted once.
+TEST_F(AppControllerSkins, AntiAliasThresholdFromTheUsersGlobalPreferences) {
+  const std::string folder =
+      *platform::Paths::searchPath(platform::SearchPathDirectory::Preferences, platform::Domain::User);
+  const std::string file = folder + "/.GlobalPreferences.plist";
+  const std::string unknown = "Note : font settings unknown : Unresolvable : AppleAntiAliasingThreshold";
+  const std::string overridden =
+      "NOTE : Font anti aliasing overridden by a user choice systemwide. Skin setting was 10.0, user font point "
+      "cuttoff preventing blurring = 12.0";
+  struct Case {
+    const char* name;
+    std::optional<fnd::Value> plist;  // nullopt: no file
+    bool as_Folder;
+    double system, used;
+  };
+  std::vector<Case> cases = {
+      {"no file", std::nullopt, false, 3.0, 10.0},
+      {"a folder in its place", std::nullopt, true, 3.0, 10.0},
+      {"no number", fnd::Value::dictionaryOf({{"AppleAntiAliasingThreshold", fnd::Value("12")}}), false, 3.0, 10.0},
+      {"below the skin's", fnd::Value::dictionaryOf({{"AppleAntiAliasingThreshold", fnd::Value(8)}}), false, 8.0, 10.0},
+      {"above the skin's", fnd::Value::dictionaryOf({{"AppleAntiAliasingThreshold", fnd::Value(12)}}), false, 12.0, 12.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file);
+    std::filesystem::create_directories(folder);
+    if (c.as_Folder) std::filesystem::create_directories(file);
+    if (c.plist) ASSERT_TRUE(fnd::plist::writeFile(file, *c.plist));
+    parts = Recording_Controller_Parts();
+    TarvelCMAppDelegate controller(parts, loop);
+    controller.Register_As_Controller();
+    EXPECT_DOUBLE_EQ(controller.Get_Anti_Alias_Font_Threshold_Low_From_Os(), c.system);
+    // Read once: a changed file is not seen again.
+    std::filesystem::remove_all(file);
+    EXPECT_DOUBLE_EQ(controller.Get_Anti_Alias_Font_Threshold_Low(), c.used);
+    EXPECT_DOUBLE_EQ(controller.Get_Anti_Alias_Font_Threshold_Low(), c.used);
+    EXPECT_EQ(std::count(parts.log.begin(), parts.log.end(), unknown), c.system == 3.0 ? 1 : 0);
+    EXPECT_EQ(std::count(parts.log.begin(), parts.log.end(), overridden), c.used == 12.0 ? 1 : 0);
+  }
+  std::filesystem::remove_all(file);
+}
+
+QApplication& Qt_App() {
+  static int argc = 1;
+  static char name[] = "skin_phases_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Texts attach to a view's window only once that window was revealed (this edition), whatever
+// else: no view never, a plain window or a visible one always.
+TEST_F(AppControllerSkins, WindowTrustedForTextAttachmentOnlyOnceRevealed) {
+  Qt_App();
+  TarvelCMAppDelegate c(parts, loop);
+  EXPECT_FALSE(c.Is_Window_Trusted_For_Text_Attachment(nullptr));
+  QWidget plain;
+  auto* in_Plain = new skin::Skinnable_Window_View(&plain);
+  EXPECT_TRUE(c.Is_Window_Trusted_For_Text_Attachment(in_Plain));
+  skin::Custom_Window window(0, 0, 100, 80);
+  auto* view = new skin::Skinnable_Window_View(&window);
+  EXPECT_FALSE(c.Is_Window_Trusted_For_Text_Attachment(view));
+  window.Set_Window_Almost_Ready_To_Reveal(true);  // not enough in this edition
+  EXPECT_FALSE(c.Is_Window_Trusted_For_Text_Attachment(view));
+  window.Set_Window_Revealed_Once(true);
+  EXPECT_TRUE(c.Is_Window_Trusted_For_Text_Attachment(view));
+  window.Set_Window_Revealed_Once(false);
+  window.show();
+  EXPECT_TRUE(c.Is_Window_Trusted_For_Text_Attachment(view));
 }
 
 }  // namespace

@@ -52,12 +52,12 @@ TEST_F(AppControllerStartup, BuildsTheLongLivedObjectsInTheFixedOrder) {
                       "Start_Device_Manager", "Make_Device_History_Log", "Make_Hardware_Registration_Callbacks"}));
   // The attach phases spread over the launch moments: 1 in awakeFromNib, 2-3 at will-finish, 4-6
   // at did-finish; phase 0 never runs at start-up.
-  EXPECT_EQ(parts.only({"Make_Skin_Engine", "Backpanel_Attach_Phase_0", "Backpanel_Attach_Phase_2",
-                        "Backpanel_Attach_Phase_3", "Backpanel_Attach_Phase_4", "Backpanel_Attach_Phase_5",
-                        "Backpanel_Attach_Phase_6"}),
-            (std::vector<std::string>{"Make_Skin_Engine", "Backpanel_Attach_Phase_2", "Backpanel_Attach_Phase_3",
-                                      "Backpanel_Attach_Phase_4", "Backpanel_Attach_Phase_5",
-                                      "Backpanel_Attach_Phase_6"}));
+  EXPECT_EQ(parts.only({"Make_Skin_Engine", "Backpanel_Detach_Skin_Version_2_Items", "Backpanel_Place_Known_Window_Items",
+                        "Backpanel_Set_Initial_Grouping_States", "Backpanel_Attach_Late_Stage_Items", "Backpanel_Refresh_After_Reveal",
+                        "Backpanel_Init_Skin_States"}),
+            (std::vector<std::string>{"Make_Skin_Engine", "Backpanel_Place_Known_Window_Items", "Backpanel_Set_Initial_Grouping_States",
+                                      "Backpanel_Attach_Late_Stage_Items", "Backpanel_Refresh_After_Reveal",
+                                      "Backpanel_Init_Skin_States"}));
   EXPECT_TRUE(controller->Get_Primary_Application_Fully_Initialiazed());
   EXPECT_TRUE(parts.logged("Starting up application version : 3.2.1"));
   EXPECT_TRUE(parts.logged("applicationDidFinishLaunching - running"));

@@ -52,7 +52,13 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   std::optional<std::uint32_t> fetched_Skin = 0u;
   bool skin_Engine = true;
   bool skin_Panels = true;
-  bool panel_Graphics = true;
+  Panel_Image_Read panel_Image = Panel_Image_Read::Read;
+  bool missing_Image_Quits = false;
+  std::vector<std::string> missing_Image_Alerts;
+  bool gps_Enabled = false;
+  bool drawer_Manager = false;
+  bool drawer_Opening_Or_Open = false;
+  bool drawer_GPS_Open = false;
   bool window = true;
   bool backpanel = true;
   int handshakes_Wanted = 0;  // -1: forever
@@ -131,8 +137,6 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   bool Make_Skin_Engine(std::uint32_t) override { R("Make_Skin_Engine"); return skin_Engine; }
   void Release_Skin_Engine() override { R("Release_Skin_Engine"); }
   bool Load_All_Supported_Skin_Panels() override { R("Load_All_Supported_Skin_Panels"); return skin_Panels; }
-  bool Load_Hardwired_Skin_Panel_Graphics() override { R("Load_Hardwired_Skin_Panel_Graphics"); return panel_Graphics; }
-  void Unload_Hardwired_Skin_Panel_Graphics() override { R("Unload_Hardwired_Skin_Panel_Graphics"); }
   void Force_Detach_Unload_Of_Every_Window_Item() override { R("Force_Detach_Unload_Of_Every_Window_Item"); }
   bool Has_Window() override { return window; }
   bool Has_Backpanel() override { return backpanel; }
@@ -144,10 +148,8 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     return count("Backpanel_Final_Handshake") < handshakes_Wanted;
   }
   void Backpanel_Final_Handshake() override { R("Backpanel_Final_Handshake"); }
-  // The launch drawer: absent unless a test gives one.
-  bool drawer = false;
+  // The launch drawer's hand-shakes (the drawer itself: drawer_Manager).
   int drawer_Handshakes_Wanted = 0;
-  bool Has_Drawer_Manager() override { return drawer; }
   void Drawer_Nib_Handshake() override { R("Drawer_Nib_Handshake"); }
   void Drawer_Will_Finish_Handshake() override { R("Drawer_Will_Finish_Handshake"); }
   bool Drawer_Needs_More_Handshakes() override { return count("Drawer_Final_Handshake") < drawer_Handshakes_Wanted; }
@@ -164,7 +166,6 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   main_window::Variable_String_Replacement* Get_Variable_String_Replacement() override { return nullptr; }
   void Backpanel_Late_Nib_Connections() override { R("Backpanel_Late_Nib_Connections"); }
   void Backpanel_Reset_Bounds() override { R("Backpanel_Reset_Bounds"); }
-  void Backpanel_Attach_Phase(int phase) override { calls.push_back("Backpanel_Attach_Phase_" + std::to_string(phase)); }
   void Window_Order_Out() override { R("Window_Order_Out"); }
   void Window_Make_Key_And_Order_Front() override { R("Window_Make_Key_And_Order_Front"); }
   void Backpanel_Redisplay() override { R("Backpanel_Redisplay"); }
@@ -372,6 +373,65 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Set_Tools_Menu_Item_Present(int, bool) override {}
   void Settings_Menu_Mark(int, const std::string&, bool) override {}
   application::Main_Window_Parts* Get_Main_Window_Parts() override { return nullptr; }
+
+  // skin choice, skin loading and attach phases
+  std::optional<std::string> Skin_Description_Path(std::uint32_t skin) override {
+    return "/skins/" + std::to_string(skin) + "/skin.xml";
+  }
+  Panel_Image_Read Read_Panel_Image(const std::string& name, QImage*) override {
+    R("Read_Panel_Image");
+    return panel_Image;
+  }
+  bool Missing_Panel_Image_Alert_Quits(const std::string& name) override {
+    missing_Image_Alerts.push_back(name);
+    return missing_Image_Quits;
+  }
+  bool GPS_Manager_Is_GPS_Enabled() override { return gps_Enabled; }
+  bool Has_Drawer_Manager() override { return drawer_Manager; }
+  bool Drawer_Is_Opening_Or_Open() override { return drawer_Opening_Or_Open; }
+  bool Drawer_Is_GPS_Open() override { return drawer_GPS_Open; }
+  void Drawer_Toggle_Bottom_Drawer() override { R("Drawer_Toggle_Bottom_Drawer"); }
+  void Drawer_Hide_Backdrop_Artwork(bool with_Tooltip) override {
+    calls.push_back(std::string("Drawer_Hide_Backdrop_Artwork_") + (with_Tooltip ? "YES" : "NO"));
+  }
+  void Drawer_Force_Load_And_Attach_Of_All_Visible_Window_Items() override {
+    R("Drawer_Force_Load_And_Attach_Of_All_Visible_Window_Items");
+  }
+  void Drawer_Connect_Programmable_Icons() override { R("Drawer_Connect_Programmable_Icons"); }
+  void Drawer_Show_Applications_For_Skin(bool restart_GPS) override {
+    calls.push_back(std::string("Drawer_Show_Applications_For_Skin_") + (restart_GPS ? "YES" : "NO"));
+  }
+  void Backpanel_Close_GPS_Drawer_Panel(bool from_Reopen) override {
+    calls.push_back(std::string("Backpanel_Close_GPS_Drawer_Panel_") + (from_Reopen ? "YES" : "NO"));
+  }
+  void Backpanel_Detach_Skin_Version_2_Items() override { R("Backpanel_Detach_Skin_Version_2_Items"); }
+  void Backpanel_Remove_Subviews() override { R("Backpanel_Remove_Subviews"); }
+  void Backpanel_Place_Known_Window_Items() override { R("Backpanel_Place_Known_Window_Items"); }
+  void Backpanel_Reinitialize_Hardwired_Skin_Regions() override { R("Backpanel_Reinitialize_Hardwired_Skin_Regions"); }
+  void Backpanel_Set_Had_One_Full_Update(bool had) override {
+    calls.push_back(std::string("Backpanel_Set_Had_One_Full_Update_") + (had ? "YES" : "NO"));
+  }
+  void Backpanel_Set_Initial_Grouping_States() override { R("Backpanel_Set_Initial_Grouping_States"); }
+  void Backpanel_Enable_Window_Controls() override { R("Backpanel_Enable_Window_Controls"); }
+  void Backpanel_Initialize_Window_Dynamic_Shape(bool stackable) override {
+    calls.push_back(stackable ? "Backpanel_Initialize_Window_Dynamic_Shape_V2" : "Backpanel_Initialize_Window_Dynamic_Shape_V1");
+  }
+  void Backpanel_Set_Shows_Window_Sections(bool, bool) override { R("Backpanel_Set_Shows_Window_Sections"); }
+  void Backpanel_Attach_Skin_Version_2_Buttons() override { R("Backpanel_Attach_Skin_Version_2_Buttons"); }
+  void Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items(const std::optional<std::string>& named) override {
+    calls.push_back("Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items_" + named.value_or("nil"));
+  }
+  void Backpanel_Connect_Drawer_Buttons() override { R("Backpanel_Connect_Drawer_Buttons"); }
+  void Backpanel_Reset_Lock_Icon_And_Connectivity() override { R("Backpanel_Reset_Lock_Icon_And_Connectivity"); }
+  void Backpanel_Readjust_Window_Shape_Rect_If_Nonstacking_Window() override {
+    R("Backpanel_Readjust_Window_Shape_Rect_If_Nonstacking_Window");
+  }
+  void Backpanel_Attach_Late_Stage_Items() override { R("Backpanel_Attach_Late_Stage_Items"); }
+  void Backpanel_Attach_Deferred_Skin_View_Items() override { R("Backpanel_Attach_Deferred_Skin_View_Items"); }
+  void Backpanel_Refresh_After_Reveal() override { R("Backpanel_Refresh_After_Reveal"); }
+  void Backpanel_Init_Skin_States() override { R("Backpanel_Init_Skin_States"); }
+  void Backpanel_Reopen_GPS_Drawer() override { R("Backpanel_Reopen_GPS_Drawer"); }
+  void Window_Set_Almost_Ready_To_Reveal() override { R("Window_Set_Almost_Ready_To_Reveal"); }
 };
 
 }  // namespace application_test

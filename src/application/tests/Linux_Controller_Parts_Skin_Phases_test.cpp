@@ -1,0 +1,348 @@
+// The attach phases on the real controller parts: the program starts with the bundle's default skin
+// (offscreen), a run-time skin load tears the skin down and builds it again step by step, the
+// window's buttons are detached and attached again, the skin-choice file is read from the user's
+// storage, and a panel image that cannot be read is asked about.
+
+#include "application/Linux_Controller_Parts.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "application/TarvelCMAppDelegate.h"
+#include "foundation/Bundle.h"
+#include "foundation/Clock.h"
+#include "foundation/PropertyList.h"
+#include "main_window/Window_Backpanel_View.h"
+#include "settings_and_logs/Global_Shared_Registry_Helper_Code.h"
+#include "skin/Bitmap_Skin_Object.h"
+#include "update_content/Update_Manager_Registry.h"
+
+namespace {
+
+using application::Linux_Controller_Parts;
+using application::TarvelCMAppDelegate;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+QApplication& Qt_App() {
+  static int argc = 1;
+  static char name[] = "skin_phases_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+void Shot(QWidget* widget, const std::string& name) {
+  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR") + "/screenshots/";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(widget->grab().save(QString::fromStdString(folder + name + ".png")));
+}
+
+// The real parts, noting the skin-phase operations as they are called (after they ran) and letting
+// the test look at the objects at that moment.
+class Noting_Parts : public Linux_Controller_Parts {
+ public:
+  using Linux_Controller_Parts::Linux_Controller_Parts;
+  std::vector<std::string> calls;
+  std::function<void(const std::string&)> on_Call;
+
+  void Note(const std::string& call) {
+    calls.push_back(call);
+    if (on_Call) on_Call(call);
+  }
+#define NOTED(name)              \
+  void name() override {         \
+    Linux_Controller_Parts::name(); \
+    Note(#name);                 \
+  }
+  NOTED(Window_Order_Out)
+  NOTED(Release_Skin_Choices)
+  NOTED(Release_Skin_Engine)
+  NOTED(Force_Detach_Unload_Of_Every_Window_Item)
+  NOTED(Backpanel_Detach_Skin_Version_2_Items)
+  NOTED(Backpanel_Remove_Subviews)
+  NOTED(Backpanel_Place_Known_Window_Items)
+  NOTED(Backpanel_Reinitialize_Hardwired_Skin_Regions)
+  NOTED(Backpanel_Set_Initial_Grouping_States)
+  NOTED(Backpanel_Enable_Window_Controls)
+  NOTED(Backpanel_Attach_Skin_Version_2_Buttons)
+  NOTED(Backpanel_Connect_Drawer_Buttons)
+  NOTED(Backpanel_Reset_Lock_Icon_And_Connectivity)
+  NOTED(Backpanel_Readjust_Window_Shape_Rect_If_Nonstacking_Window)
+  NOTED(Backpanel_Attach_Late_Stage_Items)
+  NOTED(Device_Manager_Show_Device_Status)
+  NOTED(Window_Set_Almost_Ready_To_Reveal)
+  NOTED(Backpanel_Attach_Deferred_Skin_View_Items)
+  NOTED(Window_Make_Key_And_Order_Front)
+  NOTED(Backpanel_Refresh_After_Reveal)
+  NOTED(Backpanel_Init_Skin_States)
+#undef NOTED
+  // The program runs once per machine; these tests run side by side with each other and with other
+  // copies of the program, which the single-instance check is not about here.
+  bool Is_Already_Running() override { return false; }
+  bool Make_Skin_Choices() override {
+    bool made = Linux_Controller_Parts::Make_Skin_Choices();
+    Note(made ? "Make_Skin_Choices" : "Make_Skin_Choices failed");
+    return made;
+  }
+  bool Make_Skin_Engine(std::uint32_t skin) override {
+    bool made = Linux_Controller_Parts::Make_Skin_Engine(skin);
+    Note("Make_Skin_Engine");
+    return made;
+  }
+  void Backpanel_Close_GPS_Drawer_Panel(bool restart) override {
+    Linux_Controller_Parts::Backpanel_Close_GPS_Drawer_Panel(restart);
+    Note(restart ? "Backpanel_Close_GPS_Drawer_Panel YES" : "Backpanel_Close_GPS_Drawer_Panel NO");
+  }
+  void Backpanel_Set_Had_One_Full_Update(bool had) override {
+    Linux_Controller_Parts::Backpanel_Set_Had_One_Full_Update(had);
+    Note(had ? "Backpanel_Set_Had_One_Full_Update YES" : "Backpanel_Set_Had_One_Full_Update NO");
+  }
+  void Backpanel_Initialize_Window_Dynamic_Shape(bool stackable) override {
+    Linux_Controller_Parts::Backpanel_Initialize_Window_Dynamic_Shape(stackable);
+    Note(stackable ? "Backpanel_Initialize_Window_Dynamic_Shape V2" : "Backpanel_Initialize_Window_Dynamic_Shape V1");
+  }
+  void Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items(const std::optional<std::string>& named) override {
+    Linux_Controller_Parts::Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items(named);
+    Note("Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items " + named.value_or("nil"));
+  }
+};
+
+class Noting_Controller : public TarvelCMAppDelegate {
+ public:
+  using TarvelCMAppDelegate::TarvelCMAppDelegate;
+  std::vector<std::string> lines;
+  void Log_Error(const std::string& message, const std::string& module) override {
+    lines.push_back(message);
+    TarvelCMAppDelegate::Log_Error(message, module);
+  }
+  int Count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
+};
+
+// Each test runs the program in a root and a home of its own: the program runs once per machine
+// and keeps its settings per user, and the tests of this file run side by side.
+struct Private_Root_And_Home {
+  Private_Root_And_Home() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string root = Env("AIRDECK_ROOT") + "/" + name;
+    const std::string home = Env("HOME") + "/" + name;
+    ::setenv("AIRDECK_ROOT", root.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    for (const char* shared : {"var/lib/airdeck", "var/cache/airdeck", "etc/airdeck", "var/log/airdeck", "run"}) {
+      std::filesystem::create_directories(root + "/" + shared);
+      ::chmod((root + "/" + shared).c_str(), 02775);
+    }
+    std::filesystem::create_directories(home);
+  }
+};
+
+class LinuxPartsSkinPhases : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Qt_App();
+    fnd::Bundle::setMainBundlePath(Env("AIRDECK_BUNDLE_DIR"));
+  }
+  void SetUp() override {
+    parts.Set_Controller(&controller);
+    controller.Register_As_Controller();
+    // Any other modal window is noted and closed, so that it cannot hold the test.
+    // The alert the test waits for gets its answer.
+    watchdog.setInterval(50);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible()) return;
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box && !answer.isEmpty()) {
+        alert_Texts.push_back(box->text().toStdString() + " / " + box->informativeText().toStdString());
+        Shot(box, "skin_phases_missing_panel_image_alert");
+        for (QAbstractButton* b : box->buttons())
+          if (b->text() == answer) b->click();
+        answer.clear();
+        return;
+      }
+      unexpected_Alerts.push_back(box ? box->text().toStdString() : modal->metaObject()->className());
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      else modal->close();
+    });
+    watchdog.start();
+  }
+  void TearDown() override {
+    watchdog.stop();
+    for (const std::string& alert : unexpected_Alerts) ADD_FAILURE() << "unexpected alert: " << alert;
+    parts.Release_All();
+    parts.Set_Controller(nullptr);
+  }
+  void Start() {
+    controller.awakeFromNib();
+    controller.applicationWillFinishLaunching();
+    controller.applicationDidFinishLaunching();
+    ASSERT_FALSE(controller.Get_Startup_Abandoned());
+    ASSERT_NE(View(), nullptr);
+  }
+  main_window::Window_Backpanel_View* View() {
+    return dynamic_cast<main_window::Window_Backpanel_View*>(parts.Main_Window_View());
+  }
+  // The click action of a window button ("imagebutton:cdma grouping:<name>").
+  bool Has_Action(const std::string& name) {
+    auto* item = dynamic_cast<skin::Bitmap_Skin_Object*>(
+        View()->Get_Item_Item_Via_Key(std::string("imagebutton:cdma grouping:") + name).get());
+    return item && item->action();
+  }
+  // The next message box gets `button` clicked; its texts are kept and it is pictured.
+  void Answer_Next_Alert(const QString& button) { answer = button; }
+  std::string Skin_Choice_File() {
+    if (!parts.Make_Update_Manager() || !parts.Create_Library_Directories()) return {};
+    return parts.Get_Update_Manager_Registry()->Get_Best_External_User_Storage_File_Path(24, false).value_or("");
+  }
+
+  Private_Root_And_Home private_Root_And_Home;
+  std::shared_ptr<fnd::ManualClock> clock = fnd::ManualClock::make();
+  fnd::RunLoop loop{clock};
+  Noting_Parts parts{loop};
+  Noting_Controller controller{parts, loop};
+  std::vector<std::string> alert_Texts;
+  std::vector<std::string> unexpected_Alerts;
+  QString answer;
+  QTimer watchdog;
+};
+
+TEST_F(LinuxPartsSkinPhases, LoadSkinTearsDownAndBuildsTheSkinStepByStep) {
+  Start();
+  std::vector<std::pair<std::string, bool>> close_Button;
+  parts.on_Call = [&](const std::string& call) {
+    if (call == "Backpanel_Detach_Skin_Version_2_Items" || call == "Backpanel_Attach_Skin_Version_2_Buttons")
+      close_Button.emplace_back(call, Has_Action("Close"));
+  };
+  EXPECT_TRUE(Has_Action("Close"));
+  EXPECT_TRUE(Has_Action("Minimize"));
+  parts.calls.clear();
+  controller.Load_Skin(0);
+  EXPECT_EQ(parts.calls, (std::vector<std::string>{
+                             "Window_Order_Out",
+                             // phase 0
+                             "Backpanel_Close_GPS_Drawer_Panel NO",
+                             "Backpanel_Detach_Skin_Version_2_Items", "Release_Skin_Choices",
+                             "Force_Detach_Unload_Of_Every_Window_Item", "Release_Skin_Engine",
+                             "Backpanel_Remove_Subviews", "Make_Skin_Choices",
+                             // phase 1
+                             "Make_Skin_Engine",
+                             // phase 2
+                             "Backpanel_Place_Known_Window_Items", "Backpanel_Reinitialize_Hardwired_Skin_Regions",
+                             "Backpanel_Set_Had_One_Full_Update NO",
+                             // phase 3
+                             "Backpanel_Set_Initial_Grouping_States", "Backpanel_Enable_Window_Controls",
+                             "Backpanel_Initialize_Window_Dynamic_Shape V1", "Backpanel_Attach_Skin_Version_2_Buttons",
+                             "Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items Window_Backpanel",
+                             "Backpanel_Force_Load_And_Attach_Of_All_Visible_Window_Items nil",
+                             "Backpanel_Connect_Drawer_Buttons", "Backpanel_Reset_Lock_Icon_And_Connectivity",
+                             // phase 4
+                             "Backpanel_Readjust_Window_Shape_Rect_If_Nonstacking_Window",
+                             "Backpanel_Reinitialize_Hardwired_Skin_Regions", "Backpanel_Attach_Late_Stage_Items",
+                             // phase 5
+                             "Device_Manager_Show_Device_Status", "Window_Set_Almost_Ready_To_Reveal",
+                             "Backpanel_Attach_Deferred_Skin_View_Items", "Window_Make_Key_And_Order_Front",
+                             "Backpanel_Refresh_After_Reveal",
+                             // phase 6
+                             "Backpanel_Init_Skin_States",
+                             // the load's end
+                             "Window_Set_Almost_Ready_To_Reveal", "Window_Make_Key_And_Order_Front"}));
+  // The window buttons lose their actions with the old skin and get them back with the new one.
+  EXPECT_EQ(close_Button, (std::vector<std::pair<std::string, bool>>{{"Backpanel_Detach_Skin_Version_2_Items", false},
+                                                                     {"Backpanel_Attach_Skin_Version_2_Buttons", true}}));
+  EXPECT_TRUE(Has_Action("Minimize"));
+  EXPECT_FALSE(controller.Get_Is_Hot_Swapping_A_Skin());
+  EXPECT_TRUE(controller.Get_Needs_Bottom_Drawer_Offsets_Reset());
+  // Nothing was missing from the bundle: no alert, and the window shows the skin again.
+  EXPECT_TRUE(alert_Texts.empty());
+  QWidget* window = parts.Main_Window_Widget();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->size(), QSize(442, 290));
+  Shot(window, "skin_phases_after_load_skin");
+}
+
+// The skin choice comes from the per-user skin-choice file while the settings hold no preference;
+// each skin load makes the file's reader anew and reads it again.
+TEST_F(LinuxPartsSkinPhases, SkinChoiceFileIsReadFromTheUsersStorage) {
+  const std::string failed = "Fetch_User_Skin_Gui_Choice failed ! Default being selected";
+  const std::string file = Skin_Choice_File();
+  ASSERT_FALSE(file.empty());
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove{file};
+  // Without the file: the default, and the settings preference becomes 0.
+  std::filesystem::remove(file);
+  parts.setSkinPreference(-1);
+  Start();
+  EXPECT_EQ(controller.Count(failed), 1);
+  EXPECT_EQ(parts.getSkinPreference(), 0);
+  // With the file and no settings preference: the file answers.
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  ASSERT_TRUE(fnd::plist::writeFile(file, fnd::Value::dictionaryOf({{"Skin GUI User Choice", fnd::Value(0)}})));
+  parts.setSkinPreference(-1);
+  controller.Load_Skin(0);
+  EXPECT_EQ(controller.Count(failed), 1);
+  EXPECT_EQ(controller.Get_Desired_GUI_Skin_Choice(), 0);
+  EXPECT_EQ(parts.Fetch_User_Skin_Gui_Choice(), std::optional<std::uint32_t>(0));
+  // A stored number the bundle has no skin for falls back to skin 0 and resets the preferences.
+  ASSERT_TRUE(fnd::plist::writeFile(file, fnd::Value::dictionaryOf({{"Skin GUI User Choice", fnd::Value(3)}})));
+  parts.setSkinPreference(-1);
+  parts.setSkinMiniviewPreference(1);
+  controller.Load_Skin(0);
+  EXPECT_EQ(controller.Count(failed), 1);
+  EXPECT_EQ(controller.Get_Desired_GUI_Skin_Choice(), 0);
+  EXPECT_EQ(parts.getSkinPreference(), 0);
+  EXPECT_EQ(parts.getSkinMiniviewPreference(), 0);
+  // Released: nothing answers until the next load makes the reader again.
+  parts.Release_Skin_Choices();
+  EXPECT_EQ(parts.Fetch_User_Skin_Gui_Choice(), std::nullopt);
+}
+
+// A panel image of the resources that cannot be read is named in a warning; "Continue" goes on.
+TEST_F(LinuxPartsSkinPhases, UnreadableMaskImageIsAskedAbout) {
+  ASSERT_TRUE(parts.Make_Resource_Path());
+  std::string support;
+  ASSERT_TRUE(sal::Global_Shared_Registry_Helper_Code::Check_Shared_File_Exists_Get_Path(
+      &support, sal::Global_Shared_Registry_Helper_Code::kApplicationSupport, true));
+  const std::string overridden = support + "/Series_A/Resources_Optional_Overrides/Version_" +
+                                 parts.Get_Application_Version().value_or("") +
+                                 "/Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif";
+  std::filesystem::create_directories(std::filesystem::path(overridden).parent_path());
+  std::ofstream(overridden) << "not a picture";
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove{overridden};
+  Answer_Next_Alert(QStringLiteral("Continue"));
+  Start();
+  EXPECT_EQ(alert_Texts, (std::vector<std::string>{
+                             "Image file missing from main bundle: "
+                             "Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif / Missing images "
+                             "could cause program to fail (update or repair soon)."}));
+  EXPECT_EQ(controller.Get_Termination_Requests(), 0);
+  // Without the override the bundle's own mask is read.
+  std::filesystem::remove(overridden);
+  QImage mask;
+  EXPECT_EQ(parts.Read_Panel_Image("Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif", &mask),
+            Linux_Controller_Parts::Panel_Image_Read::Read);
+  EXPECT_EQ(mask.size(), QSize(442, 290));
+}
+
+}  // namespace
