@@ -26,6 +26,11 @@
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Animation_List.h"
 #include "update_client/Update_Manager.h"
+// the controller's roles
+#include "main_window/Drawer_Manager.h"
+#include "main_window/Variable_String_Replacement.h"
+#include "platform/Sound_Player.h"
+#include "profiles_and_gps/Window_Backpanel_Services.h"
 
 namespace application {
 
@@ -65,6 +70,15 @@ struct Linux_Controller_Parts::Impl {
   // menus, window callbacks and event records
   std::unique_ptr<Main_Menu> main_Menu;
   std::unique_ptr<sal::Registry_Eternal_Item_Management> eternal_Registry;
+
+  // the controller's roles: the drawer manager (made at start-up), the token expander, the main
+  // window view as the GPS manager sees it, and the sound output.
+  std::unique_ptr<main_window::Drawer_Manager> drawer_Manager;
+  std::unique_ptr<main_window::Drawer_Device_Source> token_Device_Source;
+  std::unique_ptr<main_window::Variable_String_Replacement> variable_String_Replacement;
+  std::unique_ptr<pgs::Window_Backpanel_Services> backpanel_Services;
+  std::unique_ptr<platform::Sound_Player> sound_Player;
+  bool sound_Failure_Logged = false;
 
   explicit Impl(fnd::RunLoop& l) : loop(l) {}
 };
