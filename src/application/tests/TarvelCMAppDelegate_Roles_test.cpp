@@ -119,6 +119,7 @@ struct Update_Case {
 
 TEST_F(ControllerRoles, ServiceUpdatesStartOnlyAfterTheUserConfirms) {
   controller->texts["SERVICE_UPDATE"] = "Update %@ now?";
+  controller->Register_As_Controller();  // the network service text is looked up through it
   const Update_Case cases[] = {{"confirmed", 0, true}, {"cancelled", 1, false}};
   for (const Update_Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,6 +221,7 @@ TEST_F(ControllerRoles, TheVendorNameIsPutIntoTheText) {
 }
 
 TEST_F(ControllerRoles, ForwardersReachTheViewTheDrawerAndTheSoundOutput) {
+  parts.calls.clear();
   parts.backpanel = false;
   controller->Recognize_New_Device_States_And_Reorg_Views();
   controller->Set_Main_Window_Dominate_Auto_Technology(2);
