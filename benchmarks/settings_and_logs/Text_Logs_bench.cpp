@@ -7,13 +7,14 @@
 #include <string>
 
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "settings_and_logs/Encryption_Services.h"
 #include "settings_and_logs/File_Kind_Locations.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 
 namespace {
 
-struct Bench_Controller : app::Controller_Services {
+struct Bench_Controller : app::Controller_Services_Defaults {
   sal::Default_File_Kind_Locations locations;
   sal::File_Kind_Locations* Get_Update_Manager_Registry() override { return &locations; }
 };

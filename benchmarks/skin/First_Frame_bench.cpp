@@ -20,6 +20,7 @@
 #include "app_services/XML_Scan.h"
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Skin_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Bundle.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-struct Bench_Controller : app::Controller_Services, app::Controller_Skin_Services {
+struct Bench_Controller : app::Controller_Services_Defaults, app::Controller_Skin_Services_Defaults {
   skin::Interface_Skin_Loading* loader = nullptr;
   skin::Main_Window_Skin_Slots* Get_Main_Window_Ref() override { return loader ? loader->Get_Main_Window_Ref() : nullptr; }
   skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override { return loader; }

@@ -38,7 +38,12 @@ class Device_Manager_Window;
 }
 namespace pgs {
 class Profile_Update_Registry;
+class Window_Backpanel_Services;  // the controller's roles
 }  // namespace pgs
+namespace main_window {  // the controller's roles
+class Drawer_Manager;
+class Variable_String_Replacement;
+}
 namespace sal {
 class Diagnostics_Logs;
 class Event_Text_Logs;
@@ -90,6 +95,19 @@ struct Ready_Device_State {
   bool present = false;
   bool connected = false;
   bool hidden_Connection = false;
+};
+
+// The drawer manager's launches the controller asks for (the controller's roles).
+enum class Drawer_Launch_Kind { Apps_Network_Ready, Gps_Network_Ready, Apps_Menu_Item };
+
+// What activation reads of a device (the controller's roles).
+struct Device_Activation_Facts {
+  bool present = false;
+  bool supports_OMA = false;     // `supportsOMA`
+  int supports_IOTA = 0;         // `supportsIOTA`
+  bool is_Activated = false;     // `isActivated`
+  std::uint16_t vendor_ID = 0;   // masked to 16 bits
+  std::uint16_t product_ID = 0;
 };
 
 class Controller_Parts {
@@ -430,6 +448,58 @@ class Controller_Parts {
   virtual void Backpanel_Reopen_GPS_Drawer() = 0;
   // The current window, when it is a `Custom_Window`: `Set_Window_Almost_Ready_To_Reveal:` YES.
   virtual void Window_Set_Almost_Ready_To_Reveal() = 0;
+
+  // ================================================================ the controller's roles
+  // What the controller's role operations (dual-mode switches, service updates and activation,
+  // sounds, the drawer manager, the main window view) reach. Every operation answers for a missing
+  // object itself: nothing done, false, nullptr.
+
+  // The main window view (`Window_Backpanel`): `Recognize_Possibly_New_Device_States_And_Reorg_Views`,
+  // `Set_Dominate_Auto_Technology:`, `Allow_Panel_Swap_From_Auto_3g_4g`, `Select_4G_Mode:` (1) or
+  // `Select_3G_Mode:` (2), `Select_4g_Auto_4G_Mode_Preferring_Wimax:` (1) or `..._Preferring_3g:` (2),
+  // and the number of states of an image item (nullopt: no view or no such image).
+  virtual void Backpanel_Recognize_Possibly_New_Device_States_And_Reorg_Views() = 0;
+  virtual void Backpanel_Set_Dominate_Auto_Technology(int technology) = 0;
+  virtual bool Backpanel_Allow_Panel_Swap_From_Auto_3g_4g() = 0;
+  virtual void Backpanel_Select_Mode(int technology) = 0;
+  virtual void Backpanel_Select_Auto_Mode_Preferring(int technology) = 0;
+  virtual std::optional<std::uint32_t> Backpanel_Total_Abstract_States_For_Image(const std::string& item_Key) = 0;
+
+  // The device manager: `setSwitchingTo3g:`, `startOMAType:` (its result), `startIOTA:`,
+  // `deviceSupportsDSA:withProductID:`.
+  virtual void Device_Manager_Set_Switching_To_3g(bool switching) = 0;
+  virtual int Device_Manager_Start_OMA_Type(unsigned type) = 0;
+  virtual void Device_Manager_Start_IOTA() = 0;
+  virtual bool Device_Manager_Device_Supports_DSA(std::uint16_t vendor, std::uint16_t product) = 0;
+  // `deviceUpdatesViaOMA:withProductID:` (false without a device manager).
+  virtual bool Device_Manager_Device_Updates_Via_OMA(std::uint16_t vendor, std::uint16_t product) = 0;
+  // What activation reads of a device, and the device's own `startIOTA`.
+  virtual Device_Activation_Facts Device_Activation(devices::DeviceController* device) = 0;
+  virtual void Device_Start_IOTA(devices::DeviceController* device) = 0;
+  // `doEnableCurrentDevcie:`'s device step: with a sibling (the WiMAX side of a dual-mode modem)
+  // the manager's `setWaitForWiMAXDevice:` YES and the sibling's `enableWiMAX` (true); otherwise
+  // the GPS manager's `setCurrentGPSDevice:` and the device's `enableDevice` (false).
+  virtual bool Device_Enable(devices::DeviceController* device) = 0;
+  // When the device manager's `currentDevice` is busy with an update: its `clearUpdatingFirmwareOrPRL`
+  // and true.
+  virtual bool Device_Manager_Clear_Current_Device_Update_Marks() = 0;
+
+  // Plays a sound file once (silent, with one log line, where there is no sound output).
+  virtual void Play_Sound_File(const std::string& path) = 0;
+
+  // The drawer manager's launches: an application or GPS application that waited for the network
+  // (`Perform_Action_Programmable_..._Icons_Network_Ready:`), and the applications menu's item
+  // (`Perform_Action_Programmable_Apps_Icons_With_MenuItem:`). Nothing without a drawer manager.
+  virtual void Drawer_Launch(Drawer_Launch_Kind kind, int index) = 0;
+  // The main window view as the GPS manager and the profiles see it (nullptr without a view).
+  virtual pgs::Window_Backpanel_Services* Get_Window_Backpanel_Services() = 0;
+  // The shared tooltip manager (`NQLToolTipManager sharedInstance`): `Update_Textfield_In_Tooltip:forKey:`,
+  // `loadViewFromXML:` (the caller owns the view; nullptr for none) and `closeTooltip:`.
+  virtual void Tooltip_Update_Textfield(const std::string& text, const std::string& key) = 0;
+  virtual QWidget* Tooltip_Load_View(const std::string& tooltip) = 0;
+  virtual void Tooltip_Close(const std::string& tooltip) = 0;
+  // A non-modal alert (the wait-for-GPS dialog).
+  virtual void Display_Non_Modal_Alert(const std::string& message, const std::string& info) = 0;
 };
 
 }  // namespace application

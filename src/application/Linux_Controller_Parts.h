@@ -275,6 +275,30 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Backpanel_Init_Skin_States() override;
   void Backpanel_Reopen_GPS_Drawer() override;
   void Window_Set_Almost_Ready_To_Reveal() override;
+  // ================================================================ the controller's roles
+  // (Linux_Controller_Parts_Roles.cpp)
+  void Backpanel_Recognize_Possibly_New_Device_States_And_Reorg_Views() override;
+  void Backpanel_Set_Dominate_Auto_Technology(int technology) override;
+  bool Backpanel_Allow_Panel_Swap_From_Auto_3g_4g() override;
+  void Backpanel_Select_Mode(int technology) override;
+  void Backpanel_Select_Auto_Mode_Preferring(int technology) override;
+  std::optional<std::uint32_t> Backpanel_Total_Abstract_States_For_Image(const std::string& item_Key) override;
+  void Device_Manager_Set_Switching_To_3g(bool switching) override;
+  int Device_Manager_Start_OMA_Type(unsigned type) override;
+  void Device_Manager_Start_IOTA() override;
+  bool Device_Manager_Device_Supports_DSA(std::uint16_t vendor, std::uint16_t product) override;
+  bool Device_Manager_Device_Updates_Via_OMA(std::uint16_t vendor, std::uint16_t product) override;
+  Device_Activation_Facts Device_Activation(devices::DeviceController* device) override;
+  void Device_Start_IOTA(devices::DeviceController* device) override;
+  bool Device_Enable(devices::DeviceController* device) override;
+  bool Device_Manager_Clear_Current_Device_Update_Marks() override;
+  void Play_Sound_File(const std::string& path) override;
+  void Drawer_Launch(Drawer_Launch_Kind kind, int index) override;
+  pgs::Window_Backpanel_Services* Get_Window_Backpanel_Services() override;
+  void Tooltip_Update_Textfield(const std::string& text, const std::string& key) override;
+  QWidget* Tooltip_Load_View(const std::string& tooltip) override;
+  void Tooltip_Close(const std::string& tooltip) override;
+  void Display_Non_Modal_Alert(const std::string& message, const std::string& info) override;
 
  private:
   struct Impl;

@@ -43,6 +43,11 @@
 #include "update_client/Update_Manager.h"
 #include "update_content/Embedded_Updates_Installer.h"
 #include "update_content/Update_Manager_Receipts.h"
+// the controller's roles
+#include "main_window/Drawer_Manager.h"
+#include "main_window/Variable_String_Replacement.h"
+#include "platform/Sound_Player.h"
+#include "profiles_and_gps/Window_Backpanel_Services.h"
 
 namespace application {
 
@@ -107,6 +112,10 @@ struct Linux_Controller_Parts::Impl {
   // skin choice, skin loading and attach phases: the per-user skin-choice file (made by each skin
   // choice).
   std::unique_ptr<skin::User_Preference_Skin_Choices> skin_Choices;
+  // the controller's roles: the main window view as the GPS manager sees it, and the sound output.
+  std::unique_ptr<pgs::Window_Backpanel_Services> backpanel_Services;
+  std::unique_ptr<platform::Sound_Player> sound_Player;
+  bool sound_Failure_Logged = false;
 
   explicit Impl(fnd::RunLoop& l) : loop(l) {}
 };

@@ -68,13 +68,6 @@ bool Linux_Main_Window_Parts::View_Remain_Hidden() {
   return v && v->Get_Remain_Hidden_From_View();
 }
 
-std::optional<std::uint32_t> Linux_Main_Window_Parts::View_Total_Abstract_States_For_Image(const std::string& item_Key) {
-  main_window::Window_Backpanel_View* v = View();
-  std::uint32_t states = 0;
-  if (!v || !v->Get_Total_Abstract_States_For_Image_In_Panel(item_Key, &states)) return std::nullopt;
-  return states;
-}
-
 void Linux_Main_Window_Parts::View_Set_Remain_Hidden(bool hidden) {
   if (main_window::Window_Backpanel_View* v = View()) v->Set_Remain_Hidden_From_View(hidden);
 }

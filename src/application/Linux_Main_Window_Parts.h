@@ -34,7 +34,6 @@ class Linux_Main_Window_Parts : public Main_Window_Parts {
   void View_Set_Redisplay_Needed() override;
   void View_Redisplay() override;
   bool View_Remain_Hidden() override;
-  std::optional<std::uint32_t> View_Total_Abstract_States_For_Image(const std::string& item_Key) override;
   void View_Set_Remain_Hidden(bool hidden) override;
 
   bool Shows_Middle_Window_Section() override;

@@ -50,12 +50,6 @@ class Main_Window_Parts {
   virtual void View_Redisplay() {}
   virtual bool View_Remain_Hidden() { return false; }
   virtual void View_Set_Remain_Hidden(bool hidden) {}
-  // `Get_Total_Abstract_States_For_Image_In_Panel:maximum_State:` of the view: the state count of
-  // the image item `item_Key` names (redirect included); nullopt without a view or such an image.
-  virtual std::optional<std::uint32_t> View_Total_Abstract_States_For_Image(const std::string& item_Key) {
-    return std::nullopt;
-  }
-
   // ---------------------------------------------------------------- the launch drawer
   virtual bool Has_Drawer_Manager() { return false; }
   virtual bool Drawer_Attached() { return false; }

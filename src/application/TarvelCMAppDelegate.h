@@ -31,6 +31,11 @@
 //   TarvelCMAppDelegate_Corner_Mask.cpp     the main window's corner masks
 //   TarvelCMAppDelegate_Device_Hooks.cpp    device acknowledgement, lock icon, GPS button, DHCP-server
 //                                           query, request field, deferred raise, advert HTML
+//   TarvelCMAppDelegate_Dual_Mode.cpp       switching a dual-mode modem, service updates over the air,
+//                                           activation, the main window view's device forwarders
+//   TarvelCMAppDelegate_Role_Answers.cpp    the other operations the modules ask through the roles:
+//                                           texts with names put in, sounds, the drawer, help, windows
+//                                           this build does not have
 //
 // Main thread only.
 
@@ -39,6 +44,7 @@
 #include <optional>
 #include <string>
 
+#include "app_services/Controller_Alerts_And_Text.h"  // the roles' operations
 #include "app_services/Controller_Logging.h"
 #include "app_services/Log_File_Header.h"  // window callbacks, menus and event records
 #include "app_services/XML_Scan.h"
@@ -58,6 +64,7 @@
 #include "controller_api/Controller_Skin_Window_Services.h"
 #include "controller_api/Controller_Update_Services.h"
 #include "controller_api/Controller_WiMAX_Services.h"
+#include "main_window/Drawer_Manager.h"  // the drawer manager the roles hand out (covariant answers)
 #include "foundation/Application.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
@@ -206,8 +213,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Get_Timer_In_Speedboost(int which) const { return timers[which].in_Speedboost; }
   std::uint32_t Get_Timer_Guard(int which) const { return timers[which].guard; }
   void Set_Check_UI_And_Cached_UI_Needs_Recheck(bool flag) { check_UI_And_Cached_UI_Needs_Recheck = flag; }
-  void Set_Needs_Bottom_Drawer_Offsets_Reset(bool flag) { needs_Bottom_Drawer_Offsets_Reset = flag; }
-  bool Get_Needs_Bottom_Drawer_Offsets_Reset() const { return needs_Bottom_Drawer_Offsets_Reset; }
+  void Set_Needs_Bottom_Drawer_Offsets_Reset(bool flag) override { needs_Bottom_Drawer_Offsets_Reset = flag; }
   void Set_All_Windows_Should_Update_In_Case_White() { all_Windows_Should_Update_In_Case_White = true; }
   void Update_Diagnostics_Logs_For_Attached_Modems();
   // The stopwatch over the controller's run-loop clock (virtual in tests), in nanoseconds.
@@ -278,11 +284,6 @@ class TarvelCMAppDelegate : public app::Controller_Services,
     Close_Splash_Screen_If_Visible();  // the splash never covers an alert
     parts.Run_Abort_Panel(message);
   }
-
-  // What the WiMAX controller asks (TarvelCMAppDelegate_Window_Placement.cpp): the main window's
-  // signal image through the view, and the switch of a dual-mode modem to its WiMAX side.
-  bool Get_Total_Abstract_States_For_Image_In_Panel(const std::string& item_Key, int32_t* states) override;
-  void switchToWiMAX() override;
 
   // ---------------------------------------------------------------- dialogs
   void Close_Splash_Screen_If_Visible() override;
@@ -773,6 +774,152 @@ class TarvelCMAppDelegate : public app::Controller_Services,
     }
   };
   Invalidating_Timer mAdvertRefreshTimer;
+
+  // ---------------------------------------------------------------- the roles' operations
+  // (TarvelCMAppDelegate_Dual_Mode.cpp and TarvelCMAppDelegate_Role_Answers.cpp)
+ public:
+  // Switching a dual-mode modem and the main window view's device forwarders.
+  void switchToCDMA() override;
+  void switchToWiMAX() override;
+  void Recognize_New_Device_States_And_Reorg_Views() override;
+  void Set_Main_Window_Dominate_Auto_Technology(int technology) override;
+  bool Get_Total_Abstract_States_For_Image_In_Panel(const std::string& item_Key, int32_t* states) override;
+  // Service updates over the air and activation.
+  void doOMA() override { doOMAType(1); }
+  // `doOMAType:`: after the user's confirmation, the device manager's `startOMAType:` with the type.
+  void doOMAType(unsigned type);
+  void doIOTA(devices::DeviceController* device) override;
+  void doManualActivateDevice(devices::DeviceController* device) override;
+  void doDeviceSelfActivation(devices::DeviceController* device) override;
+  void doActivateDevice(devices::DeviceController* device);
+  // The "Update Notification" confirmation of a service update; true when the user confirmed.
+  bool Confirm_Service_Update();
+  void doEnableCurrentDevcie() override;
+  // The firmware and PRL busy counter.
+  bool Determine_Updating_Firmware_Or_Prl() override { return prl_Or_Firmware_Busy_Counter > 0; }
+  void Increment_Prl_Or_Firmware_Busy_Counter() { ++prl_Or_Firmware_Busy_Counter; }
+  void Decrement_Prl_Or_Firmware_Busy_Counter() {
+    if (prl_Or_Firmware_Busy_Counter > 0) --prl_Or_Firmware_Busy_Counter;
+  }
+  void Set_Prl_Update_Recent_Result(int result, bool from_Device_Manager) override;
+  int Get_Prl_Update_Recent_Result() const { return prl_Update_Recent_Result; }
+
+  // Texts with names put in: the vendor ("ZV_VenderName") and the network service
+  // ("ZV_NetworkServiceName"), each read once from Info.plist ("Unknown" when absent).
+  std::string Get_Multilanguage_String_Insert_Vender_Name(const std::string& key) override;
+  std::string Get_Multilanguage_String_Insert_Network_Service(const std::string& key) override;
+  void Play_Sound_File(const std::string& path) override { parts.Play_Sound_File(path); }
+
+  // The launch drawer and the objects the modules reach.
+  main_window::Drawer_Manager* Get_Dropdown_Drawer_Manager() override {
+    return parts.Has_Drawer_Manager() ? parts.Get_Drawer_Manager() : nullptr;
+  }
+  bool Has_Dropdown_Drawer_Manager() override { return parts.Has_Drawer_Manager(); }
+  void Perform_Action_Programmable_Apps_Icons_Network_Ready(int index) override;
+  void Perform_Action_Programmable_Gps_Icons_Network_Ready(int index) override;
+  void Perform_Action_Programmable_Apps_Icons_With_MenuItem(int tag) override;
+  main_window::Variable_String_Replacement* Get_Variable_String_Replacement() override;
+  pgs::Window_Backpanel_Services* Get_Current_Window_Backpanel() override { return parts.Get_Window_Backpanel_Services(); }
+  bool Has_Current_Window_Backpanel() override { return parts.Has_Backpanel(); }
+  sal::Registry_Item_Management* Get_Registry_Item_Management() override;
+  sal::User_Preference_Local_Item_Management* Get_User_Preference_Local_Item_Management() override;
+  bool Determine_Device_Allows_CCS_Update(int list_Creation_Mode, std::uint16_t vendor_Id, std::uint16_t product_Id) override;
+  std::string Escape_Temp_String_For_URL_CCS_Paranoia(const std::string& text) override;
+  std::string Deescape_Temp_String_From_URL_CCS_Paranoia(const std::string& text) override;
+  void Start_Deferred_Update_Check() override;
+
+  // The main window.
+  bool Set_Current_Window_Level(app::Window_Level level) override;
+  bool Get_Main_Window_Floating_Window_State_Lower_Temporary() override;
+  void Reset_Main_Window_Floating_Window_State(bool floating) override;
+  void checkWindowFloatSetting() override;
+  std::optional<double> Get_Current_Window_Width() override;
+  bool Is_Window_Mini_Bar_Size() override { return loaded_Skin_Is_Miniview; }
+  std::optional<Size> Get_Drawer_Bar_Image_Size(bool gps) override { return std::nullopt; }
+  Size Get_Drawer_Bar_Image_Rect_Size(bool gps) override { return gps ? Size{409, 98} : Size{409, 72}; }
+  bool Get_Needs_Bottom_Drawer_Offsets_Reset() override { return needs_Bottom_Drawer_Offsets_Reset; }
+  bool Get_Is_Showing_Wifi_Connect_Panels() override { return is_Showing_Wifi_Connect_Panels; }
+  void Set_Is_Showing_Wifi_Connect_Panels(bool showing) override { is_Showing_Wifi_Connect_Panels = showing; }
+  std::uint64_t Measure_Elapsed_Nanoseconds(std::uint64_t raw_Start) override {
+    std::uint64_t now = Get_Raw_Nanosecond_Start_Time();
+    return now > raw_Start ? now - raw_Start : 0;
+  }
+  bool Run_Skin_Description_Alert(const std::string& message, const std::string& informative) override;
+  void Add_To_Windows_Tracking_Mice_Array(QWidget* window) override;
+  int Get_Windows_Tracking_Mice_Total() override { return windows_Tracking_Mice_Total; }
+  QWidget* Get_Windows_Tracking_Mice_Window(int index) override;
+
+  // Help, alerts and settings the buttons show.
+  void Open_Help_Page_For_Anchor_Suffix(const std::string& anchor) override;
+  void showHelp() override { openHelp(); }
+  void openHelp() override;
+  void displayNonModalAlert(const std::string& message, const std::string& info) override;
+  void showNotification(const std::string& text) override;
+  bool isPreferenceSet(const std::string& key, bool default_If_Not_Set) override;
+  // This edition's controller has no usage page (`showMyUsage:` is not among its actions).
+  bool showMyUsage() override { return false; }
+  bool Open_URL(const std::string& url) override;
+  std::vector<fnd::Value> getDictionaryArrayForKey(const std::string& key) override;
+  void Display_Cannot_Connect_Using_Wifi_Dialog() override;
+  void Display_Unimplemented_Feature_Dialog() override;
+
+  // Resources and the bundle.
+  std::optional<std::string> Get_Resource_Path(const std::string& partial_Path) override;
+  std::optional<std::string> Get_Best_External_User_Storage_Directory(int file_Kind, bool all_Users) override;
+  std::optional<std::string> Get_Feature_GPS_Real_Key_For_Name_Key(const std::string& name, std::uint32_t* search_Type) override;
+  std::optional<std::string> Get_Feature_GPS_Root_URL_For_Name(const std::string& key) override;
+  std::optional<std::string> Get_Application_Bundle_Path() override;
+  std::optional<std::string> Get_Application_Bundle_Version() override;
+  std::optional<std::string> Get_Application_Executable_Name() override;
+  bool Get_Tidewell_Temporarily_Quit() override { return tidewell_Temporarily_Quit; }
+  void Set_Tidewell_Temporarily_Quit(bool quit) override { tidewell_Temporarily_Quit = quit; }
+  void Launch_Best_Tidewell_App() override;
+
+  // Windows and dialogs of parts this build does not have: each reports itself through
+  // app::Not_Available_In_This_Build.
+  void openEventManagerWindow() override;
+  void openSettingsWindow() override;
+  void openMobileInfoWindow() override;
+  void doShowProfiles() override;
+  void Run_Profiles_Window_For_Current_Device() override;
+  bool runModal_GPS_FUNC_PCA() override;
+  bool runModal_NMEA_PCA() override;
+  bool runModal_GPS_APPS_PCA() override;
+  std::optional<std::string> doModalWithString(const std::string& field_List) override;
+  int doMasterLockModal(devices::DeviceController* device) override;
+  bool Has_My_Networks_Popup_Menu() override { return false; }
+  QMenu* getGPSPopupMenu() override;
+  void Dispatch_Service_Code(const std::string& code) override;
+  void Open_All_User_Cached_Items_Folder() override;
+  void Open_User_Cached_Items_Folder() override;
+  void Disable_Primary_CCS_URL_Until_Quit() override;
+  void Enable_Alternative_CCS_Window_Until_Quit() override;
+  bool Get_Enable_Alternative_CCS_Window_Until_Quit() const { return enable_Alternative_CCS_Window_Until_Quit; }
+  void Reveal_Debug_Windows_For_CCS_User_Accept() override;
+  void Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG() override;
+  void Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) override;
+  void Reveal_Window_For_CCS_Override() override;
+  void set_SDK_logging_Level(int level) override;
+  void Initiate_CCS_Update_Every_Technology() override;
+  void Initiate_CCS_Update_Prl() override;
+  void Initiate_CCS_Update_Firmware() override;
+  void Enter_Exit_Disable_Text_Logging_Panel(bool block) override;
+  void Update_Textfield_In_Tooltip(const std::string& text, const std::string& key) override;
+  QWidget* Load_Skinned_Tooltip_View(const std::string& tooltip) override;
+  void closeTooltip(const std::string& tooltip) override;
+
+ private:
+  std::uint32_t prl_Or_Firmware_Busy_Counter = 0;
+  int prl_Update_Recent_Result = 0;
+  std::optional<std::string> mVenderName;
+  // The named alerts and the network service name (read once).
+  app::Controller_Alerts_And_Text alerts_And_Text;
+  bool is_Showing_Wifi_Connect_Panels = false;
+  bool tidewell_Temporarily_Quit = false;
+  bool enable_Alternative_CCS_Window_Until_Quit = false;
+  bool main_Window_Lowered_Temporarily = false;
+  int windows_Tracking_Mice_Total = 0;
+  QWidget* windows_Tracking_Mice_Array[4] = {};
 };
 
 }  // namespace application

@@ -32,17 +32,6 @@ Main_Window_Parts& TarvelCMAppDelegate::Window_Parts() {
   return p ? *p : no_Main_Window_Parts;
 }
 
-bool TarvelCMAppDelegate::Get_Total_Abstract_States_For_Image_In_Panel(const std::string& item_Key, int32_t* states) {
-  const std::optional<std::uint32_t> count = Window_Parts().View_Total_Abstract_States_For_Image(item_Key);
-  if (!count) return false;
-  if (states) *states = static_cast<int32_t>(*count);
-  return true;
-}
-
-void TarvelCMAppDelegate::switchToWiMAX() {
-  app::Not_Available_In_This_Build("Controller operation", "switchToWiMAX:", false);
-}
-
 std::vector<Placement_Screen> TarvelCMAppDelegate::Placement_Screens() {
   std::vector<Placement_Screen> screens;
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return screens;

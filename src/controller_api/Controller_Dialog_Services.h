@@ -22,27 +22,25 @@ class Controller_Dialog_Services {
   virtual ~Controller_Dialog_Services() = default;
 
   // `Close_Splash_Screen_If_Visible`.
-  virtual void Close_Splash_Screen_If_Visible() {}
+  virtual void Close_Splash_Screen_If_Visible() = 0;
   // `Get_Main_Window_Floating_Window_State_Lower_Temporary:`: takes the main window off its
   // floating level for the time of an alert; true when it lowered it.
-  virtual bool Get_Main_Window_Floating_Window_State_Lower_Temporary() { return false; }
+  virtual bool Get_Main_Window_Floating_Window_State_Lower_Temporary() = 0;
   // `Reset_Main_Window_Floating_Window_State:`.
-  virtual void Reset_Main_Window_Floating_Window_State(bool floating) {}
+  virtual void Reset_Main_Window_Floating_Window_State(bool floating) = 0;
   // `NQLSettings checkWindowFloatSetting`: re-applies the user's floating-window setting.
-  virtual void checkWindowFloatSetting() {}
+  virtual void checkWindowFloatSetting() = 0;
 
   // `Open_Help_Page_For_Anchor_Suffix:` and the application's general help (`showHelp:`).
-  virtual void Open_Help_Page_For_Anchor_Suffix(const std::string& anchor) {}
-  virtual void showHelp() {}
+  virtual void Open_Help_Page_For_Anchor_Suffix(const std::string& anchor) = 0;
+  virtual void showHelp() = 0;
 
   // A system beep.
-  virtual void Beep() {}
+  virtual void Beep() = 0;
   // `Ask_User_To_Abort_Before_Nib_Unpack:extra_Info_String:`: true when the user chose to quit.
-  virtual bool Ask_User_To_Abort_Before_Nib_Unpack(unsigned kind, const std::string& extra_Info_String) {
-    return false;
-  }
+  virtual bool Ask_User_To_Abort_Before_Nib_Unpack(unsigned kind, const std::string& extra_Info_String) = 0;
   // Asks the application to terminate with the controller as sender.
-  virtual void Terminate_Application() {}
+  virtual void Terminate_Application() = 0;
 };
 
 // The registered controller's dialog services, or nullptr.

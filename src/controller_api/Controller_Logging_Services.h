@@ -19,15 +19,15 @@ class Controller_Logging_Services {
   virtual ~Controller_Logging_Services() = default;
 
   // The one logging entry (`Log_Error:module:`): module may be empty.
-  virtual void Log_Error(const std::string& message, const std::string& module) {}
+  virtual void Log_Error(const std::string& message, const std::string& module) = 0;
   // Localised text by key, "#####" for a key no table holds.
-  virtual std::string Get_Multilanguage_String(const std::string& key) { return "#####"; }
+  virtual std::string Get_Multilanguage_String(const std::string& key) = 0;
   // The block of facts the debug log starts with (`Get_Log_File_Header`).
-  virtual std::string Get_Log_File_Header() { return {}; }
+  virtual std::string Get_Log_File_Header() = 0;
 
   // The owned logs; nullptr until made.
-  virtual sal::Diagnostics_Logs* Get_Diagnostics_Logs() { return nullptr; }
-  virtual sal::Event_Text_Logs* Get_Event_Log() { return nullptr; }
+  virtual sal::Diagnostics_Logs* Get_Diagnostics_Logs() = 0;
+  virtual sal::Event_Text_Logs* Get_Event_Log() = 0;
 };
 
 // A line for the system console (NSLog).

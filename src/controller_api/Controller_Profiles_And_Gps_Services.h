@@ -25,13 +25,13 @@ class Controller_Profiles_And_Gps_Services {
 
   // `Get_Update_Manager` then `Get_Update_Manager_Registry`, as far as profiles use the registry;
   // nullptr while there is no update manager or no registry. Not owned by the caller.
-  virtual pgs::Profile_Update_Registry* Get_Profile_Update_Registry() { return nullptr; }
+  virtual pgs::Profile_Update_Registry* Get_Profile_Update_Registry() = 0;
   // `Get_Current_Window_Backpanel`; nullptr early in start-up. Not owned by the caller.
-  virtual pgs::Window_Backpanel_Services* Get_Current_Window_Backpanel() { return nullptr; }
+  virtual pgs::Window_Backpanel_Services* Get_Current_Window_Backpanel() = 0;
   // `Get_Dropdown_Drawer_Manager`; nullptr when there is none. Not owned by the caller.
-  virtual pgs::Drawer_Manager_Services* Get_Dropdown_Drawer_Manager() { return nullptr; }
+  virtual pgs::Drawer_Manager_Services* Get_Dropdown_Drawer_Manager() = 0;
   // Edition predicate `Is_Skin_Choice_Product_Classic_Tarvel` (NO in this edition).
-  virtual bool Is_Skin_Choice_Product_Classic_Tarvel() { return false; }
+  virtual bool Is_Skin_Choice_Product_Classic_Tarvel() = 0;
 };
 
 inline Controller_Profiles_And_Gps_Services* Controller_Profiles_And_Gps() {

@@ -11,8 +11,10 @@
 // it with Controller_Role<Role>(), which answers nullptr when there is no controller or when the
 // controller does not take that role.
 //
-// Every operation of every role has a harmless default, so the controller can take the services
-// over one at a time and tests can implement only what they look at. Header-only on purpose: this
+// Every operation of every role is pure virtual: the controller answers each one itself, and an
+// operation whose work this build lacks says so through app::Not_Available_In_This_Build. Test
+// fakes derive from the defaults classes of tests/support/Controller_Role_Defaults.h and implement
+// only what they look at. Header-only on purpose: this
 // folder sits below every subsystem and includes nothing but the foundation.
 
 #include <atomic>

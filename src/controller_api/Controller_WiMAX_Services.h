@@ -14,13 +14,11 @@ class Controller_WiMAX_Services {
   virtual ~Controller_WiMAX_Services() = default;
 
   // `switchToWiMAX:` with the WiMAX controller as sender.
-  virtual void switchToWiMAX() {}
+  virtual void switchToWiMAX() = 0;
 
   // `Get_Current_Window_Backpanel` then `Get_Total_Abstract_States_For_Image_In_Panel:maximum_State:`
   // for `item_Key`: false, with `states` untouched, when there is no back panel or no such image.
-  virtual bool Get_Total_Abstract_States_For_Image_In_Panel(const std::string& item_Key, int32_t* states) {
-    return false;
-  }
+  virtual bool Get_Total_Abstract_States_For_Image_In_Panel(const std::string& item_Key, int32_t* states) = 0;
 };
 
 }  // namespace app

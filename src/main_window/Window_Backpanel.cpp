@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "controller_api/Controller_Main_Window_Build_Answers.h"
 #include "controller_api/Controller_Main_Window_Services.h"
 #include "controller_api/Controller_Services.h"
 
@@ -11,7 +12,7 @@ namespace main_window {
 
 namespace {
 // The build's answers while no controller takes the role.
-app::Controller_Main_Window_Services g_build_Editions;
+app::Controller_Main_Window_Services_Defaults g_build_Editions;
 }  // namespace
 
 Window_Backpanel::Window_Backpanel(Backpanel_Skin_Surface* skin, fnd::RunLoop* run_Loop)

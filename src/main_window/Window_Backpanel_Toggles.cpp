@@ -2,6 +2,7 @@
 // and the applications drawer request.
 #include <QGuiApplication>
 
+#include "controller_api/Controller_Main_Window_Build_Answers.h"
 #include "controller_api/Controller_Main_Window_Services.h"
 #include "controller_api/Controller_Main_Window_View_Services.h"
 #include "controller_api/Controller_Drawer_Services.h"
@@ -66,7 +67,7 @@ bool Window_Backpanel::validateMenuItem_performClose() { return !Editions().Is_S
 
 namespace {
 app::Controller_Main_Window_View_Services& View_Services() {
-  static app::Controller_Main_Window_View_Services defaults;
+  static app::Controller_Main_Window_View_Services_Defaults defaults;
   auto* c = app::Controller_Main_Window_View();
   return c ? *c : defaults;
 }

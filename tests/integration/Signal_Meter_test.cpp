@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
+
 #include <QImage>
 #include <cstdlib>
 #include <fstream>
@@ -56,8 +58,8 @@ std::vector<std::string> Shipped_Table(const std::string& id) {
 // application controller: the feature tables, fractional bars (this edition), and the main
 // window's signal image found through the main window's view.
 class Meter_Controller : public skintest::Window_Controller,
-                         public app::Controller_Device_Manager_Services,
-                         public app::Controller_WiMAX_Services {
+                         public app::Controller_Device_Manager_Services_Defaults,
+                         public app::Controller_WiMAX_Services_Defaults {
  public:
   bool Is_Skin_Choice_Using_Fractional_Powerbars() override { return true; }
   std::vector<std::string> Get_Feature_Node_Texts(const std::string& path) override {

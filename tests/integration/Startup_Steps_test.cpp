@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "application/Application_Delegate.h"
@@ -69,13 +68,6 @@ class Observed_Controller : public application::TarvelCMAppDelegate {
 bool Is_File(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class Startup_Steps : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "app_services/Controller_Logging.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Files.h"
 #include "settings_and_logs/File_Kind_Locations.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
@@ -80,7 +81,7 @@ TEST(LogFileHeader, DebugLogStartsWithTheHeaderAndTakesTheEntrysLines) {
   ::setenv("AIRDECK_ROOT", root.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (root + "/home/share").c_str(), 1);
   app::testing::Test_Bundle bundle("header-log", fnd::Value::Dictionary{});
-  struct Controller : Controller_Services {
+  struct Controller : Controller_Services_Defaults {
     Log_File_Header header;
     sal::Default_File_Kind_Locations locations;
     sal::File_Kind_Locations* Get_Update_Manager_Registry() override { return &locations; }

@@ -6,6 +6,7 @@
 
 #include "app_services/Controller_Logging.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Bundle.h"
 #include "foundation/Files.h"
 #include "settings_and_logs/File_Kind_Locations.h"
@@ -18,7 +19,7 @@ using namespace app;
 namespace {
 
 // Records the controller's debug lines.
-struct Lines_Controller : Controller_Services {
+struct Lines_Controller : Controller_Services_Defaults {
   Lines_Controller() { Set_Tarvel_CM_App_Delegate(this); }
   ~Lines_Controller() override { Set_Tarvel_CM_App_Delegate(nullptr); }
   void Log_Error(const std::string& message, const std::string& module) override { lines.push_back(message); }

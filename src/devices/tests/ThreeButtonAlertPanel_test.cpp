@@ -14,6 +14,7 @@
 
 #include "controller_api/Controller_Dialog_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/QtBridge.h"
 #include "foundation/RunLoop.h"
 
@@ -39,7 +40,7 @@ Gui& gui() {
   return *g;
 }
 
-class Help_Controller : public app::Controller_Services, public app::Controller_Dialog_Services {
+class Help_Controller : public app::Controller_Services_Defaults, public app::Controller_Dialog_Services_Defaults {
  public:
   std::vector<std::string> anchors;
   void Open_Help_Page_For_Anchor_Suffix(const std::string& anchor) override { anchors.push_back(anchor); }

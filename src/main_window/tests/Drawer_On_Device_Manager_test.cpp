@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "controller_api/Controller_Drawer_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "main_window/Drawer_Launcher_Entry.h"
 #include "main_window/Drawer_Manager.h"
 #include "main_window/Variable_String_Replacement.h"
@@ -16,7 +17,7 @@ namespace main_window {
 namespace {
 
 // The device manager's fake controller, also in the drawer's role.
-class Drawer_App_Controller : public manager_test::Fake_App_Controller, public app::Controller_Drawer_Services {
+class Drawer_App_Controller : public manager_test::Fake_App_Controller, public app::Controller_Drawer_Services_Defaults {
  public:
   Drawer_Manager* drawer = nullptr;
   Variable_String_Replacement* tokens = nullptr;

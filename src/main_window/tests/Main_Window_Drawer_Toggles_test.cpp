@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "main_window/Drawer_Launcher_Entry.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "support/Backpanel_Fakes.h"
 #include "support/Drawer_Fakes.h"
 #include "support/Main_Window_Test_Support.h"
@@ -12,7 +13,7 @@ namespace {
 
 const std::string kNmea_Button = "imagebutton:GPS.Slider:GPS.NMEA";
 
-struct Toggle_Controller : drawer_test::Controller, app::Controller_Main_Window_View_Services {
+struct Toggle_Controller : drawer_test::Controller, app::Controller_Main_Window_View_Services_Defaults {
   bool Determine_Any_Device_Might_GPS() override { return might_Gps; }
   bool isGPSEnabledOnDevice() override { return gps_Setting; }
   bool runModal_GPS_FUNC_PCA() override {

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "controller_api/Controller_Main_Window_View_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "support/Backpanel_Fakes.h"
 #include "support/Main_Window_Test_Support.h"
 
 namespace main_window {
 namespace {
 
-struct Mode_Controller : testing::Fake_Controller, app::Controller_Main_Window_View_Services {
+struct Mode_Controller : testing::Fake_Controller, app::Controller_Main_Window_View_Services_Defaults {
   void doEnableCurrentDevcie() override { calls.push_back("enable device"); }
   bool Is_Skin_Choice_Auto_Technology_Allow_Promote() override { return promote; }
   bool promote = true;

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "skin/Skin_Build_Controller_Scope.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "support/Skin_Test_Support.h"
 
 namespace {
 
 // A controller that does not take the skin role.
-struct Plain_Controller : app::Controller_Services {};
+struct Plain_Controller : app::Controller_Services_Defaults {};
 
 app::Controller_Skin_Services* Role_Of(skintest::Fake_Controller& c) { return &c; }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "controller_api/Controller_Main_Window_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -22,7 +23,7 @@ namespace {
 
 using testsupport::Local_Port;
 
-class Reachability_Controller : public content_test::Recording_Controller, public app::Controller_Main_Window_Services {
+class Reachability_Controller : public content_test::Recording_Controller, public app::Controller_Main_Window_Services_Defaults {
  public:
   void Inform_Gui_Possible_Connectivity_Change_Result(bool result) override { informed.push_back(result); }
   bool Get_Primary_Application_Almost_Initialiazed() override { return almost_Initialized; }

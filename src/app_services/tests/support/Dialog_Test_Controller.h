@@ -10,10 +10,11 @@
 
 #include "controller_api/Controller_Dialog_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 
 namespace app::testing {
 
-class Dialog_Test_Controller : public Controller_Services, public Controller_Dialog_Services {
+class Dialog_Test_Controller : public Controller_Services_Defaults, public Controller_Dialog_Services_Defaults {
  public:
   Dialog_Test_Controller() { Set_Tarvel_CM_App_Delegate(this); }
   ~Dialog_Test_Controller() override { Set_Tarvel_CM_App_Delegate(nullptr); }

@@ -432,6 +432,71 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Backpanel_Init_Skin_States() override { R("Backpanel_Init_Skin_States"); }
   void Backpanel_Reopen_GPS_Drawer() override { R("Backpanel_Reopen_GPS_Drawer"); }
   void Window_Set_Almost_Ready_To_Reveal() override { R("Window_Set_Almost_Ready_To_Reveal"); }
+
+  // ================================================================ the controller's roles
+  bool panel_Swap_Allowed = false;
+  std::optional<std::uint32_t> image_States;
+  int oma_Result = 0;
+  application::Device_Activation_Facts activation;
+  bool enable_Has_Sibling = false;
+  bool update_Marks_Cleared = false;
+  std::vector<std::string> sounds;
+
+  void Backpanel_Recognize_Possibly_New_Device_States_And_Reorg_Views() override {
+    R("Backpanel_Recognize_Possibly_New_Device_States_And_Reorg_Views");
+  }
+  void Backpanel_Set_Dominate_Auto_Technology(int technology) override {
+    calls.push_back("Backpanel_Set_Dominate_Auto_Technology_" + std::to_string(technology));
+  }
+  bool Backpanel_Allow_Panel_Swap_From_Auto_3g_4g() override { return panel_Swap_Allowed; }
+  void Backpanel_Select_Mode(int technology) override {
+    calls.push_back("Backpanel_Select_Mode_" + std::to_string(technology));
+  }
+  void Backpanel_Select_Auto_Mode_Preferring(int technology) override {
+    calls.push_back("Backpanel_Select_Auto_Mode_Preferring_" + std::to_string(technology));
+  }
+  std::optional<std::uint32_t> Backpanel_Total_Abstract_States_For_Image(const std::string&) override {
+    return image_States;
+  }
+  void Device_Manager_Set_Switching_To_3g(bool switching) override {
+    calls.push_back(std::string("Device_Manager_Set_Switching_To_3g_") + (switching ? "YES" : "NO"));
+  }
+  int Device_Manager_Start_OMA_Type(unsigned type) override {
+    calls.push_back("Device_Manager_Start_OMA_Type_" + std::to_string(type));
+    return oma_Result;
+  }
+  void Device_Manager_Start_IOTA() override { R("Device_Manager_Start_IOTA"); }
+  bool Device_Manager_Device_Supports_DSA(std::uint16_t, std::uint16_t) override {
+    R("Device_Manager_Device_Supports_DSA");
+    return false;
+  }
+  bool Device_Manager_Device_Updates_Via_OMA(std::uint16_t, std::uint16_t) override { return updates_Via_OMA; }
+  bool updates_Via_OMA = false;
+  application::Device_Activation_Facts Device_Activation(devices::DeviceController* device) override {
+    application::Device_Activation_Facts facts = activation;
+    facts.present = device != nullptr;
+    return facts;
+  }
+  void Device_Start_IOTA(devices::DeviceController*) override { R("Device_Start_IOTA"); }
+  bool Device_Enable(devices::DeviceController*) override {
+    R("Device_Enable");
+    return enable_Has_Sibling;
+  }
+  bool Device_Manager_Clear_Current_Device_Update_Marks() override {
+    R("Device_Manager_Clear_Current_Device_Update_Marks");
+    return update_Marks_Cleared;
+  }
+  void Play_Sound_File(const std::string& path) override { sounds.push_back(path); }
+  void Drawer_Launch(application::Drawer_Launch_Kind kind, int index) override {
+    calls.push_back("Drawer_Launch_" + std::to_string(static_cast<int>(kind)) + "_" + std::to_string(index));
+  }
+  pgs::Window_Backpanel_Services* Get_Window_Backpanel_Services() override { return nullptr; }
+  void Tooltip_Update_Textfield(const std::string&, const std::string&) override { R("Tooltip_Update_Textfield"); }
+  QWidget* Tooltip_Load_View(const std::string&) override { return nullptr; }
+  void Tooltip_Close(const std::string&) override { R("Tooltip_Close"); }
+  void Display_Non_Modal_Alert(const std::string& message, const std::string&) override {
+    alerts.push_back({0, message, ""});
+  }
 };
 
 }  // namespace application_test

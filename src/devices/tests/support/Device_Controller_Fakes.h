@@ -19,6 +19,7 @@
 
 #include "controller_api/Controller_Device_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "devices/DeviceAlerts.h"
 #include "devices/DeviceController.h"
 #include "devices/DeviceManagerDelegate.h"
@@ -120,7 +121,7 @@ class Recording_Manager : public devices::DeviceManagerDelegate {
 };
 
 // The application controller in its core and device roles.
-class Recording_App_Controller : public app::Controller_Services, public app::Controller_Device_Services {
+class Recording_App_Controller : public app::Controller_Services_Defaults, public app::Controller_Device_Services_Defaults {
  public:
   std::vector<std::string> log;    // debug-log lines
   std::vector<std::string> calls;  // device-role calls

@@ -24,6 +24,7 @@
 #include "controller_api/Controller_Device_Manager_Services.h"
 #include "controller_api/Controller_Device_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "devices/DeviceAlerts.h"
 #include "devices/DeviceController.h"
 #include "devices/DeviceControllerFactory.h"
@@ -210,9 +211,9 @@ class Fake_Profiles : public devices::ProfileManagerServices {
 };
 
 // The application controller in the roles the manager uses.
-class Fake_App_Controller : public app::Controller_Services,
-                            public app::Controller_Device_Services,
-                            public app::Controller_Device_Manager_Services {
+class Fake_App_Controller : public app::Controller_Services_Defaults,
+                            public app::Controller_Device_Services_Defaults,
+                            public app::Controller_Device_Manager_Services_Defaults {
  public:
   std::vector<std::string> log;
   std::vector<std::string> calls;

@@ -11,6 +11,7 @@
 
 #include "controller_api/Controller_Main_Window_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "main_window/Backpanel_Device_Source.h"
@@ -149,7 +150,7 @@ class Fake_Device_Source : public Backpanel_Device_Source {
   void userDisconnect() override { ++disconnect_Calls; }
 };
 
-class Fake_Controller : public app::Controller_Services, public app::Controller_Main_Window_Services {
+class Fake_Controller : public app::Controller_Services_Defaults, public app::Controller_Main_Window_Services_Defaults {
  public:
   Fake_Controller() { app::Set_Tarvel_CM_App_Delegate(this); }
   ~Fake_Controller() override { app::Set_Tarvel_CM_App_Delegate(nullptr); }

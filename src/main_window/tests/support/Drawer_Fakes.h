@@ -16,6 +16,7 @@
 
 #include "controller_api/Controller_Drawer_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/RunLoop.h"
 #include "main_window/Drawer_Device_Source.h"
 #include "main_window/Drawer_Manager.h"
@@ -32,7 +33,7 @@ inline void Use_Private_Preferences() {
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
 }
 
-struct Controller : app::Controller_Services, app::Controller_Drawer_Services {
+struct Controller : app::Controller_Services_Defaults, app::Controller_Drawer_Services_Defaults {
   std::vector<std::string> log;
   std::vector<std::pair<std::string, std::string>> alerts;
   std::vector<std::pair<std::string, std::string>> non_Modal_Alerts;

@@ -12,6 +12,7 @@
 
 #include "controller_api/Controller_Main_Window_Services.h"
 #include "controller_api/Controller_Main_Window_View_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "main_window/Backpanel_Window_Device_Source.h"
 #include "main_window/Window_Backpanel.h"
 #include "main_window/Window_Backpanel_Controls.h"
@@ -21,8 +22,8 @@
 namespace main_window::testing {
 
 class View_Controller : public skintest::Window_Controller,
-                        public app::Controller_Main_Window_Services,
-                        public app::Controller_Main_Window_View_Services {
+                        public app::Controller_Main_Window_Services_Defaults,
+                        public app::Controller_Main_Window_View_Services_Defaults {
  public:
   // Edition tests (one override answers every role that asks).
   bool Is_Skin_Choice_Product_Classic_Tarvel() override { return classic; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller_api/Controller_Profiles_And_Gps_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Value.h"
 #include "profiles_and_gps/Drawer_Manager_Services.h"
 #include "profiles_and_gps/Profile_Update_Registry.h"
@@ -71,7 +72,7 @@ class Recording_Backpanel : public pgs::Window_Backpanel_Services {
   Recording_Drawer* drawer = nullptr;
 };
 
-class Test_Controller : public app::Controller_Services, public app::Controller_Profiles_And_Gps_Services {
+class Test_Controller : public app::Controller_Services_Defaults, public app::Controller_Profiles_And_Gps_Services_Defaults {
  public:
   Test_Controller() { app::Set_Tarvel_CM_App_Delegate(this); }
   ~Test_Controller() override { app::Set_Tarvel_CM_App_Delegate(nullptr); }

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "controller_api/Controller_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "settings_and_logs/File_Kind_Locations.h"
 
 namespace sal_test {
 
-class Recording_Controller : public app::Controller_Services {
+class Recording_Controller : public app::Controller_Services_Defaults {
  public:
   Recording_Controller() { app::Set_Tarvel_CM_App_Delegate(this); }
   ~Recording_Controller() override { app::Set_Tarvel_CM_App_Delegate(nullptr); }

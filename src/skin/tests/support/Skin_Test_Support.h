@@ -13,6 +13,7 @@
 
 #include "app_services/Resource_Path.h"
 #include "controller_api/Controller_Skin_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Bundle.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Animation_List.h"
@@ -22,7 +23,7 @@ namespace skintest {
 
 // A controller with this build's skin answers unless a test changes them, recording the lines of
 // both log channels.
-class Fake_Controller : public app::Controller_Services, public app::Controller_Skin_Services {
+class Fake_Controller : public app::Controller_Services_Defaults, public app::Controller_Skin_Services_Defaults {
  public:
   Fake_Controller() {
     app::Set_Tarvel_CM_App_Delegate(this);

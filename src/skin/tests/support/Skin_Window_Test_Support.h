@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller_api/Controller_Skin_Window_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Skinnable_Window_View.h"
 #include "support/Skin_Test_Host_View.h"
@@ -18,7 +19,7 @@
 
 namespace skintest {
 
-class Window_Controller : public Fake_Controller, public app::Controller_Skin_Window_Services {
+class Window_Controller : public Fake_Controller, public app::Controller_Skin_Window_Services_Defaults {
  public:
   // Controller_Skin_Window_Services
   QWidget* Get_Current_Window() override { return current_Window; }

@@ -15,6 +15,7 @@
 
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Update_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Bundle.h"
 #include "foundation/Files.h"
 #include "foundation/PropertyList.h"
@@ -25,7 +26,7 @@
 
 namespace content_test {
 
-class Recording_Controller : public app::Controller_Services, public app::Controller_Update_Services {
+class Recording_Controller : public app::Controller_Services_Defaults, public app::Controller_Update_Services_Defaults {
  public:
   Recording_Controller() { app::Set_Tarvel_CM_App_Delegate(this); }
   ~Recording_Controller() override { app::Set_Tarvel_CM_App_Delegate(nullptr); }

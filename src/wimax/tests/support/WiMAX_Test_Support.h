@@ -15,6 +15,7 @@
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Device_Services.h"
 #include "controller_api/Controller_WiMAX_Services.h"
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "devices/ProfileManagerServices.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -24,9 +25,9 @@
 
 namespace wimax::test {
 
-class Recording_Controller : public app::Controller_Services,
-                             public app::Controller_Device_Services,
-                             public app::Controller_WiMAX_Services {
+class Recording_Controller : public app::Controller_Services_Defaults,
+                             public app::Controller_Device_Services_Defaults,
+                             public app::Controller_WiMAX_Services_Defaults {
  public:
   Recording_Controller() { app::Set_Tarvel_CM_App_Delegate(this); }
   ~Recording_Controller() override { app::Set_Tarvel_CM_App_Delegate(nullptr); }

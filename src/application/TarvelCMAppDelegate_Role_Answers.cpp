@@ -1,0 +1,344 @@
+// TarvelCMAppDelegate: the operations the modules reach through the controller's roles that belong
+// to no larger group: texts with the vendor or network service name put in, the drawer's launches,
+// the registries' answers, the main window's level and trust for text, mouse-tracking windows,
+// help, resources of the bundle, the tooltip manager, and the windows and debugging actions of
+// parts this build does not have (each reported through app::Not_Available_In_This_Build).
+
+#include <QWidget>
+
+#include "app_services/Not_Available.h"
+#include "app_services/Resource_Path.h"
+#include "application/TarvelCMAppDelegate.h"
+#include "foundation/Bundle.h"
+#include "foundation/Strings.h"
+#include "settings_and_logs/NQLSettings.h"
+#include "skin/Custom_Window.h"
+#include "skin/Skin_Host_View.h"
+#include "update_content/Supported_File_Enum.h"
+#include "update_content/Update_Manager_Registry.h"
+
+namespace application {
+
+namespace {
+
+// An Info.plist text of the main bundle; nullopt when the key or the bundle is missing.
+std::optional<std::string> Info_Plist_Text(const std::string& key) {
+  std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::mainBundle();
+  const std::string* text = bundle ? bundle->infoDictionary()[key].string() : nullptr;
+  if (!text) return std::nullopt;
+  return *text;
+}
+
+}  // namespace
+
+// --- texts with names put in ---------------------------------------------------------------------
+
+std::string TarvelCMAppDelegate::Get_Multilanguage_String_Insert_Vender_Name(const std::string& key) {
+  const std::string text = Get_Multilanguage_String(key);
+  if (!mVenderName) mVenderName = Info_Plist_Text("ZV_VenderName").value_or("Unknown");
+  return fnd::substitute(text, *mVenderName);
+}
+
+std::string TarvelCMAppDelegate::Get_Multilanguage_String_Insert_Network_Service(const std::string& key) {
+  return alerts_And_Text.Get_Multilanguage_String_Insert_Network_Service(key);
+}
+
+// --- the drawer and the registries ---------------------------------------------------------------
+
+void TarvelCMAppDelegate::Perform_Action_Programmable_Apps_Icons_Network_Ready(int index) {
+  parts.Drawer_Launch(Drawer_Launch_Kind::Apps_Network_Ready, index);
+}
+
+void TarvelCMAppDelegate::Perform_Action_Programmable_Gps_Icons_Network_Ready(int index) {
+  parts.Drawer_Launch(Drawer_Launch_Kind::Gps_Network_Ready, index);
+}
+
+void TarvelCMAppDelegate::Perform_Action_Programmable_Apps_Icons_With_MenuItem(int tag) {
+  parts.Drawer_Launch(Drawer_Launch_Kind::Apps_Menu_Item, tag);
+}
+
+main_window::Variable_String_Replacement* TarvelCMAppDelegate::Get_Variable_String_Replacement() {
+  return parts.Get_Variable_String_Replacement();
+}
+
+sal::Registry_Item_Management* TarvelCMAppDelegate::Get_Registry_Item_Management() {
+  return parts.Get_Registry_Item_Management();
+}
+
+sal::User_Preference_Local_Item_Management* TarvelCMAppDelegate::Get_User_Preference_Local_Item_Management() {
+  return parts.Get_User_Preference_Local_Item_Management();
+}
+
+
+bool TarvelCMAppDelegate::Determine_Device_Allows_CCS_Update(int list_Creation_Mode, std::uint16_t vendor_Id,
+                                                             std::uint16_t product_Id) {
+  if (list_Creation_Mode == 0 || !parts.Has_Backpanel()) return true;
+  return !parts.Device_Manager_Device_Updates_Via_OMA(vendor_Id, product_Id);
+}
+
+std::string TarvelCMAppDelegate::Escape_Temp_String_For_URL_CCS_Paranoia(const std::string& text) {
+  return app::Controller_Alerts_And_Text::Escape_Temp_String_For_URL_CCS_Paranoia(text).value_or("");
+}
+
+std::string TarvelCMAppDelegate::Deescape_Temp_String_From_URL_CCS_Paranoia(const std::string& text) {
+  return app::Controller_Alerts_And_Text::Deescape_Temp_String_From_URL_CCS_Paranoia(text).value_or("");
+}
+
+void TarvelCMAppDelegate::Start_Deferred_Update_Check() {
+  app::Not_Available_In_This_Build("Update check", "Fetch_CCS_XML_Update_List", false);
+}
+
+std::optional<std::string> TarvelCMAppDelegate::Get_Best_External_User_Storage_Directory(int file_Kind,
+                                                                                        bool all_Users) {
+  update_content::Update_Manager_Registry* registry = parts.Get_Update_Manager_Registry();
+  if (!registry) return std::nullopt;
+  return registry->Get_Best_External_User_Storage_Directory(static_cast<update_content::Supported_File_Enum>(file_Kind),
+                                                            all_Users);
+}
+
+std::optional<std::string> TarvelCMAppDelegate::Get_Feature_GPS_Real_Key_For_Name_Key(const std::string& name,
+                                                                                     std::uint32_t* search_Type) {
+  return update_content::Update_Manager_Registry::Get_Feature_GPS_Real_Key_For_Name_Key(name, search_Type);
+}
+
+std::optional<std::string> TarvelCMAppDelegate::Get_Feature_GPS_Root_URL_For_Name(const std::string& key) {
+  update_content::Update_Manager_Registry* registry = parts.Get_Update_Manager_Registry();
+  if (!registry) return std::nullopt;
+  return registry->Get_Feature_GPS_Root_URL_For_Name(key);
+}
+
+// --- the main window -----------------------------------------------------------------------------
+
+bool TarvelCMAppDelegate::Set_Current_Window_Level(app::Window_Level level) {
+  QWidget* window = Get_Current_Window();
+  if (!window) return false;
+  const bool floating = level == app::Window_Level::Floating;
+  if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating) return true;
+  const bool visible = window->isVisible();
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);  // hides a shown window
+  if (visible) window->show();
+  return true;
+}
+
+bool TarvelCMAppDelegate::Get_Main_Window_Floating_Window_State_Lower_Temporary() {
+  QWidget* window = Get_Current_Window();
+  if (!window || !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return false;
+  Set_Current_Window_Level(app::Window_Level::Normal);
+  return true;
+}
+
+void TarvelCMAppDelegate::Reset_Main_Window_Floating_Window_State(bool floating) {
+  QWidget* window = Get_Current_Window();
+  if (!window || !floating || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+  Set_Current_Window_Level(app::Window_Level::Floating);
+}
+
+void TarvelCMAppDelegate::checkWindowFloatSetting() { sal::NQLSettings::checkWindowFloatSetting(); }
+
+std::optional<double> TarvelCMAppDelegate::Get_Current_Window_Width() {
+  QWidget* window = Get_Current_Window();
+  if (!window) return std::nullopt;
+  return static_cast<double>(window->frameGeometry().width());
+}
+
+bool TarvelCMAppDelegate::Run_Skin_Description_Alert(const std::string& message, const std::string& informative) {
+  Close_Splash_Screen_If_Visible();
+  // The first button quits.
+  return !parts.Run_Startup_Alert(0, message, informative, true);
+}
+
+void TarvelCMAppDelegate::Add_To_Windows_Tracking_Mice_Array(QWidget* window) {
+  if (windows_Tracking_Mice_Total >= 4) return;
+  windows_Tracking_Mice_Array[windows_Tracking_Mice_Total++] = window;
+}
+
+QWidget* TarvelCMAppDelegate::Get_Windows_Tracking_Mice_Window(int index) {
+  if (index < 0 || index >= windows_Tracking_Mice_Total) return nullptr;
+  return windows_Tracking_Mice_Array[index];
+}
+
+// --- help, alerts and settings -------------------------------------------------------------------
+
+void TarvelCMAppDelegate::Open_Help_Page_For_Anchor_Suffix(const std::string& anchor) {
+  if (!Info_Plist_Text("CFBundleHelpBookFolder")) {
+    Log_Error("Error : Open_Help_Page_For_Anchor_Suffix canot find named help book (CFBundleHelpBookFolder)", "");
+    return;
+  }
+  app::Not_Available_In_This_Build("Help book", "Open_Help_Page_For_Anchor_Suffix", true);
+}
+
+void TarvelCMAppDelegate::openHelp() { app::Not_Available_In_This_Build("Help book", "openHelp", true); }
+
+void TarvelCMAppDelegate::displayNonModalAlert(const std::string& message, const std::string& info) {
+  parts.Display_Non_Modal_Alert(message, info);
+}
+
+void TarvelCMAppDelegate::showNotification(const std::string& text) {
+  app::Not_Available_In_This_Build("Notification window", "showNotification", false);
+}
+
+bool TarvelCMAppDelegate::isPreferenceSet(const std::string& key, bool default_If_Not_Set) {
+  return sal::NQLSettings::isPreferenceSet(key, default_If_Not_Set);
+}
+
+bool TarvelCMAppDelegate::Open_URL(const std::string& url) { return Window_Parts().Open_Web_Address(url); }
+
+std::vector<fnd::Value> TarvelCMAppDelegate::getDictionaryArrayForKey(const std::string& key) {
+  return sal::NQLSettings::getDictionaryArrayForKey(key);
+}
+
+void TarvelCMAppDelegate::Display_Cannot_Connect_Using_Wifi_Dialog() {
+  Close_Splash_Screen_If_Visible();
+  app::Controller_Alerts_And_Text().Display_Cannot_Connect_Using_Wifi_Dialog();
+}
+
+void TarvelCMAppDelegate::Display_Unimplemented_Feature_Dialog() {
+  Close_Splash_Screen_If_Visible();
+  app::Controller_Alerts_And_Text().Display_Unimplemented_Feature_Dialog();
+}
+
+// --- resources and the bundle --------------------------------------------------------------------
+
+std::optional<std::string> TarvelCMAppDelegate::Get_Resource_Path(const std::string& partial_Path) {
+  return app::Controller_Resource_Path("", partial_Path);
+}
+
+std::optional<std::string> TarvelCMAppDelegate::Get_Application_Bundle_Path() {
+  std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::mainBundle();
+  if (!bundle) return std::nullopt;
+  return bundle->bundlePath();
+}
+
+std::optional<std::string> TarvelCMAppDelegate::Get_Application_Bundle_Version() {
+  return Info_Plist_Text("CFBundleVersion");
+}
+
+std::optional<std::string> TarvelCMAppDelegate::Get_Application_Executable_Name() {
+  return Info_Plist_Text("CFBundleExecutable");
+}
+
+void TarvelCMAppDelegate::Launch_Best_Tidewell_App() {
+  app::Not_Available_In_This_Build("Companion application", "Launch_Best_Tidewell_App", true);
+}
+
+// --- the tooltip manager -------------------------------------------------------------------------
+
+void TarvelCMAppDelegate::Update_Textfield_In_Tooltip(const std::string& text, const std::string& key) {
+  parts.Tooltip_Update_Textfield(text, key);
+}
+
+QWidget* TarvelCMAppDelegate::Load_Skinned_Tooltip_View(const std::string& tooltip) {
+  return parts.Tooltip_Load_View(tooltip);
+}
+
+void TarvelCMAppDelegate::closeTooltip(const std::string& tooltip) { parts.Tooltip_Close(tooltip); }
+
+// --- windows and actions of parts this build does not have ----------------------------------------
+
+void TarvelCMAppDelegate::openEventManagerWindow() {
+  app::Not_Available_In_This_Build("Window", "NQLEventHistoryManagerWindowController", true);
+}
+
+void TarvelCMAppDelegate::openSettingsWindow() {
+  app::Not_Available_In_This_Build("Window", "NQLSettingsWindowController", true);
+}
+
+void TarvelCMAppDelegate::openMobileInfoWindow() {
+  app::Not_Available_In_This_Build("Window", "NQLMobileInfoWindowController", true);
+}
+
+void TarvelCMAppDelegate::doShowProfiles() {
+  app::Not_Available_In_This_Build("Window", "NQLProfilesWindowController", true);
+}
+
+void TarvelCMAppDelegate::Run_Profiles_Window_For_Current_Device() { doShowProfiles(); }
+
+bool TarvelCMAppDelegate::runModal_GPS_FUNC_PCA() {
+  app::Not_Available_In_This_Build("Privacy window", "runModal_GPS_FUNC_PCA", true);
+  return false;
+}
+
+bool TarvelCMAppDelegate::runModal_NMEA_PCA() {
+  app::Not_Available_In_This_Build("Privacy window", "runModal_NMEA_PCA", true);
+  return false;
+}
+
+bool TarvelCMAppDelegate::runModal_GPS_APPS_PCA() {
+  app::Not_Available_In_This_Build("Privacy window", "runModal_GPS_APPS_PCA", true);
+  return false;
+}
+
+std::optional<std::string> TarvelCMAppDelegate::doModalWithString(const std::string& field_List) {
+  app::Not_Available_In_This_Build("Window", "NQLPrompt", true);
+  return std::nullopt;
+}
+
+int TarvelCMAppDelegate::doMasterLockModal(devices::DeviceController* device) {
+  app::Not_Available_In_This_Build("Window", "NQLMasterLockWindowController", true);
+  return 1;
+}
+
+QMenu* TarvelCMAppDelegate::getGPSPopupMenu() {
+  app::Not_Available_In_This_Build("Menu", "getGPSPopupMenu", false);
+  return nullptr;
+}
+
+void TarvelCMAppDelegate::Dispatch_Service_Code(const std::string& code) {
+  app::Not_Available_In_This_Build("Service code", "NQLCommandDispatcher", true);
+}
+
+void TarvelCMAppDelegate::Open_All_User_Cached_Items_Folder() {
+  app::Not_Available_In_This_Build("Debugging action", "Open_All_User_Cached_Items_Folder", true);
+}
+
+void TarvelCMAppDelegate::Open_User_Cached_Items_Folder() {
+  app::Not_Available_In_This_Build("Debugging action", "Open_User_Cached_Items_Folder", true);
+}
+
+void TarvelCMAppDelegate::Disable_Primary_CCS_URL_Until_Quit() {
+  disable_Primary_CCS_URL_Until_Quit = true;
+  Log_Error("NOTE : primary update server disabled until quit", "");
+}
+
+void TarvelCMAppDelegate::Enable_Alternative_CCS_Window_Until_Quit() {
+  enable_Alternative_CCS_Window_Until_Quit = true;
+  Log_Error("NOTE : alternative update server window enabled until quit", "");
+}
+
+void TarvelCMAppDelegate::Reveal_Debug_Windows_For_CCS_User_Accept() {
+  app::Not_Available_In_This_Build("Debugging action", "Reveal_Debug_Windows_For_CCS_User_Accept", true);
+}
+
+void TarvelCMAppDelegate::Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG() {
+  app::Controller_Alerts_And_Text().Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG();
+}
+
+void TarvelCMAppDelegate::Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) {
+  app::Not_Available_In_This_Build("Debugging action", "Enter_Exit_Test_CCS_Mode_Panel", true);
+}
+
+void TarvelCMAppDelegate::Reveal_Window_For_CCS_Override() {
+  app::Not_Available_In_This_Build("Debugging action", "Reveal_Window_For_CCS_Override", true);
+}
+
+void TarvelCMAppDelegate::set_SDK_logging_Level(int level) {
+  app::Not_Available_In_This_Build("Debugging action", "set_SDK_logging_Level", true);
+}
+
+void TarvelCMAppDelegate::Initiate_CCS_Update_Every_Technology() {
+  app::Not_Available_In_This_Build("Update check", "Initiate_CCS_Update_Every_Technology", true);
+}
+
+void TarvelCMAppDelegate::Initiate_CCS_Update_Prl() {
+  app::Not_Available_In_This_Build("Update check", "Initiate_CCS_Update_Prl", true);
+}
+
+void TarvelCMAppDelegate::Initiate_CCS_Update_Firmware() {
+  app::Not_Available_In_This_Build("Update check", "Initiate_CCS_Update_Firmware", true);
+}
+
+void TarvelCMAppDelegate::Enter_Exit_Disable_Text_Logging_Panel(bool block) {
+  app::Not_Available_In_This_Build("Debugging action", "Enter_Exit_Disable_Text_Logging_Panel", true);
+}
+
+}  // namespace application
