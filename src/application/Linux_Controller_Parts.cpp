@@ -28,6 +28,7 @@
 #include "main_window/NQL_Backpanel_Device_Source.h"
 #include "main_window/Skinnable_View_Backpanel_Surface.h"
 #include "main_window/Window_Backpanel.h"
+#include "main_window/Window_Backpanel_Controls.h"
 #include "main_window/Window_Backpanel_View.h"
 #include "profiles_and_gps/adapters/Device_Subsystem_Services.h"
 #include "profiles_and_gps/adapters/Update_Manager_Registry_For_Profiles.h"
@@ -340,7 +341,11 @@ void Linux_Controller_Parts::Backpanel_Initialize_Post_Launch() {
   d->profile_Services_Registered = true;
   d->device_Manager = &devices::NQLDeviceManager::sharedDeviceManager();
   d->device_Source = std::make_unique<main_window::NQL_Backpanel_Device_Source>(*d->device_Manager);
-  if (d->backpanel) d->backpanel->Initialize_Post_Launch(d->device_Source.get());
+  d->window_Device_Source = std::make_unique<main_window::NQL_Backpanel_Window_Device_Source>(*d->device_Manager);
+  if (d->backpanel) {
+    d->backpanel->Controls().devices = d->window_Device_Source.get();
+    d->backpanel->Initialize_Post_Launch(d->device_Source.get());
+  }
 }
 
 void Linux_Controller_Parts::Start_Device_Manager() {
@@ -458,18 +463,69 @@ void Linux_Controller_Parts::Open_URL(const std::string& url) {
 
 namespace {
 
-// The DHCP answer goes to the device manager's device through the launch drawer's device source;
-// the manager is made after the launches, so the source is looked up when the answer arrives.
+// The launch drawer's device source over the device manager, for the monitored launches (the DHCP
+// answer goes to the manager's device through it). The manager is made after the launches, so
+// every call looks the manager up when it is made; until then there is no device, no network and
+// no GPS, and requests are dropped.
 class Deferred_Device_Source : public main_window::Drawer_Device_Source {
  public:
+  using Text = std::optional<std::string>;
   explicit Deferred_Device_Source(devices::NQLDeviceManager*& manager) : manager_(manager) {}
-  bool Set_Info_String_DHCP_IP(const void* identity, const std::string& address) override {
-    if (!manager_) return false;
-    main_window::Drawer_Device_Source_NQL source(*manager_);
-    return source.Set_Info_String_DHCP_IP(identity, address);
+
+  const void* Ready_Device_Identity() override { return With<const void*>(nullptr, [](auto& s) { return s.Ready_Device_Identity(); }); }
+  Text getNai() override { return With<Text>({}, [](auto& s) { return s.getNai(); }); }
+  Text MDN_Without_Dashes() override { return With<Text>({}, [](auto& s) { return s.MDN_Without_Dashes(); }); }
+  Text MEID() override { return With<Text>({}, [](auto& s) { return s.MEID(); }); }
+  Text ESN() override { return With<Text>({}, [](auto& s) { return s.ESN(); }); }
+  Text manufacturer() override { return With<Text>({}, [](auto& s) { return s.manufacturer(); }); }
+  Text deviceModel() override { return With<Text>({}, [](auto& s) { return s.deviceModel(); }); }
+  Text sharedNMEAPort() override { return With<Text>({}, [](auto& s) { return s.sharedNMEAPort(); }); }
+  Text getPreferredNetworkType() override { return With<Text>({}, [](auto& s) { return s.getPreferredNetworkType(); }); }
+  bool isEnabled() override { return With(false, [](auto& s) { return s.isEnabled(); }); }
+  bool isActivated() override { return With(false, [](auto& s) { return s.isActivated(); }); }
+  bool isNaiValid() override { return With(false, [](auto& s) { return s.isNaiValid(); }); }
+  bool isConnected() override { return With(false, [](auto& s) { return s.isConnected(); }); }
+  bool isModemLocked() override { return With(false, [](auto& s) { return s.isModemLocked(); }); }
+  bool isGPSEnabled() override { return With(false, [](auto& s) { return s.isGPSEnabled(); }); }
+  bool isSDKStarted() override { return With(false, [](auto& s) { return s.isSDKStarted(); }); }
+  void connectUsingDelegate() override { Do([](auto& s) { s.connectUsingDelegate(); }); }
+  fnd::Value Device_Current_Fix() override { return With<fnd::Value>({}, [](auto& s) { return s.Device_Current_Fix(); }); }
+  fnd::Date getCurrentFixTimeStamp() override {
+    return With(fnd::Date::distantPast(), [](auto& s) { return s.getCurrentFixTimeStamp(); });
   }
+  bool Get_M_Gps_Data_Needs_Draw() override { return With(false, [](auto& s) { return s.Get_M_Gps_Data_Needs_Draw(); }); }
+  void Set_M_Gps_Data_Needs_Draw(bool needs) override { Do([needs](auto& s) { s.Set_M_Gps_Data_Needs_Draw(needs); }); }
+  bool getAirplaneMode() override { return With(false, [](auto& s) { return s.getAirplaneMode(); }); }
+  bool Any_Valid_Connection() override { return With(false, [](auto& s) { return s.Any_Valid_Connection(); }); }
+  void queueOpenApp(std::uint32_t index) override { Do([index](auto& s) { s.queueOpenApp(index); }); }
+  void queueOpenGPSApp(std::uint32_t index) override { Do([index](auto& s) { s.queueOpenGPSApp(index); }); }
+  bool Set_Info_String_DHCP_IP(const void* identity, const std::string& address) override {
+    return With(false, [&](auto& s) { return s.Set_Info_String_DHCP_IP(identity, address); });
+  }
+  fnd::Value GPS_getCurrentFixGPS() override { return With<fnd::Value>({}, [](auto& s) { return s.GPS_getCurrentFixGPS(); }); }
+  fnd::Value GPS_getCurrentFixGPS_WithoutStartingFix() override {
+    return With<fnd::Value>({}, [](auto& s) { return s.GPS_getCurrentFixGPS_WithoutStartingFix(); });
+  }
+  bool GPS_isGPSEnabled() override { return With(false, [](auto& s) { return s.GPS_isGPSEnabled(); }); }
+  int GPS_getGPS_Mode() override { return With(0, [](auto& s) { return s.GPS_getGPS_Mode(); }); }
+  void GPS_setFixNeeded() override { Do([](auto& s) { s.GPS_setFixNeeded(); }); }
+  void GPS_enableAndStartGPS() override { Do([](auto& s) { s.GPS_enableAndStartGPS(); }); }
 
  private:
+  // `f` on the source over the manager, or `none` while there is no manager.
+  template <typename T, typename F>
+  T With(T none, F f) {
+    if (!manager_) return none;
+    main_window::Drawer_Device_Source_NQL source(*manager_);
+    return f(source);
+  }
+  template <typename F>
+  void Do(F f) {
+    if (!manager_) return;
+    main_window::Drawer_Device_Source_NQL source(*manager_);
+    f(source);
+  }
+
   devices::NQLDeviceManager*& manager_;
 };
 

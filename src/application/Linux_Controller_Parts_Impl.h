@@ -29,6 +29,7 @@
 #include "main_window/Skinnable_View_Backpanel_Surface.h"
 #include "main_window/Window_Backpanel.h"
 #include "main_window/Window_Backpanel_View.h"
+#include "main_window/drawer_adapters/NQL_Backpanel_Window_Device_Source.h"
 #include "profiles_and_gps/adapters/Update_Manager_Registry_For_Profiles.h"
 #include "settings_and_logs/Device_History_Log.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
@@ -65,6 +66,8 @@ struct Linux_Controller_Parts::Impl {
   main_window::Window_Backpanel_View* view = nullptr;  // owned by the window
   std::unique_ptr<main_window::Skinnable_View_Backpanel_Surface> surface;
   std::unique_ptr<main_window::NQL_Backpanel_Device_Source> device_Source;
+  // The device, GPS and profile managers as the main window's buttons and menus reach them.
+  std::unique_ptr<main_window::NQL_Backpanel_Window_Device_Source> window_Device_Source;
   devices::NQLDeviceManager* device_Manager = nullptr;
   std::unique_ptr<devices::Hardware_Registration_Callbacks> usb;
   std::unique_ptr<System_Sleep_Stages> sleep;

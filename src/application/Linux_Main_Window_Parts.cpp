@@ -45,6 +45,10 @@ void Linux_Main_Window_Parts::View_Reset_Tracking_Rect(bool assume_Inside) {
   if (main_window::Window_Backpanel_View* v = View()) v->Reset_Tracking_Rect_For_Mouse_Tracking(assume_Inside);
 }
 
+void Linux_Main_Window_Parts::View_Store_Exact_Minimum_Contents(skin::Skin_Size size) {
+  if (main_window::Window_Backpanel_View* v = View()) v->Store_Trusted_Copy_Of_Exact_Minimum_Window_Contents(size);
+}
+
 void Linux_Main_Window_Parts::View_Reset_Content_Size(skin::Skin_Size size) {
   if (main_window::Window_Backpanel_View* v = View()) v->reset_Content_Size(size);
 }

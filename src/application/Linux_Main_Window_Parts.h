@@ -2,7 +2,7 @@
 // Linux_Main_Window_Parts: the real objects behind Main_Window_Parts: the main window's view and
 // back panel made by Linux_Controller_Parts, the shared device manager with its interface tree,
 // the GPS manager, the settings store and the desktop (system tray, browser). This edition has no
-// launch drawer, so the drawer operations answer their defaults.
+// launch drawer: the drawer operations answer that none is attached.
 //
 // Main thread only.
 
@@ -29,12 +29,22 @@ class Linux_Main_Window_Parts : public Main_Window_Parts {
   bool Has_View() override;
   std::optional<skin::Skin_Size> View_Unscaled_Window_Shape_Size() override;
   void View_Reset_Tracking_Rect(bool assume_Inside) override;
+  void View_Store_Exact_Minimum_Contents(skin::Skin_Size size) override;
   void View_Reset_Content_Size(skin::Skin_Size size) override;
   void View_Reset_Bounds_Rect_To_Superview(int how) override;
   void View_Set_Redisplay_Needed() override;
   void View_Redisplay() override;
   bool View_Remain_Hidden() override;
   void View_Set_Remain_Hidden(bool hidden) override;
+
+  // This edition makes no launch drawer (no drawer manager): no drawer is attached and there is
+  // nothing to place, fade, size or redraw.
+  bool Has_Drawer_Manager() override { return false; }
+  bool Drawer_Attached() override { return false; }
+  void Drawer_Set_Bottom_Offsets() override {}
+  void Drawer_Change_Window_Opacity(float) override {}
+  void Drawer_Reset_Content_Size() override {}
+  void Drawer_Set_Redisplay_Needed() override {}
 
   bool Shows_Middle_Window_Section() override;
   bool Shows_Bottom_Window_Section() override;

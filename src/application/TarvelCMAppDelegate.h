@@ -50,6 +50,7 @@
 #include "app_services/XML_Scan.h"
 #include "application/Controller_Parts.h"
 #include "application/Main_Window_Parts.h"  // window placement, zoom, status and dock menus
+#include "application/No_Main_Window_Parts.h"
 #include "application/Window_Placement.h"   // window placement, zoom, status and dock menus
 #include "controller_api/Controller_CCS_Request_Services.h"
 #include "controller_api/Controller_Device_Manager_Services.h"
@@ -753,7 +754,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // resize range).
   void Set_Main_Window_Content_Size(QWidget* window, double width, double height);
   std::vector<Placement_Screen> Placement_Screens();
-  Main_Window_Parts no_Main_Window_Parts;
+  No_Main_Window_Parts no_Main_Window_Parts;
   void* introduced_Window_Backpanel = nullptr;
   float saved_Preference_Opacity = 1.0f;
   bool saved_Preference_Opacity_Cached = false;

@@ -1,7 +1,8 @@
 #pragma once
 // What a device controller asks of the usage-analytics reporter (`AnalyticsReporter`
 // `sharedAnalyticsReporter`). The reporter registers itself with setShared() when it is made;
-// shared() answers nullptr before, and nothing is reported.
+// shared() answers nullptr before, and nothing is reported (the controller logs that the reporter
+// is not available).
 //
 // Main thread only.
 
@@ -16,7 +17,7 @@ class AnalyticsReporterServices {
   virtual ~AnalyticsReporterServices() = default;
 
   // `logDeviceInsertion:`: a device whose SDK started.
-  virtual void logDeviceInsertion(DeviceController* device) {}
+  virtual void logDeviceInsertion(DeviceController* device) = 0;
 
   static AnalyticsReporterServices* shared() { return instance().load(std::memory_order_acquire); }
   static void setShared(AnalyticsReporterServices* reporter) { instance().store(reporter, std::memory_order_release); }

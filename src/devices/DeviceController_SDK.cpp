@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app_services/Not_Available.h"
 #include "controller_api/Controller_Services.h"
 #include "devices/AnalyticsReporterServices.h"
 #include "devices/DeviceController.h"
@@ -30,6 +31,7 @@ void DeviceController::setSDKStarted(bool started) {
   if (started)
     performAfterDelay(kAnalyticsDelay, [this] {
       if (auto* reporter = AnalyticsReporterServices::shared()) reporter->logDeviceInsertion(this);
+      else app::Not_Available_In_This_Build("Analytics reporter", "logDeviceInsertion:", false);
     });
   if (started) invalidateTimer(mResetTimer);
   clearUpdatingFirmwareOrPRL();

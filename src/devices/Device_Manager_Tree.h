@@ -16,14 +16,12 @@ class Device_Manager_Tree {
   virtual ~Device_Manager_Tree() = default;
 
   // `interfaceChanged:checkForConnect:` (`interfaceChanged:` is the same with YES).
-  virtual void interfaceChanged(const std::optional<std::string>& key, bool checkForConnect) {}
+  virtual void interfaceChanged(const std::optional<std::string>& key, bool checkForConnect) = 0;
   // `getInterfaceStatus:`: 0 none, 1 disabled, 2 locked, 3 searching, 5 enabled, 6 changing,
   // 7 connected.
-  virtual int getInterfaceStatus(const std::string& catagory) { return 0; }
-  virtual bool shouldBeConnectedTo(const std::string& catagory) { return false; }
-  virtual bool anyValidConnectionCheckingCurrentTechnology(bool checkCurrentTechnology, bool checkDisabledInterfaces) {
-    return false;
-  }
+  virtual int getInterfaceStatus(const std::string& catagory) = 0;
+  virtual bool shouldBeConnectedTo(const std::string& catagory) = 0;
+  virtual bool anyValidConnectionCheckingCurrentTechnology(bool checkCurrentTechnology, bool checkDisabledInterfaces) = 0;
 
   // The shared tree (made on first use) in this form.
   static Device_Manager_Tree& sharedHardwareDataSource();

@@ -30,21 +30,21 @@ class Device_Status_Host {
   virtual ~Device_Status_Host() = default;
 
   // --- the manager's state (`mAirplaneMode`, `mDisconnectedStatusMessage`, ...)
-  virtual bool airplaneMode() { return false; }
-  virtual std::optional<std::string> disconnectedStatusMessage() { return std::nullopt; }
-  virtual void setDisconnectStatusMessage(const std::optional<std::string>& message) {}
+  virtual bool airplaneMode() = 0;
+  virtual std::optional<std::string> disconnectedStatusMessage() = 0;
+  virtual void setDisconnectStatusMessage(const std::optional<std::string>& message) = 0;
   // The interface tree's `getInterfaceStatus:` of a category; nullopt when there is no tree.
-  virtual std::optional<int> interfaceStatus(const std::string& catagory) { return std::nullopt; }
-  virtual bool displayOMAMessage() { return false; }
-  virtual std::uint32_t displayOMAMessageType() { return 0; }
-  virtual bool deviceResetting() { return false; }
-  virtual bool resettingAfterOMA() { return false; }
-  virtual bool resettingBeforeOMA() { return false; }
-  virtual bool quickCancelConnect() { return false; }
-  virtual bool isWaitingForWiMAX() { return false; }
-  virtual bool isWaitingFor3g() { return false; }
-  virtual bool isWaitingForReset() { return false; }
-  virtual bool appQuitting() { return false; }
+  virtual std::optional<int> interfaceStatus(const std::string& catagory) = 0;
+  virtual bool displayOMAMessage() = 0;
+  virtual std::uint32_t displayOMAMessageType() = 0;
+  virtual bool deviceResetting() = 0;
+  virtual bool resettingAfterOMA() = 0;
+  virtual bool resettingBeforeOMA() = 0;
+  virtual bool quickCancelConnect() = 0;
+  virtual bool isWaitingForWiMAX() = 0;
+  virtual bool isWaitingFor3g() = 0;
+  virtual bool isWaitingForReset() = 0;
+  virtual bool appQuitting() = 0;
   // NQLSettings `getAirplaneMode` (row 5 asks the setting, not the manager's field).
   virtual bool airplaneModeSetting();
   // `findProfileForTechnology:ignoreMode:` of the profile manager.
@@ -57,16 +57,16 @@ class Device_Status_Host {
   virtual int remapDeviceConnectState(int state);
   // `resettingMessage`.
   virtual std::string resettingMessage();
-  virtual void updateApplicationIcon(int number) {}
+  virtual void updateApplicationIcon(int number) = 0;
 
   // --- editions
   virtual bool Is_Skin_Choice_Product_Ostrowave();
-  virtual bool Is_Skin_Choice_Product_Q_Lattice() { return false; }
-  virtual bool Is_Skin_Choice_Product_Q_Lattice_Pre_2_04() { return false; }
-  virtual bool Is_Skin_Choice_Product_2_28_Tarvel() { return false; }
-  virtual bool Is_Skin_Choice_Product_Classic_Tarvel() { return false; }
+  virtual bool Is_Skin_Choice_Product_Q_Lattice() = 0;
+  virtual bool Is_Skin_Choice_Product_Q_Lattice_Pre_2_04() = 0;
+  virtual bool Is_Skin_Choice_Product_2_28_Tarvel() = 0;
+  virtual bool Is_Skin_Choice_Product_Classic_Tarvel() = 0;
   // The GPRS-ready status text of the feature file, when it has one.
-  virtual std::optional<std::string> featureFileReadyText() { return std::nullopt; }
+  virtual std::optional<std::string> featureFileReadyText() = 0;
 
   // --- texts
   virtual std::string infoPlistText(const std::string& key);
@@ -76,15 +76,15 @@ class Device_Status_Host {
   virtual std::string networkServiceName();
 
   // --- the back panel (`mUIDelegate`); nothing happens without one
-  virtual void Update_Connection_Status_Text(const std::string& text, int technology_Icon) {}
-  virtual void Update_Service_Status_Text(const std::string& text, int technology_Icon) {}
+  virtual void Update_Connection_Status_Text(const std::string& text, int technology_Icon) = 0;
+  virtual void Update_Service_Status_Text(const std::string& text, int technology_Icon) = 0;
   virtual void Connect_Action_And_Target_For_Connect_Button_Grouping(DeviceController* target,
                                                                      Connect_Button_Action action,
-                                                                     int technology_Icon) {}
-  virtual void Change_Connection_Status_13_State_Graphics(int state, int technology_Icon) {}
-  virtual void Change_State_Via_Enum_For_GPRS_Cdma_LED_Light(int state) {}
-  virtual void Set_GUI_States_Internet_Connectivity_Possible(bool possible, DeviceController* device) {}
-  virtual void Change_State_Indicating_Idle_Device_Locked(int technology_Icon) {}
+                                                                     int technology_Icon) = 0;
+  virtual void Change_Connection_Status_13_State_Graphics(int state, int technology_Icon) = 0;
+  virtual void Change_State_Via_Enum_For_GPRS_Cdma_LED_Light(int state) = 0;
+  virtual void Set_GUI_States_Internet_Connectivity_Possible(bool possible, DeviceController* device) = 0;
+  virtual void Change_State_Indicating_Idle_Device_Locked(int technology_Icon) = 0;
 };
 
 class Device_Status_Texts {

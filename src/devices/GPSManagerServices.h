@@ -15,15 +15,15 @@ class GPSManagerServices {
   virtual ~GPSManagerServices() = default;
 
   // `clearCurrentGPSDevice:`: the device stops being the GPS device when it is that device.
-  virtual void clearCurrentGPSDevice(DeviceController* device) {}
+  virtual void clearCurrentGPSDevice(DeviceController* device) = 0;
   // `setCurrentGPSDevice:` (nullptr allowed): makes the device the GPS device when the manager
   // accepts it. `updateUI`: refreshes the GPS views from the current device's fix.
-  virtual void setCurrentGPSDevice(DeviceController* device) {}
-  virtual void updateUI() {}
+  virtual void setCurrentGPSDevice(DeviceController* device) = 0;
+  virtual void updateUI() = 0;
 
   // >>> added with the device manager
   // `deviceDisconnected:`: the device has gone down or away.
-  virtual void deviceDisconnected(DeviceController* device) {}
+  virtual void deviceDisconnected(DeviceController* device) = 0;
   // <<<
 
   static GPSManagerServices* shared() { return instance().load(std::memory_order_acquire); }

@@ -21,19 +21,15 @@ class HardwareDataSourceServices {
   virtual ~HardwareDataSourceServices() = default;
 
   // `interfaceChanged:` with a key or nil: re-reads the interfaces of the tree.
-  virtual void interfaceChanged(const std::optional<std::string>& key) {}
+  virtual void interfaceChanged(const std::optional<std::string>& key) = 0;
   // `getNodeForInterfaceKey:inCatagory:`, `getNodeForName:inCatagory:`: the node or nullptr.
-  virtual HardwareNodeServices* getNodeForInterfaceKey(const std::string& key, const std::string& catagory) {
-    return nullptr;
-  }
-  virtual HardwareNodeServices* getNodeForName(const std::string& name, const std::string& catagory) {
-    return nullptr;
-  }
+  virtual HardwareNodeServices* getNodeForInterfaceKey(const std::string& key, const std::string& catagory) = 0;
+  virtual HardwareNodeServices* getNodeForName(const std::string& name, const std::string& catagory) = 0;
   // `addNode:` with an `Interface_Node_Dictionary`.
-  virtual void addNode(const fnd::Value& node) {}
+  virtual void addNode(const fnd::Value& node) = 0;
   // >>> added with the interface tree: `addNode:` of a dictionary whose "Device Controller" is
   // `controller` (a property-list value cannot hold the controller itself).
-  virtual void addNode(const fnd::Value& node, DeviceController* controller) { addNode(node); }
+  virtual void addNode(const fnd::Value& node, DeviceController* controller) = 0;
   // <<<
 
   static HardwareDataSourceServices* shared() { return instance().load(std::memory_order_acquire); }

@@ -16,12 +16,12 @@ class HardwareNodeServices {
   virtual ~HardwareNodeServices() = default;
 
   // `isChildInUse`: YES in automatic mode, or in manual mode with the node marked in use.
-  virtual bool isChildInUse() { return true; }
+  virtual bool isChildInUse() = 0;
   // `setItemDeviceController:`: binds the node to the controller.
-  virtual void setItemDeviceController(DeviceController* controller) {}
+  virtual void setItemDeviceController(DeviceController* controller) = 0;
   // `itemInterfaceKey`, `deviceName`.
-  virtual std::string itemInterfaceKey() { return {}; }
-  virtual std::optional<std::string> deviceName() { return std::nullopt; }
+  virtual std::string itemInterfaceKey() = 0;
+  virtual std::optional<std::string> deviceName() = 0;
 };
 
 }  // namespace devices

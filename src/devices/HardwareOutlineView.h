@@ -7,9 +7,9 @@ namespace devices {
 class HardwareOutlineView {
  public:
   virtual ~HardwareOutlineView() = default;
-  virtual void reloadData() {}
+  virtual void reloadData() = 0;
   // Expands every row.
-  virtual void expandAll() {}
+  virtual void expandAll() = 0;
 };
 
 }  // namespace devices

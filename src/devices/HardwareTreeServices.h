@@ -24,20 +24,20 @@ class HardwareTreeServices {
   virtual ~HardwareTreeServices() = default;
 
   // The `Supported_Vendor_Table`'s controllers, in the table's order of values.
-  virtual std::vector<DeviceController*> supportedVenderControllers() { return {}; }
-  virtual DeviceController* currentDevice() { return nullptr; }
+  virtual std::vector<DeviceController*> supportedVenderControllers() = 0;
+  virtual DeviceController* currentDevice() = 0;
   // The current device when its SDK runs, its firmware is known and its node (if any) is in use.
-  virtual DeviceController* currentReadyDevice() { return nullptr; }
-  virtual void availableNetworksChanged() {}
-  virtual void shouldBeConnected() {}
-  virtual void selectDeviceWithInterfaceKey(const std::string& serviceID) {}
+  virtual DeviceController* currentReadyDevice() = 0;
+  virtual void availableNetworksChanged() = 0;
+  virtual void shouldBeConnected() = 0;
+  virtual void selectDeviceWithInterfaceKey(const std::string& serviceID) = 0;
   // `setCurrentDeviceWithMenuItem:` for a menu item of that title.
-  virtual void setCurrentDeviceWithMenuItem(const std::string& title) {}
+  virtual void setCurrentDeviceWithMenuItem(const std::string& title) = 0;
 
   // The main window's back panel: whether one exists, and its refreshes.
-  virtual bool hasBackPanel() { return false; }
-  virtual void Change_State_Via_Enum_For_All_Service_Panels() {}
-  virtual void Set_GUI_States_Internet_Connectivity() {}
+  virtual bool hasBackPanel() = 0;
+  virtual void Change_State_Via_Enum_For_All_Service_Panels() = 0;
+  virtual void Set_GUI_States_Internet_Connectivity() = 0;
 
   // `findCatagoryForManufacturer:`: the category of the first controller whose short
   // manufacturer name begins the service name (a name equal to "4G WiMAX (enX)" counts by its first

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app_services/Not_Available.h"
 #include "app_services/Resource_Path.h"
 #include "controller_api/Controller_Device_Manager_Services.h"
 #include "controller_api/Controller_Device_Services.h"
+#include "controller_api/Controller_Main_Window_Services.h"
 #include "controller_api/Controller_Services.h"
 #include "devices/DeviceAlerts.h"
 #include "devices/DeviceController.h"
@@ -647,6 +649,30 @@ fnd::Value NQLDeviceManager::findProfileForTechnology(const std::string& catagor
 bool NQLDeviceManager::Is_Skin_Choice_Product_Classic_Tarvel() {
   auto* r = role();
   return r && r->Is_Skin_Choice_Product_Classic_Tarvel();
+}
+
+// The edition tests the status push asks besides the controller's device-manager role: the main
+// window role carries them.
+bool NQLDeviceManager::Is_Skin_Choice_Product_Q_Lattice() {
+  auto* r = app::Controller_Role<app::Controller_Main_Window_Services>();
+  return r && r->Is_Skin_Choice_Product_Q_Lattice();
+}
+
+bool NQLDeviceManager::Is_Skin_Choice_Product_Q_Lattice_Pre_2_04() {
+  // A build of the Q-Lattice edition before 2.04 is not made from this source: only a Q-Lattice
+  // build could answer YES, and none of the controller's roles carries the test.
+  return false;
+}
+
+bool NQLDeviceManager::Is_Skin_Choice_Product_2_28_Tarvel() {
+  auto* r = app::Controller_Role<app::Controller_Main_Window_Services>();
+  return r && r->Is_Skin_Choice_Product_2_28_Tarvel();
+}
+
+std::optional<std::string> NQLDeviceManager::featureFileReadyText() {
+  // The controller's cached feature-file texts are not reachable through its roles here.
+  app::Not_Available_In_This_Build("Feature-file status texts", "GPRS ready status text", false);
+  return std::nullopt;
 }
 
 void NQLDeviceManager::Update_Connection_Status_Text(const std::string& text, int technology_Icon) {

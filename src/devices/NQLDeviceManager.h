@@ -141,7 +141,7 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   }
   DeviceController* findAttachedDualModeDeviceForTechnology(const std::string& catagory);
   DeviceController* findConnectedDeviceForTechnology(const std::string& catagory);
-  DeviceController* findSiblingDevice(DeviceController* device);
+  DeviceController* findSiblingDevice(DeviceController* device) override;
   DeviceController* findDualModeDeviceForDeviceUsingProductID(std::uint32_t productID, bool ignoringLock) override;
   DeviceController* findDualModeDeviceForDeviceUsingProductID(std::uint32_t productID) {
     return findDualModeDeviceForDeviceUsingProductID(productID, false);
@@ -168,9 +168,9 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   bool isWaitingForWiMAX() override { return mWaitForWiMAXDevice; }
   void setWaitForWiMAXDevice(bool wait) override;
   bool isWaitingFor3g() override { return mWaitFor3gDevice; }
-  void setWaitFor3gDevice(bool wait);
-  bool isSwitchingTo3g() const { return mSwitchingTo3gInvoked; }
-  void setSwitchingTo3g(bool switching);
+  void setWaitFor3gDevice(bool wait) override;
+  bool isSwitchingTo3g() override { return mSwitchingTo3gInvoked; }
+  void setSwitchingTo3g(bool switching) override;
   bool isBlockingOpenSdkAnimation() override { return mBlockingOpenSdkAnimation; }
   void setBlockingOpenSdkAnimation(bool on) override;
   void setStartBlockingOpenSdkAnimation() override { setBlockingOpenSdkAnimation(true); }
@@ -179,8 +179,8 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   bool is3gfallbackEnabled() override { return m3gFallbackEnabled; }
   void set3gFallback(bool on) override;
   bool dualMode() const { return mDualModeDevieInUse; }
-  void setDualMode(bool on) { mDualModeDevieInUse = on; }
-  bool hasConnected() const { return mHasConnected; }
+  void setDualMode(bool on) override { mDualModeDevieInUse = on; }
+  bool hasConnected() override { return mHasConnected; }
   bool myAccountsPagePending() const { return mMyAccountsPagePending; }
   void setMyAccountsPagePending(int pending) { mMyAccountsPagePending = pending != 0; }
   void setAllowDevicesToStart(bool allow) { mAllowDevicesToStart = allow; }
@@ -238,7 +238,7 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   void setCurrentDevice(DeviceController* device) override;
   void clearCurrentDevice() { mCurrentDevice = nullptr; }
   void setCurrentDeviceAndVerify(DeviceController* device);
-  void selectDeviceWithIcon(int technology, bool switchPanel);
+  void selectDeviceWithIcon(int technology, bool switchPanel) override;
   void fallBackToWiMAX() { selectDeviceWithIcon(1, true); }
   void selectDeviceWithInterfaceKey(const std::string& key) override;
   void setCurrentDeviceWithMenuItem(const std::string& title) override;
@@ -267,7 +267,7 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   void connect() override;
   void connectUsingDevice(DeviceController* device);
   void userDisconnectIfConnected();
-  void disconnect();
+  void disconnect() override;
   void disconnectAll();
   void setAutoConnect(bool on) override;
   void setAutoConnectOn() override { setAutoConnect(true); }
@@ -341,7 +341,11 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   bool quickCancelConnect() override { return mQuickCancelConnect; }
   bool appQuitting() override;
   fnd::Value findProfileForTechnology(const std::string& catagory, bool ignoreMode) override;
+  bool Is_Skin_Choice_Product_Q_Lattice() override;
+  bool Is_Skin_Choice_Product_Q_Lattice_Pre_2_04() override;
+  bool Is_Skin_Choice_Product_2_28_Tarvel() override;
   bool Is_Skin_Choice_Product_Classic_Tarvel() override;
+  std::optional<std::string> featureFileReadyText() override;
   void Update_Connection_Status_Text(const std::string& text, int technology_Icon) override;
   void Update_Service_Status_Text(const std::string& text, int technology_Icon) override;
   void Connect_Action_And_Target_For_Connect_Button_Grouping(DeviceController* target, Connect_Button_Action action,
@@ -372,7 +376,7 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   void doActivationSuccessDialog() override;
   void queueActivationSuccessDialog(bool queued) override { mShowDeferredActivationDialog = queued; }
   bool isActivationSuccessDialogQueued() override { return mShowDeferredActivationDialog; }
-  void setDisplayOMAMessage(DeviceController* device, unsigned phase);
+  void setDisplayOMAMessage(DeviceController* device, int phase) override;
   void clearDisplayOMAMessage() override;
   void clearDisplayOMAMessageOnlyIfItIsCancel();
   void setDeviceResetting(bool resetting) override { setDeviceResetting_deviceIsDualValid(resetting, false, false); }
@@ -384,7 +388,7 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   void setDeviceResettingAfterOMA() override { mResettingAfterOMA = true; }
   bool isDeviceResettingAfterOMA() const { return mResettingAfterOMA; }
   void clearDeviceResettingAfterOMA();
-  void setDeviceResettingBeforeOMA() { mResettingBeforeOMA = true; }
+  void setDeviceResettingBeforeOMA() override { mResettingBeforeOMA = true; }
   bool isDeviceResettingBeforeOMA() const { return mResettingBeforeOMA; }
   void clearDeviceResettingBeforeOMA() override;
   void setActivationFailed() { mActivationFailed = true; }

@@ -86,10 +86,10 @@ void NQLDeviceManager::cancelOMA() {
 
 // ----------------------------------------------------------------------------- OMA phase message
 
-void NQLDeviceManager::setDisplayOMAMessage(DeviceController* device, unsigned phase) {
+void NQLDeviceManager::setDisplayOMAMessage(DeviceController* device, int phase) {
   mDisplayOMAMessage = true;
-  mDisplayOMAMessageType = phase;
-  if (device) device->setCurrentOMAPhase(static_cast<int>(phase));
+  mDisplayOMAMessageType = static_cast<unsigned>(phase);
+  if (device) device->setCurrentOMAPhase(phase);
   showDeviceStatus();
   if (mDisplayOMAMessageTimeout) mDisplayOMAMessageTimeout->invalidate();
   mDisplayOMAMessageTimeout = performAfterDelay(kOMAMessageSeconds, [this] { clearDisplayOMAMessage(); });

@@ -267,6 +267,14 @@ std::vector<NQLHardwareNode*> NQLHardwareDataSource::nodesWithDeviceName(const s
   return node ? node->childrenWithDeviceName(name) : std::vector<NQLHardwareNode*>{};
 }
 
+std::vector<HardwareNodeServices*> NQLHardwareDataSource::nodesInCatagory(const std::string& catagory) {
+  NQLHardwareNode* node = mRootNode ? mRootNode->findCatagory(catagory) : nullptr;
+  std::vector<HardwareNodeServices*> nodes;
+  if (!node) return nodes;
+  for (const auto& child : node->children()) nodes.push_back(child.get());
+  return nodes;
+}
+
 void NQLHardwareDataSource::saveInUseSettings(bool checkForConnect) {
   fnd::Value setting(fnd::Value::Dictionary{});
   if (mRootNode) mRootNode->collectInUse(setting);

@@ -23,6 +23,7 @@
 #include "devices/NQLHardwareNode.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Value.h"
+#include "wimax/WiMAX_Interface_Tree_Services.h"
 
 namespace platform {
 class DynamicStore;
@@ -32,7 +33,7 @@ namespace devices {
 
 class HardwareOutlineView;
 
-class NQLHardwareDataSource : public HardwareDataSourceServices {
+class NQLHardwareDataSource : public HardwareDataSourceServices, public wimax::WiMAX_Interface_Tree_Services {
  public:
   // Columns of the settings dialog's outline view.
   enum class Column { Name, InUse, Enabled };
@@ -73,6 +74,8 @@ class NQLHardwareDataSource : public HardwareDataSourceServices {
   NQLHardwareNode* nodeForInterfaceKey(const std::string& key, const std::string& catagory);
   NQLHardwareNode* nodeForName(const std::string& name, const std::string& catagory);
   std::vector<NQLHardwareNode*> nodesWithDeviceName(const std::string& name, const std::string& catagory);
+  // The nodes of a category in the tree's order (none for a category the tree does not have).
+  std::vector<HardwareNodeServices*> nodesInCatagory(const std::string& catagory) override;
   void saveInUseSettings(bool checkForConnect);
   void setOutlineView(HardwareOutlineView* view) { outlineView = view; }
   void reload();

@@ -18,17 +18,17 @@ class ProfileManagerServices {
 
   // `findProfileForTechnology:ignoreMode:`: the profile dictionary for a hardware category
   // ("CDMA Devices", "WiMAX", ...), or null.
-  virtual fnd::Value findProfileForTechnology(const std::string& technology, bool ignoreMode) { return {}; }
+  virtual fnd::Value findProfileForTechnology(const std::string& technology, bool ignoreMode) = 0;
   // `getCurrentProfile`: the profile of the connection in progress, or null.
-  virtual fnd::Value getCurrentProfile() { return {}; }
+  virtual fnd::Value getCurrentProfile() = 0;
 
   // >>> added with the device manager
   // `setCurrentProfile:` (null: none).
-  virtual void setCurrentProfile(const fnd::Value& profile) {}
+  virtual void setCurrentProfile(const fnd::Value& profile) = 0;
   // `profilesForTechnology:`: the stored profiles of a category, as an array (null: none).
-  virtual fnd::Value profilesForTechnology(const std::string& technology) { return {}; }
+  virtual fnd::Value profilesForTechnology(const std::string& technology) = 0;
   // `handleConnectionOptionsForCurrentProfile`: the current profile's launch options.
-  virtual void handleConnectionOptionsForCurrentProfile() {}
+  virtual void handleConnectionOptionsForCurrentProfile() = 0;
   // <<<
 
   static ProfileManagerServices* shared() { return instance().load(std::memory_order_acquire); }

@@ -27,55 +27,55 @@ class Backpanel_Device_Source {
   virtual ~Backpanel_Device_Source() = default;
 
   // `Get_Enabled_Communications_Status:...`: the raw group statuses (0 none ... 7 connected).
-  virtual Six_Statuses Get_Enabled_Communications_Status() { return {}; }
+  virtual Six_Statuses Get_Enabled_Communications_Status() = 0;
   // `connectionStateStringForDeviceOfTechnology:` (1 or 2): a `Device_State_Key` or nullopt.
-  virtual std::optional<std::string> connectionStateStringForDeviceOfTechnology(int technology) { return std::nullopt; }
-  virtual bool Is_Wimax_Technology_Probably_Scanning() { return false; }
-  virtual bool Modified_Is_Wimax_Technology_Probably_Scanning() { return false; }
-  virtual bool isBlockingOpenSdkAnimation() { return true; }
-  virtual bool isDeviceResetting() { return false; }
-  virtual bool isDeviceResettingDualDevice() { return false; }
-  virtual bool isWaitingForWiMAX() { return false; }
-  virtual bool Is_Any_Wimax_Technology_Dual_Mode() { return false; }
-  virtual bool getAirplaneMode() { return false; }
-  virtual void setAirplaneMode(bool on) {}
-  virtual void setAutoConnect(bool on) {}
+  virtual std::optional<std::string> connectionStateStringForDeviceOfTechnology(int technology) = 0;
+  virtual bool Is_Wimax_Technology_Probably_Scanning() = 0;
+  virtual bool Modified_Is_Wimax_Technology_Probably_Scanning() = 0;
+  virtual bool isBlockingOpenSdkAnimation() = 0;
+  virtual bool isDeviceResetting() = 0;
+  virtual bool isDeviceResettingDualDevice() = 0;
+  virtual bool isWaitingForWiMAX() = 0;
+  virtual bool Is_Any_Wimax_Technology_Dual_Mode() = 0;
+  virtual bool getAirplaneMode() = 0;
+  virtual void setAirplaneMode(bool on) = 0;
+  virtual void setAutoConnect(bool on) = 0;
   // `findAttachedDeviceForTechnology:ignoringNodes:` with YES answers a device.
-  virtual bool Has_Attached_Device_For_Technology(const std::string& catagory) { return false; }
+  virtual bool Has_Attached_Device_For_Technology(const std::string& catagory) = 0;
 
   // --- devices
-  virtual devices::DeviceController* currentDevice() { return nullptr; }
-  virtual devices::DeviceController* currentReadyDevice() { return nullptr; }
+  virtual devices::DeviceController* currentDevice() = 0;
+  virtual devices::DeviceController* currentReadyDevice() = 0;
   // `Determine_Service:` (1 WiMAX, 2 CDMA or GSM, 4 Wi-Fi, 5 Ethernet, 0 other).
-  virtual int Determine_Service(devices::DeviceController* device) { return 0; }
-  virtual std::string getHardwareCatagory(devices::DeviceController* device) { return {}; }
-  virtual bool isModemLocked(devices::DeviceController* device) { return false; }
-  virtual bool isSDKStarted(devices::DeviceController* device) { return false; }
-  virtual bool isConnected(devices::DeviceController* device) { return false; }
+  virtual int Determine_Service(devices::DeviceController* device) = 0;
+  virtual std::string getHardwareCatagory(devices::DeviceController* device) = 0;
+  virtual bool isModemLocked(devices::DeviceController* device) = 0;
+  virtual bool isSDKStarted(devices::DeviceController* device) = 0;
+  virtual bool isConnected(devices::DeviceController* device) = 0;
   // `getConnectTime`: ticks of 1/60 s since the connection came up.
-  virtual std::uint32_t getConnectTime(devices::DeviceController* device) { return 0; }
+  virtual std::uint32_t getConnectTime(devices::DeviceController* device) = 0;
   // `connectionState` (0 idle, 1 connecting, 2 connected, ... 8 authentication, 9 getting IP).
-  virtual int connectionState(devices::DeviceController* device) { return 0; }
-  virtual bool isRoaming(devices::DeviceController* device) { return false; }
-  virtual int getERI(devices::DeviceController* device) { return 0; }
+  virtual int connectionState(devices::DeviceController* device) = 0;
+  virtual bool isRoaming(devices::DeviceController* device) = 0;
+  virtual int getERI(devices::DeviceController* device) = 0;
   // The "Veldra Profile Name" of the profile for the device's category, nullopt for none.
-  virtual std::optional<std::string> Profile_Name_For_Device(devices::DeviceController* device) { return std::nullopt; }
+  virtual std::optional<std::string> Profile_Name_For_Device(devices::DeviceController* device) = 0;
 
   // --- signal
-  virtual Six_Bars getCachedPreviousPowerBars() { return {}; }
-  virtual Six_Bars getCachedPreviousMaxPowerBars() { return {}; }
-  virtual unsigned previousPowerbarsDebugTotal() { return 0; }
-  virtual void resetPowerBarsDebugCounts() {}
-  virtual void setCachedEriNeedsRedrawFlush(bool flush) {}
+  virtual Six_Bars getCachedPreviousPowerBars() = 0;
+  virtual Six_Bars getCachedPreviousMaxPowerBars() = 0;
+  virtual unsigned previousPowerbarsDebugTotal() = 0;
+  virtual void resetPowerBarsDebugCounts() = 0;
+  virtual void setCachedEriNeedsRedrawFlush(bool flush) = 0;
   // `NQLHardwareDataSource` `anyValidConnectionCheckingCurrentTechnology:checkDisabledInterfaces:`.
-  virtual bool anyValidConnectionCheckingCurrentTechnology(bool checking_Current, bool check_Disabled) { return false; }
+  virtual bool anyValidConnectionCheckingCurrentTechnology(bool checking_Current, bool check_Disabled) = 0;
 
   // --- requests
-  virtual void setAllowDevicesToStart(bool allow) {}
-  virtual void checkUI() {}
+  virtual void setAllowDevicesToStart(bool allow) = 0;
+  virtual void checkUI() = 0;
   // `userConnect:`: the connect action of the connect buttons.
-  virtual void userConnect() {}
-  virtual void userDisconnect() {}
+  virtual void userConnect() = 0;
+  virtual void userDisconnect() = 0;
 };
 
 }  // namespace main_window

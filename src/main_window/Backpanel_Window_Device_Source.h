@@ -20,45 +20,45 @@ class Backpanel_Window_Device_Source {
 
   // --- technology and panels
   // `allowSwitchTechnology` (may ask the user).
-  virtual bool allowSwitchTechnology() { return false; }
+  virtual bool allowSwitchTechnology() = 0;
   // `selectDeviceWithIcon:switchPanel:`.
-  virtual void selectDeviceWithIcon(int technology, bool switch_Panel) {}
-  virtual void checkUI() {}
-  virtual void checkFastUI() {}
+  virtual void selectDeviceWithIcon(int technology, bool switch_Panel) = 0;
+  virtual void checkUI() = 0;
+  virtual void checkFastUI() = 0;
   // The current device exists / `isEnabled` / `isConnected`.
-  virtual bool Has_Current_Device() { return false; }
-  virtual bool Current_Device_isEnabled() { return false; }
-  virtual bool Current_Device_isConnected() { return false; }
+  virtual bool Has_Current_Device() = 0;
+  virtual bool Current_Device_isEnabled() = 0;
+  virtual bool Current_Device_isConnected() = 0;
   // `getConnectionMode` of the current ready device (2 = EVDO only); 0 without one.
-  virtual int Current_Device_getConnectionMode() { return 0; }
+  virtual int Current_Device_getConnectionMode() = 0;
   // `getRoamingLegend:` of the current device's `getERI`; nullopt-like "" without a current device.
-  virtual std::string Current_Device_Roaming_Legend() { return {}; }
-  virtual void setAutoConnect(bool on) {}
-  virtual void connect() {}
-  virtual void disconnect() {}
-  virtual void clearLastERI() {}
+  virtual std::string Current_Device_Roaming_Legend() = 0;
+  virtual void setAutoConnect(bool on) = 0;
+  virtual void connect() = 0;
+  virtual void disconnect() = 0;
+  virtual void clearLastERI() = 0;
 
   // --- menus (owned by the caller; nullptr for none)
   // `createProfileMenuForCurrentDeviceTechnology`.
-  virtual std::unique_ptr<QMenu> createProfileMenuForCurrentDeviceTechnology() { return nullptr; }
+  virtual std::unique_ptr<QMenu> createProfileMenuForCurrentDeviceTechnology() = 0;
   // `NQLProfileManager sharedProfileManager` `createProfileMenuForTechnology:`.
-  virtual std::unique_ptr<QMenu> createProfileMenuForTechnology(int technology) { return nullptr; }
+  virtual std::unique_ptr<QMenu> createProfileMenuForTechnology(int technology) = 0;
 
   // --- GPS (`GPSManager sharedGPSManager`)
-  virtual bool Has_GPS_Manager() { return false; }
+  virtual bool Has_GPS_Manager() = 0;
   // `getIconState`.
-  virtual int GPS_getIconState() { return 0; }
+  virtual int GPS_getIconState() = 0;
   // The GPS manager's `currentGPSDevice` exists / `supportsNMEA`.
-  virtual bool GPS_Has_Current_Device() { return false; }
-  virtual bool GPS_Current_Device_supportsNMEA() { return false; }
-  virtual bool GPS_isGPSEnabled() { return false; }
-  virtual void GPS_stopGPS() {}
+  virtual bool GPS_Has_Current_Device() = 0;
+  virtual bool GPS_Current_Device_supportsNMEA() = 0;
+  virtual bool GPS_isGPSEnabled() = 0;
+  virtual void GPS_stopGPS() = 0;
   // The current device's NMEA stream (`isNMEAStreamingOn`, `startNMEAStreamGPS:`, `stopNMEAStreamGPS`).
-  virtual bool Current_Device_isNMEAStreamingOn() { return false; }
-  virtual void Current_Device_startNMEAStreamGPS(bool start) {}
-  virtual void Current_Device_stopNMEAStreamGPS() {}
+  virtual bool Current_Device_isNMEAStreamingOn() = 0;
+  virtual void Current_Device_startNMEAStreamGPS(bool start) = 0;
+  virtual void Current_Device_stopNMEAStreamGPS() = 0;
   // The actions of the GPS menu: `doGPS_Off:`, `doGPS_On:`, `doGPS_NMEA:` (0, 1, 2).
-  virtual void GPS_Do_Mode(int mode) {}
+  virtual void GPS_Do_Mode(int mode) = 0;
 };
 
 }  // namespace main_window

@@ -24,55 +24,55 @@ class Drawer_Device_Source {
 
   // --- the current ready device
   // An identity of the current ready device, nullptr when there is none.
-  virtual const void* Ready_Device_Identity() { return nullptr; }
+  virtual const void* Ready_Device_Identity() = 0;
   bool Has_Ready_Device() { return Ready_Device_Identity() != nullptr; }
   // Identity values (`getNai`, `MDNwithDashes:` NO, `MEID`, `ESN`, `manufacturer`, `deviceModel`,
   // `sharedNMEAPort`, `getPreferredNetworkType`), nullopt where the device gives nil.
-  virtual std::optional<std::string> getNai() { return std::nullopt; }
-  virtual std::optional<std::string> MDN_Without_Dashes() { return std::nullopt; }
-  virtual std::optional<std::string> MEID() { return std::nullopt; }
-  virtual std::optional<std::string> ESN() { return std::nullopt; }
-  virtual std::optional<std::string> manufacturer() { return std::nullopt; }
-  virtual std::optional<std::string> deviceModel() { return std::nullopt; }
-  virtual std::optional<std::string> sharedNMEAPort() { return std::nullopt; }
-  virtual std::optional<std::string> getPreferredNetworkType() { return std::nullopt; }
+  virtual std::optional<std::string> getNai() = 0;
+  virtual std::optional<std::string> MDN_Without_Dashes() = 0;
+  virtual std::optional<std::string> MEID() = 0;
+  virtual std::optional<std::string> ESN() = 0;
+  virtual std::optional<std::string> manufacturer() = 0;
+  virtual std::optional<std::string> deviceModel() = 0;
+  virtual std::optional<std::string> sharedNMEAPort() = 0;
+  virtual std::optional<std::string> getPreferredNetworkType() = 0;
   // States of the ready device.
-  virtual bool isEnabled() { return false; }
-  virtual bool isActivated() { return false; }
-  virtual bool isNaiValid() { return false; }
-  virtual bool isConnected() { return false; }
-  virtual bool isModemLocked() { return false; }
-  virtual bool isGPSEnabled() { return false; }
-  virtual bool isSDKStarted() { return false; }
+  virtual bool isEnabled() = 0;
+  virtual bool isActivated() = 0;
+  virtual bool isNaiValid() = 0;
+  virtual bool isConnected() = 0;
+  virtual bool isModemLocked() = 0;
+  virtual bool isGPSEnabled() = 0;
+  virtual bool isSDKStarted() = 0;
   // `connectUsingDelegate`: start connecting the ready device.
-  virtual void connectUsingDelegate() {}
+  virtual void connectUsingDelegate() = 0;
   // The device's own fix (`getCurrentFixGPS`, a `GPS_Fix_Dictionary` or null) and its time
   // (`getCurrentFixTimeStamp`, the distant past without one).
-  virtual fnd::Value Device_Current_Fix() { return {}; }
-  virtual fnd::Date getCurrentFixTimeStamp() { return fnd::Date::distantPast(); }
-  virtual bool Get_M_Gps_Data_Needs_Draw() { return false; }
-  virtual void Set_M_Gps_Data_Needs_Draw(bool needs) {}
+  virtual fnd::Value Device_Current_Fix() = 0;
+  virtual fnd::Date getCurrentFixTimeStamp() = 0;
+  virtual bool Get_M_Gps_Data_Needs_Draw() = 0;
+  virtual void Set_M_Gps_Data_Needs_Draw(bool needs) = 0;
 
   // --- the device manager
-  virtual bool getAirplaneMode() { return false; }
+  virtual bool getAirplaneMode() = 0;
   // `anyValidConnectionCheckingCurrentTechnology:checkDisabledInterfaces:` with YES, YES.
-  virtual bool Any_Valid_Connection() { return false; }
+  virtual bool Any_Valid_Connection() = 0;
   // `queueOpenApp:`, `queueOpenGPSApp:`: launches deferred until the connection comes up.
-  virtual void queueOpenApp(std::uint32_t index) {}
-  virtual void queueOpenGPSApp(std::uint32_t index) {}
+  virtual void queueOpenApp(std::uint32_t index) = 0;
+  virtual void queueOpenGPSApp(std::uint32_t index) = 0;
   // Hands the DHCP server text to the device named by `identity` when it still exists and its SDK
   // is started (`isSDKStarted`, then `Set_Info_String_DHCP_IP:`); false when it was discarded.
-  virtual bool Set_Info_String_DHCP_IP(const void* identity, const std::string& address) { return false; }
+  virtual bool Set_Info_String_DHCP_IP(const void* identity, const std::string& address) = 0;
 
   // --- the GPS manager
-  virtual fnd::Value GPS_getCurrentFixGPS() { return {}; }
-  virtual fnd::Value GPS_getCurrentFixGPS_WithoutStartingFix() { return {}; }
-  virtual bool GPS_isGPSEnabled() { return false; }
+  virtual fnd::Value GPS_getCurrentFixGPS() = 0;
+  virtual fnd::Value GPS_getCurrentFixGPS_WithoutStartingFix() = 0;
+  virtual bool GPS_isGPSEnabled() = 0;
   // 0 off, 1 assisted, 2 autonomous.
-  virtual int GPS_getGPS_Mode() { return 0; }
-  virtual void GPS_setFixNeeded() {}
+  virtual int GPS_getGPS_Mode() = 0;
+  virtual void GPS_setFixNeeded() = 0;
   // `enableAndStartGPS:userHasAlreadyAgreed:` with the ready device and YES.
-  virtual void GPS_enableAndStartGPS() {}
+  virtual void GPS_enableAndStartGPS() = 0;
 };
 
 }  // namespace main_window

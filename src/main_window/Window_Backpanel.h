@@ -279,6 +279,17 @@ class Window_Backpanel : public devices::Device_Manager_Window {
   void Inform_GUI_Modem_Attempting_Connect() override;
   void Inform_GUI_Modem_Attempting_Disconnect() override;
   void Inform_GUI_Update_PRL_Result(int result) override;
+  // The device manager's pushes of the roaming indicator and the LED light (Device_Manager_Window):
+  // the same as the indicators' own operations.
+  void Change_State_Via_Enum_For_GPRS_Roaming_Indicator(int state) override {
+    Change_State_Via_Enum_For_GPRS_Roaming_Indicator(static_cast<std::uint32_t>(state));
+  }
+  void Change_State_Via_Enum_For_GPRS_Cdma_LED_Light(int state) override {
+    Change_State_Via_Enum_For_GPRS_Cdma_LED_Light(static_cast<std::uint32_t>(state));
+  }
+  // The locked look of an idle device: the back panel shows none (the lock icon follows the
+  // device's own lock state).
+  void Change_State_Indicating_Idle_Device_Locked(int technology_Icon) override {}
 
  private:
   friend class Window_Backpanel_Test_Access;

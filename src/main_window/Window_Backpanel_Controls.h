@@ -14,6 +14,7 @@
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
 #include "main_window/Backpanel_Window_Device_Source.h"
+#include "main_window/Backpanel_Window_Without_Managers.h"
 #include "main_window/Window_Backpanel.h"
 #include "skin/Skin_Geometry.h"
 #include "skin/Skinnable_Window_View.h"
@@ -28,8 +29,8 @@ struct Window_Backpanel::Window_Controls {
   // The view that shows the main window (not owned; null while there is none: every operation on
   // items then does nothing and answers false).
   QPointer<skin::Skinnable_Window_View> view;
-  // The device, GPS and profile managers as the buttons and menus reach them (not owned; null: the
-  // defaults of Backpanel_Window_Device_Source).
+  // The device, GPS and profile managers as the buttons and menus reach them (not owned; null:
+  // none yet, Backpanel_Window_Without_Managers).
   Backpanel_Window_Device_Source* devices = nullptr;
   // Shows a popup menu at a point of the view (view coordinates, origin bottom left) with a font
   // size; the default opens it there modally. Tests record instead.
@@ -70,7 +71,7 @@ struct Window_Backpanel::Window_Controls {
   }
 
   Backpanel_Window_Device_Source& Devices() {
-    static Backpanel_Window_Device_Source none;
+    static Backpanel_Window_Without_Managers none;
     return devices ? *devices : none;
   }
 };

@@ -34,6 +34,12 @@ class Window_Backpanel_View : public skin::Skinnable_Window_View {
   void Perform_Slow_Periodic_Tasks() override;
   void Set_Zoom_Offers_Window_Reshape(bool offers) { zoom_Offers_Window_Reshape = offers; }
   bool Get_Zoom_Offers_Window_Reshape() const { return zoom_Offers_Window_Reshape; }
+  // The controller's exact minimum content size: the zoom command and the resize corner measure
+  // against it (a height of 0: the window's minimum size).
+  void Store_Trusted_Copy_Of_Exact_Minimum_Window_Contents(skin::Skin_Size size) {
+    trusted_Actual_Window_Content_Minimum = size;
+  }
+  skin::Skin_Size Get_Trusted_Exact_Minimum_Window_Contents() const { return trusted_Actual_Window_Content_Minimum; }
 
   // --- hard-wired regions (`Algorithmic_Regions_Skin`: the classic layout when the edition is the
   // classic Tarvel one, else the modern layout)

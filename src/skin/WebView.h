@@ -29,9 +29,9 @@ class WebView {
     virtual ~Delegate() = default;
     // The main frame started loading a page.
     virtual void webView_didStartProvisionalLoadForMainFrame() = 0;
-    virtual void webView_didReceiveTitle(const std::string& title) {}
-    virtual void webView_didFinishLoadForFrame(bool ok) {}
-    virtual void webView_didFailProvisionalLoadWithError(const std::string& error) {}
+    virtual void webView_didReceiveTitle(const std::string& title) = 0;
+    virtual void webView_didFinishLoadForFrame(bool ok) = 0;
+    virtual void webView_didFailProvisionalLoadWithError(const std::string& error) = 0;
     // A resource request begins; the answer is its identifier.
     virtual std::uint32_t webView_identifierForInitialRequest() = 0;
     virtual void webView_resource_didFinishLoading() = 0;
@@ -66,15 +66,15 @@ class WebView {
   virtual void Load_Main_Frame_Request(const std::string& url) = 0;
   virtual bool Can_Make_Text_Smaller() const = 0;
   virtual void Make_Text_Smaller() = 0;
-  virtual bool Responds_To_Set_Background_Color() const { return true; }
+  virtual bool Responds_To_Set_Background_Color() const = 0;
   virtual void Set_Background_Color(const QColor& color) = 0;
   virtual void Set_Allows_Scrolling(bool allows) = 0;
   virtual void Set_Needs_Display() = 0;
 
  protected:
-  virtual void Apply_Frame() {}
-  virtual void Apply_Visibility() {}
-  virtual void Apply_Host() {}
+  virtual void Apply_Frame() = 0;
+  virtual void Apply_Visibility() = 0;
+  virtual void Apply_Host() = 0;
   Delegate& delegate;
   Skin_Rect frame;
   bool hidden = false;

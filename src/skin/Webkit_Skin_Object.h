@@ -75,6 +75,10 @@ class Webkit_Skin_Object : public Living_NSView_Object, public WebView::Delegate
 
   // WebView::Delegate
   void webView_didStartProvisionalLoadForMainFrame() override;
+  // The page's title, its finished load and a failed start of a load change nothing of the item.
+  void webView_didReceiveTitle(const std::string& title) override {}
+  void webView_didFinishLoadForFrame(bool ok) override {}
+  void webView_didFailProvisionalLoadWithError(const std::string& error) override {}
   std::uint32_t webView_identifierForInitialRequest() override { return ++resource_Count; }
   void webView_resource_didFinishLoading() override { ++resource_Completed_Count; }
   void webView_resource_didFailLoadingWithError() override { ++resource_Failed_Count; }

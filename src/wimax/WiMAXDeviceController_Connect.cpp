@@ -2,6 +2,7 @@
 // tool, the sync to the chosen base station, network entry with EAP, the connection's address
 // watched through the dynamic store, the connection state the rest of the program sees, the
 // connect time-out, the disconnect watchdog and the failure rules with the fall-back to 3G.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>

@@ -47,7 +47,7 @@ class WiMAX_Credential_Host {
   virtual void setMIPError(int error) = 0;
   virtual fnd::Value wimaxProfile() = 0;
   // The application's resource folder (for the alternative files).
-  virtual std::string resourceFolder() { return ""; }
+  virtual std::string resourceFolder() = 0;
 };
 
 class WiMAX_Credential_Sources {

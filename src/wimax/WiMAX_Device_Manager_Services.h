@@ -20,27 +20,25 @@ class WiMAX_Device_Manager_Services {
   virtual ~WiMAX_Device_Manager_Services() = default;
 
   // `setWaitForWiMAXDevice:`.
-  virtual void setWaitForWiMAXDevice(bool wait) {}
+  virtual void setWaitForWiMAXDevice(bool wait) = 0;
   // `currentReadyDevice`.
-  virtual devices::DeviceController* currentReadyDevice() { return nullptr; }
+  virtual devices::DeviceController* currentReadyDevice() = 0;
   // `pausedInModal`, `is3gfallbackEnabled`.
-  virtual bool pausedInModal() { return false; }
-  virtual bool is3gfallbackEnabled() { return false; }
+  virtual bool pausedInModal() = 0;
+  virtual bool is3gfallbackEnabled() = 0;
   // `set3gFallback:`.
-  virtual void set3gFallback(bool on) {}
+  virtual void set3gFallback(bool on) = 0;
   // `setSearchMessageToggle:`.
-  virtual void setSearchMessageToggle(bool on) {}
+  virtual void setSearchMessageToggle(bool on) = 0;
   // `shouldAutoConnect:onlyIfDeviceIsCurrent:`, `allowSwitchTechnology`.
-  virtual bool shouldAutoConnect(devices::DeviceController* device, bool onlyIfDeviceIsCurrent) { return false; }
-  virtual bool allowSwitchTechnology() { return false; }
+  virtual bool shouldAutoConnect(devices::DeviceController* device, bool onlyIfDeviceIsCurrent) = 0;
+  virtual bool allowSwitchTechnology() = 0;
   // `setAutoConnectOn`.
-  virtual void setAutoConnectOn() {}
+  virtual void setAutoConnectOn() = 0;
   // `findDualModeDeviceForDeviceUsingProductID:ignoringLock:`.
-  virtual devices::DeviceController* findDualModeDeviceForDeviceUsingProductID(uint32_t productID, bool ignoringLock) {
-    return nullptr;
-  }
+  virtual devices::DeviceController* findDualModeDeviceForDeviceUsingProductID(uint32_t productID, bool ignoringLock) = 0;
   // `deviceDisconnected:`: the controller's SDK has stopped.
-  virtual void deviceDisconnected(devices::DeviceController* device) {}
+  virtual void deviceDisconnected(devices::DeviceController* device) = 0;
 };
 
 }  // namespace wimax

@@ -20,7 +20,7 @@ class WiMAX_Interface_Tree_Services {
  public:
   virtual ~WiMAX_Interface_Tree_Services() = default;
   // The nodes of the category ("Other", "WiMAX", ...), in the tree's order; owned by the tree.
-  virtual std::vector<devices::HardwareNodeServices*> nodesInCatagory(const std::string& catagory) { return {}; }
+  virtual std::vector<devices::HardwareNodeServices*> nodesInCatagory(const std::string& catagory) = 0;
 };
 
 }  // namespace wimax

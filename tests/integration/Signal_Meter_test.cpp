@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controller_api/tests/support/Controller_Role_Defaults.h"
+#include "devices/tests/support/Device_Manager_Tree_Defaults.h"
 
 #include <QImage>
 #include <cstdlib>
@@ -78,7 +79,7 @@ class Meter_Controller : public skintest::Window_Controller,
 };
 
 // The interface tree: the WiMAX interface is ready.
-struct Ready_Tree : devices::Device_Manager_Tree {
+struct Ready_Tree : devices::Device_Manager_Tree_Defaults {
   int getInterfaceStatus(const std::string& catagory) override { return catagory == "WiMAX" ? 5 : 0; }
 };
 

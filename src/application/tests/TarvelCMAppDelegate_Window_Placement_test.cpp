@@ -17,6 +17,7 @@
 
 #include "application/Main_Window_Parts.h"
 #include "application/TarvelCMAppDelegate.h"
+#include "application/tests/support/Main_Window_Parts_Defaults.h"
 #include "application/tests/support/Recording_Controller_Parts.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
@@ -45,7 +46,7 @@ std::filesystem::path Screenshot_Path(const std::string& name) {
 }
 
 // What the controller asked of the objects around the window.
-class Recording_Main_Window_Parts : public Main_Window_Parts {
+class Recording_Main_Window_Parts : public application::Main_Window_Parts_Defaults {
  public:
   std::vector<std::string> calls;
   std::optional<skin::Skin_Size> unscaled{skin::Skin_Size{150, 100}};

@@ -25,6 +25,7 @@
 #include "privhelper/CommandSet.h"
 #include "privhelper/tests/HelperProcess.h"
 #include "support/Device_Controller_Fakes.h"
+#include "support/ProfileManagerServices_Defaults.h"
 
 namespace devices_test {
 namespace {
@@ -412,7 +413,7 @@ TEST_F(Dialing, StatusCallbacks) {
 }
 
 // The profile's manual DNS and addresses and the inactivity settings go into the template.
-class Profile_With_Manual_Addresses : public ProfileManagerServices {
+class Profile_With_Manual_Addresses : public ProfileManagerServices_Defaults {
  public:
   fnd::Value profile;
   fnd::Value getCurrentProfile() override { return profile; }

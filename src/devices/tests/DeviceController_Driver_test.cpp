@@ -17,6 +17,8 @@
 #include "platform/tests/PrivateFolder.h"
 #include "settings_and_logs/NQLSettings.h"
 #include "support/Device_Controller_Fakes.h"
+#include "support/HardwareDataSourceServices_Defaults.h"
+#include "support/HardwareNodeServices_Defaults.h"
 
 namespace devices_test {
 namespace {
@@ -264,9 +266,9 @@ TEST_F(Driver_Lookup, NetworkInformationOfTheDialledService) {
 }
 
 // A tree that records what is added and answers lookups by key.
-class Recording_Tree : public HardwareDataSourceServices {
+class Recording_Tree : public HardwareDataSourceServices_Defaults {
  public:
-  struct Node : HardwareNodeServices {
+  struct Node : HardwareNodeServices_Defaults {
     DeviceController* controller = nullptr;
     void setItemDeviceController(DeviceController* c) override { controller = c; }
   };

@@ -6,7 +6,9 @@
 
 #include "devices/AnalyticsReporterServices.h"
 #include "devices/GPSManagerServices.h"
+#include "support/AnalyticsReporterServices_Defaults.h"
 #include "support/Device_Controller_Fakes.h"
+#include "support/GPSManagerServices_Defaults.h"
 
 namespace devices_test {
 namespace {
@@ -15,13 +17,13 @@ using namespace devices;
 
 class Lifecycle : public Device_Controller_Test {};
 
-class Recording_Reporter : public AnalyticsReporterServices {
+class Recording_Reporter : public AnalyticsReporterServices_Defaults {
  public:
   std::vector<DeviceController*> insertions;
   void logDeviceInsertion(DeviceController* device) override { insertions.push_back(device); }
 };
 
-class Recording_GPS : public GPSManagerServices {
+class Recording_GPS : public GPSManagerServices_Defaults {
  public:
   std::vector<DeviceController*> cleared;
   void clearCurrentGPSDevice(DeviceController* device) override { cleared.push_back(device); }
@@ -54,6 +56,12 @@ TEST_F(Lifecycle, SDKStartedGoesIdleStartsStatisticsAndTellsTheManager) {
   advance(0.3);
   EXPECT_TRUE(manager.saw("setStartBlockingOpenSdkAnimation"));
   AnalyticsReporterServices::setShared(nullptr);
+}
+
+TEST_F(Lifecycle, SDKStartedWithoutAnAnalyticsReporterSaysTheReporterIsMissing) {
+  device->setSDKStarted(true);
+  advance(1.1);
+  EXPECT_TRUE(controller.logged("Analytics reporter not available in this build : logDeviceInsertion:"));
 }
 
 TEST_F(Lifecycle, AWiMAXDeviceBlocksTheStartAnimationOnlyWhileTheManagerWaitsForIt) {

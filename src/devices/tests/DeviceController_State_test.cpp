@@ -9,6 +9,7 @@
 
 #include "devices/HardwareDataSourceServices.h"
 #include "support/Device_Controller_Fakes.h"
+#include "support/HardwareDataSourceServices_Defaults.h"
 
 namespace devices_test {
 namespace {
@@ -572,7 +573,7 @@ TEST_F(Connection_State, OtherMobileIPErrorsOnlySetTheStatusText) {
 
 // --- the periodic repair
 
-class Recording_Tree : public HardwareDataSourceServices {
+class Recording_Tree : public HardwareDataSourceServices_Defaults {
  public:
   int changes = 0;
   void interfaceChanged(const std::optional<std::string>& key) override { ++changes; }

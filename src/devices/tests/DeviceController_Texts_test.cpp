@@ -12,6 +12,8 @@
 #include "devices/HardwareNodeServices.h"
 #include "devices/ProfileManagerServices.h"
 #include "support/Device_Controller_Fakes.h"
+#include "support/HardwareNodeServices_Defaults.h"
+#include "support/ProfileManagerServices_Defaults.h"
 
 namespace devices_test {
 namespace {
@@ -20,7 +22,7 @@ using namespace devices;
 
 class Device_Texts : public Device_Controller_Test {};
 
-class Fixed_Node : public HardwareNodeServices {
+class Fixed_Node : public HardwareNodeServices_Defaults {
  public:
   bool inUse = true;
   bool isChildInUse() override { return inUse; }
@@ -179,7 +181,7 @@ TEST_F(Device_Texts, NodeNotInUseMeansDisabled) {
   EXPECT_FALSE(controller.logged("Device Reporting Disabled When Connected"));
 }
 
-class Fixed_Profiles : public ProfileManagerServices {
+class Fixed_Profiles : public ProfileManagerServices_Defaults {
  public:
   fnd::Value profile;
   fnd::Value findProfileForTechnology(const std::string&, bool) override { return profile; }

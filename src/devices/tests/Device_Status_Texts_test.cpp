@@ -9,6 +9,7 @@
 #include <map>
 
 #include "devices/DeviceController.h"
+#include "devices/tests/support/Device_Status_Host_Defaults.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 
@@ -17,7 +18,7 @@ namespace {
 using namespace devices;
 
 // What the back panel was given, per technology; the texts are the keys in brackets.
-class Recording_Host : public Device_Status_Host {
+class Recording_Host : public Device_Status_Host_Defaults {
  public:
   struct Panel {
     std::optional<std::string> text, service;

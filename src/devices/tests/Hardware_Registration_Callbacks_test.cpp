@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/UsbMonitorSimulated.h"
+#include "support/DeviceManagerDelegate_Defaults.h"
 #include "support/Device_Manager_Fakes.h"
 
 namespace manager_test {
@@ -39,7 +40,7 @@ fnd::Value scenarioEntry(const UsbDevice& d) {
 }
 
 // A manager that records what the watcher hands it.
-class Recording_Delegate : public devices::DeviceManagerDelegate {
+class Recording_Delegate : public devices::DeviceManagerDelegate_Defaults {
  public:
   std::set<std::uint16_t> supported{kMoto, kZTE, kFoxCom, kSierra};
   std::set<std::uint16_t> wimax{kMoto, kZTE, kFoxCom};

@@ -211,5 +211,26 @@ TEST_F(Provisioning_Commands_Test, QueuedResetRunsAtTheNextSuccessfulStart) {
   EXPECT_FALSE(manager->isWaitingForReset());
 }
 
+// A controller reaches the manager only through DeviceManagerDelegate (the Sierra controller's OMA
+// result, the dual-mode controllers' switching and connected questions): what the manager keeps must
+// be what the controller is told.
+TEST_F(Provisioning_Commands_Test, ControllersReadAndSetTheManagersStateThroughTheDelegateInterface) {
+  Fake_Modem* m = started(kSierra, 0x0301);
+  devices::DeviceManagerDelegate& seen_By_Controller = *manager;
+
+  seen_By_Controller.setDisplayOMAMessage(m, 18);
+  EXPECT_TRUE(manager->displayOMAMessage());
+  EXPECT_EQ(manager->displayOMAMessageType(), 18u);
+  EXPECT_EQ(m->currentOMAPhase(), 18);
+
+  EXPECT_FALSE(seen_By_Controller.isSwitchingTo3g());
+  manager->setSwitchingTo3g(true);
+  EXPECT_TRUE(seen_By_Controller.isSwitchingTo3g());
+
+  EXPECT_FALSE(seen_By_Controller.hasConnected());
+  manager->pppConnectionIsUp();
+  EXPECT_TRUE(seen_By_Controller.hasConnected());
+}
+
 }  // namespace
 }  // namespace manager_test

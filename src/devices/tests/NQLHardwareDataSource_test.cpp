@@ -16,6 +16,8 @@
 #include "platform/tests/PrivateFolder.h"
 #include "settings_and_logs/NQLSettings.h"
 #include "support/Device_Controller_Fakes.h"
+#include "support/HardwareOutlineView_Defaults.h"
+#include "support/HardwareTreeServices_Defaults.h"
 #include "support/Subprocess.h"
 
 namespace devices_test {
@@ -29,7 +31,7 @@ class Initialised_Controller : public Recording_App_Controller {
   bool Get_Primary_Application_Fully_Initialiazed() override { return initialised; }
 };
 
-class Tree_Manager : public HardwareTreeServices {
+class Tree_Manager : public HardwareTreeServices_Defaults {
  public:
   std::vector<DeviceController*> controllers;
   DeviceController* current = nullptr;
@@ -62,7 +64,7 @@ class Tree_Device : public Test_Device {
   bool privateHasSignal() override { return signal; }
 };
 
-class Counting_View : public HardwareOutlineView {
+class Counting_View : public HardwareOutlineView_Defaults {
  public:
   int reloads = 0, expands = 0;
   void reloadData() override { ++reloads; }
@@ -196,6 +198,27 @@ TEST_F(Interface_Tree, NamesAndLookups) {
   std::sort(menu->items.begin(), menu->items.end());
   EXPECT_EQ(menu->items, (std::vector<std::string>{"Ethernet", "Ethernet Adapter (en2)"}));
   EXPECT_FALSE(tree->createMenuForTechnology("WiMAX"));
+}
+
+// The WiMAX connect road looks for leftover services of its modem among the nodes of a category,
+// through the tree it finds as HardwareDataSourceServices.
+TEST_F(Interface_Tree, TheConnectRoadListsTheNodesOfACategory) {
+  const std::string one = add(service("WiMAX One", "WiMAX", "wmx0"));
+  const std::string two = add(service("WiMAX Two", "WiMAX", "wmx1"));
+  add(service("Ethernet", "Ethernet", "eth1"));
+  HardwareTreeServices::setShared(nullptr);
+  build();
+  HardwareDataSourceServices* found = tree.get();
+  auto* nodes_Of = dynamic_cast<wimax::WiMAX_Interface_Tree_Services*>(found);
+  ASSERT_NE(nodes_Of, nullptr);
+  std::vector<std::string> keys;
+  for (HardwareNodeServices* node : nodes_Of->nodesInCatagory("WiMAX")) keys.push_back(node->itemInterfaceKey());
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> expected = {"State:/Network/Service/" + one + "/IPv4", "State:/Network/Service/" + two + "/IPv4"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(nodes_Of->nodesInCatagory("Other").size(), 1u);
+  EXPECT_TRUE(nodes_Of->nodesInCatagory("GSM Devices").empty()) << "a category the tree does not have";
 }
 
 // Status of a category from its devices' controllers.

@@ -150,6 +150,24 @@ TEST(MainWindowIndicators, RoamingStateAboveTwoIsLoggedAndStillWrittenInTheClass
   EXPECT_TRUE(roaming->Get_Hidden_From_Drawing_Status());
 }
 
+// The device manager drives the back panel only as a Device_Manager_Window: its roaming push must
+// reach the indicator as the back panel's own operation does.
+TEST(MainWindowIndicators, TheDeviceManagersRoamingPushReachesTheIndicator) {
+  Main_Window_Fixture f(Body(), Art());
+  f.controller.classic = true;
+  devices::Device_Manager_Window& seen_By_Manager = *f.panel;
+  auto* roaming = f.Get<skin::Bitmap_Skin_Object>("image:cdma grouping:GPRS Roaming");
+  ASSERT_NE(roaming, nullptr);
+  seen_By_Manager.Change_State_Via_Enum_For_GPRS_Roaming_Indicator(2);
+  EXPECT_EQ(roaming->Get_Current_Abstract_State_Enum(), 2u);
+  EXPECT_FALSE(roaming->Get_Hidden_From_Drawing_Status());
+  f.controller.window_Image = skintest::Solid(400, 300, QColor(70, 80, 90));
+  f.controller.mask_Image = skintest::Solid(400, 300, Qt::white);
+  f.view->grab().toImage().save(QString::fromStdString(skintest::Screenshot_Dir() + "/main_window_roaming_pushed.png"));
+  seen_By_Manager.Change_State_Via_Enum_For_GPRS_Roaming_Indicator(0);
+  EXPECT_TRUE(roaming->Get_Hidden_From_Drawing_Status());
+}
+
 TEST(MainWindowCloseButton, ModifierKeysChooseBetweenQuitNextSkinAndMinibar) {
   struct Case {
     const char* name;

@@ -30,9 +30,35 @@ fnd::Value Device_Subsystem_Services::getCurrentProfile() {
   return NQLProfileManager::sharedProfileManager().getCurrentProfile();
 }
 
+void Device_Subsystem_Services::setCurrentProfile(const fnd::Value& profile) {
+  NQLProfileManager::sharedProfileManager().setCurrentProfile(profile);
+}
+
+fnd::Value Device_Subsystem_Services::profilesForTechnology(const std::string& technology) {
+  fnd::Value::Array profiles = NQLProfileManager::sharedProfileManager().profilesForTechnology(technology);
+  if (profiles.empty()) return {};
+  return fnd::Value(std::move(profiles));
+}
+
+void Device_Subsystem_Services::handleConnectionOptionsForCurrentProfile() {
+  NQLProfileManager::sharedProfileManager().handleConnectionOptionsForCurrentProfile();
+}
+
 void Device_Subsystem_Services::clearCurrentGPSDevice(devices::DeviceController* device) {
   if (DeviceController_GPS_Device* adapter = DeviceController_GPS_Device::Existing(device))
     GPSManager::sharedGPSManager().clearCurrentGPSDevice(adapter);
+}
+
+void Device_Subsystem_Services::setCurrentGPSDevice(devices::DeviceController* device) {
+  GPSManager::sharedGPSManager().setCurrentGPSDevice(DeviceController_GPS_Device::For(device));
+}
+
+void Device_Subsystem_Services::updateUI() { GPSManager::sharedGPSManager().updateUI(); }
+
+void Device_Subsystem_Services::deviceDisconnected(devices::DeviceController* device) {
+  // A device the GPS manager never saw has no adapter and is nobody's GPS device.
+  if (DeviceController_GPS_Device* adapter = DeviceController_GPS_Device::Existing(device))
+    GPSManager::sharedGPSManager().deviceDisconnected(adapter);
 }
 
 }  // namespace pgs

@@ -19,7 +19,16 @@ class Device_Subsystem_Services : public devices::ProfileManagerServices, public
   // automatic connection), false takes the first usable profile.
   fnd::Value findProfileForTechnology(const std::string& technology, bool ignoreMode) override;
   fnd::Value getCurrentProfile() override;
+  void setCurrentProfile(const fnd::Value& profile) override;
+  // The stored profiles of the category as an array; null when there is none.
+  fnd::Value profilesForTechnology(const std::string& technology) override;
+  void handleConnectionOptionsForCurrentProfile() override;
+
+  // The GPS manager's device is the controller's adapter (DeviceController_GPS_Device).
   void clearCurrentGPSDevice(devices::DeviceController* device) override;
+  void setCurrentGPSDevice(devices::DeviceController* device) override;
+  void updateUI() override;
+  void deviceDisconnected(devices::DeviceController* device) override;
 };
 
 }  // namespace pgs

@@ -21,6 +21,7 @@
 #include "support/Profiles_Test_Support.h"
 #include "update_content/Update_Manager_Registry.h"
 #include "update_content/Update_Manager_Registry_Owner.h"
+#include "devices/tests/support/DeviceManagerDelegate_Defaults.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class Activated_Device : public devices::DeviceController {
   bool isEnabled() override { return true; }
 };
 
-class One_Device_Manager : public devices::DeviceManagerDelegate {
+class One_Device_Manager : public devices::DeviceManagerDelegate_Defaults {
  public:
   devices::DeviceController* currentDevice() override { return current; }
   devices::DeviceController* current = nullptr;
@@ -96,6 +97,53 @@ TEST_F(Adapters, DeviceControllersReadProfilesThroughTheSharedManager) {
   EXPECT_EQ(services->getCurrentProfile()["Veldra Profile Name"].toString(), "current");
   pgs::Device_Subsystem_Services::Withdraw();
   EXPECT_EQ(devices::ProfileManagerServices::shared(), nullptr);
+}
+
+TEST_F(Adapters, TheDeviceManagerSetsTheCurrentProfileAndListsACategorysProfiles) {
+  NQLProfileManager::Write_Profiles({Profile("first", "WiMAX"), Profile("mobile", "CDMA Devices"), Profile("second", "WiMAX")});
+  pgs::Device_Subsystem_Services::Register();
+  devices::ProfileManagerServices* services = devices::ProfileManagerServices::shared();
+  ASSERT_NE(services, nullptr);
+  services->setCurrentProfile(Profile("chosen", "WiMAX"));
+  EXPECT_EQ(NQLProfileManager::sharedProfileManager().getCurrentProfile()["Veldra Profile Name"].toString(), "chosen");
+  services->setCurrentProfile(fnd::Value());
+  EXPECT_TRUE(NQLProfileManager::sharedProfileManager().getCurrentProfile().isNull());
+
+  struct Case {
+    const char* technology;
+    std::vector<std::string> names;  // empty: null, no array
+  } cases[] = {{"WiMAX", {"first", "second"}}, {"CDMA Devices", {"mobile"}}, {"GSM Devices", {}}};
+  for (const Case& c : cases) {
+    fnd::Value listed = services->profilesForTechnology(c.technology);
+    if (c.names.empty()) {
+      EXPECT_TRUE(listed.isNull()) << c.technology;
+      continue;
+    }
+    ASSERT_TRUE(listed.isArray()) << c.technology;
+    std::vector<std::string> names;
+    for (const fnd::Value& p : *listed.array()) names.push_back(p["Veldra Profile Name"].toString());
+    EXPECT_EQ(names, c.names) << c.technology;
+  }
+}
+
+TEST_F(Adapters, TheDeviceManagerMakesAndEndsTheGpsDevice) {
+  auto device = std::make_shared<Activated_Device>();
+  auto other = std::make_shared<Activated_Device>();
+  One_Device_Manager manager;
+  manager.current = device.get();
+  pgs::Device_Manager_GPS_Adapter gpsView(&manager);
+  GPSManager::Set_Device_Manager(&gpsView);
+  pgs::Device_Subsystem_Services::Register();
+  devices::GPSManagerServices* services = devices::GPSManagerServices::shared();
+  ASSERT_NE(services, nullptr);
+
+  services->setCurrentGPSDevice(device.get());
+  EXPECT_EQ(GPSManager::sharedGPSManager().currentGPSDevice(), DeviceController_GPS_Device::Existing(device.get()));
+  ASSERT_NE(GPSManager::sharedGPSManager().currentGPSDevice(), nullptr);
+  services->deviceDisconnected(other.get());
+  EXPECT_NE(GPSManager::sharedGPSManager().currentGPSDevice(), nullptr) << "another device going away changes nothing";
+  services->deviceDisconnected(device.get());
+  EXPECT_EQ(GPSManager::sharedGPSManager().currentGPSDevice(), nullptr);
 }
 
 TEST_F(Adapters, RegistryGprsValuesFillNewMobileProfiles) {

@@ -7,6 +7,7 @@
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Skin_Host_View.h"
+#include "support/Skin_Host_View_Defaults.h"
 #include "support/Skin_Tree_Builder.h"
 
 using skin::Bitmap_Skin_Object;
@@ -14,7 +15,7 @@ using skin::Skin_Rect;
 
 namespace {
 
-class Recording_View : public skin::Skin_Host_View {
+class Recording_View : public skin::Skin_Host_View_Defaults {
  public:
   void setNeedsDisplayInRect(const Skin_Rect& rect) override { dirty.push_back(rect); }
   bool Has_Window_Content_View() const override { return content; }

@@ -9,6 +9,7 @@
 #include "skin/Webkit_Skin_Object.h"
 #include "support/Skin_Test_Host_View.h"
 #include "support/Skin_Tree_Builder.h"
+#include "support/WebView_Defaults.h"
 
 using skin::Bitmap_Skin_Object;
 using skin::Skin_Point;
@@ -130,8 +131,8 @@ TEST_F(SkinTreeRuntime, HitTestHonoursDepthKindAndMode) {
   // View-backed items count as attached once they have shown something.
   for (const char* key : {"skinbrowser:Hit.Area:Web", "skinbrowser:Hit.Area:Fall", "skinbrowser:Hit.Area:Hot"}) {
     skin::Set_Web_View_Factory([](skin::WebView::Delegate& d) -> std::unique_ptr<skin::WebView> {
-      struct Null_View : skin::WebView {
-        using WebView::WebView;
+      struct Null_View : skin::WebView_Defaults {
+        using WebView_Defaults::WebView_Defaults;
         void Load_Main_Frame_Request(const std::string&) override {}
         bool Can_Make_Text_Smaller() const override { return false; }
         void Make_Text_Smaller() override {}

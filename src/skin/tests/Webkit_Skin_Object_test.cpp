@@ -11,14 +11,15 @@
 
 #include "support/Skin_Test_Host_View.h"
 #include "support/Skin_Test_Support.h"
+#include "support/WebView_Defaults.h"
 
 using skin::Skin_Rect;
 using skin::Webkit_Skin_Object;
 
 namespace {
 
-struct Recording_Web_View : skin::WebView {
-  explicit Recording_Web_View(Delegate& d, std::vector<std::string>* loads) : WebView(d), loads(loads) {}
+struct Recording_Web_View : skin::WebView_Defaults {
+  explicit Recording_Web_View(Delegate& d, std::vector<std::string>* loads) : WebView_Defaults(d), loads(loads) {}
   void Load_Main_Frame_Request(const std::string& url) override { loads->push_back(url); }
   bool Can_Make_Text_Smaller() const override { return true; }
   void Make_Text_Smaller() override { ++smaller; }

@@ -32,6 +32,8 @@ class Skin_Web_Engine_View : public WebView {
   void Load_Main_Frame_Request(const std::string& url) override;
   bool Can_Make_Text_Smaller() const override;
   void Make_Text_Smaller() override;
+  // The page takes a background colour.
+  bool Responds_To_Set_Background_Color() const override { return true; }
   void Set_Background_Color(const QColor& color) override;
   void Set_Allows_Scrolling(bool allows) override;
   void Set_Needs_Display() override;

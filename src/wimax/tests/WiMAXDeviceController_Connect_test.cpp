@@ -20,6 +20,7 @@
 #include "support/WiMAX_Controller_Fixture.h"
 #include "wimax/WiMAX_EAP_Supplicant.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
+#include "devices/tests/support/HardwareDataSourceServices_Defaults.h"
 
 namespace wimax {
 namespace {
@@ -70,7 +71,7 @@ class Scripted_Tool : public devices::HelperToolKit {
   std::vector<fnd::Value> requests;
 };
 
-class Empty_Tree : public devices::HardwareDataSourceServices {
+class Empty_Tree : public devices::HardwareDataSourceServices_Defaults {
  public:
   Empty_Tree() { setShared(this); }
   ~Empty_Tree() override { setShared(nullptr); }

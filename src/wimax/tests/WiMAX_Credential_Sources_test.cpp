@@ -69,6 +69,8 @@ class Fake_Chip : public wimax::WiMAX_Credential_Host {
   std::optional<std::string> macAddressAscii() override { return mac; }
   void requestSSInfo() override { ++ssInfoRequests; }
   bool usingSplitSupplicant() override { return false; }
+  // No resource folder: the alternative files are looked for at the file-system root.
+  std::string resourceFolder() override { return ""; }
   void setMIPError(int e) override {
     mipError = e;
     ++mipErrors;

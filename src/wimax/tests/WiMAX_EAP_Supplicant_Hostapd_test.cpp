@@ -113,6 +113,7 @@ class Chip_Host : public wimax::WiMAX_EAP_Host, public wimax::WiMAX_Credential_H
   std::optional<std::string> macAddressAscii() override { return std::string("001DE1102030"); }
   void requestSSInfo() override {}
   bool usingSplitSupplicant() override { return false; }
+  std::string resourceFolder() override { return ""; }
 
   int32_t handle = -1;
   fnd::Value profile;

@@ -120,9 +120,19 @@ class Fake_Host : public wimax::WiMAX_EAP_Host {
   bool hasServiceToDial() override { return service; }
   bool isScanning() override { return scanning; }
   int connectionState() override { return 1; }
-  void setConnectionStateOnMainThread(int s) override { states.push_back(s); }
-  void setMIPError(int e) override { mipError = e; }
-  void wimaxFailureDisconnectOnMainThread() override { ++failureDisconnects; }
+  // The glue's authentication threads call these side by side.
+  void setConnectionStateOnMainThread(int s) override {
+    std::lock_guard<std::mutex> lock(mu);
+    states.push_back(s);
+  }
+  void setMIPError(int e) override {
+    std::lock_guard<std::mutex> lock(mu);
+    mipError = e;
+  }
+  void wimaxFailureDisconnectOnMainThread() override {
+    std::lock_guard<std::mutex> lock(mu);
+    ++failureDisconnects;
+  }
   bool isSupplicantTypeSet() override { return typeSet; }
   void setSupplicantTypeSet() override { typeSet = true; }
   bool isSupplicantPending() override { return pending; }

@@ -22,6 +22,7 @@
 #include "wimax/NQLAdvancedWiMAXInfoWindowController.h"
 #include "wimax/NQLDataEngineeringWiMAXWindowController.h"
 #include "wimax/NQLDeviceSettingsWiMAX.h"
+#include "devices/tests/support/HardwareTreeServices_Defaults.h"
 
 namespace wimax {
 namespace {
@@ -33,7 +34,7 @@ std::string text(QLineEdit* field) { return field->text().toStdString(); }
 
 // The main window's side of the device manager: a back panel, and one service ID that names the
 // modem.
-class Fake_Tree : public devices::HardwareTreeServices {
+class Fake_Tree : public devices::HardwareTreeServices_Defaults {
  public:
   Fake_Tree() { setShared(this); }
   ~Fake_Tree() override { setShared(nullptr); }

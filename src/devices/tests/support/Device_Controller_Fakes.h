@@ -25,6 +25,7 @@
 #include "devices/DeviceManagerDelegate.h"
 #include "devices/DeviceNetworkConnection.h"
 #include "platform/NetworkConnection.h"
+#include "devices/tests/support/DeviceManagerDelegate_Defaults.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -35,7 +36,7 @@ namespace devices_test {
 using devices::DeviceController;
 
 // Everything the manager is told, in order, as "name" or "name:argument".
-class Recording_Manager : public devices::DeviceManagerDelegate {
+class Recording_Manager : public devices::DeviceManagerDelegate_Defaults {
  public:
   std::vector<std::string> calls;
   std::vector<std::string> infoLines;

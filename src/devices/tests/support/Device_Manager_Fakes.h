@@ -32,6 +32,9 @@
 #include "devices/Device_Manager_Window.h"
 #include "devices/NQLDeviceManager.h"
 #include "devices/ProfileManagerServices.h"
+#include "devices/tests/support/Device_Manager_Tree_Defaults.h"
+#include "devices/tests/support/Device_Manager_Window_Defaults.h"
+#include "devices/tests/support/ProfileManagerServices_Defaults.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -136,7 +139,7 @@ class Fake_Modem : public DeviceController {
   void forceConnected(bool connected) { mConnected = connected; }
 };
 
-class Fake_Tree : public devices::Device_Manager_Tree {
+class Fake_Tree : public devices::Device_Manager_Tree_Defaults {
  public:
   std::map<std::string, int> status;
   std::map<std::string, bool> shouldConnect;
@@ -158,7 +161,7 @@ class Fake_Tree : public devices::Device_Manager_Tree {
 };
 
 // Every push, as "name" or "name:argument".
-class Fake_Window : public devices::Device_Manager_Window {
+class Fake_Window : public devices::Device_Manager_Window_Defaults {
  public:
   std::vector<std::string> calls;
   int maxBars = 5;
@@ -193,7 +196,7 @@ class Fake_Window : public devices::Device_Manager_Window {
   void Change_State_Connection_Time_Icon(int state) override { calls.push_back("TimeIcon:" + std::to_string(state)); }
 };
 
-class Fake_Profiles : public devices::ProfileManagerServices {
+class Fake_Profiles : public devices::ProfileManagerServices_Defaults {
  public:
   // Profiles by category; a "Manual" one is skipped by automatic connects.
   std::map<std::string, fnd::Value> profiles;

@@ -11,6 +11,7 @@
 
 #include "devices/GPSManagerServices.h"
 #include "support/Device_Controller_Fakes.h"
+#include "support/GPSManagerServices_Defaults.h"
 
 namespace devices_test {
 
@@ -67,7 +68,7 @@ class Dual_Mode_Manager : public Recording_Manager {
   void Inform_GUI_Update_PRL_Result(int r) override { calls.push_back("Inform_GUI_Update_PRL_Result:" + std::to_string(r)); }
 };
 
-class Recording_GPS_Manager : public devices::GPSManagerServices {
+class Recording_GPS_Manager : public devices::GPSManagerServices_Defaults {
  public:
   std::vector<std::string> calls;
   void clearCurrentGPSDevice(DeviceController*) override { calls.push_back("clearCurrentGPSDevice"); }

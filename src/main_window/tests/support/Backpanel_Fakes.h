@@ -17,6 +17,7 @@
 #include "main_window/Backpanel_Device_Source.h"
 #include "main_window/Backpanel_Skin_Surface.h"
 #include "main_window/Window_Backpanel.h"
+#include "main_window/tests/support/Backpanel_Device_Source_Defaults.h"
 
 namespace main_window::testing {
 
@@ -77,7 +78,7 @@ class Fake_Skin_Surface : public Backpanel_Skin_Surface {
   void Force_Redraw_Of_All_Visible_Text_Strings() override { ++redraws; }
 };
 
-class Fake_Device_Source : public Backpanel_Device_Source {
+class Fake_Device_Source : public Backpanel_Device_Source_Defaults {
  public:
   Six_Statuses statuses{};
   std::map<int, std::string> state_Keys;

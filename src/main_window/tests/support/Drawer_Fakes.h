@@ -21,6 +21,8 @@
 #include "main_window/Drawer_Device_Source.h"
 #include "main_window/Drawer_Manager.h"
 #include "main_window/Drawer_Skin_Surface.h"
+#include "main_window/tests/support/Drawer_Device_Source_Defaults.h"
+#include "main_window/tests/support/Drawer_Skin_Surface_Defaults.h"
 
 namespace drawer_test {
 
@@ -116,7 +118,7 @@ struct Controller : app::Controller_Services_Defaults, app::Controller_Drawer_Se
 };
 
 // One simulated device behind the device manager and the GPS manager.
-struct Devices : main_window::Drawer_Device_Source {
+struct Devices : main_window::Drawer_Device_Source_Defaults {
   bool ready = true;
   std::optional<std::string> nai = "user@ostrowave.net", mdn = "5551234567", meid = "A0000012345678", esn = "0x8012ABCD",
                              make = "Sierra", model = "AirCard 598U", nmea = "/dev/ttyUSB2", network_Type = "EVDO";
@@ -192,7 +194,7 @@ struct Devices : main_window::Drawer_Device_Source {
   }
 };
 
-struct Surface : main_window::Drawer_Skin_Surface {
+struct Surface : main_window::Drawer_Skin_Surface_Defaults {
   std::map<std::string, std::string> texts;
   std::map<std::string, std::uint32_t> states;
   std::map<std::string, std::function<void(const std::string&)>> actions;

@@ -17,6 +17,7 @@
 #include "main_window/Window_Backpanel.h"
 #include "main_window/Window_Backpanel_Controls.h"
 #include "main_window/Window_Backpanel_View.h"
+#include "support/Backpanel_Window_Device_Source_Defaults.h"
 #include "support/Skin_Window_Test_Support.h"
 
 namespace main_window::testing {
@@ -93,7 +94,7 @@ class View_Controller : public skintest::Window_Controller,
   std::vector<std::string> calls;
 };
 
-class Fake_Window_Devices : public Backpanel_Window_Device_Source {
+class Fake_Window_Devices : public Backpanel_Window_Device_Source_Defaults {
  public:
   bool allowSwitchTechnology() override { return allow_Switch; }
   void selectDeviceWithIcon(int t, bool) override { calls.push_back("select " + std::to_string(t)); }

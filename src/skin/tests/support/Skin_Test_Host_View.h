@@ -18,6 +18,7 @@
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "skin/Skin_Host_View.h"
+#include "skin/tests/support/Skin_Host_View_Defaults.h"
 
 namespace skintest {
 
@@ -39,7 +40,7 @@ inline std::string Screenshot_Dir() {
   return dir;
 }
 
-class Test_Host_View : public skin::Skin_Host_View {
+class Test_Host_View : public skin::Skin_Host_View_Defaults {
  public:
   explicit Test_Host_View(int w = 400, int h = 300, bool with_Widgets = false) : width(w), height(h) {
     if (with_Widgets) {

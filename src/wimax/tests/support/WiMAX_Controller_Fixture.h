@@ -16,21 +16,23 @@
 
 #include "devices/DeviceController.h"
 #include "devices/DeviceManagerDelegate.h"
+#include "devices/tests/support/DeviceManagerDelegate_Defaults.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
+#include "settings_and_logs/NQLSettings.h"
 #include "sim/wimaxapi/SimulatedChip.h"
 #include "sim/wimaxapi/SimulatedNetwork.h"
 #include "support/TempFolder.h"
+#include "support/WiMAX_Device_Manager_Services_Defaults.h"
 #include "support/WiMAX_Test_Support.h"
-#include "settings_and_logs/NQLSettings.h"
 #include "wimax/WiMAXDeviceController.h"
 #include "wimax/WiMAXScannerOSTRO.h"
 #include "wimax/WiMAX_Device_Manager_Services.h"
 
 namespace wimax::test {
 
-class Recording_Manager : public devices::DeviceManagerDelegate, public WiMAX_Device_Manager_Services {
+class Recording_Manager : public devices::DeviceManagerDelegate_Defaults, public WiMAX_Device_Manager_Services_Defaults {
  public:
   // DeviceManagerDelegate
   devices::DeviceController* currentDevice() override { return current; }

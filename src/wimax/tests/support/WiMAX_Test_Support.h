@@ -22,6 +22,7 @@
 #include "sim/wimaxapi/SimulatedChip.h"
 #include "wimax/WiMAXScanner.h"
 #include "wimax/WiMAX_Message.h"
+#include "devices/tests/support/ProfileManagerServices_Defaults.h"
 
 namespace wimax::test {
 
@@ -99,7 +100,7 @@ class Recording_Controller : public app::Controller_Services_Defaults,
   bool ostrowave = true;
 };
 
-class Profile_Manager : public devices::ProfileManagerServices {
+class Profile_Manager : public devices::ProfileManagerServices_Defaults {
  public:
   Profile_Manager() { setShared(this); }
   ~Profile_Manager() override { setShared(nullptr); }
