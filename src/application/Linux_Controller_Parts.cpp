@@ -24,6 +24,10 @@
 #include "devices/Hardware_Registration_Callbacks.h"
 #include "devices/NQLDeviceManager.h"
 #include "devices/SierraDeviceController.h"
+#include "foundation/PropertyList.h"
+#include "platform/NetworkConnectionSimulated.h"
+#include "platform/UsbMonitor.h"
+#include "sim/swimac/SimulatedSierraCard.h"
 #include "foundation/Bundle.h"
 #include "main_window/NQL_Backpanel_Device_Source.h"
 #include "main_window/Skinnable_View_Backpanel_Surface.h"
@@ -90,6 +94,7 @@ void Linux_Controller_Parts::Release_All() {
   if (d->controller) d->controller->Set_System_Sleep_Stages(nullptr);
   d->sleep.reset();
   d->usb.reset();
+  platform::NetworkConnectionSimulated::setLinkObserver(nullptr);
   if (d->device_Manager) devices::NQLDeviceManager::releaseShared();
   if (d->profile_Services_Registered) pgs::Device_Subsystem_Services::Withdraw();
   d->profile_Services_Registered = false;
@@ -355,6 +360,7 @@ void Linux_Controller_Parts::Start_Device_Manager() {
 void Linux_Controller_Parts::Make_Hardware_Registration_Callbacks() {
   if (!d->usb && d->device_Manager) Start_Simulated_WiMAX_World();
   if (!d->usb && d->device_Manager) Start_Simulated_CCS_Server();
+  if (!d->usb && d->device_Manager) Start_Simulated_Card_Call_Link();
   if (!d->usb && d->device_Manager)
     d->usb = std::make_unique<devices::Hardware_Registration_Callbacks>(d->device_Manager, nullptr, &d->loop);
 }
@@ -370,6 +376,30 @@ void Linux_Controller_Parts::Start_Simulated_WiMAX_World() {
   log("Simulated WiMAX network started");
   for (const std::string& problem : problems) log("Simulated WiMAX network: " + problem);
   if (!d->wimax_World->caPath().empty()) wimax::WiMAX_Trust_Anchors::addSimulatedWorldAnchor(d->wimax_World->caPath());
+}
+
+void Linux_Controller_Parts::Start_Simulated_Card_Call_Link() {
+  if (platform::UsbMonitor::defaultSource() != platform::UsbMonitor::Source::Simulated) return;
+  const char* path = std::getenv("AIRDECK_SCENARIO");
+  fnd::Value world;
+  if (!path || !*path || !fnd::plist::readFile(path, world).ok) return;
+  if (!world["Sierra Card"]["Follows Dialer"].toBool(false)) return;
+  platform::NetworkConnectionSimulated::setLinkObserver(
+      [](const std::string&, platform::NetworkConnectionSimulated::Link_Event event) {
+        sim::swimac::SimulatedSierraCard& card = sim::swimac::SimulatedSierraCard::instance();
+        switch (event) {
+          case platform::NetworkConnectionSimulated::Link_Event::Dialing:
+            card.notify(SWI_NOTIFY_CallConnecting);
+            break;
+          case platform::NetworkConnectionSimulated::Link_Event::Up:
+            card.notifyU32(SWI_NOTIFY_CallConnected, 0x40);  // the call is active
+            break;
+          case platform::NetworkConnectionSimulated::Link_Event::Down:
+            card.notifyU32(SWI_NOTIFY_CallStatus, 0);  // the call has ended
+            break;
+        }
+      });
+  if (d->controller) d->controller->Log_Error("Simulated 3G card follows the simulated dialer", "");
 }
 
 Ready_Device_State Linux_Controller_Parts::Ready_Device() {

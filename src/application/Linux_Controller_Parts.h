@@ -113,6 +113,10 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // Starts the simulated configuration server when the scenario has an "Update Server" section
   // (kept until Release_All) and points the update client's CCS hosts and trusted CA at it.
   void Start_Simulated_CCS_Server();
+  // The simulated 3G card follows the simulated dialer when the scenario's "Sierra Card" says
+  // "Follows Dialer": a dial on one of the world's links is the card's call (connecting, connected,
+  // ended), as a modem reports the call that its PPP link makes. Removed by Release_All.
+  void Start_Simulated_Card_Call_Link();
 
   // The main window's top-level widget and its skinned view (nullptr before they are made); for
   // tests and benchmarks.

@@ -6,6 +6,7 @@
 
 #include "controller_api/Controller_Services.h"
 #include "devices/DeviceManagerDelegate.h"
+#include "devices/Device_USB_Verification.h"
 #include "foundation/RunLoop.h"
 
 namespace devices {
@@ -15,12 +16,44 @@ Hardware_Registration_Callbacks::Hardware_Registration_Callbacks(DeviceManagerDe
                                                                  fnd::RunLoop* loop)
     : _loop(loop ? loop : &fnd::RunLoop::main()), _delegate(delegate), _alive(std::make_shared<int>(0)) {
   _monitor = monitor ? std::move(monitor) : platform::UsbMonitor::make(platform::UsbMonitor::defaultSource(), *_loop);
+  if (_monitor && _monitor->source() == platform::UsbMonitor::Source::Simulated) {
+    _simulatedPorts = std::make_shared<Simulated_Ports>();
+    std::weak_ptr<Simulated_Ports> ports = _simulatedPorts;
+    Device_USB_Verification::setSerialServiceSource([ports](const std::string&) {
+      std::vector<fnd::Value> services;
+      if (auto shared = ports.lock()) {
+        std::lock_guard<std::mutex> lock(shared->mu);
+        for (const auto& [key, list] : shared->byDevice) services.insert(services.end(), list.begin(), list.end());
+      }
+      return services;
+    });
+  }
   Setup_Registration_Callbacks();
 }
 
 Hardware_Registration_Callbacks::~Hardware_Registration_Callbacks() {
   _alive.reset();
   if (_monitor) _monitor->stop();
+  if (_simulatedPorts) Device_USB_Verification::setSerialServiceSource(nullptr);
+}
+
+void Hardware_Registration_Callbacks::rememberSimulatedPorts(const platform::UsbDevice& device, bool present) {
+  if (!_simulatedPorts) return;
+  std::vector<fnd::Value> ports;
+  if (const fnd::Value::Array* list = device.simulation["Serial Ports"].array()) {
+    for (const fnd::Value& port : *list) {
+      const std::string* base = port["Base Name"].string();
+      const std::string* suffix = port["Suffix"].string();
+      if (!base || !suffix) continue;
+      fnd::Value service = fnd::Value::dictionaryOf({{"IOTTYBaseName", *base}, {"IOTTYSuffix", *suffix}});
+      if (device.productName) service.set("Product Name", *device.productName);
+      if (const std::string* node = port["Node"].string()) service.set("IODevicePath", *node);
+      ports.push_back(std::move(service));
+    }
+  }
+  std::lock_guard<std::mutex> lock(_simulatedPorts->mu);
+  if (present && !ports.empty()) _simulatedPorts->byDevice[device.key] = std::move(ports);
+  else _simulatedPorts->byDevice.erase(device.key);
 }
 
 bool Hardware_Registration_Callbacks::Setup_Registration_Callbacks() {
@@ -46,6 +79,7 @@ void Hardware_Registration_Callbacks::handOn(bool appeared, fnd::Value params) {
 void Hardware_Registration_Callbacks::Device_Appeared(const platform::UsbMonitor::Batch& devices) {
   std::deque<fnd::Value> pending;
   for (const platform::UsbDevice& d : devices) {
+    rememberSimulatedPorts(d, true);
     std::uint16_t vendor = d.vendorID, product = d.productID;
     const std::string name = d.productName.value_or("Unknown");
     bool supported = false;
@@ -76,6 +110,7 @@ void Hardware_Registration_Callbacks::Device_Appeared(const platform::UsbMonitor
 
 void Hardware_Registration_Callbacks::Device_Disappeared(const platform::UsbMonitor::Batch& devices) {
   for (const platform::UsbDevice& d : devices) {
+    rememberSimulatedPorts(d, false);
     std::uint16_t vendor = d.vendorID, product = d.productID;
     app::Controller_Log(fmt::format("Recognized USB REMOVED,  OS= {:x}, USB Vendor ID = x{:04x}, USB product ID = x{:04x}",
                                     d.locationID, vendor, product));

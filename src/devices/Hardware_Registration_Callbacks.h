@@ -12,9 +12,18 @@
 //
 // Made once at the end of launching with the shared device manager as delegate; kept for the run.
 // Main thread only (the monitor reports on the watcher's loop).
+//
+// On the simulated source the watcher also stands in for the serial-port lookup: while a simulated
+// device is plugged in, the ports of its scenario ("Device" dictionary, "Serial Ports": array of
+// dictionaries "Base Name", "Suffix", optional "Node" for its tty node) are what
+// Find_BSD_Device_Files reports, each with the device's USB product name. The lookup goes back to
+// sysfs when the watcher ends.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "foundation/Value.h"
 #include "platform/UsbMonitor.h"
@@ -54,6 +63,15 @@ class Hardware_Registration_Callbacks {
 
  private:
   void handOn(bool appeared, fnd::Value params);
+  void rememberSimulatedPorts(const platform::UsbDevice& device, bool present);
+
+  // The serial ports of the simulated devices plugged in now, by device key; read by the lookup on
+  // any thread.
+  struct Simulated_Ports {
+    std::mutex mu;
+    std::map<std::string, std::vector<fnd::Value>> byDevice;
+  };
+  std::shared_ptr<Simulated_Ports> _simulatedPorts;
 
   std::unique_ptr<platform::UsbMonitor> _monitor;
   fnd::RunLoop* _loop;

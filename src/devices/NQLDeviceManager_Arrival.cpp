@@ -413,7 +413,9 @@ void NQLDeviceManager::selectDeviceWithIcon(int technology, bool switchPanel) {
       } else if (previous && previous->supportsDualMode()) {
         setWaitForWiMAXDevice(true);
         mCurrentDevice = previous;
-        s = s && previous->enableWiMAX();
+        // The 3G side switches over whether or not the panel follows at once.
+        const bool enabled = previous->enableWiMAX();
+        s = s && enabled;
         if (auto* gps = GPSManagerServices::shared()) gps->clearCurrentGPSDevice(previous);
       } else {
         c->enableDevice();

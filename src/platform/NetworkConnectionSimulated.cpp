@@ -95,6 +95,7 @@ int NetworkConnectionSimulated::start(const fnd::Value& /*userOptions*/, fnd::Ru
       fnd::Mode::Common());
   // The link negotiates while the delay runs.
   setStatus(NetworkConnection::kPPPNegotiatingLink);
+  tellObserver(Link_Event::Dialing);
   return NetworkConnection::kOK;
 }
 
@@ -119,6 +120,7 @@ void NetworkConnectionSimulated::connected() {
   publishUp(interface_, local, remote, dns);
   upSince_ = loop_->clock().uptime();
   setStatus(NetworkConnection::kPPPConnected);
+  tellObserver(Link_Event::Up);
   const double dropAfter = seconds("Drop After", 0);
   if (dropAfter > 0) {
     std::weak_ptr<NetworkConnectionSession> weak = weak_from_this();
@@ -152,6 +154,32 @@ void NetworkConnectionSimulated::finishDisconnect(int cause) {
   publishDown();
   publishInterface(false);
   setStatus(NetworkConnection::kPPPDisconnected, cause);
+  tellObserver(Link_Event::Down);
+}
+
+namespace {
+std::mutex& observerMutex() {
+  static std::mutex* mu = new std::mutex;
+  return *mu;
+}
+NetworkConnectionSimulated::Link_Observer& observerStore() {
+  static auto* observer = new NetworkConnectionSimulated::Link_Observer;
+  return *observer;
+}
+}  // namespace
+
+void NetworkConnectionSimulated::setLinkObserver(Link_Observer observer) {
+  std::lock_guard<std::mutex> lock(observerMutex());
+  observerStore() = std::move(observer);
+}
+
+void NetworkConnectionSimulated::tellObserver(Link_Event event) {
+  Link_Observer observer;
+  {
+    std::lock_guard<std::mutex> lock(observerMutex());
+    observer = observerStore();
+  }
+  if (observer) observer(serviceID(), event);
 }
 
 bool NetworkConnectionSimulated::dropLine(const std::string& serviceID) {

@@ -21,6 +21,7 @@
 //   "Services"            { <service ID or the service's UserDefinedName>: { the keys above } }
 //                         values for one service, over the general ones.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,14 @@ class NetworkConnectionSimulated : public NetworkConnectionSession {
   // service has no link up.
   static bool dropLine(const std::string& serviceID);
 
+  // What the simulated modem behind a link sees of it: the dialing starts, the link is up, the link
+  // is down (after a failed dial, a hang-up or a drop). The simulated device world tells the modem's
+  // stand-in, as a modem reports its own call. Called on the loop that started the session; an empty
+  // function removes the observer.
+  enum class Link_Event { Dialing, Up, Down };
+  using Link_Observer = std::function<void(const std::string& serviceID, Link_Event event)>;
+  static void setLinkObserver(Link_Observer observer);
+
  private:
   // The scenario value `key` for this service.
   fnd::Value setting(const std::string& key) const;
@@ -56,6 +65,7 @@ class NetworkConnectionSimulated : public NetworkConnectionSession {
   void dropped(int cause);
   void finishDisconnect(int cause);
   void publishInterface(bool up);
+  void tellObserver(Link_Event event);
 
   std::shared_ptr<fnd::Timer> timer_;
   fnd::RunLoop* loop_ = nullptr;
