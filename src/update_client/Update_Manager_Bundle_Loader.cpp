@@ -11,7 +11,6 @@
 #include "foundation/Bundle.h"
 #include "foundation/Strings.h"
 #include "update_client/Update_Manager.h"
-#include "update_content/Dotted_Version.h"
 
 namespace update_client {
 namespace {
@@ -298,7 +297,13 @@ bool Update_Manager_Bundle_Loader::Convert_Version_String_To_Integer(const std::
 }
 
 bool Update_Manager_Bundle_Loader::Convert_Version_String_To_Integer_64(const std::string& text, std::uint64_t* version_Num) {
-  return update_content::Dotted_Version::Convert_Version_String_To_Integer_64(text, version_Num);
+  std::array<std::uint32_t, 4> parts{};
+  const bool good = Split_Version(text, 20, 5, 16384, &parts);
+  if (version_Num)
+    *version_Num = good ? (std::uint64_t(parts[0]) << 48 | std::uint64_t(parts[1]) << 32 | std::uint64_t(parts[2]) << 16 |
+                           std::uint64_t(parts[3]))
+                        : 0;
+  return good;
 }
 
 bool Update_Manager_Bundle_Loader::Convert_Integer_64_To_Version_String(std::uint64_t version, std::string* version_String,

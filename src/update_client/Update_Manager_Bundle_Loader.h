@@ -48,8 +48,8 @@ class Update_Manager_Bundle_Loader {
   // `Convert_Version_String_To_Integer:version_Num:`: four parts of 1 to 3 digits, each below 256,
   // 1 to 16 characters; false with 0 otherwise.
   static bool Convert_Version_String_To_Integer(const std::string& text, std::uint32_t* version_Num);
-  // `Convert_Version_String_To_Integer_64:version_Num:`: one to four parts of 1 to 5 digits, each
-  // below 16384, 1 to 20 characters; missing parts count 0.
+  // `Convert_Version_String_To_Integer_64:version_Num:`: four parts of 1 to 5 digits, each below
+  // 16384, 1 to 20 characters.
   static bool Convert_Version_String_To_Integer_64(const std::string& text, std::uint64_t* version_Num);
   // `Convert_Integer_64_To_Version_String:version_String:pad_1:pad_2:pad_3:pad_4:`: the four
   // 16-bit parts, each with at least its count of digits (0: as many as needed).

@@ -1,7 +1,9 @@
 #pragma once
-// Dotted_Version: product version texts as 64-bit numbers that compare like the versions they
-// name: up to four dot-separated decimal parts, 16 bits each, the first part highest and missing
-// parts 0 ("1.10" is 0x0001000A00000000, above "1.2").
+// Dotted_Version: the version texts of bundles found on disk as 64-bit numbers that compare like
+// the versions they name: up to four dot-separated decimal parts, 16 bits each, the first part
+// highest and missing parts 0 ("1.10" is 0x0001000A00000000, above "1.2"). The update client's
+// product-version conversion takes exactly four parts; bundles of other programs often name two or
+// three.
 
 #include <cstdint>
 #include <string>

@@ -34,15 +34,6 @@ TEST(Version_Numbers, ProductVersionsOfSixteenBitPartsConvertBothWays) {
   EXPECT_FALSE(Loader::Convert_Version_String_To_Integer_64("16384.0.0.0", &value));
   EXPECT_FALSE(Loader::Convert_Version_String_To_Integer_64("123456.0.0.0", &value));
   EXPECT_FALSE(Loader::Convert_Version_String_To_Integer_64("16383.0.0.99999", &value));
-  // Fewer than four parts: the missing ones count 0, so 1.10 is above 1.2.
-  const std::pair<const char*, std::optional<std::uint64_t>> short_Forms[] = {
-      {"1.2", 0x0001000200000000ull}, {"1.10", 0x0001000A00000000ull}, {"7", 0x0007000000000000ull},
-      {"1.2.3", 0x0001000200030000ull}, {"1..2", std::nullopt}, {".1", std::nullopt}, {"1.2.3.4.5", std::nullopt},
-      {"1.2 beta", std::nullopt}, {"", std::nullopt}};
-  for (const auto& [text, expected] : short_Forms) {
-    EXPECT_EQ(Loader::Convert_Version_String_To_Integer_64(text, &value), expected.has_value()) << text;
-    EXPECT_EQ(value, expected.value_or(0)) << text;
-  }
   std::string text;
   ASSERT_TRUE(Loader::Convert_Integer_64_To_Version_String(0x0001000300100000ull, &text, 2, 2, 3, 4));
   EXPECT_EQ(text, "01.03.016.0000");
