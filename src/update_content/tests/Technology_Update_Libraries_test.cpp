@@ -308,6 +308,11 @@ TEST(Built_In_Update_Libraries, EveryTechnologyWithALibraryHasItsClassUnlessLeft
       EXPECT_EQ(Built_In_Update_Libraries::Class_Name(technology), info->library_Class) << technology;
     }
   }
+  // The classes this build leaves out (AIRDECK_UPDATE_LIBRARIES_LEFT_OUT) are the only ones missing.
+  for (update_client::Update_Technology_Type technology : {1u, 2u, 5u, 7u, 9u, 11u, 13u, 18u, 19u, 20u})
+    EXPECT_EQ(static_cast<bool>(Built_In_Update_Libraries::Make(technology)),
+              !Built_In_Update_Libraries::Left_Out().count(Built_In_Update_Libraries::Class_Name(technology)))
+        << technology;
   EXPECT_FALSE(Built_In_Update_Libraries::Make_Except(7, {"Common_Items_Library"}));
   EXPECT_TRUE(Built_In_Update_Libraries::Make_Except(13, {"Common_Items_Library"}));
 }

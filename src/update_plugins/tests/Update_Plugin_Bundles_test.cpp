@@ -155,10 +155,13 @@ TEST_F(Plugin_Bundles, AUserBundleIsTakenOnlyWhenNewerThanTheApplicationsCopy) {
 }
 
 TEST_F(Plugin_Bundles, AUserBundleNoNewerThanTheApplicationsCopyGivesWayToIt) {
-  const std::string user_Copy = Copy_Bundle(User_Plugins(), "Common_Items_Library", {{"Bundle_Internal_Version", "1.3.8.9"}});
+  // The same library version as the application's copy: the user's copy is not opened (its code
+  // would fail), the application's is.
+  const std::string user_Copy = Copy_Bundle(User_Plugins(), "Common_Items_Library");
   fnd::files::writeAtomically(user_Copy + "/Contents/MacOS/Common_Items_Library.so", fnd::bytesOf("not code"), 0755);
   Copy_Bundle(Application_Plugins(), "Common_Items_Library");
   EXPECT_TRUE(Load()) << ::testing::PrintToString(controller.lines);
+  for (const std::string& line : controller.lines) EXPECT_EQ(line.find("FAILED"), std::string::npos) << line;
 }
 
 TEST_F(Plugin_Bundles, BundlesWhoseVersionsDoNotFitAreRefusedOneAfterTheOther) {
