@@ -47,6 +47,7 @@
 #include "skin/Skin_Window_Multimode.h"
 #include "update_client/Update_Manager.h"
 #include "update_content/Supported_File_Enum.h"
+#include "update_content/libraries/Built_In_Update_Libraries.h"
 #include "update_content/Update_Manager_Registry.h"
 #include "wimax/WiMAXDeviceController.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
@@ -183,7 +184,11 @@ void Linux_Controller_Parts::Console(const std::string& line) { app::Console_Log
 // ------------------------------------------------------------------ update manager and content
 
 bool Linux_Controller_Parts::Make_Update_Manager() {
-  if (!d->update_Manager) d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop);
+  if (!d->update_Manager) {
+    update_client::Update_Manager::Worker_Factories factories;
+    factories.built_In_Libraries = update_content::Built_In_Update_Libraries::Make;
+    d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop, std::move(factories));
+  }
   return d->update_Manager != nullptr;
 }
 

@@ -1,6 +1,9 @@
 // Update_Manager_Bundle_Loader: built-in libraries, plug-in bundles and their versions.
 #include "update_client/Update_Manager_Bundle_Loader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "app_services/Resource_Path.h"
@@ -37,6 +40,22 @@ bool Split_Version(const std::string& text, std::size_t max_Length, std::size_t 
     value = value * 10 + (c - '0');
   }
   return part == 4;
+}
+
+// Why a plug-in at `path` (in the plug-in folder `folder`) must not be opened: a folder or file on
+// the way to its code that belongs to another user than root or this one, or that others may write
+// to, could have been planted. nullopt when none. (The shared object and its own folder are checked
+// again when it is loaded.)
+std::optional<std::string> Plugin_Path_Refusal(const std::string& folder, const std::string& path) {
+  const uid_t me = ::geteuid();
+  for (const std::string& place : {folder, path, path + "/Contents", path + "/Contents/Info.plist", path + "/Contents/MacOS"}) {
+    struct stat st {};
+    if (::stat(place.c_str(), &st) != 0) continue;
+    if (st.st_uid != 0 && st.st_uid != me) return place + " belongs to another user";
+    if (st.st_mode & S_IWOTH) return place + " is writable by anyone";
+    if ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid() && st.st_gid != 0) return place + " is writable by another group";
+  }
+  return std::nullopt;
 }
 
 // The text of an Info.plist value, or nullopt when it is missing or no text.
@@ -124,10 +143,18 @@ Update_Manager_Bundle_Loader::Library Update_Manager_Bundle_Loader::Load_Library
                                                 &built_In_Version))
       return nullptr;
   }
+  if (const std::optional<std::string> refusal = Plugin_Path_Refusal(folder, path)) {
+    const std::string line = "Load Library info : plug-in refused : " + *refusal + " ******** Path = " + path;
+    Log(line);
+    app::Console_Log("SERIOUS WARNING : " + line);
+    return nullptr;
+  }
   std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::bundleWithPath(path);
   if (!bundle) return nullptr;
-  std::unique_ptr<Update_Library> made = bundle->newPrincipalObject<Update_Library>();
+  fnd::Status why;
+  std::unique_ptr<Update_Library> made = bundle->newPrincipalObject<Update_Library>(&why);
   if (!made) {
+    if (!why.message.empty()) Log("Load Library info : " + why.message);
     const std::string line =
         "ERROR! **** Load Library FAILED! (Library failed to open using its preferred Class). Serious Programming Defect ! "
         "******** Path = " + path;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/Date.h"
+#include "update_client/Commandline_Task_Record.h"
 #include "update_content/Package_Item_Details.h"
 
 namespace sal {
@@ -69,6 +70,68 @@ class File_List_Installer {
   static bool Create_Shared_Directory(const std::string& path, bool* permissions_Good);
   static std::uint64_t Get_File_Size(const std::string& path, bool* result_Good);
   static std::optional<fnd::Date> Get_File_Creation_Date(const std::string& path, bool* result_Good);
+
+  // ---- skin payloads (File_List_Installer_Skins.cpp)
+  // Is the installed payload a skin? A single file when its destination ends in ".skx"; an archive
+  // when a line of the unzip task's output names a ".skx " member (`check_If_Skin_Root`) or a
+  // "MultiMode.zip " / "mobile.zip " one; either only when the destination lies under
+  // "Defaults_Encrypted/Skins". `subskin_Path` gets the output line that named the archive.
+  bool Determine_Installed_Zip_Definitely_Is_Skin(const update_client::Commandline_Task_Record* task,
+                                                  bool check_If_Skin_Root, const Package_Item_Details* item_Info,
+                                                  std::optional<std::string>* subskin_Path);
+  bool Determine_Installed_Zip_Definitely_Is_Skin_Level_1(const update_client::Commandline_Task_Record* task,
+                                                          const Package_Item_Details* item_Info,
+                                                          std::optional<std::string>* subskin_Path) {
+    return Determine_Installed_Zip_Definitely_Is_Skin(task, true, item_Info, subskin_Path);
+  }
+  bool Determine_Installed_Zip_Definitely_Is_Skin_Level_2(const update_client::Commandline_Task_Record* task,
+                                                          const Package_Item_Details* item_Info,
+                                                          std::optional<std::string>* subskin_Path) {
+    return Determine_Installed_Zip_Definitely_Is_Skin(task, false, item_Info, subskin_Path);
+  }
+  // The unpacked "multimode.zip" or "mobile.zip" that the unzip output names, below the folder of
+  // `item_Info->special_File_Location`; false (with a note) when none exists.
+  bool Determine_Installed_Skin_Payload_Subskin(const update_client::Commandline_Task_Record* task,
+                                                const Package_Item_Details* item_Info,
+                                                std::optional<std::string>* subskin_Path);
+  // The path an unzip output line names below `unpack_Folder`: the part of the line after the
+  // folder's text (found ignoring case), trailing blanks and control characters dropped; the folder
+  // itself when the line does not hold it.
+  static std::string Create_Path_To_Unpacked_Special_File(const std::optional<std::string>& unpack_Folder,
+                                                          const std::string& raw_Zip_Text_Line);
+
+  // ---- bundle search and bundle versions (File_List_Installer_Bundles.cpp)
+  // The first entry of `folder` itself (no descent) whose extension is `file_Suffix`, ignoring case.
+  static bool Locate_First_Matching_Filetype(const std::string& folder, const std::string& file_Suffix,
+                                             std::optional<std::string>* located_Item);
+  // The folder walk: the first entry that matches name and extension (plain mode), or the bundle
+  // with the identifier and the exact dotted version, or the newest such bundle (bundle mode).
+  static bool Locate_Copy_First_Matching_File_Item(const std::optional<std::string>& folder, bool skip_Descendents,
+                                                   const std::optional<std::string>& optional_Matching_Item_Name,
+                                                   bool allow_Item_Name_Substring, bool item_Is_Folder_Or_Bundle,
+                                                   const std::optional<std::string>& optional_Matching_Item_Suffix,
+                                                   bool must_Match_Unix_File_Suffix,
+                                                   const std::optional<std::string>& optional_CFBundleIdentifier,
+                                                   bool match_CFBundleIdentifier,
+                                                   std::uint64_t optional_Dotted_Rev_Version_To_Match,
+                                                   bool match_Exact_Dotted_Rev_Version,
+                                                   std::optional<std::string>* located_Copied_Item);
+  // The bundle's "CFBundleIdentifier", read without loading it; true only for a text.
+  static bool Get_Unopenned_Bundle_Identifier(const std::string& path, std::optional<std::string>* bundle_Identifier);
+  // The bundle's classic 32-bit version (from "CFBundleVersion") and its dotted 64-bit version (from
+  // "Bundle_Internal_Version" when allowed and present, cut at its first blank or comma, else from
+  // "CFBundleVersion"). True when either is known.
+  static bool Get_Unopenned_Bundle_Path_Versions(const std::optional<std::string>& path, std::uint32_t* classic_Mac_Version,
+                                                 bool allow_Internal_Version, std::uint64_t* fancier_64_Bit_Dotted_Version,
+                                                 bool* fancier_64_Bit_Is_Good);
+  // The 32-bit version number of a "CFBundleVersion" text ("1.2.3b4": major, minor and bug digits
+  // in BCD, stage, non-release number); 0 for a text of another form.
+  static std::uint32_t Classic_Version_Number(const std::string& text);
+  // Asks the running application with this bundle identifier to quit (a termination request to
+  // each of this user's processes whose program lies in a bundle of that identifier), without
+  // waiting: 0 when one was asked, kProcess_Not_Found when none runs, -1 without an identifier.
+  static constexpr int kProcess_Not_Found = -600;
+  static int Try_To_Quit_Application_With_Bundle_Id(const std::optional<std::string>& bundle_Identifier);
 
  private:
   sal::File_Kind_Locations* update_Manager_Registry = nullptr;

@@ -14,6 +14,7 @@ namespace update_content {
 struct Package_Id {
   std::uint32_t main = 0;    // package set number
   std::uint32_t offset = 0;  // component number within the set
+  bool operator==(const Package_Id&) const = default;
 };
 
 struct Package_Item_Details {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "update_client/Update_Library.h"
+#include "update_client/tests/support/Update_Library_Defaults.h"
 
 namespace update_test {
 
 // An update library that wants an answer when `wants` says so and records what it was asked.
-class Fake_Library : public update_client::Update_Library {
+class Fake_Library : public Update_Library_Defaults {
  public:
   void Setup_Update_Manager_Support(update_client::Update_Manager* given) override { manager = given; }
   bool Preflight_XML_Download_Request_For_Validity(const app::XML_Scan::Ref&, const std::string& service,
