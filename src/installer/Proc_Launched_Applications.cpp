@@ -50,6 +50,7 @@ std::vector<Launched_Application> Proc_Launched_Applications::launchedApplicatio
     std::string exe = readLink(procRoot_ + "/" + pid + "/exe");
     std::string bundle = bundleOfExecutable(exe);
     if (bundle.empty()) continue;
+    if (!bundlesBelow_.empty() && bundle.compare(0, bundlesBelow_.size() + 1, bundlesBelow_ + "/") != 0) continue;
     Launched_Application app;
     app.NSApplicationPath = bundle;
     app.processIdentifier = static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));

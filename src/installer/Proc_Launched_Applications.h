@@ -12,15 +12,17 @@ namespace installer {
 
 class Proc_Launched_Applications : public Launched_Applications {
  public:
-  // `procRoot`: the process table (tests may point at a copy).
-  explicit Proc_Launched_Applications(std::string procRoot = "/proc") : procRoot_(std::move(procRoot)) {}
+  // `bundlesBelow`: when not empty, only applications whose bundle lies below this folder (an
+  // installation into a root prefix concerns only the editions installed there).
+  explicit Proc_Launched_Applications(std::string bundlesBelow = {}) : bundlesBelow_(std::move(bundlesBelow)) {}
   std::vector<Launched_Application> launchedApplications() override;
 
   // The bundle folder around an executable path, or empty when it lies in no bundle.
   static std::string bundleOfExecutable(const std::string& executable);
 
  private:
-  std::string procRoot_;
+  std::string procRoot_ = "/proc";
+  std::string bundlesBelow_;
 };
 
 }  // namespace installer

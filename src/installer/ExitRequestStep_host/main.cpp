@@ -6,6 +6,8 @@
 //
 //   ExitRequestStep [--terminal]
 
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include "installer/ExitRequestStep_Window.h"
 #include "installer/Launch_Watcher.h"
 #include "installer/Proc_Launched_Applications.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -94,7 +97,16 @@ int main(int argc, char** argv) {
   fnd::RunLoop& loop = fnd::RunLoop::main();
   fnd::Application app(loop, terminal ? fnd::Application::Driver::Auto : fnd::Application::Driver::Qt);
 
-  installer::Proc_Launched_Applications workspace;
+  // Installing into a root prefix (the package manager's DPKG_ROOT, else the program's own root
+  // prefix) concerns only the editions installed below it.
+  std::string root;
+  if (const char* dpkgRoot = std::getenv("DPKG_ROOT"); dpkgRoot && *dpkgRoot) root = dpkgRoot;
+  else root = platform::Paths::root();
+  if (!root.empty()) {
+    char resolved[PATH_MAX];
+    if (::realpath(root.c_str(), resolved)) root = resolved;
+  }
+  installer::Proc_Launched_Applications workspace(root == "/" ? std::string() : root);
   Pane_Host host(loop, workspace);
   installer::ExitRequestStep pane(host, workspace);
   pane.mLabelPleaseQuit = text("PleaseQuit");
