@@ -79,13 +79,15 @@ void Uninstaller::awakeFromNib() {
   } else {
     task->writeStandardInput(fnd::bytesOf(requestLine(::getuid())));
     task->closeStandardInput();
+    // The report is kept up to its limit; what comes beyond is read and dropped, so a long
+    // report never leaves the root run blocked on a full pipe.
     std::string report;
     char buf[1024];
-    while (report.size() < kReportLimit) {
-      ssize_t n = ::read(task->standardOutputFd(), buf, std::min(sizeof buf, kReportLimit - report.size()));
+    for (;;) {
+      ssize_t n = ::read(task->standardOutputFd(), buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      report.append(buf, static_cast<size_t>(n));
+      report.append(buf, std::min(static_cast<size_t>(n), kReportLimit - report.size()));
     }
     task->waitUntilExit();
     const bool exited = task->terminationReason() == fnd::Task::TerminationReason::Exit;

@@ -4,7 +4,10 @@
 #include "installer/Uninstaller.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <pwd.h>
 
 #include <QApplication>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/Task.h"
 #include "installer/Installed_Paths.h"
 #include "installer/Uninstaller_Report_Window.h"
 #include "platform/NetworkServiceStore.h"
@@ -153,6 +157,7 @@ class UninstallerRuns : public ::testing::Test {
     ::setenv("AIRDECK_ROOT", (dir / "root").c_str(), 1);
     std::ofstream(standIn) << "#!/bin/sh\n"
                            << "if [ -e '" << dir / "refuse" << "' ]; then exit 126; fi\n"
+                           << "if [ -e '" << dir / "fail" << "' ]; then exit 1; fi\n"
                            << "printf '%s\\n' \"$@\" > '" << record << "'\n"
                            << "exec env -i PKEXEC_UID=\"$(id -u)\" PATH=/usr/sbin:/usr/bin:/sbin:/bin"
                            << " AIRDECK_ROOT=\"$AIRDECK_ROOT\" ASAN_OPTIONS=\"$ASAN_OPTIONS\""
@@ -303,6 +308,133 @@ TEST_F(UninstallerRuns, RootRunRefusesWithoutTheFirstRunsRequest) {
     EXPECT_NE(r.err.find("remover: "), std::string::npos);
     EXPECT_EQ(Removal_World::listing(), before);
   }
+}
+
+
+TEST_F(UninstallerRuns, TheLoginItemOfTheInstalledBundle) {
+  struct Case {
+    const char* name;
+    bool older;
+    bool current;
+    std::set<std::string> left;
+  };
+  const Case cases[] = {
+      {"older bundle installed", true, true, {"current.desktop", "other.desktop"}},
+      {"only the current bundle", false, true, {"older.desktop", "other.desktop"}},
+      {"neither installed", false, false, {"current.desktop", "older.desktop", "other.desktop"}},
+  };
+  const std::string autostart = platform::Paths::autostartDir();
+  std::ofstream(dir / "refuse") << "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Removal_World::root());
+    fs::remove_all(autostart);
+    fs::create_directories(autostart);
+    const std::string older = Installed_Paths::olderApplicationBundle();
+    const std::string current = Installed_Paths::applicationBundle();
+    if (c.older) fs::create_directories(older + "/Contents/MacOS");
+    if (c.current) fs::create_directories(current + "/Contents/MacOS");
+    std::ofstream(autostart + "/older.desktop") << "[Desktop Entry]\nExec=\"" << older << "/Contents/MacOS/run\" --x\n";
+    std::ofstream(autostart + "/current.desktop") << "[Desktop Entry]\nExec=" << current << "/Contents/MacOS/airdeck\n";
+    std::ofstream(autostart + "/other.desktop") << "[Desktop Entry]\nExec=/usr/bin/other\n";
+    alerts = Fake_Alerts();
+    Uninstaller_Report_Window window;
+    userRun(window);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(autostart)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, c.left);
+  }
+  fs::remove_all(autostart);
+}
+
+TEST_F(UninstallerRuns, AFailedRootRunShowsNoReport) {
+  Removal_World world(dir / "outside");
+  const std::set<std::string> before = Removal_World::listing();
+  std::ofstream(dir / "fail") << "";
+  Uninstaller_Report_Window window;
+  auto uninstaller = userRun(window);
+  EXPECT_EQ(uninstaller->printed(), "Tool Error: 1\n");
+  EXPECT_EQ(window.report(), "");
+  EXPECT_TRUE(window.quitEnabled());
+  EXPECT_FALSE(quitRequested);
+  EXPECT_EQ(Removal_World::listing(), before);
+  window.close();
+}
+
+TEST_F(UninstallerRuns, QuitsOnlyTheUsersRunningAirdeck) {
+  auto start = [] {
+    auto t = fnd::Task::create();
+    t->setLaunchPath("/bin/sleep");
+    t->setArguments({"600"});
+    EXPECT_TRUE(t->launch());
+    return t;
+  };
+  auto airdeck = start(), editor = start(), othersAirdeck = start();
+  auto add = [&](const char* name, const std::shared_ptr<fnd::Task>& t, uid_t owner) {
+    Launched_Application a;
+    a.NSApplicationName = name;
+    a.processIdentifier = t->processIdentifier();
+    a.owner = owner;
+    workspace.apps.push_back(a);
+  };
+  add("airdeck", airdeck, ::getuid());
+  add("Text Editor", editor, ::getuid());
+  add("airdeck", othersAirdeck, ::getuid() + 1);
+  Uninstaller::quitApp(workspace);
+  airdeck->waitUntilExit();
+  EXPECT_EQ(airdeck->terminationReason(), fnd::Task::TerminationReason::UncaughtSignal);
+  EXPECT_EQ(airdeck->terminationStatus(), SIGTERM);
+  EXPECT_TRUE(editor->isRunning());
+  EXPECT_TRUE(othersAirdeck->isRunning());
+  editor->terminate();
+  othersAirdeck->terminate();
+  editor->waitUntilExit();
+  othersAirdeck->waitUntilExit();
+}
+
+// The root run removes the requesting user's own items with that user's rights: what the user
+// could not remove stays.
+TEST_F(UninstallerRuns, TheUsersItemsGoWithTheUsersRights) {
+  struct passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  struct Case {
+    const char* name;
+    uid_t requester;
+    bool supportRemoved;
+  };
+  const Case cases[] = {{"an unprivileged user", nobody->pw_uid, false}, {"root itself", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Removal_World::root());
+    struct passwd* pw = ::getpwuid(c.requester);
+    ASSERT_NE(pw, nullptr);
+    const std::string home = Removal_World::root() + pw->pw_dir;
+    const std::string prefs = home + "/.config/airdeck/" + Installed_Paths::kBundleIdentifier + ".plist";
+    const std::string support = home + "/.local/share/airdeck";
+    fs::create_directories(home + "/.config/airdeck");
+    std::ofstream(prefs) << "";
+    fs::create_directories(support + "/Series_A");
+    std::ofstream(support + "/Series_A/Diagnostics.txt") << "";
+    // The user owns the folders; a folder inside that root made stays out of the user's reach.
+    for (const std::string& p : {Removal_World::root(), home, home + "/.config", home + "/.config/airdeck", prefs,
+                                 home + "/.local", home + "/.local/share", support})
+      ASSERT_EQ(::chown(p.c_str(), c.requester, pw->pw_gid), 0) << p;
+    auto r = testsupport::runProcess({"/usr/bin/env", "PKEXEC_UID=" + std::to_string(c.requester),
+                                      "AIRDECK_ROOT=" + Removal_World::root(), env("AIRDECK_REMOVER"),
+                                      "quietHarborTimberLanterns"},
+                                     Uninstaller::requestLine(c.requester));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(prefs));
+    EXPECT_NE(r.out.find("\"com.ostrowave.cell.mac.faroline.connectionmanager.plist\" removed\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(fs::exists(support + "/Series_A/Diagnostics.txt"), !c.supportRemoved);
+    EXPECT_NE(r.out.find(c.supportRemoved ? "\"airdeck\" folder in user Application Support removed\n"
+                                          : "\"airdeck\" folder in user Application Support not removed\n"),
+              std::string::npos)
+        << r.out;
+  }
+  fs::remove_all(Removal_World::root());
 }
 
 }  // namespace
