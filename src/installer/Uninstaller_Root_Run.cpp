@@ -217,8 +217,12 @@ int Uninstaller::doUninstall(std::FILE* out, std::shared_ptr<platform::NetworkSe
     remove("/airdeck", kApplicationSupportFolder, kUserDomain, "\"airdeck\" folder in user Application Support");
     remove("/Ostrowave Connection Manager", kApplicationSupportFolder, kUserDomain,
            "\"airdeck\" folder in user Application Support");
+    if (auto logs = platform::Paths::searchPath(platform::SearchPathDirectory::Logs, platform::Domain::User))
+      removeFixed(*logs, "\"airdeck\" folder in user Logs", out);
   });
 
+  if (auto logs = platform::Paths::searchPath(platform::SearchPathDirectory::Logs, platform::Domain::Local))
+    removeFixed(*logs, "\"airdeck\" folder in Logs", out);
   remove("/airdeck", kCachesFolder, kLocalDomain, "\"airdeck\" folder in Caches");
   remove("/Ostrowave Connection Manager", kCachesFolder, kLocalDomain, "\"airdeck\" folder in Caches");
 

@@ -203,9 +203,8 @@ TEST_F(PackageTest, InstallsRunsHoldsAnUpgradeAndIsRemoved) {
   std::set<std::string> kept;
   for (const std::string& p : left)
     if (p == "var/" || p == "var/lib/" || p == "var/lib/airdeck/" || p.rfind("var/lib/airdeck/", 0) == 0 ||
-        p == "var/cache/" || p == "etc/airdeck/" || p == "var/log/" || p == "var/log/airdeck/" ||
-        p.rfind("var/log/airdeck/", 0) == 0 || p == "root/.config/" || p == "root/.config/airdeck/" ||
-        p == "root/.local/" || p == "root/.local/share/")
+        p == "var/cache/" || p == "var/log/" || p == "etc/airdeck/" || p == "root/.config/" ||
+        p == "root/.config/airdeck/" || p == "root/.local/" || p == "root/.local/share/" || p == "root/.local/state/")
       kept.insert(p);
   for (const std::string& p : kept) left.erase(p);
   EXPECT_TRUE(left.empty()) << [&] {

@@ -28,6 +28,8 @@ const std::set<std::string>& Removal_World::productPaths() {
       "root/.config/airdeck/" + kID + ".plist",
       "root/.local/share/airdeck/",
       "root/.local/share/Ostrowave Connection Manager/",
+      "root/.local/state/airdeck/",
+      "var/log/airdeck/",
       "var/cache/airdeck/",
       "var/cache/Ostrowave Connection Manager/",
       "var/lib/airdeck/com.ostrowave.unique.filename",
