@@ -125,7 +125,8 @@ void removeProductGroup(std::FILE* out) {
   std::vector<std::string> arguments;
   if (!root.empty()) arguments = {"--prefix", root};
   arguments.push_back(group);
-  print(out, fmt::format("\"{}\" group {}\n", group, runQuietly(kGroupdel, arguments) == 0 ? "removed" : "not removed"));
+  print(out,
+        fmt::format("\"{}\" group {}\n", group, runQuietly(kGroupdel, arguments) == 0 ? "removed" : "not removed"));
 }
 
 // The package manager's record of the product (and whatever of its files are still there).
@@ -230,7 +231,8 @@ int Uninstaller::doUninstall(std::FILE* out, std::shared_ptr<platform::NetworkSe
          "\"com.ostrowave.unique.filename\" file in system Application Support");
   remove("/airdeck/permanentevents.txt", kApplicationSupportFolder, kLocalDomain,
          "\"permanentevents.txt\" file in system Application Support");
-  remove("/airdeck/Series_A", kApplicationSupportFolder, kLocalDomain, "\"Series_A\" folder in system Application Support");
+  remove("/airdeck/Series_A", kApplicationSupportFolder, kLocalDomain,
+         "\"Series_A\" folder in system Application Support");
   remove("/airdeck/shared_devices_history.plist", kApplicationSupportFolder, kLocalDomain,
          "\"shared_devices_history.plist\" file in system Application Support");
   remove("/Ostrowave Connection Manager", kApplicationSupportFolder, kLocalDomain,
@@ -246,7 +248,8 @@ int Uninstaller::doUninstall(std::FILE* out, std::shared_ptr<platform::NetworkSe
     remove(receipt, kLibraryFolder, kLocalDomain, "Beceem Receipts");
   remove("/Receipts/Franklin Wireless KEXT Installer.pkg", kLibraryFolder, kLocalDomain,
          "\"Franklin Wireless KEXT Installer.pkg receipt\"");
-  remove("/Receipts/Sierra Wireless Driver.pkg", kLibraryFolder, kLocalDomain, "\"Sierra Wireless Driver.pkg receipt\"");
+  remove("/Receipts/Sierra Wireless Driver.pkg", kLibraryFolder, kLocalDomain,
+         "\"Sierra Wireless Driver.pkg receipt\"");
   remove("/Receipts/airdeck Application Support.pkg", kLibraryFolder, kLocalDomain,
          "\"airdeck Application Support.pkg receipt\"");
   remove("/Receipts/airdeck Caches.pkg", kLibraryFolder, kLocalDomain, "\"airdeck Caches.pkg receipt\"");

@@ -23,7 +23,8 @@ std::string env(const char* name) {
 }
 
 // A bundle whose executable is a copy of sleep, started.
-std::shared_ptr<fnd::Task> startBundle(const std::string& bundle, const std::string& identifier, const std::string& name) {
+std::shared_ptr<fnd::Task> startBundle(const std::string& bundle, const std::string& identifier,
+                                       const std::string& name) {
   const std::string exe = fs::path(bundle).stem().string();
   fs::create_directories(bundle + "/Contents/MacOS");
   fs::copy_file("/bin/sleep", bundle + "/Contents/MacOS/" + exe, fs::copy_options::overwrite_existing);
@@ -90,7 +91,8 @@ TEST_F(ExitRequestStepProgram, GoesOnAtOnceWhenNoEditionRunsBelowTheRoot) {
 }
 
 TEST_F(ExitRequestStepProgram, ListsTheRunningEditionsAndWaitsForTheLast) {
-  auto kestrel = startBundle(installRoot + "/opt/Kestrel.app", "com.faroline.cell.mac.kestrel.faroline", "Kestrel Manager");
+  auto kestrel =
+      startBundle(installRoot + "/opt/Kestrel.app", "com.faroline.cell.mac.kestrel.faroline", "Kestrel Manager");
   auto airdeck = startBundle(installRoot + "/usr/lib/airdeck/airdeck.app",
                              "com.ostrowave.cell.mac.faroline.connectionmanager", "airdeck");
   auto editor = startBundle(installRoot + "/opt/Editor.app", "org.example.editor", "Editor");

@@ -115,13 +115,12 @@ TEST_F(PackageTest, InstallsRunsHoldsAnUpgradeAndIsRemoved) {
     ASSERT_EQ(task->terminationStatus(), 0) << out;
   }
   const std::string lib = root + "/usr/lib/airdeck";
-  for (const std::string& p : {lib + "/airdeck.app/Contents/MacOS/airdeck", lib + "/airdeck.app/Contents/Info.plist",
-                               lib + "/remover.app/Contents/MacOS/remover", lib + "/ExitRequestStep",
-                               root + "/usr/libexec/airdeck/" + kID, root + "/usr/lib/systemd/system/" + kID + ".socket",
-                               root + "/usr/lib/systemd/system/" + kID + ".service",
-                               root + "/usr/share/polkit-1/actions/" + kID + ".policy",
-                               root + "/usr/share/applications/airdeck.desktop",
-                               root + "/usr/share/icons/hicolor/128x128/apps/airdeck.png"})
+  for (const std::string& p :
+       {lib + "/airdeck.app/Contents/MacOS/airdeck", lib + "/airdeck.app/Contents/Info.plist",
+        lib + "/remover.app/Contents/MacOS/remover", lib + "/ExitRequestStep", root + "/usr/libexec/airdeck/" + kID,
+        root + "/usr/lib/systemd/system/" + kID + ".socket", root + "/usr/lib/systemd/system/" + kID + ".service",
+        root + "/usr/share/polkit-1/actions/" + kID + ".policy", root + "/usr/share/applications/airdeck.desktop",
+        root + "/usr/share/icons/hicolor/128x128/apps/airdeck.png"})
     EXPECT_TRUE(fs::is_regular_file(p)) << p;
   EXPECT_EQ(fs::read_symlink(root + "/usr/bin/airdeck"), "../lib/airdeck/airdeck.app/Contents/MacOS/airdeck");
   EXPECT_NE(readAll(root + "/etc/group").find("\nairdeck:x:"), std::string::npos);
@@ -149,7 +148,8 @@ TEST_F(PackageTest, InstallsRunsHoldsAnUpgradeAndIsRemoved) {
   bool seen = false;
   for (int i = 0; i < 600 && !seen && app->isRunning(); ++i) {
     for (const auto& a : installed.launchedApplications())
-      if (a.processIdentifier == app->processIdentifier() && a.bundleIdentifier == kID && a.NSApplicationName == "airdeck")
+      if (a.processIdentifier == app->processIdentifier() && a.bundleIdentifier == kID &&
+          a.NSApplicationName == "airdeck")
         seen = true;
     if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -64,7 +64,8 @@ TEST(UninstallerMarker, OnlyTheWholeWord) {
       {"", false},
       {nullptr, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(Uninstaller::isPrivilegedRunMarker(c.argument), c.marker) << (c.argument ? c.argument : "null");
+  for (const Case& c : cases)
+    EXPECT_EQ(Uninstaller::isPrivilegedRunMarker(c.argument), c.marker) << (c.argument ? c.argument : "null");
 }
 
 TEST(UninstallerNetworkServices, OnlyTheProductsServicesAreDeleted) {
