@@ -15,25 +15,29 @@
 namespace pgs {
 
 namespace {
-std::unique_ptr<NQLAutonomouseModeWindowController> g_shared;
+// Kept past the end of the program: a window must not be destroyed after the application object.
+std::unique_ptr<NQLAutonomouseModeWindowController>& Shared() {
+  static auto* shared = new std::unique_ptr<NQLAutonomouseModeWindowController>();
+  return *shared;
+}
 constexpr double k_Close_Seconds = 30.0;
 constexpr const char* k_Dont_Show_Key = "Do Not Show Autonomous Warning";
 
 // Drops the shared instance after the current call has returned.
 void Forget_Shared() {
-  if (!g_shared) return;
-  auto* old = g_shared.release();
+  if (!Shared()) return;
+  auto* old = Shared().release();
   Dialog_Loop().performAfterDelay(0.0, [old] { delete old; }, fnd::ModeSet::DefaultAndModal());
 }
 }  // namespace
 
 NQLAutonomouseModeWindowController::~NQLAutonomouseModeWindowController() { stopTimer(); }
 
-NQLAutonomouseModeWindowController* NQLAutonomouseModeWindowController::existing() { return g_shared.get(); }
+NQLAutonomouseModeWindowController* NQLAutonomouseModeWindowController::existing() { return Shared().get(); }
 
 NQLAutonomouseModeWindowController* NQLAutonomouseModeWindowController::sharedWindowController() {
-  if (!g_shared) g_shared = std::make_unique<NQLAutonomouseModeWindowController>();
-  NQLAutonomouseModeWindowController* controller = g_shared.get();
+  if (!Shared()) Shared() = std::make_unique<NQLAutonomouseModeWindowController>();
+  NQLAutonomouseModeWindowController* controller = Shared().get();
   if (!sal::NQLSettings::isAgreed(k_Dont_Show_Key)) {
     controller->window();
     controller->showWindow();
@@ -56,12 +60,12 @@ void NQLAutonomouseModeWindowController::doDontShowClick() {
 void NQLAutonomouseModeWindowController::doCloseClick() {
   stopTimer();
   close();
-  if (g_shared.get() == this) Forget_Shared();
+  if (Shared().get() == this) Forget_Shared();
 }
 
 void NQLAutonomouseModeWindowController::windowWillClose() {
   stopTimer();
-  if (g_shared.get() == this) Forget_Shared();
+  if (Shared().get() == this) Forget_Shared();
 }
 
 void NQLAutonomouseModeWindowController::doAbortClick() {

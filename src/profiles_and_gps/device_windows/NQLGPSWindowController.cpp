@@ -32,7 +32,11 @@ namespace pgs {
 
 namespace {
 
-std::unique_ptr<NQLGPSWindowController> g_shared;
+// Kept past the end of the program: a window must not be destroyed after the application object.
+std::unique_ptr<NQLGPSWindowController>& Shared() {
+  static auto* shared = new std::unique_ptr<NQLGPSWindowController>();
+  return *shared;
+}
 
 constexpr const char* k_Autonomous = "Autonomous/Standalone";
 constexpr const char* k_Assisted = "Basic";
@@ -74,8 +78,8 @@ void Replace_All(std::string& text, const std::string& what, const std::string& 
 }
 
 void Forget_Shared() {
-  if (!g_shared) return;
-  auto* old = g_shared.release();
+  if (!Shared()) return;
+  auto* old = Shared().release();
   Dialog_Loop().performAfterDelay(0.0, [old] { delete old; }, fnd::ModeSet::DefaultAndModal());
 }
 
@@ -93,11 +97,11 @@ const char* const NQLGPSWindowController::kMappingServices[3] = {"Google Interne
 
 NQLGPSWindowController::~NQLGPSWindowController() { stopTimer(); }
 
-NQLGPSWindowController* NQLGPSWindowController::existing() { return g_shared.get(); }
+NQLGPSWindowController* NQLGPSWindowController::existing() { return Shared().get(); }
 
 NQLGPSWindowController* NQLGPSWindowController::sharedWindowController(devices::DeviceController* device) {
-  if (!g_shared) g_shared = std::make_unique<NQLGPSWindowController>();
-  NQLGPSWindowController* controller = g_shared.get();
+  if (!Shared()) Shared() = std::make_unique<NQLGPSWindowController>();
+  NQLGPSWindowController* controller = Shared().get();
   controller->window();
   controller->mClosing = false;
   controller->setCurrentDeviceController(device);
@@ -256,7 +260,7 @@ void NQLGPSWindowController::checkDynamicUI() {
   if (!window()) return;
   if (!mDevice || !mDevice->isSDKStarted()) {
     Dialog_Loop().performAfterDelay(0.0, [] {
-      if (g_shared) g_shared->alertUserAndCloseWindow();
+      if (Shared()) Shared()->alertUserAndCloseWindow();
     });
   }
   GPSManager& manager = GPSManager::sharedGPSManager();
@@ -313,7 +317,7 @@ void NQLGPSWindowController::windowWillClose() {
     sal::NQLSettings::changeOperatingMode(fnd::Value(mAutonomousRow->isChecked() ? k_Autonomous : k_Assisted));
     intervalHasChanged();
   }
-  if (g_shared.get() == this) Forget_Shared();
+  if (Shared().get() == this) Forget_Shared();
 }
 
 QWidget* NQLGPSWindowController::loadWindow() {
