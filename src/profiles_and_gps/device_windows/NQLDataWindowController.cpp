@@ -137,6 +137,7 @@ void NQLDataWindowController::reloadTable() {
   for (int r = 0; r < rows; ++r)
     for (size_t c = 0; c < keys.size(); ++c)
       mProfileTable->setItem(r, int(c), new QTableWidgetItem(QString::fromStdString(cellText(keys[c], r))));
+  mProfileTable->resizeColumnsToContents();
   if (selected >= 0 && selected < rows) mProfileTable->selectRow(selected);
   m4GProfileTable->setItem(0, 0, new QTableWidgetItem(QString::fromStdString(cell4GText("User NAI"))));
   m4GProfileTable->setItem(0, 1, new QTableWidgetItem(QString::fromStdString(cell4GText("Password/Certificate"))));
