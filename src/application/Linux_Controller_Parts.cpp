@@ -35,6 +35,7 @@
 #include "profiles_and_gps/device_windows/Device_Dialog_Actions.h"
 #include "profiles_and_gps/device_windows/Gps_Windows_UI.h"
 #include "profiles_and_gps/device_windows/NQLListWindowController.h"
+#include "profiles_and_gps/device_windows/TalkSessionWindow.h"
 #include "profiles_and_gps/adapters/Update_Manager_Registry_For_Profiles.h"
 #include "settings_and_logs/DetectDuplicates.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
@@ -349,6 +350,8 @@ void Linux_Controller_Parts::Backpanel_Initialize_Post_Launch() {
   pgs::NQLListWindowController::Set_Dispatcher([](const std::string& code) {
     if (auto* controller = app::Controller_Skin_Window()) controller->Dispatch_Service_Code(code);
   });
+  // Each conversation of the GPS data stream client gets its window.
+  pgs::TalkSessionWindow::Install_Window_Opener();
   d->device_Manager = &devices::NQLDeviceManager::sharedDeviceManager();
   d->device_Source = std::make_unique<main_window::NQL_Backpanel_Device_Source>(*d->device_Manager);
   d->window_Device_Source = std::make_unique<main_window::NQL_Backpanel_Window_Device_Source>(*d->device_Manager);
