@@ -9,12 +9,15 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <fmt/format.h>
 
-#include "app_services/Not_Available.h"
 #include "devices/DeviceController.h"
 #include "devices/DeviceManagerDelegate.h"
 #include "profiles_and_gps/device_windows/NQLDataEngineeringWindowController.h"
 #include "profiles_and_gps/device_windows/Shared_Dialog.h"
+#include "wimax/NQLDataEngineeringWiMAXWindowController.h"
+#include "wimax/WiMAXDeviceController.h"
+#include "wimax/ZVCertificate.h"
 
 namespace pgs {
 
@@ -124,7 +127,10 @@ std::string NQLDataWindowController::cellText(const std::string& key, int row) {
 
 std::string NQLDataWindowController::cell4GText(const std::string& column) const {
   if (column == "User NAI") return m4GNAI.value_or("");
-  if (column == "Password/Certificate") return "not set";
+  if (column == "Password/Certificate") {
+    if (!m4GDeviceCert) return "not set";
+    return m4GDeviceCert->subjectFromCertRef().value_or("not set");
+  }
   return "column header wrong";
 }
 
@@ -181,7 +187,12 @@ void NQLDataWindowController::doEdit() {
 }
 
 void NQLDataWindowController::do4GEdit() {
-  app::Not_Available_In_This_Build("Window", "NQLWiMAXEngineeringWindowController", true);
+  if (!window() || m4GProfileTable->currentRow() < 0 || !mDevice || !mDevice->delegate()) return;
+  devices::DeviceController* sibling = mDevice->delegate()->findSiblingDevice(mDevice);
+  auto wimaxSide = sibling ? std::dynamic_pointer_cast<wimax::WiMAXDeviceController>(sibling->shared_from_this()) : nullptr;
+  if (!wimaxSide) return;
+  wimax::NQLDataEngineeringWiMAXWindowController::sharedWindowController(wimaxSide, m4GNAI.value_or(""), m4GDeviceCert,
+                                                                          this);
 }
 
 bool NQLDataWindowController::checkDirty() {
@@ -302,6 +313,8 @@ void NQLDataWindowController::gatherWiMAXData() {
   Log_Line("Found WiMAX device?");
   if (!sibling) return;
   Log_Line("Found WiMAX device: " + sibling->productName().value_or("(null)"));
+  Log_Line(std::string("WiMAXSide is a ") +
+           (dynamic_cast<wimax::WiMAXDeviceController*>(sibling) ? "WiMAXDeviceController" : "DeviceController"));
   if (!sibling->isSDKStarted()) {
     Log_Line("SDK not started?");
     return;
@@ -310,6 +323,16 @@ void NQLDataWindowController::gatherWiMAXData() {
   m4GEditButton->setEnabled(true);
   m4GNAI = sibling->getNai();
   Log_Line("NAI: " + m4GNAI.value_or(""));
+  auto wimaxSide = std::dynamic_pointer_cast<wimax::WiMAXDeviceController>(sibling->shared_from_this());
+  if (!m4GDeviceCert && wimaxSide) {
+    auto certificate = std::make_shared<wimax::ZVCertificate>();
+    const int result = certificate->certificateRefFromDevice(
+        [wimaxSide] { return wimax::NQLDataEngineeringWiMAXWindowController::readDeviceCertificate(*wimaxSide); });
+    Log_Line(fmt::format("cert result: {}", result));
+    if (result == 0) m4GDeviceCert = certificate;
+  }
+  if (!m4GDeviceCert) return;  // tried again on the next tick
+  Log_Line("subject: " + m4GDeviceCert->subjectFromCertRef().value_or("(null)"));
   reloadTable();
   stopWiMAXTimer();
 }
@@ -321,6 +344,7 @@ void NQLDataWindowController::windowWillClose() {
   }
   stopTimer();
   m4GNAI.reset();
+  m4GDeviceCert.reset();
   endModal(1);
   Shared_Dialog<NQLDataWindowController>::forget(this);
 }

@@ -2,7 +2,8 @@
 // NQLDataWindowController: the Mobile IP profiles of a 3G device in a table. The user chooses the
 // active profile, enables or disables a profile and opens one in the engineering window; changes
 // are kept here (one changed profile per profile number) and written to the device only on Save.
-// Restore and Close drop them. For a dual-mode device a second tab shows the WiMAX side's NAI.
+// Restore and Close drop them. For a dual-mode device a second tab shows the WiMAX side's NAI and
+// device certificate and opens the WiMAX engineering window.
 // Shared instance, run modally. Main thread only.
 
 #include <map>
@@ -18,6 +19,10 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+
+namespace wimax {
+class ZVCertificate;
+}
 
 namespace pgs {
 
@@ -85,6 +90,7 @@ class NQLDataWindowController : public Device_Window {
 
  private:
   std::optional<std::string> m4GNAI;
+  std::shared_ptr<wimax::ZVCertificate> m4GDeviceCert;
   int mCurrentRow = -1;
   fnd::Value mCurrentRowProfile;
   bool mDataDirty = false;

@@ -195,4 +195,38 @@ TEST_F(MobileIP, ForcedExitClosesTheDataWindow) {
   EXPECT_EQ(NQLDataWindowController::existing(), nullptr);
 }
 
+// The Sierra controller reporting itself dual-mode, with a WiMAX side the test switches.
+class Dual_Sierra : public devices::SierraDeviceController {
+ public:
+  using devices::SierraDeviceController::SierraDeviceController;
+  bool supportsDualMode() override { return true; }
+  bool enableWiMAX() override { return ++enables, wimax = true; }
+  void disableWiMAX() override { ++disables, wimax = false; }
+  bool isWiMAXEnabled() override { return wimax; }
+  int enables = 0, disables = 0;
+  bool wimax = false;
+};
+
+TEST_F(MobileIP, FourGTabOfADualModeDeviceSwitchesItsWiMAXSide) {
+  auto dual = std::make_shared<Dual_Sierra>(&fnd::RunLoop::main());
+  dual->setDelegate(&card.manager);
+  auto* data = NQLDataWindowController::Prepare(dual.get());
+  ASSERT_GE(data->mDataTabView->indexOf(data->m4GTabItem), 0);
+  EXPECT_EQ(data->cell4GText("User NAI"), "");
+  EXPECT_EQ(data->cell4GText("Password/Certificate"), "not set");
+  EXPECT_EQ(data->cell4GText("Other"), "column header wrong");
+  EXPECT_FALSE(data->m4GEditButton->isEnabled());
+  data->mDataTabView->setCurrentWidget(data->m4GTabItem);
+  clock->advance(4.0);
+  EXPECT_EQ(dual->enables, 1) << "the WiMAX side is started on the first tick";
+  EXPECT_TRUE(controller.Logged("Starting WiMAX device"));
+  clock->advance(4.0);
+  EXPECT_TRUE(controller.Logged("Looking for WiMAX device")) << "no sibling yet: tried again";
+  saveScreenshot(data->window(), "mobile_ip_data_4g_tab");
+  const int disablesBefore = dual->disables;
+  data->mDataTabView->setCurrentWidget(data->m3GTabItem);
+  EXPECT_EQ(dual->disables, disablesBefore + 1) << "back to the 3G side";
+  data->doClose();
+}
+
 }  // namespace
