@@ -23,7 +23,9 @@
 #include "profiles_and_gps/device_windows/NQLAutonomouseModeWindowController.h"
 #include "profiles_and_gps/device_windows/NQLPrivacyWindowController.h"
 #include "profiles_and_gps/device_windows/NQLQuendalAccountVerification.h"
+#include "foundation/PropertyList.h"
 #include "settings_and_logs/NQLSettings.h"
+#include "settings_and_logs/Registry_Eternal_Item_Management.h"
 #include "support/Device_Windows_Test_Support.h"
 #include "support/Profiles_Test_Support.h"
 #include "support/Sim_GPS_Device.h"
@@ -310,6 +312,50 @@ TEST_F(GpsConsentWindows, VerificationConnectNow) {
     manager.setCurrentGPSDevice(nullptr);
     GPSManager::Reset_Shared_GPS_Manager();
   }
+}
+
+// The GPS manager's autonomous start with the windows installed: an account unverified for more
+// than 30 days asks first; left alone the question abandons the start, connecting now lets the
+// start go on and the warning shows.
+TEST_F(GpsConsentWindows, AutonomousStartAsksForVerificationThenWarns) {
+  sal::Registry_Eternal_Item_Management eternal;
+  eternal.Init_With_Path(root.Path() + "/eternal.plist");
+  controller.eternal = &eternal;
+  const fnd::Date when = clock->now().adding(-2592001.0);
+  fnd::plist::writeFile(eternal.Registry_File_Path(),
+                        fnd::Value::dictionaryOf({{"Good Cellular Connections Total", 3},
+                                                  {"Good Cellular Connection Last Date",
+                                                   sal::Registry_Eternal_Item_Management::Copy_Date_Into_String(when, 0)}}));
+  GPSManager& manager = GPSManager::sharedGPSManager();
+  manager.setCurrentGPSDevice(&device);
+
+  onModalWindow("NQLQuendalAccountVerification", [this](QWidget* w) {
+    if (!w) return (void)fnd::ModalSession::abort();
+    clock->advance(30.0);  // left alone
+  });
+  EXPECT_FALSE(manager.startAutonomousGPS());
+  EXPECT_EQ(manager.getGPS_Mode(), 0);
+  EXPECT_EQ(NQLAutonomouseModeWindowController::existing(), nullptr) << "no warning for an abandoned start";
+
+  // With a connection already up, "Connect Now" lets the start go on; the warning follows.
+  Quick_Connect_Manager devices_Manager;
+  Usable_Device controllerDevice;
+  controllerDevice.setDelegate(&devices_Manager);
+  devices_Manager.current = &controllerDevice;
+  controllerDevice.setConnected(true);
+  pgs::GPS_Device* adapter = pgs::DeviceController_GPS_Device::For(&controllerDevice);
+  device_Manager.current = adapter;
+  manager.setCurrentGPSDevice(adapter);
+  onModalWindow("NQLQuendalAccountVerification", [](QWidget* w) {
+    if (!w) return (void)fnd::ModalSession::abort();
+    child<QPushButton>(w, "mConnectNowButton")->click();
+  });
+  EXPECT_TRUE(manager.startAutonomousGPS());
+  EXPECT_EQ(manager.getGPS_Mode(), 2);
+  ASSERT_NE(NQLAutonomouseModeWindowController::existing(), nullptr);
+  EXPECT_TRUE(NQLAutonomouseModeWindowController::existing()->window()->isVisible());
+  manager.setCurrentGPSDevice(nullptr);
+  controller.eternal = nullptr;
 }
 
 }  // namespace
