@@ -37,6 +37,7 @@ namespace devices {
 class Device_Manager_Window;
 }
 namespace pgs {
+class Device_Dialogs;
 class Profile_Update_Registry;
 class Window_Backpanel_Services;  // the controller's roles
 }  // namespace pgs
@@ -316,6 +317,9 @@ class Controller_Parts {
   // The device manager's `currentReadyDevice` (nullptr: none), a record snapshot of a device, and
   // its `setRecentConnectTime`.
   virtual devices::DeviceController* Current_Ready_Device_Controller() = 0;
+  // The GPS and device maintenance dialogs (consents, master lock, the windows' actions); nullptr
+  // when the program has none.
+  virtual pgs::Device_Dialogs* Get_Device_Dialogs() = 0;
   virtual Event_Device_Facts Event_Device(devices::DeviceController* device) = 0;
   virtual void Set_Recent_Connect_Time(devices::DeviceController* device) = 0;
   // The eternal registry object made by Make_Eternal_Registry; nullptr while there is none.

@@ -34,7 +34,12 @@
 #include "main_window/Window_Backpanel.h"
 #include "main_window/Window_Backpanel_Controls.h"
 #include "main_window/Window_Backpanel_View.h"
+#include "controller_api/Controller_Skin_Window_Services.h"
 #include "profiles_and_gps/adapters/Device_Subsystem_Services.h"
+#include "profiles_and_gps/device_windows/Device_Dialog_Actions.h"
+#include "profiles_and_gps/device_windows/Gps_Windows_UI.h"
+#include "profiles_and_gps/device_windows/NQLListWindowController.h"
+#include "profiles_and_gps/device_windows/TalkSessionWindow.h"
 #include "profiles_and_gps/adapters/Update_Manager_Registry_For_Profiles.h"
 #include "settings_and_logs/DetectDuplicates.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
@@ -349,6 +354,14 @@ void Linux_Controller_Parts::Backpanel_Initialize_Post_Launch() {
   // them) through the profile manager's services.
   if (!d->profile_Services_Registered) pgs::Device_Subsystem_Services::Register();
   d->profile_Services_Registered = true;
+  // The GPS manager asks its consents, verification and warning with their windows; the service
+  // command list hands the chosen command to the controller's dispatcher.
+  pgs::Profiles_And_Gps_UI::Install(std::make_shared<pgs::Gps_Windows_UI>());
+  pgs::NQLListWindowController::Set_Dispatcher([](const std::string& code) {
+    if (auto* controller = app::Controller_Skin_Window()) controller->Dispatch_Service_Code(code);
+  });
+  // Each conversation of the GPS data stream client gets its window.
+  pgs::TalkSessionWindow::Install_Window_Opener();
   d->device_Manager = &devices::NQLDeviceManager::sharedDeviceManager();
   d->device_Source = std::make_unique<main_window::NQL_Backpanel_Device_Source>(*d->device_Manager);
   d->window_Device_Source = std::make_unique<main_window::NQL_Backpanel_Window_Device_Source>(*d->device_Manager);
@@ -876,6 +889,8 @@ void Linux_Controller_Parts::Add_Windows_Item(const std::string& title) {
     window->activateWindow();
   });
 }
+
+pgs::Device_Dialogs* Linux_Controller_Parts::Get_Device_Dialogs() { return &pgs::Device_Dialog_Actions::shared(); }
 
 devices::DeviceController* Linux_Controller_Parts::Current_Ready_Device_Controller() {
   return d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;

@@ -166,6 +166,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Ready_Device_Stop_NMEA_Stream() override;
   void Add_Windows_Item(const std::string& title) override;
   devices::DeviceController* Current_Ready_Device_Controller() override;
+  pgs::Device_Dialogs* Get_Device_Dialogs() override;
   Event_Device_Facts Event_Device(devices::DeviceController* device) override;
   void Set_Recent_Connect_Time(devices::DeviceController* device) override;
   Registry_Outcome Make_Eternal_Registry() override;

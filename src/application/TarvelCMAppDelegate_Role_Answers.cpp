@@ -9,6 +9,9 @@
 #include "app_services/Not_Available.h"
 #include "app_services/Resource_Path.h"
 #include "application/TarvelCMAppDelegate.h"
+
+#include "foundation/RunLoop.h"
+#include "profiles_and_gps/Device_Dialogs.h"
 #include "foundation/Bundle.h"
 #include "foundation/Strings.h"
 #include "settings_and_logs/NQLSettings.h"
@@ -244,7 +247,7 @@ void TarvelCMAppDelegate::openSettingsWindow() {
 }
 
 void TarvelCMAppDelegate::openMobileInfoWindow() {
-  app::Not_Available_In_This_Build("Window", "NQLMobileInfoWindowController", true);
+  if (pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs()) dialogs->Perform_Window_Action("openMobileInfoWindow:");
 }
 
 void TarvelCMAppDelegate::doShowProfiles() {
@@ -254,18 +257,18 @@ void TarvelCMAppDelegate::doShowProfiles() {
 void TarvelCMAppDelegate::Run_Profiles_Window_For_Current_Device() { doShowProfiles(); }
 
 bool TarvelCMAppDelegate::runModal_GPS_FUNC_PCA() {
-  app::Not_Available_In_This_Build("Privacy window", "runModal_GPS_FUNC_PCA", true);
-  return false;
+  pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs();
+  return dialogs && dialogs->runModal_GPS_FUNC_PCA();
 }
 
 bool TarvelCMAppDelegate::runModal_NMEA_PCA() {
-  app::Not_Available_In_This_Build("Privacy window", "runModal_NMEA_PCA", true);
-  return false;
+  pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs();
+  return dialogs && dialogs->runModal_NMEA_PCA();
 }
 
 bool TarvelCMAppDelegate::runModal_GPS_APPS_PCA() {
-  app::Not_Available_In_This_Build("Privacy window", "runModal_GPS_APPS_PCA", true);
-  return false;
+  pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs();
+  return dialogs && dialogs->runModal_GPS_APPS_PCA();
 }
 
 std::optional<std::string> TarvelCMAppDelegate::doModalWithString(const std::string& field_List) {
@@ -274,8 +277,8 @@ std::optional<std::string> TarvelCMAppDelegate::doModalWithString(const std::str
 }
 
 int TarvelCMAppDelegate::doMasterLockModal(devices::DeviceController* device) {
-  app::Not_Available_In_This_Build("Window", "NQLMasterLockWindowController", true);
-  return 1;
+  pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs();
+  return dialogs ? dialogs->doMasterLockModal(device) : -1;
 }
 
 QMenu* TarvelCMAppDelegate::getGPSPopupMenu() {
@@ -283,8 +286,24 @@ QMenu* TarvelCMAppDelegate::getGPSPopupMenu() {
   return nullptr;
 }
 
+// `NQLCommandDispatcher` `dispatch:`: the action of the service command, performed after a delay
+// of 0 as the menu item of that action would be; commands not in the table are only logged.
 void TarvelCMAppDelegate::Dispatch_Service_Code(const std::string& code) {
-  app::Not_Available_In_This_Build("Service code", "NQLCommandDispatcher", true);
+  static const std::pair<const char*, const char*> kCommands[] = {
+      {"##VOQE#", "openListWindow:"},        {"##QX#", "openIDWindow:"},
+      {"##ZUMO#", "openChangeAKeyWindow:"},  {"##GWB#", "openRTNWindow:"},
+      {"##FOLK#", "openDataWindow:"},        {"##PHV#", "doManualActivateDevice:"},
+      {"##WOVEN#", "openDebugWindow:"},      {"##TOH#", "openPRIWindow:"},
+      {"##YEV#", "openPRLWindow:"},          {"##KAWR#", "openWiMAXBackgroundScanningWindow:"},
+      {"##BODEC#", "openWiMAXEntryWindow:"}, {"##HUFJO#", "openSCRTNWindow:"}};
+  for (const auto& [command, action] : kCommands) {
+    if (code != command) continue;
+    Menu_Item item;
+    item.action = action;
+    loop.performAfterDelay(0.0, [this, item] { Perform_Menu_Action(item); });
+    return;
+  }
+  Log_Error("NQLCommandDispatcher: unknown service command " + code, "");
 }
 
 void TarvelCMAppDelegate::Open_All_User_Cached_Items_Folder() {

@@ -6,6 +6,7 @@
 
 #include "app_services/Not_Available.h"
 #include "application/TarvelCMAppDelegate.h"
+#include "profiles_and_gps/Device_Dialogs.h"
 #include "foundation/Bundle.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
@@ -302,6 +303,7 @@ void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
   } else if (a == "showMainWindow:") {
     showMainWindow();
   } else if (a == "doNothing:") {
+  } else if (pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs(); dialogs && dialogs->Perform_Window_Action(a)) {
   } else {
     app::Not_Available_In_This_Build("Menu action", a, true);
   }

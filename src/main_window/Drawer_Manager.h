@@ -150,7 +150,7 @@ class Drawer_Manager : public pgs::Drawer_Manager_Services {
   bool Swap_Programmable_Apps_Icons_If_User_Defined();
   void Track_App_Or_Url_Launch_From_Dictionary(const fnd::Value& entry, bool has_Valid_Index_Location,
                                                std::uint32_t button_Index, bool is_Gps_drawer);
-  void Perform_Action_Programmable_Gps_Icons_Check_Network(std::uint32_t index);
+  void Perform_Action_Programmable_Gps_Icons_Check_Network(std::uint32_t index) override;
   void Perform_Action_Programmable_Gps_Icons_Network_Ready(std::uint32_t index);
   void Perform_Action_Programmable_Apps_Icons_Check_Network(std::uint32_t index);
   void Perform_Action_Programmable_Apps_Icons_Network_Ready(std::uint32_t index);

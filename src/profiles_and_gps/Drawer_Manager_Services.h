@@ -2,6 +2,7 @@
 // What the GPS manager, the profile store and the GPS data stream client use of the launch
 // drawer's manager (`Drawer_Manager`). The main window implements it.
 
+#include <cstdint>
 #include <string>
 
 namespace pgs {
@@ -21,6 +22,8 @@ class Drawer_Manager_Services {
   virtual void Update_Textfield_Gps_Altitude_Data(const std::string& text) = 0;
   // Launches entry `index` of the settings list "Regular Applications".
   virtual void Perform_Action_Programmable_Apps_By_Index(long index) = 0;
+  // Launches entry `index` of the settings list "GPS Applications" once the network allows it.
+  virtual void Perform_Action_Programmable_Gps_Icons_Check_Network(std::uint32_t index) = 0;
 };
 
 }  // namespace pgs

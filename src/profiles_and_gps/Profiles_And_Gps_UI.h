@@ -3,8 +3,8 @@
 // profile export and import, the workspace (open an address, start the default browser), the GPS
 // consent, account verification and autonomous-mode warning windows, and the plain alert.
 //
-// One instance is installed for the program (Install); the windows of the profile and GPS
-// dialogs install theirs when they exist, and tests install fakes. Without an installed instance
+// One instance is installed for the program (Install): the program installs the GPS windows'
+// (Gps_Windows_UI: the consent, verification and warning windows), and tests install fakes. Without an installed instance
 // the default below answers:
 //   file panels      Qt's file dialogs when a QApplication runs, else "cancelled"
 //   Open_URL         xdg-open with the address as its one argument

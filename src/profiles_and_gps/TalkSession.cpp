@@ -12,11 +12,31 @@
 
 namespace pgs {
 
+namespace {
+std::function<void(TalkSession&)>& Window_Opener() {
+  static std::function<void(TalkSession&)> opener;
+  return opener;
+}
+std::function<void(TalkSession&)>& Window_Closer() {
+  static std::function<void(TalkSession&)> closer;
+  return closer;
+}
+}  // namespace
+
+void TalkSession::Set_Window_Closer(std::function<void(TalkSession&)> closer) { Window_Closer() = std::move(closer); }
+
+TalkSession::~TalkSession() {
+  if (Window_Closer()) Window_Closer()(*this);
+}
+
+void TalkSession::Set_Window_Opener(std::function<void(TalkSession&)> opener) { Window_Opener() = std::move(opener); }
+
 TalkSession::TalkSession(std::string peerName, NetClient* proxy) : m_peername(std::move(peerName)), m_proxy(proxy) {}
 
 void TalkSession::Setup_Window(int offset) {
   windowTitle_ = "GPS Data Stream";
   windowOffset_ = offset;
+  if (Window_Opener()) Window_Opener()(*this);
 }
 
 void TalkSession::Send_Message_Button(const std::string& text) {
@@ -25,11 +45,13 @@ void TalkSession::Send_Message_Button(const std::string& text) {
                                                fmt::format("{} is no longer connected.", m_peername));
   }
   conversation_ += "You: " + text + "\n";
+  if (changed_) changed_();
 }
 
 void TalkSession::receiveMessage(const std::string& text) {
   if (text.empty()) return;
   conversation_ += m_peername + ": " + text + "\n";
+  if (changed_) changed_();
   auto* role = app::Controller_Profiles_And_Gps();
   Drawer_Manager_Services* drawer = role ? role->Get_Dropdown_Drawer_Manager() : nullptr;
   if (!drawer) return;

@@ -8,6 +8,7 @@
 #include "application/tests/support/Recording_Controller_Parts.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
+#include "profiles_and_gps/Device_Dialogs.h"
 
 namespace {
 
@@ -363,6 +364,54 @@ TEST_F(MenuValidation, CloseOtherWindowAnswersWhetherThereWasOne) {
   EXPECT_FALSE(controller.Close_Other_Frontmost_Key_Window());
   parts.key_Window = true;
   EXPECT_TRUE(controller.Close_Other_Frontmost_Key_Window());
+}
+
+// The device dialogs as the controller reaches them: every call recorded.
+class Recording_Device_Dialogs : public pgs::Device_Dialogs {
+ public:
+  bool runModal_GPS_FUNC_PCA() override { return record("runModal_GPS_FUNC_PCA"), consent; }
+  bool runModal_NMEA_PCA() override { return record("runModal_NMEA_PCA"), consent; }
+  bool runModal_GPS_APPS_PCA() override { return record("runModal_GPS_APPS_PCA"), consent; }
+  int doMasterLockModal(devices::DeviceController*) override { return record("doMasterLockModal"), 0; }
+  bool Perform_Window_Action(const std::string& action) override {
+    record(action);
+    return action.rfind("open", 0) == 0 && action != "openAboutBox:";
+  }
+  void record(const std::string& call) { calls.push_back(call); }
+  std::vector<std::string> calls;
+  bool consent = true;
+};
+
+TEST_F(MenuValidation, ServiceCodesAndWindowActionsReachTheDeviceDialogs) {
+  Recording_Device_Dialogs dialogs;
+  parts.device_Dialogs = &dialogs;
+  struct Case {
+    const char* code;
+    const char* action;
+  };
+  for (const Case& c : {Case{"##VOQE#", "openListWindow:"}, Case{"##QX#", "openIDWindow:"},
+                        Case{"##ZUMO#", "openChangeAKeyWindow:"}, Case{"##GWB#", "openRTNWindow:"},
+                        Case{"##FOLK#", "openDataWindow:"}, Case{"##WOVEN#", "openDebugWindow:"},
+                        Case{"##TOH#", "openPRIWindow:"}}) {
+    dialogs.calls.clear();
+    controller.Dispatch_Service_Code(c.code);
+    EXPECT_TRUE(dialogs.calls.empty()) << "performed after a delay of 0";
+    clock->advance(0.0);
+    EXPECT_EQ(dialogs.calls, std::vector<std::string>{c.action}) << c.code;
+  }
+  // An unknown code is only logged; the menu's lock item reaches the dialogs.
+  dialogs.calls.clear();
+  controller.Dispatch_Service_Code("##NOPE#");
+  clock->advance(0.0);
+  EXPECT_TRUE(dialogs.calls.empty());
+  controller.Perform_Menu_Action({"openLockUnlockWindow:", 0, "", false});
+  EXPECT_EQ(dialogs.calls, std::vector<std::string>{"openLockUnlockWindow:"});
+
+  dialogs.consent = false;
+  EXPECT_FALSE(controller.runModal_GPS_FUNC_PCA());
+  EXPECT_EQ(controller.doMasterLockModal(nullptr), 0);
+  parts.device_Dialogs = nullptr;
+  EXPECT_EQ(controller.doMasterLockModal(nullptr), -1) << "no dialogs: the action does not go on";
 }
 
 }  // namespace

@@ -289,6 +289,8 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Ready_Device_Stop_NMEA_Stream() override { R("Ready_Device_Stop_NMEA_Stream"); }
   void Add_Windows_Item(const std::string& title) override { windows_Items.push_back(title); }
   devices::DeviceController* Current_Ready_Device_Controller() override { return ready_Controller; }
+  pgs::Device_Dialogs* Get_Device_Dialogs() override { return device_Dialogs; }
+  pgs::Device_Dialogs* device_Dialogs = nullptr;
   application::Event_Device_Facts Event_Device(devices::DeviceController* device) override {
     auto found = event_Devices.find(device);
     return found == event_Devices.end() ? application::Event_Device_Facts{} : found->second;

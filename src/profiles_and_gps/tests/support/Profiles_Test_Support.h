@@ -45,10 +45,14 @@ class Recording_Drawer : public pgs::Drawer_Manager_Services {
   void Update_Textfield_Gps_HEPE_Data(const std::string& t) override { fields["HEPE"] = t; }
   void Update_Textfield_Gps_Altitude_Data(const std::string& t) override { fields["Altitude"] = t; }
   void Perform_Action_Programmable_Apps_By_Index(long index) override { launched.push_back(index); }
+  void Perform_Action_Programmable_Gps_Icons_Check_Network(std::uint32_t index) override {
+    launched_Gps.push_back(index);
+  }
 
   int refreshes = 0;
   std::map<std::string, std::string> fields;
   std::vector<long> launched;
+  std::vector<std::uint32_t> launched_Gps;
 };
 
 class Recording_Backpanel : public pgs::Window_Backpanel_Services {
