@@ -444,6 +444,14 @@ class Controller_Parts {
   virtual void Backpanel_Refresh_After_Reveal() = 0;
   // `Change_State_Via_Enum_For_All_Service_Panels` and `initSkinStates`.
   virtual void Backpanel_Init_Skin_States() = 0;
+  // The settings dialog (`NQLSettingsWindowController sharedWindowController:withAppDelegate:`) for
+  // the device manager's current device (none without the main window view); returns when it closes.
+  virtual void Open_Settings_Window() = 0;
+  // The event history window (`NQLEventHistoryManagerWindowController sharedWindowController`).
+  virtual void Open_Event_History_Window() = 0;
+  // The device's information window: for a "CDMA Devices" device the mobile information window,
+  // for any other the WiMAX device settings window (`NQLDeviceSettingsWiMAX doModalWithDevice:`).
+  virtual void Open_Device_Information_Window(devices::DeviceController* device) = 0;
   // `Toggle_Attached_Bottom_Drawer_GPS_Internal:` YES and `Check_MNEA_Button_State`.
   virtual void Backpanel_Reopen_GPS_Drawer() = 0;
   // The current window, when it is a `Custom_Window`: `Set_Window_Almost_Ready_To_Reveal:` YES.
