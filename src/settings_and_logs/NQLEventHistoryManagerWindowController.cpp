@@ -280,14 +280,20 @@ QWidget* NQLEventHistoryManagerWindowController::loadWindow() {
   QObject::connect(mFromCalendarButton, &QToolButton::clicked, [this] { doCalendarButtonClick(mFromCalendarButton); });
   QObject::connect(mToCalendarButton, &QToolButton::clicked, [this] { doCalendarButtonClick(mToCalendarButton); });
   QObject::connect(mFromDateField, &QDateEdit::dateChanged, [this](const QDate& d) {
-    if (!mSettingDate) setFromDate(noonOf(d));
+    if (mSettingDate) return;
+    setFromDate(noonOf(d));
+    doUpdateClick();
   });
   QObject::connect(mToDateField, &QDateEdit::dateChanged, [this](const QDate& d) {
-    if (!mSettingDate) setToDate(noonOf(d));
+    if (mSettingDate) return;
+    setToDate(noonOf(d));
+    doUpdateClick();
   });
   QObject::connect(mDatePicker, &QCalendarWidget::clicked, [this](const QDate& d) {
     if (mPickerButton == mFromCalendarButton) setFromDate(noonOf(d));
     else if (mPickerButton == mToCalendarButton) setToDate(noonOf(d));
+    else return;
+    doUpdateClick();
   });
   window->resize(900, 560);
   awakeFromNib();
@@ -343,7 +349,9 @@ int NQLEventHistoryManagerWindowController::numberOfRowsInTableView() {
     app::Controller_Log(fmt::format("Filtered: Number of rows: {}, {}", mLogLines.size(), count));
     return count;
   }
-  return static_cast<int>(mLogLines.size());
+  const int count = static_cast<int>(mLogLines.size());
+  app::Controller_Log(fmt::format("All: Number of rows: {}, {}", mLogLines.size(), count));
+  return count;
 }
 
 int NQLEventHistoryManagerWindowController::getFilteredEventLog() {
