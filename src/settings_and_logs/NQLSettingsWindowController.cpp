@@ -146,6 +146,8 @@ QWidget* NQLSettingsWindowController::loadWindow() {
   mRunOnLogin = checkBox(application, "Start at login", "mRunOnLogin");
   mDisplayConnectionTimer = checkBox(application, "Display connection timer", "mDisplayConnectionTimer");
   mShowStatusInMenubar = checkBox(application, "Show status in menu bar", "mShowStatusInMenubar");
+  // Never loaded, always saved: it starts on, as the status item is shown unless switched off.
+  mShowStatusInMenubar->setChecked(true);
   auto* appearance = new QFormLayout();
   mTransparencyPopup = new QComboBox();
   mTransparencyPopup->setObjectName("mTransparencyPopup");
