@@ -66,6 +66,10 @@ class NQLDeviceSettings : public app::NQLWindowController {
   // The device manager's controller for a network service key (the prefix and suffix removed).
   static std::shared_ptr<devices::DeviceController> deviceForInterfaceKey(const std::string& interfaceKey);
 
+  // The buttons addCancelAndOKButtons adds (null without them).
+  QPushButton* mOKButton = nullptr;
+  QPushButton* mCancelButton = nullptr;
+
  protected:
   // A dialog named after the window, with the title; Escape and other rejections close it.
   QDialog* makeDialog(const std::string& title);
@@ -74,8 +78,6 @@ class NQLDeviceSettings : public app::NQLWindowController {
   void setTitle(const std::string& title);
 
   std::shared_ptr<devices::DeviceController> mDevice;
-  QPushButton* mOKButton = nullptr;
-  QPushButton* mCancelButton = nullptr;
 
  private:
   bool mModalStopped = false;
