@@ -445,7 +445,8 @@ class Controller_Parts {
   // `Change_State_Via_Enum_For_All_Service_Panels` and `initSkinStates`.
   virtual void Backpanel_Init_Skin_States() = 0;
   // The settings dialog (`NQLSettingsWindowController sharedWindowController:withAppDelegate:`) for
-  // the device manager's current device (none without the main window view); returns when it closes.
+  // the device manager's current device (none without the main window view); returns when it closes,
+  // then the main window's service panels follow what changed.
   virtual void Open_Settings_Window() = 0;
   // The event history window (`NQLEventHistoryManagerWindowController sharedWindowController`).
   virtual void Open_Event_History_Window() = 0;

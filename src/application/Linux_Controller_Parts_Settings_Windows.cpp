@@ -6,6 +6,7 @@
 #include "application/Linux_Controller_Parts_Impl.h"
 #include "devices/DeviceController.h"
 #include "devices/NQLDeviceManager.h"
+#include "main_window/Window_Backpanel.h"
 #include "settings_and_logs/NQLEventHistoryManagerWindowController.h"
 #include "settings_and_logs/NQLSettingsWindowController.h"
 #include "wimax/NQLDeviceSettingsWiMAX.h"
@@ -18,6 +19,8 @@ void Linux_Controller_Parts::Open_Settings_Window() {
   if (d->backpanel && d->device_Manager)
     if (devices::DeviceController* current = d->device_Manager->currentDevice()) device = current->shared_from_this();
   sal::NQLSettingsWindowController::sharedWindowController_withAppDelegate(device);
+  // The panels follow what the dialog changed.
+  if (d->backpanel) d->backpanel->Change_State_Via_Enum_For_All_Service_Panels();
 }
 
 void Linux_Controller_Parts::Open_Event_History_Window() {

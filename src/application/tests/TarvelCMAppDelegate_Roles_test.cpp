@@ -242,4 +242,17 @@ TEST_F(ControllerRoles, ForwardersReachTheViewTheDrawerAndTheSoundOutput) {
   EXPECT_EQ(parts.sounds, std::vector<std::string>{"/sounds/Connected.wav"});
 }
 
+TEST_F(ControllerRoles, SettingsEventHistoryAndDeviceInformationOpenTheirWindows) {
+  parts.calls.clear();
+  controller->openSettingsWindow();
+  controller->openEventManagerWindow();
+  // The device information window needs a ready device.
+  parts.ready_Controller = nullptr;
+  controller->openMobileInfoWindow();
+  EXPECT_EQ(parts.calls, (std::vector<std::string>{"Open_Settings_Window", "Open_Event_History_Window"}));
+  parts.ready_Controller = kDevice;
+  controller->openMobileInfoWindow();
+  EXPECT_EQ(parts.count("Open_Device_Information_Window"), 1);
+}
+
 }  // namespace
