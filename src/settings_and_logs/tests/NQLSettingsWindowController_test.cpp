@@ -196,6 +196,14 @@ TEST_F(SettingsDialog, TabsFollowTheDeviceAndEveryTabIsShown) {
     EXPECT_TRUE(d.mShowStatusInMenubar->isHidden());
     EXPECT_TRUE(d.mFirmwareUpdateButton2->isHidden());
     EXPECT_FALSE(d.mZoomPopup);  // detached
+    // The Update tab is taken out, its controls still loaded.
+    EXPECT_EQ(d.mTabView->indexOf(d.mUpdateTab), -1);
+    EXPECT_EQ(d.mUpdateModeMatrix->checkedId(), 1);
+    d.mUpdateTab->resize(400, 200);
+    d.mUpdateTab->ensurePolished();
+    EXPECT_TRUE(d.mUpdateTab->grab().save(
+        QString::fromStdString(std::string(std::getenv("AIRDECK_TEST_BINARY_DIR") ? std::getenv("AIRDECK_TEST_BINARY_DIR") : ".") +
+                               "/screenshots/settings_update_tab_removed.png")));
     EXPECT_TRUE(d.isTimerRunning());
     d.mCancelButton->click();
   });
@@ -344,6 +352,16 @@ TEST_F(SettingsDialog, GPSButtons) {
     d.mCancelButton->click();
   });
   EXPECT_TRUE(controller.saw("doShowProfiles"));
+  // A GPS test waits for one fix; OK before it came stops GPS again.
+  device->mode = 0;
+  (void)fnd::UserDefaults::standardUserDefaults().removeObjectForKey("GPS Enabled");
+  run(device, [&](NQLSettingsWindowController& d) {
+    d.mTabView->setCurrentWidget(d.mGPSTab);
+    d.mGPSTestButton->click();
+    EXPECT_TRUE(d.singleFixOnly());
+    d.mOKButton->click();
+    EXPECT_FALSE(d.singleFixOnly());
+  });
 }
 
 TEST_F(SettingsDialog, ResetWarningsForgetsSilencedAlerts) {
