@@ -448,6 +448,12 @@ class Controller_Parts {
   virtual void Backpanel_Refresh_After_Reveal() = 0;
   // `Change_State_Via_Enum_For_All_Service_Panels` and `initSkinStates`.
   virtual void Backpanel_Init_Skin_States() = 0;
+  // The settings dialog (`NQLSettingsWindowController sharedWindowController:withAppDelegate:`) for
+  // the device manager's current device (none without the main window view); returns when it closes,
+  // then the main window's service panels follow what changed.
+  virtual void Open_Settings_Window() = 0;
+  // The event history window (`NQLEventHistoryManagerWindowController sharedWindowController`).
+  virtual void Open_Event_History_Window() = 0;
   // `Toggle_Attached_Bottom_Drawer_GPS_Internal:` YES and `Check_MNEA_Button_State`.
   virtual void Backpanel_Reopen_GPS_Drawer() = 0;
   // The current window, when it is a `Custom_Window`: `Set_Window_Almost_Ready_To_Reveal:` YES.

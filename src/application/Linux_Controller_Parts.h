@@ -278,6 +278,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Backpanel_Attach_Deferred_Skin_View_Items() override;
   void Backpanel_Refresh_After_Reveal() override;
   void Backpanel_Init_Skin_States() override;
+  void Open_Settings_Window() override;
+  void Open_Event_History_Window() override;
   void Backpanel_Reopen_GPS_Drawer() override;
   void Window_Set_Almost_Ready_To_Reveal() override;
   // ================================================================ the controller's roles

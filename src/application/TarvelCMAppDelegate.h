@@ -64,6 +64,7 @@
 #include "controller_api/Controller_Skin_Services.h"
 #include "controller_api/Controller_Skin_Window_Services.h"
 #include "controller_api/Controller_Update_Services.h"
+#include "controller_api/Controller_Settings_Window_Services.h"
 #include "controller_api/Controller_WiMAX_Services.h"
 #include "main_window/Drawer_Manager.h"  // the drawer manager the roles hand out (covariant answers)
 #include "foundation/Application.h"
@@ -108,7 +109,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
                             public app::Controller_Profiles_And_Gps_Services,
                             public app::Controller_Drawer_Services,
                             public app::Controller_CCS_Request_Services,
-                            public app::Controller_WiMAX_Services {
+                            public app::Controller_WiMAX_Services,
+                            public app::Controller_Settings_Window_Services {
  public:
   // Step I (`init`). `parts` must outlive the controller; `loop` is the main run loop the timers go
   // on; `application` is NSApp (nullptr: termination requests only record themselves).
@@ -788,11 +790,11 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // Service updates over the air and activation.
   void doOMA() override { doOMAType(1); }
   // `doOMAType:`: after the user's confirmation, the device manager's `startOMAType:` with the type.
-  void doOMAType(unsigned type);
+  void doOMAType(unsigned type) override;
   void doIOTA(devices::DeviceController* device) override;
   void doManualActivateDevice(devices::DeviceController* device) override;
   void doDeviceSelfActivation(devices::DeviceController* device) override;
-  void doActivateDevice(devices::DeviceController* device);
+  void doActivateDevice(devices::DeviceController* device) override;
   // The "Update Notification" confirmation of a service update; true when the user confirmed.
   bool Confirm_Service_Update();
   void doEnableCurrentDevcie() override;
@@ -880,6 +882,9 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // app::Not_Available_In_This_Build.
   void openEventManagerWindow() override;
   void openSettingsWindow() override;
+  // `openPRLWindow:` and `doCheckForUpdates:` (the settings dialogs' buttons).
+  void openPRLWindow() override;
+  void doCheckForUpdates() override;
   void openMobileInfoWindow() override;
   void doShowProfiles() override;
   void Run_Profiles_Window_For_Current_Device() override;

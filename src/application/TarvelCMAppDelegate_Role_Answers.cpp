@@ -238,16 +238,20 @@ void TarvelCMAppDelegate::closeTooltip(const std::string& tooltip) { parts.Toolt
 
 // --- windows and actions of parts this build does not have ----------------------------------------
 
-void TarvelCMAppDelegate::openEventManagerWindow() {
-  app::Not_Available_In_This_Build("Window", "NQLEventHistoryManagerWindowController", true);
-}
+void TarvelCMAppDelegate::openEventManagerWindow() { parts.Open_Event_History_Window(); }
 
-void TarvelCMAppDelegate::openSettingsWindow() {
-  app::Not_Available_In_This_Build("Window", "NQLSettingsWindowController", true);
-}
+void TarvelCMAppDelegate::openSettingsWindow() { parts.Open_Settings_Window(); }
 
 void TarvelCMAppDelegate::openMobileInfoWindow() {
   if (pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs()) dialogs->Perform_Window_Action("openMobileInfoWindow:");
+}
+
+void TarvelCMAppDelegate::openPRLWindow() {
+  app::Not_Available_In_This_Build("Window", "NQLDownloaderWindowController", true);
+}
+
+void TarvelCMAppDelegate::doCheckForUpdates() {
+  app::Not_Available_In_This_Build("Update check", "Fetch_CCS_XML_Update_List", true);
 }
 
 void TarvelCMAppDelegate::doShowProfiles() {

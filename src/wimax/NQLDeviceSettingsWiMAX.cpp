@@ -68,7 +68,7 @@ std::string withoutFirstFour(const std::string& text) { return text.size() > 4 ?
 }  // namespace
 
 NQLDeviceSettingsWiMAX::NQLDeviceSettingsWiMAX(fnd::RunLoop* loop)
-    : WiMAXDialogWindowController(nibName()), mLoop(loop ? loop : &fnd::RunLoop::main()) {}
+    : sal::NQLDeviceSettings(nibName()), mLoop(loop ? loop : &fnd::RunLoop::main()) {}
 
 NQLDeviceSettingsWiMAX::~NQLDeviceSettingsWiMAX() { stopTimer(); }
 
@@ -79,7 +79,7 @@ const std::vector<std::string>& NQLDeviceSettingsWiMAX::baseStationColumns() {
 }
 
 QWidget* NQLDeviceSettingsWiMAX::loadWindow() {
-  QDialog* dialog = makeDialog("");
+  QDialog* dialog = makeDialog(std::string());
   auto* outer = new QVBoxLayout(dialog);
 
   mtabView = new QTabWidget();
@@ -157,67 +157,55 @@ QWidget* NQLDeviceSettingsWiMAX::loadWindow() {
 int NQLDeviceSettingsWiMAX::doModalWithDevice(const std::shared_ptr<WiMAXDeviceController>& device,
                                               fnd::RunLoop* loop) {
   NQLDeviceSettingsWiMAX settings(loop);
-  if (!settings.window()) return fnd::kModalResponseAbort;
-  settings.loadSettingsWithDevice(device);
-  settings.showWindow();
-  return settings.runModal();
+  return settings.runModalWithDevice(device);
 }
 
 int NQLDeviceSettingsWiMAX::doModalWithDeviceName(const std::string& name, const std::string& interfaceKey,
                                                   fnd::RunLoop* loop) {
   NQLDeviceSettingsWiMAX settings(loop);
-  if (!settings.window()) return fnd::kModalResponseAbort;
-  settings.loadSettingsWithDeviceName_withInterfaceKey(name, interfaceKey);
-  settings.showWindow();
-  return settings.runModal();
-}
-
-void NQLDeviceSettingsWiMAX::setDeviceName_withInterfaceKey(const std::string& name, const std::string& interfaceKey) {
-  std::string serviceID = interfaceKey;
-  fnd::replaceAll(serviceID, "State:/Network/Service/", "");
-  fnd::replaceAll(serviceID, "/IPv4", "");
-  std::shared_ptr<WiMAXDeviceController> device;
-  if (devices::HardwareTreeServices* tree = devices::HardwareTreeServices::shared())
-    if (devices::DeviceController* found = tree->findDeviceWithInterfaceKey(serviceID))
-      device = std::dynamic_pointer_cast<WiMAXDeviceController>(found->shared_from_this());
-  setCurrentDevice(device);
+  return settings.runModalWithDeviceName(name, interfaceKey);
 }
 
 void NQLDeviceSettingsWiMAX::loadSettingsWithDeviceName_withInterfaceKey(const std::string& name,
                                                                         const std::string& interfaceKey) {
   setDeviceName_withInterfaceKey(name, interfaceKey);
-  if (QWidget* w = window()) w->setWindowTitle(QString::fromStdString(fnd::substitute("WiMAX: %@", name)));
+  setTitle(fnd::substitute("WiMAX: %@", name));
   loadSettings();
 }
 
-void NQLDeviceSettingsWiMAX::loadSettingsWithDevice(const std::shared_ptr<WiMAXDeviceController>& device) {
-  devices::HardwareTreeServices* tree = devices::HardwareTreeServices::shared();
-  if (!app::tarvelCMAppDelegate() || !tree || !tree->hasBackPanel()) return;
-  setCurrentDevice(device);
-  if (QWidget* w = window()) w->setWindowTitle("4G WiMAX Info");
+void NQLDeviceSettingsWiMAX::loadSettingsWithDevice(const std::shared_ptr<devices::DeviceController>& device) {
+  if (!hasControllerAndBackPanel()) return;
+  setDevice(device);
+  setTitle("4G WiMAX Info");
   loadSettings();
+}
+
+void NQLDeviceSettingsWiMAX::setDevice(std::shared_ptr<devices::DeviceController> device) {
+  setCurrentDevice(std::dynamic_pointer_cast<WiMAXDeviceController>(device));
 }
 
 void NQLDeviceSettingsWiMAX::setCurrentDevice(std::shared_ptr<WiMAXDeviceController> device) {
-  mDevice = std::move(device);
-  mDeviceWasStarted = mDevice && mDevice->isSDKStarted();
+  sal::NQLDeviceSettings::setDevice(device);
+  mWiMAXDevice = std::move(device);
+  mDeviceWasStarted = mWiMAXDevice && mWiMAXDevice->isSDKStarted();
 }
 
 // --- loading and refreshing -----------------------------------------------------------------------
 
 WiMAXDeviceController* NQLDeviceSettingsWiMAX::liveDevice() {
-  if (!mDevice) return nullptr;
-  if (mDeviceWasStarted && !mDevice->isSDKStarted()) {
+  if (!mWiMAXDevice) return nullptr;
+  if (mDeviceWasStarted && !mWiMAXDevice->isSDKStarted()) {
     // The modem went away while the window was open.
-    mDevice.reset();
+    mWiMAXDevice.reset();
+    sal::NQLDeviceSettings::setDevice(nullptr);
     mDeviceWasStarted = false;
     clearFields();
     mWimaxBaseStationInfo.clear();
     reloadTable();
     return nullptr;
   }
-  if (!mDeviceWasStarted) mDeviceWasStarted = mDevice->isSDKStarted();
-  return mDevice.get();
+  if (!mDeviceWasStarted) mDeviceWasStarted = mWiMAXDevice->isSDKStarted();
+  return mWiMAXDevice.get();
 }
 
 void NQLDeviceSettingsWiMAX::loadSettings() {
@@ -242,7 +230,7 @@ void NQLDeviceSettingsWiMAX::loadSettings() {
 }
 
 void NQLDeviceSettingsWiMAX::showNetworkValues() {
-  WiMAXDeviceController* device = mDevice.get();
+  WiMAXDeviceController* device = mWiMAXDevice.get();
   if (!device) return;
   device->readNetworkAddresses();
   setText(mIPAddress, device->getIPAddress());
@@ -259,7 +247,7 @@ void NQLDeviceSettingsWiMAX::showNetworkValues() {
 }
 
 void NQLDeviceSettingsWiMAX::showCalibrationValues() {
-  WiMAXDeviceController* device = mDevice.get();
+  WiMAXDeviceController* device = mWiMAXDevice.get();
   if (!device) return;
   setText(mAntennaGainDiff, device->antennaGainDifferential());
   setText(mAntennaCalibration, device->antennaCalibration());
@@ -267,7 +255,7 @@ void NQLDeviceSettingsWiMAX::showCalibrationValues() {
 }
 
 void NQLDeviceSettingsWiMAX::showRadioValues() {
-  WiMAXDeviceController* device = mDevice.get();
+  WiMAXDeviceController* device = mWiMAXDevice.get();
   if (!device) return;
   setText(mRxPower, fmt::format("{}", device->signalStrength()));
   setText(mTxPower, fmt::format("{}", device->TxPower()));
@@ -331,12 +319,12 @@ void NQLDeviceSettingsWiMAX::configureBaseStationTableFontInformation() {
   mWimaxInfoTable->setFont(font);
 }
 
-void NQLDeviceSettingsWiMAX::clickAdvanced() { NQLAdvancedWiMAXInfoWindowController::runModalWithDevice(mDevice, mLoop); }
+void NQLDeviceSettingsWiMAX::clickAdvanced() { NQLAdvancedWiMAXInfoWindowController::runModalWithDevice(mWiMAXDevice, mLoop); }
 
 void NQLDeviceSettingsWiMAX::refreshWimaxBaseStationInfo() {
   mWimaxBaseStationInfo.clear();
-  if (mDevice)
-    if (const fnd::Value stations = mDevice->baseStationArray(); const fnd::Value::Array* list = stations.array())
+  if (mWiMAXDevice)
+    if (const fnd::Value stations = mWiMAXDevice->baseStationArray(); const fnd::Value::Array* list = stations.array())
       mWimaxBaseStationInfo = *list;
   reloadTable();
 }

@@ -5,9 +5,8 @@
 // a table of every base station the scanner has seen). A repeating 1.0 s timer, also registered in
 // the modal-panel mode, refreshes the values while the window is open.
 //
-// The device settings window base of the settings subsystem is not part of this build; the opening
-// operations it would give (`doModalWithDevice:`, `doModalWithDeviceName:withInterfaceKey:`,
-// `setDeviceName:withInterfaceKey:`) are provided here for the WiMAX window.
+// A device settings dialog (NQLDeviceSettings): the base finds the device of an interface key and
+// runs the window modally; this window only shows values, so OK and saving store nothing.
 //
 // A device whose SDK stops while the window is open (the modem was pulled) is let go: every field
 // empties, the base-station table empties and the timer keeps running without a device, as for a
@@ -25,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "wimax/WiMAXDialogWindowController.h"
+#include "settings_and_logs/NQLDeviceSettings.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Value.h"
 
@@ -33,7 +32,7 @@ namespace wimax {
 
 class WiMAXDeviceController;
 
-class NQLDeviceSettingsWiMAX : public WiMAXDialogWindowController {
+class NQLDeviceSettingsWiMAX : public sal::NQLDeviceSettings {
  public:
   // Timers run on `loop` (RunLoop::main() when null); the loop outlives the window.
   explicit NQLDeviceSettingsWiMAX(fnd::RunLoop* loop = nullptr);
@@ -50,19 +49,18 @@ class NQLDeviceSettingsWiMAX : public WiMAXDialogWindowController {
   static int doModalWithDeviceName(const std::string& name, const std::string& interfaceKey,
                                    fnd::RunLoop* loop = nullptr);
 
-  // `setDeviceName:withInterfaceKey:`: the controller whose saved service ID is the key without
-  // "State:/Network/Service/" and "/IPv4" becomes the current device (none when it is no WiMAX
-  // controller or none is found).
-  void setDeviceName_withInterfaceKey(const std::string& name, const std::string& interfaceKey);
-  // Title "WiMAX: <name>", then the load.
-  void loadSettingsWithDeviceName_withInterfaceKey(const std::string& name, const std::string& interfaceKey);
+  // The base's device search (a device that is no WiMAX controller counts as none), the title
+  // "WiMAX: <name>", then the load.
+  void loadSettingsWithDeviceName_withInterfaceKey(const std::string& name, const std::string& interfaceKey) override;
   // Only while the application controller and its main window back panel exist: the device becomes
   // current, the title "4G WiMAX Info", then the load.
-  void loadSettingsWithDevice(const std::shared_ptr<WiMAXDeviceController>& device);
+  void loadSettingsWithDevice(const std::shared_ptr<devices::DeviceController>& device) override;
 
   using app::NQLWindowController::setCurrentDevice;
+  // The device when it is a WiMAX controller, else none.
+  void setDevice(std::shared_ptr<devices::DeviceController> device) override;
   void setCurrentDevice(std::shared_ptr<WiMAXDeviceController> device);
-  const std::shared_ptr<WiMAXDeviceController>& wimaxDevice() const { return mDevice; }
+  const std::shared_ptr<WiMAXDeviceController>& wimaxDevice() const { return mWiMAXDevice; }
 
   // The 1.0 s refresh (only with a device).
   void updateDynamicValues();
@@ -134,7 +132,7 @@ class NQLDeviceSettingsWiMAX : public WiMAXDialogWindowController {
   WiMAXDeviceController* liveDevice();
 
   fnd::RunLoop* mLoop;
-  std::shared_ptr<WiMAXDeviceController> mDevice;
+  std::shared_ptr<WiMAXDeviceController> mWiMAXDevice;
   bool mDeviceWasStarted = false;
   std::shared_ptr<fnd::Timer> mUpdateTimer;
   fnd::Value::Array mWimaxBaseStationInfo;

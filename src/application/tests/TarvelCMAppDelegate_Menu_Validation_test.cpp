@@ -406,6 +406,10 @@ TEST_F(MenuValidation, ServiceCodesAndWindowActionsReachTheDeviceDialogs) {
   EXPECT_TRUE(dialogs.calls.empty());
   controller.Perform_Menu_Action({"openLockUnlockWindow:", 0, "", false});
   EXPECT_EQ(dialogs.calls, std::vector<std::string>{"openLockUnlockWindow:"});
+  // The device information window (the modem information button's action) too.
+  dialogs.calls.clear();
+  controller.openMobileInfoWindow();
+  EXPECT_EQ(dialogs.calls, std::vector<std::string>{"openMobileInfoWindow:"});
 
   dialogs.consent = false;
   EXPECT_FALSE(controller.runModal_GPS_FUNC_PCA());

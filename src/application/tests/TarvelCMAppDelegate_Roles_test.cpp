@@ -242,4 +242,11 @@ TEST_F(ControllerRoles, ForwardersReachTheViewTheDrawerAndTheSoundOutput) {
   EXPECT_EQ(parts.sounds, std::vector<std::string>{"/sounds/Connected.wav"});
 }
 
+TEST_F(ControllerRoles, SettingsAndEventHistoryOpenTheirWindows) {
+  parts.calls.clear();
+  controller->openSettingsWindow();
+  controller->openEventManagerWindow();
+  EXPECT_EQ(parts.calls, (std::vector<std::string>{"Open_Settings_Window", "Open_Event_History_Window"}));
+}
+
 }  // namespace

@@ -432,6 +432,8 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Backpanel_Attach_Deferred_Skin_View_Items() override { R("Backpanel_Attach_Deferred_Skin_View_Items"); }
   void Backpanel_Refresh_After_Reveal() override { R("Backpanel_Refresh_After_Reveal"); }
   void Backpanel_Init_Skin_States() override { R("Backpanel_Init_Skin_States"); }
+  void Open_Settings_Window() override { R("Open_Settings_Window"); }
+  void Open_Event_History_Window() override { R("Open_Event_History_Window"); }
   void Backpanel_Reopen_GPS_Drawer() override { R("Backpanel_Reopen_GPS_Drawer"); }
   void Window_Set_Almost_Ready_To_Reveal() override { R("Window_Set_Almost_Ready_To_Reveal"); }
 

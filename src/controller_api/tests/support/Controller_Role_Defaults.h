@@ -20,6 +20,7 @@
 #include "controller_api/Controller_Main_Window_Build_Answers.h"  // the two main window roles
 #include "controller_api/Controller_Profiles_And_Gps_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/Controller_Settings_Window_Services.h"
 #include "controller_api/Controller_Skin_Services.h"
 #include "controller_api/Controller_Skin_Window_Services.h"
 #include "controller_api/Controller_Update_Services.h"
@@ -303,6 +304,14 @@ class Controller_WiMAX_Services_Defaults : public Controller_WiMAX_Services {
   bool Get_Total_Abstract_States_For_Image_In_Panel(const std::string& item_Key, int32_t* states) override {
     return false;
   }
+};
+
+class Controller_Settings_Window_Services_Defaults : public Controller_Settings_Window_Services {
+ public:
+  void doActivateDevice(devices::DeviceController* device) override {}
+  void doOMAType(unsigned type) override {}
+  void openPRLWindow() override {}
+  void doCheckForUpdates() override {}
 };
 
 }  // namespace app
