@@ -748,7 +748,7 @@ void NQLEditProfileWindowController::reloadDNSTable() {
 void NQLEditProfileWindowController::finalizeAnyInlineDNSEditing() {
   if (!mDNS_ServersTable) return;
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  if (!editor || !mDNS_ServersTable->isAncestorOf(editor)) return;
+  if (!editor || !editor->isVisible() || !mDNS_ServersTable->viewport()->isAncestorOf(editor)) return;
   const QModelIndex index = mDNS_ServersTable->currentIndex();
   QMetaObject::invokeMethod(mDNS_ServersTable, "commitData", Q_ARG(QWidget*, editor));
   QMetaObject::invokeMethod(mDNS_ServersTable, "closeEditor", Q_ARG(QWidget*, editor),

@@ -101,11 +101,15 @@ inline void editCell(QTableWidget* table, int row, int column, const std::string
   ASSERT_LT(row, table->rowCount());
   table->setCurrentCell(row, column);
   table->editItem(table->item(row, column));
-  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  QLineEdit* editor = nullptr;  // closed editors linger, hidden, until deleted
+  for (QLineEdit* e : table->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
   ASSERT_NE(editor, nullptr) << "no in-place editor";
   editor->selectAll();
   QTest::keyClicks(editor, QString::fromStdString(text));
   QTest::keyClick(editor, Qt::Key_Return);
+  // The view takes the text and closes the editor in a queued call.
+  QApplication::processEvents();
 }
 
 // Dismisses the alert that is up (its first button) after recording its message and text.
