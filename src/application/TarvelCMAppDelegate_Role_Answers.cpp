@@ -247,11 +247,9 @@ void TarvelCMAppDelegate::openMobileInfoWindow() {
   app::Not_Available_In_This_Build("Window", "NQLMobileInfoWindowController", true);
 }
 
-void TarvelCMAppDelegate::doShowProfiles() {
-  app::Not_Available_In_This_Build("Window", "NQLProfilesWindowController", true);
-}
+void TarvelCMAppDelegate::doShowProfiles() { parts.Show_Profiles_Window(Is_Skin_Choice_Kestrel_Canada()); }
 
-void TarvelCMAppDelegate::Run_Profiles_Window_For_Current_Device() { doShowProfiles(); }
+void TarvelCMAppDelegate::Run_Profiles_Window_For_Current_Device() { parts.Show_Profiles_Window(false); }
 
 bool TarvelCMAppDelegate::runModal_GPS_FUNC_PCA() {
   app::Not_Available_In_This_Build("Privacy window", "runModal_GPS_FUNC_PCA", true);
