@@ -122,8 +122,10 @@ inline void dismissAlert(QWidget* alert, std::vector<std::string>& seen) {
   else fnd::ModalSession::stop();
 }
 
-// The store under "airdeck Profiles" in `preferencesFile`, read with Python's plistlib.
-inline std::vector<Plist_Profile> Store_From_Plistlib(const std::string& preferencesFile) {
+// The list of dictionaries under `key` (the profile store unless told) in `preferencesFile`, read
+// with Python's plistlib.
+inline std::vector<Plist_Profile> Store_From_Plistlib(const std::string& preferencesFile,
+                                                       const std::string& key = "airdeck Profiles") {
   const char* dir = std::getenv("AIRDECK_TEST_SUPPORT");
   auto run = testsupport::runProcess(
       {"python3", std::string(dir ? dir : "tests/support") + "/plist_oracle.py", "flat", preferencesFile});
@@ -132,7 +134,7 @@ inline std::vector<Plist_Profile> Store_From_Plistlib(const std::string& prefere
     ADD_FAILURE() << "plistlib refused " << preferencesFile << ": " << run.err;
     return profiles;
   }
-  const std::string prefix = "/airdeck Profiles/";
+  const std::string prefix = "/" + key + "/";
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(prefix, 0) != 0) continue;
