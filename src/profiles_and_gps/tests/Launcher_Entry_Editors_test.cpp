@@ -11,7 +11,9 @@
 #include <fstream>
 
 #include "profiles_and_gps/windows/Image_Drop_View.h"
+#include "foundation/RunLoop.h"
 #include "profiles_and_gps/windows/Launcher_Entry.h"
+#include "profiles_and_gps/windows/NQLGPSAppsDataSource.h"
 #include "profiles_and_gps/windows/NQLAppConfigureWindowController.h"
 #include "profiles_and_gps/windows/NQLGPSAppsWindowController.h"
 #include "settings_and_logs/NQLSettings.h"
@@ -346,6 +348,56 @@ TEST(LauncherEntry, AccessorsAnswerWithTheirDefaults) {
   EXPECT_EQ(Launcher_Entry::getToolbarPosition(entry), 4);
   EXPECT_EQ(Launcher_Entry::getTooltip(entry), "Maps");
   EXPECT_TRUE(Launcher_Entry::getCurrentIcon(entry).isNull());
+}
+
+}  // namespace
+}  // namespace pgs
+
+namespace pgs {
+namespace {
+
+using namespace pgs_test;
+
+TEST(GPSAppsDataSource, OffersEveryGPSEntryButTheFirstAndKeepsTheSearchTerm) {
+  Test_Controller controller;
+  Private_Root root;
+  NQLGPSAppsDataSource& source = NQLGPSAppsDataSource::sharedInstance();
+  struct Case {
+    const char* name;
+    fnd::Value::Array list;
+    std::vector<std::string> items;
+  };
+  auto entry = [](fnd::Value::Dictionary d) { return fnd::Value(std::move(d)); };
+  const std::vector<Case> cases = {
+      {"no list", {}, {}},
+      {"one entry", {entry({{"GPS Profile Name", "First"}})}, {}},
+      {"three entries",
+       {entry({{"GPS Profile Name", "First"}}),
+        entry({{"GPS Profile Name", ""}, {"GPS Localized Profile Name", "Maps"}, {"GPS Params", "pizza"}}),
+        entry({{"GPS Application Name", ""}, {"GPS Application Bar Tooltip", "Tip"}})},
+       {"Maps", "Tip"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sal::NQLSettings::changeDictionaryArray(c.list, std::string("GPS Applications"));
+    source.comboBoxWillPopUp();
+    ASSERT_EQ(source.numberOfItemsInComboBox(), static_cast<long>(c.items.size()));
+    for (size_t i = 0; i < c.items.size(); ++i) EXPECT_EQ(source.comboBox_objectValueForItemAtIndex(static_cast<long>(i)), c.items[i]);
+    EXPECT_EQ(source.comboBox_objectValueForItemAtIndex(static_cast<long>(c.items.size())), "Empty");
+  }
+  // Choosing "Maps" puts its parameters into the combo box on the next pass of the run loop.
+  source.fieldHasBeenChanged("typed");
+  std::string comboText = "typed";
+  source.comboBoxSelectionDidChange(0, [&](const std::string& text) { comboText = text; });
+  EXPECT_EQ(source.getSearchTerm(), "pizza");
+  EXPECT_EQ(source.getSelectedIndex(), 1);
+  EXPECT_EQ(comboText, "typed");
+  fnd::RunLoop::main().runMode(fnd::Mode::Default(), fnd::Date::now());
+  EXPECT_EQ(comboText, "pizza");
+  // Typing afterwards forgets the choice.
+  source.fieldHasBeenChanged("coffee");
+  EXPECT_EQ(source.getSelectedIndex(), 0);
+  EXPECT_EQ(source.getSearchTerm(), "coffee");
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ QWidget* NQLGPSAppsWindowController::loadWindow() {
   mGPSAppTable->verticalHeader()->hide();
   mGPSAppTable->setColumnWidth(kIconColumn, 24);
   mGPSAppTable->horizontalHeader()->setSectionResizeMode(kApplicationColumn, QHeaderView::Stretch);
+  mGPSAppTable->horizontalHeader()->setSectionResizeMode(kLaunchOnConnectColumn, QHeaderView::ResizeToContents);
   mGPSAppTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   mGPSAppTable->setSelectionMode(QAbstractItemView::SingleSelection);
   mGPSAppTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
