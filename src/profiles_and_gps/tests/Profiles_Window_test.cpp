@@ -5,10 +5,12 @@
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include "profiles_and_gps/NQLProfileManager.h"
 #include "profiles_and_gps/windows/NQLProfilesWindowController.h"
+#include "profiles_and_gps/windows/NQLTableColumn.h"
 #include "support/Profile_Windows_Test_Support.h"
 #include "support/Profiles_Test_Support.h"
 
@@ -341,6 +343,51 @@ TEST_F(ProfilesWindow, ConnectClosesTheWindowOnlyWhenTheConnectionStarted) {
   EXPECT_TRUE(services->connects.empty());
 }
 
+TEST_F(ProfilesWindow, ExportsAndImportsTheWholeStoreAndShowsWhatWasImported) {
+  auto ui = std::make_shared<Fake_UI>();
+  Profiles_And_Gps_UI::Install(ui);
+  ui->save_Path = root.Path() + "/all.IEF";
+  ui->open_Paths = std::vector<std::string>{root.Path() + "/all.IEF"};
+  Store({Profile("A", "CDMA Devices"), Profile("B", "CDMA Devices")});
+  Run_Window(nullptr, [&](QWidget* w) {
+    click(Button(w, "mExportButton"));
+    clickRow(List(w), 1);
+    click(Button(w, "mRemoveButton"));
+    ASSERT_EQ(List(w)->rowCount(), 1);
+    click(Button(w, "mImportButton"));
+    // The window shows the store as the import left it, and saves it back as it is.
+    ASSERT_EQ(List(w)->rowCount(), 2);
+    EXPECT_EQ(List(w)->item(1, 2)->text().toStdString(), "B");
+    clickRow(List(w), 0);
+    Drop(List(w), {0}, List(w)->visualRect(List(w)->model()->index(1, 0)).center().y());
+  });
+  EXPECT_EQ(Names_From_Plistlib(Prefs()), (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(ProfilesWindow, KestrelCanadaAsksBeforeRemoving) {
+  controller.kestrel_Canada = true;
+  struct Case {
+    const char* button;
+    std::vector<std::string> left;
+  };
+  for (const Case& c : {Case{"NQLAlert_First_Button", {"A", "B"}}, Case{"NQLAlert_Second_Button", {"A"}}}) {
+    SCOPED_TRACE(c.button);
+    Store({Profile("A", "CDMA Devices"), Profile("B", "CDMA Devices")});
+    Run_Window(nullptr, [&](QWidget* w) {
+      clickRow(List(w), 1);
+      whenShown("NQLAlert", [&](QWidget* alert) {
+        EXPECT_EQ(child<QLabel>(alert, "NQLAlert_Message")->text().toStdString(),
+                  "Are you sure you want to permanently delete the selected item?");
+        EXPECT_EQ(child<QPushButton>(alert, "NQLAlert_First_Button")->text().toStdString(), "Button_Cancel");
+        EXPECT_EQ(child<QPushButton>(alert, "NQLAlert_Second_Button")->text().toStdString(), "Button_Delete");
+        click(child<QPushButton>(alert, c.button));
+      });
+      click(Button(w, "mRemoveButton"));
+    });
+    EXPECT_EQ(Names_From_Plistlib(Prefs()), c.left);
+  }
+}
+
 TEST_F(ProfilesWindow, AddIsEnabledOnlyWhileShiftAndControlAreHeld) {
   Store({});
   Run_Window(nullptr, [&](QWidget* w) {
@@ -366,6 +413,34 @@ TEST_F(ProfilesWindow, AddIsEnabledOnlyWhileShiftAndControlAreHeld) {
       EXPECT_EQ(add->isEnabled(), s.enabled);
     }
   });
+}
+
+}  // namespace
+}  // namespace pgs
+
+namespace pgs {
+namespace {
+
+TEST(ModePopUpColumn, TopLevelRowsGetTheModePopUpDeeperRowsTheOrdinaryCell) {
+  wimax::test::windowApp();
+  pgs_test::Test_Controller controller;
+  QStandardItemModel model;
+  auto* top = new QStandardItem("Firmware");
+  top->appendRow(new QStandardItem("Modem 1.2"));
+  model.appendRow(top);
+  QWidget parent;
+  QComboBox* popup = NQLTableColumn::dataCellForRow(model.index(0, 0), &parent);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->objectName().toStdString(), "Test");
+  ASSERT_EQ(popup->count(), 3);
+  EXPECT_EQ(popup->itemText(0).toStdString(), "Automatic");  // no translation: the key itself
+  EXPECT_EQ(popup->itemText(1).toStdString(), "Manual");
+  EXPECT_EQ(popup->itemText(2).toStdString(), "Disabled");
+  EXPECT_DOUBLE_EQ(popup->font().pointSizeF(), 10.5);
+  EXPECT_EQ(NQLTableColumn::dataCellForRow(model.index(0, 0, model.index(0, 0)), &parent), nullptr);
+  NQLTableColumn column;
+  QWidget* deeper = column.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 0, model.index(0, 0)));
+  EXPECT_EQ(qobject_cast<QComboBox*>(deeper), nullptr);
 }
 
 }  // namespace
