@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <algorithm>
 
@@ -337,6 +339,52 @@ TEST_F(ProfileEditor, ManualDNSNeedsAServerAndSavingRefreshesTheService) {
   EXPECT_EQ(list[0]["Veldra Profile Technology"].toString(), "CDMA Devices");
   EXPECT_EQ(list[0]["Veldra Profile Type"].toString(), "User");
   EXPECT_EQ(services->service_Refreshes, 1);
+}
+
+TEST_F(ProfileEditor, ReordersTheDNSServersByDragging) {
+  struct Case {
+    const char* name;
+    const char* dragged;  // row numbers as the drag carries them
+    int row;              // drop between rows, above this one; 4: after the last
+    std::vector<std::string> order;
+    std::vector<int> selected;
+  };
+  const std::vector<Case> cases = {
+      {"first between the second and the third", "0", 2, {"b", "a", "c", "d"}, {1}},
+      {"last to the top", "3", 0, {"d", "a", "b", "c"}, {0}},
+      {"first and third to the end", "0,2", 4, {"b", "d", "a", "c"}, {2, 3}},
+      {"second and fourth above the second", "1,3", 1, {"a", "b", "d", "c"}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fnd::Value::Array servers;
+    for (const char* dns : {"a", "b", "c", "d"}) servers.push_back(fnd::Value::dictionaryOf({{"dns", dns}}));
+    fnd::Value::Array list{fnd::Value::dictionaryOf(
+        {{"Veldra Profile Name", "Plain"}, {"Obtain DNS Manually", "Yes"}, {"DNS Servers", fnd::Value(servers)}})};
+    Edit_In_List(list, 0, [&](QWidget* editor) {
+      Show_Tab(editor, "IP Settings");
+      auto* table = child<QTableWidget>(editor, "mDNS_ServersTable");
+      QMimeData data;
+      data.setData("DNS_TABLE_REARRANGE_TYPE", c.dragged);
+      const int y = c.row < table->rowCount() ? table->visualRect(table->model()->index(c.row, 0)).top() + 1
+                                              : table->visualRect(table->model()->index(3, 0)).bottom() + 20;
+      const QPoint at(table->viewport()->width() / 2, y);
+      QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(table->viewport(), &enter);
+      EXPECT_TRUE(enter.isAccepted());
+      QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(table->viewport(), &drop);
+      EXPECT_EQ(Column(table), c.order);
+      std::vector<int> selected;
+      for (const QModelIndex& index : table->selectionModel()->selectedRows()) selected.push_back(index.row());
+      std::sort(selected.begin(), selected.end());
+      EXPECT_EQ(selected, c.selected);
+      click(child<QPushButton>(editor, "mSaveButton"));
+    });
+    std::vector<std::string> saved;
+    for (const fnd::Value& entry : *list[0]["DNS Servers"].array()) saved.push_back(entry["dns"].toString());
+    EXPECT_EQ(saved, c.order);
+  }
 }
 
 TEST_F(ProfileEditor, ReArmsAutomaticConnectionOnlyWhenTheModeChangesToAutomatic) {

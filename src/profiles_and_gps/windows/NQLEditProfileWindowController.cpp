@@ -1,7 +1,9 @@
 #include "profiles_and_gps/windows/NQLEditProfileWindowController.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
+#include <QMouseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -91,12 +93,40 @@ class Limited_Delegate : public QItemDelegate {
 
 }  // namespace
 
-// Drops of dragged DNS rows on the DNS table.
+// Drags and drops of DNS rows on the DNS table.
 class NQLEditProfileWindowController::DNS_Drop_Watcher : public QObject {
  public:
   explicit DNS_Drop_Watcher(NQLEditProfileWindowController* owner) : owner_(owner) {}
+  // The pasteboard data of the table's selected rows: their numbers joined by ",".
+  static QByteArray Rows_Data(QTableWidget* table) {
+    QByteArrayList rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows << QByteArray::number(index.row());
+    return rows.join(',');
+  }
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) pressAt_ = mouse->position().toPoint();
+        return false;
+      }
+      case QEvent::MouseMove: {
+        // Dragging rows puts their numbers on the pasteboard under the DNS table's own type.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!(mouse->buttons() & Qt::LeftButton) || pressAt_.isNull()) return false;
+        if ((mouse->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return false;
+        pressAt_ = QPoint();
+        auto* data = new QMimeData();
+        data->setData(kDNSRearrangeType, Rows_Data(owner_->mDNS_ServersTable));
+        if (data->data(kDNSRearrangeType).isEmpty()) {
+          delete data;
+          return false;
+        }
+        auto* drag = new QDrag(owner_->mDNS_ServersTable);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        return true;
+      }
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
@@ -131,6 +161,7 @@ class NQLEditProfileWindowController::DNS_Drop_Watcher : public QObject {
 
  private:
   NQLEditProfileWindowController* owner_;
+  QPoint pressAt_;
 };
 
 NQLEditProfileWindowController::NQLEditProfileWindowController() : WiMAXDialogWindowController("NQLEditProfile") {}
@@ -255,7 +286,7 @@ QWidget* NQLEditProfileWindowController::loadWindow() {
     dns->addWidget(dnsManual);
     mDNS_ServersTable = Table("mDNS_ServersTable", {"dns"});
     mDNS_ServersTable->horizontalHeader()->hide();
-    mDNS_ServersTable->setDragEnabled(true);
+    mDNS_ServersTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     mDNS_ServersTable->viewport()->setAcceptDrops(true);
     dns->addWidget(mDNS_ServersTable);
     auto* dnsButtons = new QHBoxLayout();
@@ -777,9 +808,12 @@ void NQLEditProfileWindowController::doAddDNSServer() {
 void NQLEditProfileWindowController::doRemoveDNSServer() {
   finalizeAnyInlineDNSEditing();
   fnd::Value* list = mModifiedProfileDictionary.find("DNS Servers");
-  const int row = selectedRow(mDNS_ServersTable);
-  if (list && list->array() && row >= 0 && row < static_cast<int>(list->array()->size()))
-    list->array()->erase(list->array()->begin() + row);
+  std::set<int> rows;
+  for (const QModelIndex& index : mDNS_ServersTable->selectionModel()->selectedRows()) rows.insert(index.row());
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (list && list->array() && *it < static_cast<int>(list->array()->size()))
+      list->array()->erase(list->array()->begin() + *it);
+  mDNS_ServersTable->clearSelection();
   reloadDNSTable();
   checkUI();
 }
@@ -816,7 +850,7 @@ void NQLEditProfileWindowController::moveDNSServers(const std::set<int>& rows, i
   mDNS_ServersTable->clearSelection();
   mDNS_ServersTable->setSelectionMode(QAbstractItemView::MultiSelection);
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) mDNS_ServersTable->selectRow(first + i);
-  mDNS_ServersTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  mDNS_ServersTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
   checkUI();
 }
 
