@@ -388,6 +388,18 @@ TEST_F(ProfilesWindow, KestrelCanadaAsksBeforeRemoving) {
   }
 }
 
+TEST_F(ProfilesWindow, AWindowOpenedBeforeTheStoreStartedKeepsTheDefaultProfile) {
+  // The store's manager is not made yet; its start-up adds the default CDMA profile.
+  NQLProfileManager::Write_Profiles({Profile("Home", "WiMAX")});
+  NQLProfileManager::Reset_Shared_Profile_Manager();
+  Run_Window(nullptr, [&](QWidget* w) {
+    ASSERT_EQ(List(w)->rowCount(), 2);
+    clickRow(List(w), 0);
+    click(Button(w, "mRemoveButton"));
+  });
+  EXPECT_EQ(Names_From_Plistlib(Prefs()), (std::vector<std::string>{"Mobile Broadband"}));
+}
+
 TEST_F(ProfilesWindow, AddIsEnabledOnlyWhileShiftAndControlAreHeld) {
   Store({});
   Run_Window(nullptr, [&](QWidget* w) {

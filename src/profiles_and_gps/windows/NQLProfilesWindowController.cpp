@@ -216,6 +216,9 @@ void NQLProfilesWindowController::loadSettings() {
   mAddButton->setEnabled(false);
   mInfoLabels = {"Profile Technology", "Profile Name", "Profile Type", "Profile Mode"};
   mObserving = true;
+  // The manager's start-up may add or remove profiles; it runs before the window takes its copy, so
+  // that the window's first save cannot drop what it added.
+  NQLProfileManager::sharedProfileManager();
   mOriginalProfilesArray = NQLProfileManager::Read_Profiles();
   mProfilesArray = mOriginalProfilesArray;
   deselectAll();
