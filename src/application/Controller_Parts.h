@@ -362,6 +362,9 @@ class Controller_Parts {
   virtual void Backpanel_Dim_GPS_Button() = 0;
   // The GPS manager's `updateUI`, and whether it has a `currentGPSDevice`.
   virtual void GPS_Manager_Update_UI() = 0;
+  // The profiles window on the current device: run modally (`doModalWithDevice:`), or, with
+  // `shared`, the shared window shown without a modal run (`sharedWindowController:`).
+  virtual void Show_Profiles_Window(bool shared) = 0;
   virtual bool GPS_Manager_Has_Current_Device() = 0;
   // The DHCP-server query launch: interface name (nullopt or empty: "en0"), reply target, launch
   // request and one step; and its abort.

@@ -103,6 +103,7 @@ void Linux_Controller_Parts::Release_All() {
   platform::NetworkConnectionSimulated::setLinkObserver(nullptr);
   if (d->device_Manager) devices::NQLDeviceManager::releaseShared();
   if (d->profile_Services_Registered) pgs::Device_Subsystem_Services::Withdraw();
+  Withdraw_Profile_Window_Services();
   d->profile_Services_Registered = false;
   d->device_Manager = nullptr;
   // The network goes after the device manager has closed the modem's SDK.

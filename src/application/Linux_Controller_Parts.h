@@ -306,8 +306,13 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   QWidget* Tooltip_Load_View(const std::string& tooltip) override;
   void Tooltip_Close(const std::string& tooltip) override;
   void Display_Non_Modal_Alert(const std::string& message, const std::string& info) override;
+  void Show_Profiles_Window(bool shared) override;
 
  private:
+  // The profile windows' services over the device manager, the main window view and the drawer
+  // (Linux_Controller_Parts_Profiles.cpp).
+  void Install_Profile_Window_Services();
+  void Withdraw_Profile_Window_Services();
   struct Impl;
   std::unique_ptr<Impl> d;
   std::unique_ptr<Main_Window_Parts> main_Window_Parts;  // window placement, zoom, status and dock menus

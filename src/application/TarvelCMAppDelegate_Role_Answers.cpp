@@ -254,11 +254,9 @@ void TarvelCMAppDelegate::doCheckForUpdates() {
   app::Not_Available_In_This_Build("Update check", "Fetch_CCS_XML_Update_List", true);
 }
 
-void TarvelCMAppDelegate::doShowProfiles() {
-  app::Not_Available_In_This_Build("Window", "NQLProfilesWindowController", true);
-}
+void TarvelCMAppDelegate::doShowProfiles() { parts.Show_Profiles_Window(Is_Skin_Choice_Kestrel_Canada()); }
 
-void TarvelCMAppDelegate::Run_Profiles_Window_For_Current_Device() { doShowProfiles(); }
+void TarvelCMAppDelegate::Run_Profiles_Window_For_Current_Device() { parts.Show_Profiles_Window(false); }
 
 bool TarvelCMAppDelegate::runModal_GPS_FUNC_PCA() {
   pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs();

@@ -292,6 +292,8 @@ void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
         {"invoke_Menu_Select_Zoom_Size_200:", 2.0f}};
     for (const auto& [name, value] : kZoom)
       if (a == name) change_Window_Size(value, value);
+  } else if (a == "doShowProfiles:") {
+    doShowProfiles();
   } else if (a == "showMyAccount:") {
     showMyAccount();
   } else if (a == "verifyTerminate:") {

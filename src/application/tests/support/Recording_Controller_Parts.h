@@ -338,6 +338,7 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   void Backpanel_Dim_GPS_Button() override { R("Backpanel_Dim_GPS_Button"); }
   void GPS_Manager_Update_UI() override { R("GPS_Manager_Update_UI"); }
+  void Show_Profiles_Window(bool shared) override { R(shared ? "Show_Profiles_Window_Shared" : "Show_Profiles_Window"); }
   bool GPS_Manager_Has_Current_Device() override { return gps_Device_Current; }
   void Launch_DHCP_Server_Query(devices::DeviceController*, const std::optional<std::string>& name) override {
     calls.push_back("Launch_DHCP_Server_Query_" + name.value_or("(nil)"));
