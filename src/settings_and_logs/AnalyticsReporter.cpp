@@ -531,7 +531,6 @@ void AnalyticsReporter::logDeviceInsertion(devices::DeviceController* device) {
     return s ? *s : std::string();
   };
   auto number = [&](int parameter) { return static_cast<std::int32_t>(summary[parameter].toInteger()); };
-  auto optional = [](const std::optional<std::string>& s) { return s; };
   // 2.
   beginEventWithKey(kARDeviceInsertionKey);
   const std::string category = device->getHardwareCatagory();
@@ -564,12 +563,12 @@ void AnalyticsReporter::logDeviceInsertion(devices::DeviceController* device) {
     logString_forParameter(device->firmwareVersion(), 12);
     logString_forParameter(device->driverVersion(), 14);
     logString_forParameter(device->MSID(), 29);
-    logString_forParameter(optional(device->getNai()), 31);
+    logString_forParameter(device->getNai(), 31);
     logString_forParameter(fmt::format("{}", device->homeSystemID()), 32);
-    logString_forParameter(optional(device->imei()), 33);
-    logString_forParameter(optional(device->PRLVersion()), 35);
+    logString_forParameter(device->imei(), 33);
+    logString_forParameter(device->PRLVersion(), 35);
     logString_forParameter(device->manufacturer(), 36);
-    logString_forParameter(optional(device->deviceModel()), 37);
+    logString_forParameter(device->deviceModel(), 37);
     logString_forParameter(device->firmwareVersion(), 38);
     logString_forParameter(text(39), 39);
     logString_forParameter(text(45), 45);

@@ -3,9 +3,10 @@
 #include "controller_api/Controller_Services.h"
 #include "devices/DeviceController.h"
 #include "devices/NQLDeviceManager.h"
-#include "devices/NQLHardwareDataSource.h"
+#include "devices/Device_Manager_Tree.h"
 #include "foundation/Bundle.h"
 #include "foundation/UserDefaults.h"
+#include "settings_and_logs/AnalyticsReporter.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/Registry_Eternal_Item_Management.h"
 #include "update_client/Update_Manager_URL_Builder.h"
@@ -35,8 +36,9 @@ bool AnalyticsReporter_Program_Host::currentDevicePerformingDeviceSelfActivation
 }
 
 bool AnalyticsReporter_Program_Host::anyValidConnection() {
-  if (!devices::NQLHardwareDataSource::sharedExists()) return false;
-  return devices::NQLHardwareDataSource::sharedHardwareDataSource().anyValidConnectionCheckingCurrentTechnology(true, true);
+  if (!devices::NQLDeviceManager::sharedExists()) return false;
+  devices::Device_Manager_Tree* tree = devices::NQLDeviceManager::sharedDeviceManager().hardwareDataSource();
+  return tree && tree->anyValidConnectionCheckingCurrentTechnology(true, true);
 }
 
 std::optional<std::string> AnalyticsReporter_Program_Host::installationDate() {
@@ -87,5 +89,14 @@ std::string AnalyticsReporter_Program_Host::pathForResource(const std::string& n
 }
 
 void AnalyticsReporter_Program_Host::log(const std::string& line) { app::Controller_Log(line); }
+
+AnalyticsReporter* Start_Analytics_Reporter() {
+  static bool started = false;
+  if (started) return AnalyticsReporter::sharedAnalyticsReporter();
+  started = true;
+  AnalyticsReporter* reporter = AnalyticsReporter::init(std::make_shared<AnalyticsReporter_Program_Host>());
+  if (reporter) reporter->logApplicationStartEvent();
+  return reporter;
+}
 
 }  // namespace sal

@@ -32,4 +32,9 @@ class AnalyticsReporter_Program_Host : public AnalyticsReporter_Host {
   std::unique_ptr<Global_Shared_Registry_File_Create> globalSharedRegistryFileObject;
 };
 
+// Makes the shared analytics reporter with the program's answers (once; later calls answer it) and
+// records the application start. nullptr when analytics is off.
+class AnalyticsReporter;
+AnalyticsReporter* Start_Analytics_Reporter();
+
 }  // namespace sal

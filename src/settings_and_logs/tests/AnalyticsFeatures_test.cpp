@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "foundation/Files.h"
+#include "sim/analytics/Simulated_Analytics_Collector.h"
 
 namespace {
 
@@ -65,6 +69,25 @@ TEST(AnalyticsFeatures, MissingOrDamagedPartsLeaveTheirFieldsEmpty) {
     EXPECT_EQ(features.sendDataInterval(), c.interval) << c.what;
     EXPECT_FALSE(features.isAnalyticsFeatureEnabled("42")) << c.what;
   }
+}
+
+TEST(AnalyticsFeatures, TheEditionsDefaultFileSendsWeeklyToTheWorldsCollectorAndAllowsEveryRecordedParameter) {
+  fnd::Bytes data;
+  ASSERT_TRUE(fnd::files::readFile(std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) +
+                                       "/resources/content/CrossPlatform_COMMON_APPDATA/EnhancedReport.xml",
+                                   data));
+  sal::AnalyticsFeatures features(data);
+  EXPECT_EQ(features.analyticsServerURL().value_or(""),
+            "https://127.0.0.1:" + std::to_string(sim::analytics::Simulated_Analytics_Collector::kWorld_Port) + "/events");
+  EXPECT_EQ(features.sendDataInterval(), 604800);
+  // What the installation, application and device-insertion events record.
+  const std::vector<std::string> recorded = {
+      "DeviceType", "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11", "12", "14", "15", "22",
+      "23",         "24", "25", "26", "27", "28", "29", "31", "32", "33", "35", "36", "37", "38", "39", "40",
+      "41",         "42", "43", "45", "46", "47", "48", "49", "50", "51", "52", "53", "54", "60", "61", "62",
+      "64",         "65", "66", "67", "68", "69", "70", "71", "72", "73"};
+  for (const std::string& key : recorded) EXPECT_TRUE(features.isAnalyticsFeatureEnabled(key)) << key;
+  EXPECT_FALSE(features.isAnalyticsFeatureEnabled("13"));
 }
 
 }  // namespace
