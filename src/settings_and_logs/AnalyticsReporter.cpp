@@ -608,8 +608,7 @@ std::optional<std::vector<AnalyticsReporter::Event_Record>> AnalyticsReporter::g
   if (!namesSomething(identifier)) return std::nullopt;
   std::optional<fnd::Bytes> log = host->entireEventLog();
   if (!log) return std::nullopt;
-  std::string text;
-  for (std::uint8_t b : *log) text += static_cast<char>(b & 0x7f);
+  const std::string text(log->begin(), log->end());
   std::vector<Event_Record> records;
   const std::string newline = "\n";
   size_t at = 0;
