@@ -197,6 +197,8 @@ AnalyticsReporter* AnalyticsReporter::init(std::shared_ptr<AnalyticsReporter_Hos
   static bool tried = false;
   if (tried) return sharedSlot();
   tried = true;
+  // Without the library (or with analytics off) nothing is made, not even the folder below.
+  if (!host || !analyticsAllowedByUser() || !fnd::checkLoadable(libraryPathInBundle(host->bundlePath()))) return nullptr;
   // The library keeps its events and its identity in the user's own data folder.
   Arguments arguments;
   if (auto support = platform::Paths::searchPath(platform::SearchPathDirectory::ApplicationSupport, platform::Domain::User)) {

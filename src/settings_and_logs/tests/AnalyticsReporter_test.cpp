@@ -569,6 +569,15 @@ TEST_F(Analytics_Upload, AnUploadThatCannotStartIsLogged) {
   EXPECT_TRUE(heard.empty());
 }
 
+TEST_F(Analytics_Reporter, WithoutTheLibraryTheSharedReporterIsNeverMadeAndLeavesNoFolder) {
+  host->bundle_Path = root.Path() + "/NoSuch.app";
+  EXPECT_EQ(AnalyticsReporter::init(host), nullptr);
+  host->bundle_Path = Bundle_Dir();
+  EXPECT_EQ(AnalyticsReporter::init(host), nullptr) << "the first answer holds for the run";
+  EXPECT_EQ(devices::AnalyticsReporterServices::shared(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(root.Path() + "/home/.local/share/airdeck/Analytics"));
+}
+
 TEST_F(Analytics_Upload, TheSharedReporterAnswersTheDeviceControllersOnce) {
   EXPECT_EQ(AnalyticsReporter::sharedAnalyticsReporter(), nullptr);
   allow(Every_Key());
