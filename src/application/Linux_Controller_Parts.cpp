@@ -41,6 +41,7 @@
 #include "profiles_and_gps/device_windows/NQLListWindowController.h"
 #include "profiles_and_gps/device_windows/TalkSessionWindow.h"
 #include "profiles_and_gps/adapters/Update_Manager_Registry_For_Profiles.h"
+#include "settings_and_logs/AnalyticsReporter_Program_Host.h"
 #include "settings_and_logs/DetectDuplicates.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/Global_Shared_Registry_Helper_Code.h"
@@ -380,6 +381,8 @@ void Linux_Controller_Parts::Make_Hardware_Registration_Callbacks() {
   if (!d->usb && d->device_Manager) Start_Simulated_WiMAX_World();
   if (!d->usb && d->device_Manager) Start_Simulated_CCS_Server();
   if (!d->usb && d->device_Manager) Start_Simulated_Card_Call_Link();
+  // The analytics reporter exists before the first device library starts: it records each start.
+  if (!d->usb && d->device_Manager) sal::Start_Analytics_Reporter();
   if (!d->usb && d->device_Manager)
     d->usb = std::make_unique<devices::Hardware_Registration_Callbacks>(d->device_Manager, nullptr, &d->loop);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What a device controller asks of the usage-analytics reporter (`AnalyticsReporter`
 // `sharedAnalyticsReporter`). The reporter registers itself with setShared() when it is made;
-// shared() answers nullptr before, and nothing is reported (the controller logs that the reporter
-// is not available).
+// shared() answers nullptr before, and always when the analytics library is missing or the user
+// switched analytics off: then nothing is reported.
 //
 // Main thread only.
 

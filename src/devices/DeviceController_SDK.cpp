@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "app_services/Not_Available.h"
 #include "controller_api/Controller_Services.h"
 #include "devices/AnalyticsReporterServices.h"
 #include "devices/DeviceController.h"
@@ -30,8 +29,8 @@ void DeviceController::setSDKStarted(bool started) {
   mSdkStarted = started;
   if (started)
     performAfterDelay(kAnalyticsDelay, [this] {
+      // Without the analytics library there is no reporter, and nothing is recorded.
       if (auto* reporter = AnalyticsReporterServices::shared()) reporter->logDeviceInsertion(this);
-      else app::Not_Available_In_This_Build("Analytics reporter", "logDeviceInsertion:", false);
     });
   if (started) invalidateTimer(mResetTimer);
   clearUpdatingFirmwareOrPRL();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/Loadable_Code.h"
 #include "foundation/PropertyList.h"
 
 namespace fnd {
@@ -106,21 +107,6 @@ std::string dirName(const std::string& p) {
   return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-// Code that others could have replaced is not loaded.
-Status checkLoadable(const std::string& file) {
-  const uid_t me = ::geteuid();
-  for (const std::string& p : {file, dirName(file)}) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) return Status::failure(fmt::format("cannot load {}: {}", file, std::strerror(errno)), errno);
-    if (st.st_uid != 0 && st.st_uid != me)
-      return Status::failure(fmt::format("refusing to load {}: {} belongs to another user", file, p));
-    if (st.st_mode & S_IWOTH)
-      return Status::failure(fmt::format("refusing to load {}: {} is writable by anyone", file, p));
-    if ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid() && st.st_gid != 0)
-      return Status::failure(fmt::format("refusing to load {}: {} is writable by another group", file, p));
-  }
-  return Status::success();
-}
 
 }  // namespace
 

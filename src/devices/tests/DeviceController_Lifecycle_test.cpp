@@ -58,10 +58,13 @@ TEST_F(Lifecycle, SDKStartedGoesIdleStartsStatisticsAndTellsTheManager) {
   AnalyticsReporterServices::setShared(nullptr);
 }
 
-TEST_F(Lifecycle, SDKStartedWithoutAnAnalyticsReporterSaysTheReporterIsMissing) {
+TEST_F(Lifecycle, SDKStartedWithoutAnAnalyticsReporterRecordsNothingAndGoesOn) {
+  AnalyticsReporterServices::setShared(nullptr);
   device->setSDKStarted(true);
   advance(1.1);
-  EXPECT_TRUE(controller.logged("Analytics reporter not available in this build : logDeviceInsertion:"));
+  EXPECT_FALSE(controller.logged("Analytics reporter not available in this build : logDeviceInsertion:"));
+  EXPECT_EQ(device->getConnectionState(), kStateIdle);
+  EXPECT_TRUE(manager.saw("Acknowledge_Device_Connecting"));
 }
 
 TEST_F(Lifecycle, AWiMAXDeviceBlocksTheStartAnimationOnlyWhileTheManagerWaitsForIt) {

@@ -7,6 +7,7 @@
 
 #include "foundation/PropertyList.h"
 #include "platform/Paths.h"
+#include "sim/analytics/Simulated_Analytics_Collector.h"
 
 namespace sim::ccs {
 namespace {
@@ -48,6 +49,11 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environme
   auto server = Start(CCS_Server_Scenario::From_Section(section, problems),
                       platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS", &error);
   if (!server && problems) problems->push_back(error);
+  if (!server) return server;
+  std::string collector_Error;
+  server->analytics_collector_ = sim::analytics::Simulated_Analytics_Collector::Start(
+      server->authority_.folder, sim::analytics::Simulated_Analytics_Collector::kWorld_Port, &collector_Error);
+  if (!server->analytics_collector_ && problems) problems->push_back("analytics collector: " + collector_Error);
   return server;
 }
 

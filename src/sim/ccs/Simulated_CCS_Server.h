@@ -26,6 +26,10 @@ namespace httplib {
 class SSLServer;
 }
 
+namespace sim::analytics {
+class Simulated_Analytics_Collector;
+}
+
 namespace sim::ccs {
 
 class Simulated_CCS_Server {
@@ -44,6 +48,9 @@ class Simulated_CCS_Server {
   // <AIRDECK_ROOT>/var/lib/airdeck/SimulatedCCS; nullptr when the variable is unset, the file cannot
   // be read or it has no "Update Server" dictionary (then `problems` stays empty), or when the
   // server cannot start (said in `problems`, with what of the section could not be read).
+  // The world's server also hosts the world's analytics collector, with the same authority, on its
+  // fixed port (Simulated_Analytics_Collector::kWorld_Port) when that port is free (else a line in
+  // `problems`).
   static std::unique_ptr<Simulated_CCS_Server> Start_From_Environment(std::vector<std::string>* problems = nullptr);
   ~Simulated_CCS_Server();
   Simulated_CCS_Server(const Simulated_CCS_Server&) = delete;
@@ -55,6 +62,8 @@ class Simulated_CCS_Server {
   // "https://127.0.0.1:<port>/GetCCS"
   std::string CCS_Base_URL() const;
   const Simulated_CCS_Authority& Authority() const { return authority_; }
+  // The analytics collector the world's server hosts; nullptr for other servers.
+  sim::analytics::Simulated_Analytics_Collector* Analytics_Collector() const { return analytics_collector_.get(); }
 
   // What to do from now on with requests whose path begins with "/<scope>" (every request when
   // scope is empty).
@@ -78,6 +87,7 @@ class Simulated_CCS_Server {
   mutable std::condition_variable changed_;
   std::vector<Received> requests_;
   bool stopping_ = false;
+  std::unique_ptr<sim::analytics::Simulated_Analytics_Collector> analytics_collector_;
 };
 
 }  // namespace sim::ccs

@@ -2,13 +2,14 @@
 //   simccs <scenario.plist> [<folder>]
 // serves the scenario's "Update Server" section on a free 127.0.0.1 port with the authority kept in
 // <folder> (default: <AIRDECK_ROOT>/var/lib/airdeck/SimulatedCCS), prints the CCS base URL and the
-// CA file, and runs until it is interrupted.
+// CA file (then the analytics collector's URL), and runs until it is interrupted.
 #include <csignal>
 #include <cstdio>
 #include <vector>
 
 #include "foundation/PropertyList.h"
 #include "platform/Paths.h"
+#include "sim/analytics/Simulated_Analytics_Collector.h"
 #include "sim/ccs/Simulated_CCS_Server.h"
 
 namespace {
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n%s\n", server->CCS_Base_URL().c_str(), server->Authority().caPath().c_str());
+  // The world's analytics collector, with the same authority, when its port is free.
+  auto collector = sim::analytics::Simulated_Analytics_Collector::Start(
+      folder, sim::analytics::Simulated_Analytics_Collector::kWorld_Port, &error);
+  if (collector) std::printf("%s\n", collector->Events_URL().c_str());
+  else std::fprintf(stderr, "simccs: analytics collector: %s\n", error.c_str());
   std::fflush(stdout);
   std::signal(SIGINT, On_Signal);
   std::signal(SIGTERM, On_Signal);
