@@ -263,3 +263,28 @@ TEST_F(Plugin_Bundles, CodeThatOthersCouldHaveWrittenIsNotOpened) {
 }
 
 }  // namespace
+
+// The application as built: its internal version is one the loader can compare, and it lies in the
+// version window of the plug-in bundles built with it (no "Bad Build" fall-back).
+TEST(Built_Application, ItsInternalVersionFitsItsOwnPlugins) {
+  fnd::Value info;
+  ASSERT_TRUE(fnd::plist::readFile(std::string(std::getenv("AIRDECK_BUNDLE_DIR")) + "/Contents/Info.plist", info).ok);
+  content_test::Private_System system;
+  content_test::Test_Bundle bundle(info.isDictionary() ? *info.dictionary() : fnd::Value::Dictionary{});
+  update_test::CCS_Controller controller;
+  std::shared_ptr<fnd::ManualClock> clock = fnd::ManualClock::make();
+  fnd::RunLoop loop{clock};
+  Update_Manager manager{&loop, {}};
+  controller.manager = &manager;
+  manager.Initialize_Update_Manager_If_Needed();
+  update_client::Update_Manager_Bundle_Loader* loader = manager.Get_Update_Manager_Bundle_Loader();
+  std::uint32_t application_Version = 0;
+  ASSERT_TRUE(loader->Get_This_Bundle_External_Dotted_Version(&application_Version))
+      << info["Bundle_Internal_Version"].toString();
+  for (const char* name : {"Common_Items_Library", "Modem_Image_Library", "Application_Packages_Library"}) {
+    std::uint32_t library_Version = 0;
+    EXPECT_TRUE(loader->Determine_Unopenned_Bundle_Path_Compatible(kBuilt_Plugins + "/" + name + ".bundle", 7,
+                                                                   application_Version, &library_Version))
+        << name;
+  }
+}
