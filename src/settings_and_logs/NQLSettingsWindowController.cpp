@@ -27,6 +27,7 @@
 #include "foundation/UserDefaults.h"
 #include "profiles_and_gps/GPSManager.h"
 #include "profiles_and_gps/adapters/DeviceController_GPS_Device.h"
+#include "profiles_and_gps/windows/NQLGPSAppsWindowController.h"
 #include "settings_and_logs/NQLDeviceSettingsCDMA.h"
 #include "settings_and_logs/NQLSettings.h"
 #include "wimax/NQLDeviceSettingsWiMAX.h"
@@ -678,11 +679,11 @@ void NQLSettingsWindowController::doEditProfiles() {
 }
 
 void NQLSettingsWindowController::doConfigureApplications() {
-  app::Not_Available_In_This_Build("Window", "NQLGPSAppsWindowController", true);
+  pgs::NQLGPSAppsWindowController::doModalForKey("Regular Applications");
 }
 
 void NQLSettingsWindowController::doConfigureGPSApplications() {
-  app::Not_Available_In_This_Build("Window", "NQLGPSAppsWindowController", true);
+  pgs::NQLGPSAppsWindowController::doModalForKey("GPS Applications");
 }
 
 void NQLSettingsWindowController::doEditDeviceSettings() {

@@ -322,6 +322,28 @@ TEST_F(SettingsDialog, InterfaceTreeEditsApplyOnOKAndOpenDeviceDialogs) {
   EXPECT_TRUE(controller.Logged("No Device Settings For Catagory: Other"));
 }
 
+// The two configure buttons open the launcher list editor inside the dialog, one list each.
+TEST_F(SettingsDialog, ConfigureButtonsOpenTheLauncherListEditor) {
+  std::vector<std::string> opened;
+  run(device, [&](NQLSettingsWindowController& d) {
+    for (QPushButton* button : {d.mConfigureApplicationsButton, d.mConfigureGPSApplicationsButton}) {
+      ASSERT_NE(button, nullptr);
+      fnd::RunLoop::main().performAfterDelay(
+          0.0,
+          [&] {
+            QWidget* editor = sal_test::visibleWindow("NQLGPSApps");
+            if (!editor) return (void)fnd::ModalSession::abort();
+            opened.push_back(editor->windowTitle().toStdString());
+            editor->close();
+          },
+          fnd::ModeSet::DefaultAndModal());
+      button->click();
+    }
+    d.mCancelButton->click();
+  });
+  EXPECT_EQ(opened.size(), 2u) << "a configure button opened no launcher list";
+}
+
 TEST_F(SettingsDialog, GPSButtons) {
   // EVDO-only mode: the GPS test only explains.
   device->mode = 2;
