@@ -2,6 +2,7 @@
 
 #include "application/Linux_Controller_Parts.h"
 #include "application/Linux_Controller_Parts_Impl.h"
+#include "update_client/Update_Manager_Support_Engine.h"
 #include "application/Linux_Main_Window_Parts.h"  // window placement, zoom, status and dock menus
 
 #include <sys/stat.h>
@@ -178,7 +179,12 @@ void Linux_Controller_Parts::Console(const std::string& line) { app::Console_Log
 // ------------------------------------------------------------------ update manager and content
 
 bool Linux_Controller_Parts::Make_Update_Manager() {
-  if (!d->update_Manager) d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop);
+  if (!d->update_Manager) {
+    update_client::Update_Manager::Worker_Factories factories;
+    fnd::RunLoop* loop = &d->loop;
+    factories.make_Support = [loop]() { return std::make_unique<update_client::Update_Manager_Support_Engine>(loop); };
+    d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop, std::move(factories));
+  }
   return d->update_Manager != nullptr;
 }
 

@@ -356,10 +356,9 @@ void Linux_Controller_Parts::Write_Log_Line(const std::string&) {
 }
 
 void Linux_Controller_Parts::Update_Client_Periodic(bool) {
-  // Asked on every slower tick while a modem or the internet is up: said once.
-  if (d->update_Checks_Reported) return;
-  d->update_Checks_Reported = true;
-  app::Not_Available_In_This_Build("Update check", "Check_CCS_Eternal_Connection_Update_Timer_And_Update", false);
+  // Asked on every slower tick while a modem or the internet is up and the application is
+  // neither quitting nor about to sleep.
+  if (d->controller) d->controller->Update_Client_Automatic_Checks();
 }
 
 void Linux_Controller_Parts::Beep() { QApplication::beep(); }

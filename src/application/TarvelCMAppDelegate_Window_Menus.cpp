@@ -301,6 +301,8 @@ void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
     Close_Other_Frontmost_Key_Window();
   } else if (a == "showMainWindow:") {
     showMainWindow();
+  } else if (a == "doCheckForUpdates:") {
+    doCheckForUpdates();
   } else if (a == "doNothing:") {
   } else {
     app::Not_Available_In_This_Build("Menu action", a, true);
