@@ -76,7 +76,7 @@ class Update_Manager_Support_Engine : public Update_Manager_Support, private Upd
   std::uint16_t Get_Major_State() const;
   std::uint16_t Get_Minor_State() const;
   // `Abort_Pending_Download_If_Possible:specific_ID_To_Abort:`
-  bool Abort_Pending_Download_If_Possible(bool every, std::uint64_t specific_ID_To_Abort);
+  bool Abort_Pending_Download_If_Possible(bool every, std::uint64_t specific_ID_To_Abort) override;
   bool Get_CCS_Test_Mode_Flag();
   void Flush_Debug_Log_Buffer_For_Safety();
   int Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore, bool allow_Cancel);
