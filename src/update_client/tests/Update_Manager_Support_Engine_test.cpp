@@ -196,6 +196,8 @@ struct Limited_Case {
   std::vector<std::string> services;
 };
 
+void PrintTo(const Limited_Case& c, std::ostream* out) { *out << c.name; }
+
 class Limited_Check : public ::testing::TestWithParam<Limited_Case> {};
 
 TEST_P(Limited_Check, AsksReportLoginAndItsOneServiceEvenWithoutADeviceText) {
@@ -277,6 +279,8 @@ struct Settle_Case {
   double connected_Seconds_Ago;
   double delay;  // until the first request
 };
+
+void PrintTo(const Settle_Case& c, std::ostream* out) { *out << c.name; }
 
 class Settle_Delay : public ::testing::TestWithParam<Settle_Case> {};
 
