@@ -225,6 +225,15 @@ update_content::Update_Manager_Registry* Linux_Controller_Parts::Get_Update_Mana
 }
 update_client::Update_Manager* Linux_Controller_Parts::Get_Update_Manager() { return d->update_Manager.get(); }
 
+void Linux_Controller_Parts::Connect_For_Deferred_Update_Check() {
+  if (!d->device_Manager) return;
+  d->device_Manager->setDeferredUpdate(true);
+  fnd::RunLoop& loop = d->loop;
+  loop.post([this]() {
+    if (d->device_Manager) d->device_Manager->connect();
+  });
+}
+
 void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {
   if (!d->update_Manager) return;
   if (update_client::Update_Manager_Support* engine = d->update_Manager->Get_Update_Manager_Support())
@@ -391,6 +400,14 @@ Ready_Device_State Linux_Controller_Parts::Ready_Device() {
   state.connected = ready->isConnected();
   state.hidden_Connection = ready->isHiddenConnection();
   return state;
+}
+bool Linux_Controller_Parts::Ready_Device_SDK_Started() {
+  devices::DeviceController* ready = d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
+  return ready && ready->isSDKStarted();
+}
+std::optional<fnd::Date> Linux_Controller_Parts::Ready_Device_Recent_Connect_Time() {
+  devices::DeviceController* ready = d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
+  return ready ? ready->getRecentConnectTime() : std::nullopt;
 }
 bool Linux_Controller_Parts::Current_Device_SDK_Started() {
   devices::DeviceController* current = d->device_Manager ? d->device_Manager->currentDevice() : nullptr;

@@ -854,8 +854,6 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Terminate_For_Update() override;
   // The menu's "Check for Updates…" (`doCheckForUpdates:`).
   void doCheckForUpdates();
-  // The automatic-check tests of the slower timer's tick.
-  void Update_Client_Automatic_Checks();
   // A confirmation of two localised keys with OK and Cancel; 0 for OK.
   int Display_Alert_From_Keys(const std::string& message_Key, const std::string& info_Key);
   // The last refresh the software-update progress window received (its window comes with the

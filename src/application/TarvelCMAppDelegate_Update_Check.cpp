@@ -3,26 +3,23 @@
 #include "app_services/NQLAlert.h"
 #include "app_services/Not_Available.h"
 #include "application/TarvelCMAppDelegate.h"
-#include "devices/DeviceController.h"
-#include "devices/NQLDeviceManager.h"
 #include "settings_and_logs/Registry_Eternal_Item_Management.h"
-#include "update_client/Update_Manager.h"
 
 namespace application {
 
 app::Controller_Update_Check_Services::Update_Check_Device TarvelCMAppDelegate::Get_Update_Check_Device(
     bool need_Backpanel) {
   if (need_Backpanel && !parts.Has_Backpanel()) return Update_Check_Device::None;
-  devices::DeviceController* ready = parts.Current_Ready_Device_Controller();
-  if (!ready) return Update_Check_Device::None;
-  return ready->isSDKStarted() ? Update_Check_Device::Ready : Update_Check_Device::SDK_Not_Started;
+  const Ready_Device_State ready = parts.Ready_Device();
+  if (!ready.present) return Update_Check_Device::None;
+  return parts.Ready_Device_SDK_Started() ? Update_Check_Device::Ready : Update_Check_Device::SDK_Not_Started;
 }
 
 std::optional<fnd::Date> TarvelCMAppDelegate::Get_Update_Check_Recent_Connect_Time() {
   if (!parts.Has_Backpanel()) return std::nullopt;
-  devices::DeviceController* ready = parts.Current_Ready_Device_Controller();
-  if (!ready || !ready->isConnected() || ready->isHiddenConnection()) return std::nullopt;
-  return ready->getRecentConnectTime();
+  const Ready_Device_State ready = parts.Ready_Device();
+  if (!ready.present || !ready.connected || ready.hidden_Connection) return std::nullopt;
+  return parts.Ready_Device_Recent_Connect_Time();
 }
 
 update_content::Update_Manager_Receipts* TarvelCMAppDelegate::Get_Update_Manager_Receipts() {
@@ -77,14 +74,7 @@ void TarvelCMAppDelegate::Update_Software_Update_Progress_Window(const app::Upda
                                       Get_Multilanguage_String("Button_OK"), "");
 }
 
-void TarvelCMAppDelegate::Connect_For_Deferred_Update_Check() {
-  if (!devices::NQLDeviceManager::sharedExists()) return;
-  devices::NQLDeviceManager& manager = devices::NQLDeviceManager::sharedDeviceManager();
-  manager.setDeferredUpdate(true);
-  loop.post([this]() {
-    if (devices::NQLDeviceManager::sharedExists()) devices::NQLDeviceManager::sharedDeviceManager().connect();
-  });
-}
+void TarvelCMAppDelegate::Connect_For_Deferred_Update_Check() { parts.Connect_For_Deferred_Update_Check(); }
 
 // The update selection window comes with the permission dialogs; until then there is none to close.
 void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Closeable(bool) {}
@@ -94,51 +84,34 @@ bool TarvelCMAppDelegate::Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon(
 void TarvelCMAppDelegate::Terminate_For_Update() { Terminate_Application(); }
 
 void TarvelCMAppDelegate::doCheckForUpdates() {
-  update_client::Update_Manager* manager = parts.Get_Update_Manager();
-  if (!manager) return;
+  if (!Has_Update_Manager()) return;
   const fnd::Mode mode = loop.currentMode();
   if (mode.isNull()) Log_Error("Starting CCS check : from doCheckForUpdates user start", "");
   else Log_Error("Starting CCS check : from doCheckForUpdates user start, mode = " + mode.name(), "");
-  manager->Fetch_CCS_XML_Update_List(this, false);
+  parts.Fetch_Update_Check(false, false, false);
 }
 
-void TarvelCMAppDelegate::Start_Deferred_Update_Check() {
-  if (update_client::Update_Manager* manager = parts.Get_Update_Manager()) manager->Fetch_CCS_XML_Update_List(this, false);
-}
-
-void TarvelCMAppDelegate::Update_Client_Automatic_Checks() {
-  update_client::Update_Manager* manager = parts.Get_Update_Manager();
-  if (!manager) return;
-  if (!manager->Get_Already_Did_CCS_Check_Once_This_Boot()) {
-    manager->Start_CCS_5_Minute_Connection_Update_Timer_If_Needed();
-    manager->Check_CCS_5_Minute_Connection_Update_Timer_And_Update();
-  }
-  manager->Start_CCS_Eternal_Connection_Update_Timer_If_Needed();
-  manager->Check_CCS_Eternal_Connection_Update_Timer_And_Update();
-}
+void TarvelCMAppDelegate::Start_Deferred_Update_Check() { parts.Fetch_Update_Check(false, false, false); }
 
 void TarvelCMAppDelegate::Initiate_CCS_Update_Every_Technology() {
   if (Display_Alert_From_Keys("Main_Accept_CCS_Update_Check_Everything_1", "Main_Accept_CCS_Update_Check_Everything_2") != 0)
     return;
-  if (update_client::Update_Manager* manager = parts.Get_Update_Manager()) {
-    Log_Error("Starting CCS check : all : from keyboard user start (f1)", "");
-    manager->Fetch_CCS_XML_Update_List(this, false);
-  }
+  if (!Has_Update_Manager()) return;
+  Log_Error("Starting CCS check : all : from keyboard user start (f1)", "");
+  parts.Fetch_Update_Check(false, false, false);
 }
 
 void TarvelCMAppDelegate::Initiate_CCS_Update_Prl() {
   if (Display_Alert_From_Keys("Main_Accept_CCS_Update_Check_Prl_1", "Main_Accept_CCS_Update_Check_Prl_2") != 0) return;
-  if (update_client::Update_Manager* manager = parts.Get_Update_Manager()) {
-    Log_Error("Starting CCS check : PRL only : from keyboard user start (f3)", "");
-    manager->Fetch_Limited_CCS_XML_Update_List(this, false, true, false);
-  }
+  if (!Has_Update_Manager()) return;
+  Log_Error("Starting CCS check : PRL only : from keyboard user start (f3)", "");
+  parts.Fetch_Update_Check(false, true, false);
 }
 
 void TarvelCMAppDelegate::Initiate_CCS_Update_Firmware() {
   if (Display_Alert_From_Keys("Main_Accept_CCS_Update_Check_Firmware_1", "Main_Accept_CCS_Update_Check_Firmware_2") != 0)
     return;
-  if (update_client::Update_Manager* manager = parts.Get_Update_Manager())
-    manager->Fetch_Limited_CCS_XML_Update_List(this, false, false, true);
+  parts.Fetch_Update_Check(false, false, true);
 }
 
 int TarvelCMAppDelegate::Display_Alert_From_Keys(const std::string& message_Key, const std::string& info_Key) {
