@@ -81,12 +81,41 @@ class Recording_Engine : public update_client::Update_Manager_Support_Engine {
   std::vector<int> states;
 };
 
+// A transfer slot whose outcome the test sets: every request completes at once with `flags` and
+// `data`.
+class Scripted_Slot : public update_client::Update_Transfer_Slot {
+ public:
+  void Set_Progress_Listener(Progress_Listener*) override {}
+  bool Issue_Shared_URL_Request(const std::string& url, bool, std::uint32_t) override {
+    urls.push_back(url);
+    issued = true;
+    return true;
+  }
+  bool Poll_Transfer_State_Probably_Completed() const override { return issued; }
+  std::uint32_t Get_Transfer_State_Bit_Flags() const override { return flags; }
+  Other_Results_Rec Get_Other_Results_Rec() const override { return results; }
+  const fnd::Bytes& Get_Transfer_Data() const override { return data; }
+  bool Retry_IO_If_HTTPS_Redirect_Or_Timeout() override { return false; }
+  Transfer_Retries_Record Get_Retries() const override { return {}; }
+  void Set_Retries(const Transfer_Retries_Record&) override {}
+  void Dispose_Transfer_Callbacks() override { issued = false; }
+  bool Has_Connection() const override { return issued; }
+  void Abort_Transfer() override {}
+
+  bool issued = false;
+  std::uint32_t flags = k_TRANSFER_STATE_SUCCEEDED;
+  Other_Results_Rec results;
+  fnd::Bytes data;
+  std::vector<std::string> urls;
+};
+
 // A URL on 127.0.0.1 where nothing listens.
 inline std::string Closed_Port_URL(const std::string& path) { return "https://127.0.0.1:9/" + path; }
 
 class Check_World {
  public:
-  explicit Check_World(sim::ccs::CCS_Server_Scenario scenario = Every_Service_Scenario()) {
+  explicit Check_World(sim::ccs::CCS_Server_Scenario scenario = Every_Service_Scenario(),
+                       update_client::Update_Manager_Support_Engine::Slot_Factory make_Slot = {}) {
     server = Start_Test_Server(std::move(scenario));
     using Builder = update_client::Update_Manager_URL_Builder;
     using Engine = update_client::Update_Manager_Support_Engine;
@@ -101,8 +130,8 @@ class Check_World {
     controller.receipts = update_content::Update_Manager_Receipts::Init_With_Path(
         *update_content::Update_Manager_Receipts::Create_New_Storage_Path_If_Needed(platform::Paths::root() + "/receipts"));
     update_client::Update_Manager::Worker_Factories factories;
-    factories.make_Support = [this] {
-      auto made = std::make_unique<Recording_Engine>(&loop);
+    factories.make_Support = [this, make_Slot] {
+      auto made = std::make_unique<Recording_Engine>(&loop, make_Slot);
       engine = made.get();
       return made;
     };
