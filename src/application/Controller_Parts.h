@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "application/Menu_And_Event_Facts.h"  // menus, window callbacks and event records
+#include "foundation/Date.h"
 
 class QImage;
 class QWidget;
@@ -263,7 +264,19 @@ class Controller_Parts {
   virtual bool Was_Internet_Reachable_At_Launch(bool* pending) = 0;
   virtual bool Was_Internet_Reachable_Reconfirmation(bool* pending) = 0;
   virtual void Start_Internet_Reachable_Reconfirmation() = 0;
+  // The slower timer's tick while a modem or the internet is up: the update manager's automatic-check
+  // tests (the once-per-launch short check, then the long check).
   virtual void Update_Client_Periodic(bool modem_Or_Internet_Up) = 0;
+  // A check for updates through the update manager (`Fetch_Limited_CCS_XML_Update_List:...` with the
+  // controller as requester); false without an update manager.
+  virtual bool Fetch_Update_Check(bool sent_From_Automatic_Check, bool sent_From_Prl_Check,
+                                  bool sent_From_Firmware_Check) = 0;
+  // The device manager's `setDeferredUpdate:` YES, then `connect:` on the main loop: a check the
+  // user started follows once the connection is up.
+  virtual void Connect_For_Deferred_Update_Check() = 0;
+  // The current ready device's `isSDKStarted` and `getRecentConnectTime` (false / nullopt without one).
+  virtual bool Ready_Device_SDK_Started() = 0;
+  virtual std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() = 0;
   virtual update_content::Update_Manager_Registry* Get_Update_Manager_Registry() = 0;
   // The registry as the connection profiles read it (their carrier files); nullptr without one.
   virtual pgs::Profile_Update_Registry* Get_Profile_Update_Registry() = 0;

@@ -2,6 +2,7 @@
 
 #include "application/Linux_Controller_Parts.h"
 #include "application/Linux_Controller_Parts_Impl.h"
+#include "update_client/Update_Manager_Support_Engine.h"
 #include "application/Linux_Main_Window_Parts.h"  // window placement, zoom, status and dock menus
 
 #include <sys/stat.h>
@@ -194,6 +195,8 @@ bool Linux_Controller_Parts::Make_Update_Manager() {
   if (!d->update_Manager) {
     update_client::Update_Manager::Worker_Factories factories;
     factories.built_In_Libraries = update_content::Built_In_Update_Libraries::Make;
+    fnd::RunLoop* loop = &d->loop;
+    factories.make_Support = [loop]() { return std::make_unique<update_client::Update_Manager_Support_Engine>(loop); };
     d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop, std::move(factories));
   }
   return d->update_Manager != nullptr;
@@ -236,7 +239,20 @@ update_content::Update_Manager_Registry* Linux_Controller_Parts::Get_Update_Mana
 }
 update_client::Update_Manager* Linux_Controller_Parts::Get_Update_Manager() { return d->update_Manager.get(); }
 
-void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {}
+void Linux_Controller_Parts::Connect_For_Deferred_Update_Check() {
+  if (!d->device_Manager) return;
+  d->device_Manager->setDeferredUpdate(true);
+  fnd::RunLoop& loop = d->loop;
+  loop.post([this]() {
+    if (d->device_Manager) d->device_Manager->connect();
+  });
+}
+
+void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {
+  if (!d->update_Manager) return;
+  if (update_client::Update_Manager_Support* engine = d->update_Manager->Get_Update_Manager_Support())
+    engine->Abort_Pending_Download_If_Possible(true, 0);
+}
 // Internet reachability: the update manager's two probes (no manager: not reachable, not pending).
 bool Linux_Controller_Parts::Was_Internet_Reachable_At_Launch(bool* pending) {
   if (d->update_Manager) return d->update_Manager->Was_Internet_Reachable_At_Launch(pending);
@@ -433,6 +449,14 @@ Ready_Device_State Linux_Controller_Parts::Ready_Device() {
   state.connected = ready->isConnected();
   state.hidden_Connection = ready->isHiddenConnection();
   return state;
+}
+bool Linux_Controller_Parts::Ready_Device_SDK_Started() {
+  devices::DeviceController* ready = d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
+  return ready && ready->isSDKStarted();
+}
+std::optional<fnd::Date> Linux_Controller_Parts::Ready_Device_Recent_Connect_Time() {
+  devices::DeviceController* ready = d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
+  return ready ? ready->getRecentConnectTime() : std::nullopt;
 }
 bool Linux_Controller_Parts::Current_Device_SDK_Started() {
   devices::DeviceController* current = d->device_Manager ? d->device_Manager->currentDevice() : nullptr;

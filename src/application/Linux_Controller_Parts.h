@@ -231,6 +231,10 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Dump_Current_Device_Diagnostics() override;
   void Write_Log_Line(const std::string& line) override;
   void Update_Client_Periodic(bool modem_Or_Internet_Up) override;
+  bool Fetch_Update_Check(bool sent_From_Automatic_Check, bool sent_From_Prl_Check, bool sent_From_Firmware_Check) override;
+  void Connect_For_Deferred_Update_Check() override;
+  bool Ready_Device_SDK_Started() override;
+  std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() override;
   void Beep() override;
   // ---------------------------------------------------------------- skin choice, skin loading and attach phases
   // (Linux_Controller_Parts_Skin_Phases.cpp)

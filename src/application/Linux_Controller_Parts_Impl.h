@@ -107,7 +107,6 @@ struct Linux_Controller_Parts::Impl {
   std::unique_ptr<main_window::Drawer_Manager> drawer_Manager;
   std::unique_ptr<skin::Custom_Skin_Unzipper> custom_Skin_Unzipper;
   std::unique_ptr<devices::Modem_SDK_Driver_Checks> modem_SDK_Driver_Checks;
-  bool update_Checks_Reported = false;
   // the first-run embedded updates and the update receipts database
   std::unique_ptr<update_content::Embedded_Updates_Installer> embedded_Updates_Installer;
   std::string receipts_Path;

@@ -356,10 +356,27 @@ void Linux_Controller_Parts::Write_Log_Line(const std::string&) {
 }
 
 void Linux_Controller_Parts::Update_Client_Periodic(bool) {
-  // Asked on every slower tick while a modem or the internet is up: said once.
-  if (d->update_Checks_Reported) return;
-  d->update_Checks_Reported = true;
-  app::Not_Available_In_This_Build("Update check", "Check_CCS_Eternal_Connection_Update_Timer_And_Update", false);
+  // Asked on every slower tick while a modem or the internet is up and the application is
+  // neither quitting nor about to sleep.
+  update_client::Update_Manager* manager = d->update_Manager.get();
+  if (!manager) return;
+  if (!manager->Get_Already_Did_CCS_Check_Once_This_Boot()) {
+    manager->Start_CCS_5_Minute_Connection_Update_Timer_If_Needed();
+    manager->Check_CCS_5_Minute_Connection_Update_Timer_And_Update();
+  }
+  manager->Start_CCS_Eternal_Connection_Update_Timer_If_Needed();
+  manager->Check_CCS_Eternal_Connection_Update_Timer_And_Update();
+}
+
+bool Linux_Controller_Parts::Fetch_Update_Check(bool sent_From_Automatic_Check, bool sent_From_Prl_Check,
+                                                bool sent_From_Firmware_Check) {
+  if (!d->update_Manager) return false;
+  if (!sent_From_Prl_Check && !sent_From_Firmware_Check)
+    d->update_Manager->Fetch_CCS_XML_Update_List(d->controller, sent_From_Automatic_Check);
+  else
+    d->update_Manager->Fetch_Limited_CCS_XML_Update_List(d->controller, sent_From_Automatic_Check, sent_From_Prl_Check,
+                                                         sent_From_Firmware_Check);
+  return true;
 }
 
 void Linux_Controller_Parts::Beep() { QApplication::beep(); }

@@ -63,6 +63,7 @@
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Skin_Services.h"
 #include "controller_api/Controller_Skin_Window_Services.h"
+#include "controller_api/Controller_Update_Check_Services.h"
 #include "controller_api/Controller_Update_Services.h"
 #include "controller_api/Controller_Settings_Window_Services.h"
 #include "controller_api/Controller_WiMAX_Services.h"
@@ -106,6 +107,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
                             public app::Controller_Device_Manager_Services,
                             public app::Controller_Device_Services,
                             public app::Controller_Update_Services,
+                            public app::Controller_Update_Check_Services,
                             public app::Controller_Profiles_And_Gps_Services,
                             public app::Controller_Drawer_Services,
                             public app::Controller_CCS_Request_Services,
@@ -128,8 +130,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   virtual void applicationDidFinishLaunching();
   void Initialize_Self_After_Other_Nibs();
   void Setup_Registry_Items();
-  void Determine_First_Time_Ever_Launched();
-  bool Get_Has_Ever_Contacted_CCS_Before() const { return has_Ever_Contacted_CCS_Before; }
+  void Determine_First_Time_Ever_Launched() override;
+  bool Get_Has_Ever_Contacted_CCS_Before() const override { return has_Ever_Contacted_CCS_Before; }
   bool Anticipate_Drawer_Dropdowns() const { return true; }
   // `Reconnect_Any_Newly_Unpacked_NIBS_From_Primary_Object`: the back panel's late connections with
   // the controller and the drawer manager, when the window and its back panel exist.
@@ -241,7 +243,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Set_App_Quitting_Now(bool quitting) { app_Quitting_Now = quitting; }
   bool Get_Had_Admin_Privileges_At_Launch() override { return had_Admin_Privileges_At_Launch; }
   bool Determine_All_Modems_Offline() override;
-  bool Determine_A_Modem_Truly_Connected();
+  bool Determine_A_Modem_Truly_Connected() override;
   bool Set_All_Active_Modems_Offline();
   void Schedule_Internet_Path_Validation_Check() override { issue_Internet_Path_Validation_Check_Soon = true; }
   void Inform_Gui_Possible_Connectivity_Change_Result(bool result);
@@ -295,9 +297,9 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Terminate_Application() override;
 
   // ---------------------------------------------------------------- edition tests (this edition)
-  bool Is_Product_Allowing_Wimax() const { return true; }
-  bool Is_Product_Allowing_Auto_CCS_On_Very_First_Launch() const { return true; }
-  bool Is_Product_Insisting_Auto_Without_Prompts_CCS_On_Very_First_Launch() const { return true; }
+  bool Is_Product_Allowing_Wimax() const override { return true; }
+  bool Is_Product_Allowing_Auto_CCS_On_Very_First_Launch() const override { return true; }
+  bool Is_Product_Insisting_Auto_Without_Prompts_CCS_On_Very_First_Launch() const override { return true; }
   bool Is_Product_Allowing_Redirected_Skin_Names() override { return true; }
   bool Is_Product_Allowing_Timed_Auto_Window_CCS_Close() const { return true; }
   bool Is_Product_Allowing_CCS_Reported_Device_Serial_Numbers() const { return true; }
@@ -323,7 +325,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Is_Skin_Choice_Product_Ostrowave() override { return true; }
 
   bool Is_Product_Allowing_Drawers() override { return false; }
-  bool Is_Product_Allowing_Tidewell() const { return false; }
+  bool Is_Product_Allowing_Tidewell() const override { return false; }
   bool Is_Product_Allowing_User_Declined_Updates() const { return false; }
   bool Is_Product_Allowing_OS_10_6_Reported_To_CCS() const { return false; }
   bool Is_Product_Allowing_OS_10_7_Reported_To_CCS() const { return false; }
@@ -433,7 +435,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void connectionEvent() override { connectionEventForDevice(nullptr); }
   void connectionEventForDevice(devices::DeviceController* device);
   void disconnectionEvent(int errorCode) override;
-  void Store_First_Genuine_Connection_Event();
+  void Store_First_Genuine_Connection_Event() override;
   bool Get_Start_Event() const { return mStartEvent != 0; }
   sal::Registry_Eternal_Item_Management* Get_Registry_Eternal_Item_Management() override {
     return parts.Get_Registry_Eternal_Item_Management();
@@ -543,6 +545,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
 
   // shutdown
   bool app_Quitting_Now = false;
+  std::optional<app::Update_Check_Progress_Item> last_Software_Update_Progress;
 
   // power
   System_Sleep_Stages* system_Sleep_Stages = nullptr;
@@ -829,6 +832,36 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Determine_Device_Allows_CCS_Update(int list_Creation_Mode, std::uint16_t vendor_Id, std::uint16_t product_Id) override;
   std::string Escape_Temp_String_For_URL_CCS_Paranoia(const std::string& text) override;
   std::string Deescape_Temp_String_From_URL_CCS_Paranoia(const std::string& text) override;
+  // ---------------------------------------------------------------- update check role
+  // (TarvelCMAppDelegate_Update_Check.cpp)
+  Update_Check_Device Get_Update_Check_Device(bool need_Backpanel) override;
+  std::optional<fnd::Date> Get_Update_Check_Recent_Connect_Time() override;
+  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override;
+  bool Get_Preference_Test_Mode() override;
+  std::optional<std::string> Get_Current_Active_Device_Model_Firmware_String(int purpose) override;
+  std::optional<std::string> Get_Current_Active_Device_Model_Prl_String(int purpose) override;
+  std::optional<std::string> Get_Current_Active_Device_Model_Serial_String() override;
+  bool Has_Device_History_Log() override;
+  void Prune_Device_History_List(const std::string& ccs_Date) override;
+  std::optional<std::string> Get_Current_Inactive_Device_Model_Firmware_Strings(int list_Mode) override;
+  std::optional<std::string> Get_Current_Inactive_Device_Model_Prl_Strings(int list_Mode) override;
+  std::optional<std::string> Get_Current_Inactive_Device_Model_Serial_Strings(int list_Mode) override;
+  int Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore, bool allow_Cancel,
+                          const std::string& default_Button, const std::string& other_Button) override;
+  void Update_Software_Update_Progress_Window(const app::Update_Check_Progress_Item& item) override;
+  void Connect_For_Deferred_Update_Check() override;
+  void Set_Window_For_CCS_User_Selection_Closeable(bool closeable) override;
+  void Close_Window_For_CCS_User_Selection_If_Open() override;
+  bool Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() override;
+  void Terminate_For_Update() override;
+  // A confirmation of two localised keys with OK and Cancel; 0 for OK.
+  int Display_Alert_From_Keys(const std::string& message_Key, const std::string& info_Key);
+  // The last refresh the software-update progress window received (its window comes with the
+  // progress windows).
+  const std::optional<app::Update_Check_Progress_Item>& Get_Last_Software_Update_Progress() const {
+    return last_Software_Update_Progress;
+  }
+
   void Start_Deferred_Update_Check() override;
 
   // The main window.
@@ -884,6 +917,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void openSettingsWindow() override;
   // `openPRLWindow:` and `doCheckForUpdates:` (the settings dialogs' buttons).
   void openPRLWindow() override;
+  // Also the menu's "Check for Updates…".
   void doCheckForUpdates() override;
   void openMobileInfoWindow() override;
   void doShowProfiles() override;

@@ -87,10 +87,6 @@ std::string TarvelCMAppDelegate::Deescape_Temp_String_From_URL_CCS_Paranoia(cons
   return app::Controller_Alerts_And_Text::Deescape_Temp_String_From_URL_CCS_Paranoia(text).value_or("");
 }
 
-void TarvelCMAppDelegate::Start_Deferred_Update_Check() {
-  app::Not_Available_In_This_Build("Update check", "Fetch_CCS_XML_Update_List", false);
-}
-
 std::optional<std::string> TarvelCMAppDelegate::Get_Best_External_User_Storage_Directory(int file_Kind,
                                                                                         bool all_Users) {
   update_content::Update_Manager_Registry* registry = parts.Get_Update_Manager_Registry();
@@ -250,10 +246,6 @@ void TarvelCMAppDelegate::openPRLWindow() {
   app::Not_Available_In_This_Build("Window", "NQLDownloaderWindowController", true);
 }
 
-void TarvelCMAppDelegate::doCheckForUpdates() {
-  app::Not_Available_In_This_Build("Update check", "Fetch_CCS_XML_Update_List", true);
-}
-
 void TarvelCMAppDelegate::doShowProfiles() { parts.Show_Profiles_Window(Is_Skin_Choice_Kestrel_Canada()); }
 
 void TarvelCMAppDelegate::Run_Profiles_Window_For_Current_Device() { parts.Show_Profiles_Window(false); }
@@ -344,18 +336,6 @@ void TarvelCMAppDelegate::Reveal_Window_For_CCS_Override() {
 
 void TarvelCMAppDelegate::set_SDK_logging_Level(int level) {
   app::Not_Available_In_This_Build("Debugging action", "set_SDK_logging_Level", true);
-}
-
-void TarvelCMAppDelegate::Initiate_CCS_Update_Every_Technology() {
-  app::Not_Available_In_This_Build("Update check", "Initiate_CCS_Update_Every_Technology", true);
-}
-
-void TarvelCMAppDelegate::Initiate_CCS_Update_Prl() {
-  app::Not_Available_In_This_Build("Update check", "Initiate_CCS_Update_Prl", true);
-}
-
-void TarvelCMAppDelegate::Initiate_CCS_Update_Firmware() {
-  app::Not_Available_In_This_Build("Update check", "Initiate_CCS_Update_Firmware", true);
 }
 
 void TarvelCMAppDelegate::Enter_Exit_Disable_Text_Logging_Panel(bool block) {

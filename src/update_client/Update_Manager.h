@@ -191,6 +191,33 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   // Update_Manager_Registry_Owner
   std::optional<std::string> Get_Support_Folder_Path() override { return application_Support_Folder.Get_Support_Folder_Path(); }
 
+  // ---- automatic checks (Update_Manager_Automatic_Checks.cpp)
+  // The long timer: a check every `updateDays` days (1 to 40000), counted from the end of the last
+  // check; a due moment that cannot start a check comes back 300 s later. The short timer: one
+  // check per launch, a minute after the controller first finds a usable connection. The
+  // controller's slow watchdog tick runs the two tests; the permit reads the receipts database's
+  // record of the last check.
+  static constexpr double kLong_Timer_Retry_Seconds = 300.0;
+  static constexpr double kShort_Timer_Minimum_Seconds = 60.0;
+  void Start_CCS_Eternal_Connection_Update_Timer();
+  void Stop_CCS_Eternal_Connection_Update_Timer() { update_Recheck_Timer_Started = false; }
+  void Start_CCS_Eternal_Connection_Update_Timer_If_Needed();
+  void Cache_CCS_Update_Timer_Limit();
+  std::uint32_t Get_Cached_Auto_CCS_Long_Update_Timer();
+  void Check_CCS_Eternal_Connection_Update_Timer_And_Update();
+  void Start_CCS_5_Minute_Connection_Update_Timer();
+  void Stop_CCS_5_Minute_Connection_Update_Timer() { update_CCS_5_Minute_Timer_Started = false; }
+  void Start_CCS_5_Minute_Connection_Update_Timer_If_Needed();
+  void Cache_CCS_Update_Timer_Short_Limit() { cached_Auto_CCS_Short_Update_Timer = 10; }
+  std::uint32_t Get_Cached_Auto_CCS_Short_Update_Timer();
+  void Check_CCS_5_Minute_Connection_Update_Timer_And_Update();
+  bool Logged_Timers_Permit_A_New_CCS_Access(bool from_Short_Timer);
+  bool Get_Update_Recheck_Timer_Started() const { return update_Recheck_Timer_Started; }
+  bool Get_Update_CCS_5_Minute_Timer_Started() const { return update_CCS_5_Minute_Timer_Started; }
+  float Get_Weekly_Timer_CCS_Update_Checked_Total_Seconds_Extra() const {
+    return weekly_Timer_CCS_Update_Checked_Total_Seconds_Extra;
+  }
+
   // ---- internet reachability probes (Update_Manager_Reachability.cpp)
   // Two slots of `host_Reachable`: `check` false is slot 0, the probe at launch ("At_Launch");
   // true is slot 1, the reconfirmation. A probe asks whether `Reachability_Test_Host` can be
@@ -271,6 +298,10 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   Update_State_Pair state_CCS_Update;
   Update_State_Pair state_Update_Lists;
   bool needs_Semi_Immediate_Quit = false;
+  std::uint32_t cached_Auto_CCS_Long_Update_Timer = 0;
+  std::uint32_t cached_Auto_CCS_Short_Update_Timer = 0;
+  std::uint32_t already_Busy_CCS_Debug_Counter = 0;
+  bool Automatic_Check_Device_Test();
 };
 
 }  // namespace update_client

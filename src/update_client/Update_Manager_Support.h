@@ -24,6 +24,10 @@ class Update_Manager_Support {
                                                      bool sent_From_Prl_Check, bool sent_From_Firmware_Check) = 0;
   // `Determine_CCS_Updates_Active`: true while a check runs.
   virtual bool Determine_CCS_Updates_Active() = 0;
+  // `Abort_Pending_Download_If_Possible:specific_ID_To_Abort:`: with `every`, the running check
+  // stops at its next abort test and its request in flight is cancelled; otherwise only the request
+  // with that progress identifier is cancelled. Always true.
+  virtual bool Abort_Pending_Download_If_Possible(bool every, std::uint64_t specific_ID_To_Abort) = 0;
 
   // ---- cached request values (the request builder)
   // `Get_Application_Bundle_Version_Cached:`: the application's version; nullopt when unknown.

@@ -69,6 +69,25 @@ TEST_F(AppControllerTimers, SlowerTickKeepsItsOrderAndLimitsCheckUI) {
   EXPECT_EQ(parts.count("Device_Manager_Check_UI"), 2);
 }
 
+TEST_F(AppControllerTimers, SlowerTickRunsTheAutomaticUpdateChecksOnlyWhileUpAndNotQuitting) {
+  struct Case {
+    const char* name;
+    bool connected;
+    bool quitting;
+    int checks;
+  } cases[] = {{"connected", true, false, 1}, {"quitting", true, true, 0}, {"offline", false, false, 0}};
+  Launch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    parts.ready = {true, c.connected, false};
+    controller->Set_App_Quitting_Now(c.quitting);
+    parts.calls.clear();
+    controller->Awake_From_Slower_Timer_Watchdog();
+    EXPECT_EQ(parts.count("Update_Client_Periodic"), c.checks);
+  }
+  controller->Set_App_Quitting_Now(false);
+}
+
 TEST_F(AppControllerTimers, SlowerTickFlushesLogsBeforeStartUpHasFinished) {
   TarvelCMAppDelegate early(parts, loop);
   early.awakeFromNib();

@@ -239,6 +239,13 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   void Start_Internet_Reachable_Reconfirmation() override { R("Start_Internet_Reachable_Reconfirmation"); }
   void Update_Client_Periodic(bool) override { R("Update_Client_Periodic"); }
+  bool Fetch_Update_Check(bool, bool, bool) override {
+    R("Fetch_Update_Check");
+    return true;
+  }
+  void Connect_For_Deferred_Update_Check() override { R("Connect_For_Deferred_Update_Check"); }
+  bool Ready_Device_SDK_Started() override { return ready.present; }
+  std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() override { return std::nullopt; }
   bool Run_Startup_Alert(unsigned kind, const std::string& message, const std::string& informative, bool) override {
     alerts.push_back({kind, message, informative});
     if (during_Alert) during_Alert();

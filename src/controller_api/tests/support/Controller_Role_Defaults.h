@@ -23,6 +23,7 @@
 #include "controller_api/Controller_Settings_Window_Services.h"
 #include "controller_api/Controller_Skin_Services.h"
 #include "controller_api/Controller_Skin_Window_Services.h"
+#include "controller_api/Controller_Update_Check_Services.h"
 #include "controller_api/Controller_Update_Services.h"
 #include "controller_api/Controller_WiMAX_Services.h"
 #include "foundation/RunLoop.h"
@@ -312,6 +313,42 @@ class Controller_Settings_Window_Services_Defaults : public Controller_Settings_
   void doOMAType(unsigned type) override {}
   void openPRLWindow() override {}
   void doCheckForUpdates() override {}
+class Controller_Update_Check_Services_Defaults : public Controller_Update_Check_Services {
+ public:
+  Update_Check_Device Get_Update_Check_Device(bool need_Backpanel) override { return Update_Check_Device::None; }
+  std::optional<fnd::Date> Get_Update_Check_Recent_Connect_Time() override { return std::nullopt; }
+  bool Determine_A_Modem_Truly_Connected() override { return false; }
+  void Store_First_Genuine_Connection_Event() override {}
+  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override { return nullptr; }
+  bool Get_Has_Ever_Contacted_CCS_Before() const override { return true; }
+  void Determine_First_Time_Ever_Launched() override {}
+  bool Is_Product_Allowing_Auto_CCS_On_Very_First_Launch() const override { return true; }
+  bool Is_Product_Insisting_Auto_Without_Prompts_CCS_On_Very_First_Launch() const override { return true; }
+  bool Is_Product_Allowing_Tidewell() const override { return false; }
+  bool Is_Product_Allowing_Wimax() const override { return true; }
+  bool Get_Preference_Test_Mode() override { return false; }
+  std::optional<std::string> Get_Current_Active_Device_Model_Firmware_String(int purpose) override { return std::nullopt; }
+  std::optional<std::string> Get_Current_Active_Device_Model_Prl_String(int purpose) override { return std::nullopt; }
+  std::optional<std::string> Get_Current_Active_Device_Model_Serial_String() override { return std::nullopt; }
+  bool Has_Device_History_Log() override { return false; }
+  void Prune_Device_History_List(const std::string& ccs_Date) override {}
+  std::optional<std::string> Get_Current_Inactive_Device_Model_Firmware_Strings(int list_Mode) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> Get_Current_Inactive_Device_Model_Prl_Strings(int list_Mode) override { return std::nullopt; }
+  std::optional<std::string> Get_Current_Inactive_Device_Model_Serial_Strings(int list_Mode) override {
+    return std::nullopt;
+  }
+  int Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore, bool allow_Cancel,
+                          const std::string& default_Button, const std::string& other_Button) override {
+    return 0;
+  }
+  void Update_Software_Update_Progress_Window(const Update_Check_Progress_Item& item) override {}
+  void Connect_For_Deferred_Update_Check() override {}
+  void Set_Window_For_CCS_User_Selection_Closeable(bool closeable) override {}
+  void Close_Window_For_CCS_User_Selection_If_Open() override {}
+  bool Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() override { return false; }
+  void Terminate_For_Update() override {}
 };
 
 }  // namespace app

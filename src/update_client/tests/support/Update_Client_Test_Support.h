@@ -21,6 +21,7 @@ class Engine_Values : public update_client::Update_Manager_Support {
   bool State_Machine_CCS_Update(update_client::Update_Manager*) override { return false; }
   void Fetch_CCS_XML_Update_List_If_Possible(const void*, bool, bool, bool) override {}
   bool Determine_CCS_Updates_Active() override { return false; }
+  bool Abort_Pending_Download_If_Possible(bool, std::uint64_t) override { return true; }
   std::optional<std::string> Get_Application_Bundle_Version_Cached(bool) override { return version; }
   bool Get_CCS_Test_Mode_Flag_Cached() override { return test_Mode; }
   bool Determine_System_10_4_X_Or_Earlier() override { return ten_Four; }

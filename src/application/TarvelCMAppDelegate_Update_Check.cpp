@@ -1,0 +1,121 @@
+// TarvelCMAppDelegate: what the update client's check engine and automatic-check timers ask of the
+// controller, the menu's update check and the automatic-check tests of the slower timer.
+#include "app_services/NQLAlert.h"
+#include "app_services/Not_Available.h"
+#include "application/TarvelCMAppDelegate.h"
+#include "settings_and_logs/Registry_Eternal_Item_Management.h"
+
+namespace application {
+
+app::Controller_Update_Check_Services::Update_Check_Device TarvelCMAppDelegate::Get_Update_Check_Device(
+    bool need_Backpanel) {
+  if (need_Backpanel && !parts.Has_Backpanel()) return Update_Check_Device::None;
+  const Ready_Device_State ready = parts.Ready_Device();
+  if (!ready.present) return Update_Check_Device::None;
+  return parts.Ready_Device_SDK_Started() ? Update_Check_Device::Ready : Update_Check_Device::SDK_Not_Started;
+}
+
+std::optional<fnd::Date> TarvelCMAppDelegate::Get_Update_Check_Recent_Connect_Time() {
+  if (!parts.Has_Backpanel()) return std::nullopt;
+  const Ready_Device_State ready = parts.Ready_Device();
+  if (!ready.present || !ready.connected || ready.hidden_Connection) return std::nullopt;
+  return parts.Ready_Device_Recent_Connect_Time();
+}
+
+update_content::Update_Manager_Receipts* TarvelCMAppDelegate::Get_Update_Manager_Receipts() {
+  return parts.Get_Update_Manager_Receipts();
+}
+
+bool TarvelCMAppDelegate::Get_Preference_Test_Mode() {
+  sal::Registry_Eternal_Item_Management* registry = parts.Get_Registry_Eternal_Item_Management();
+  if (!registry) return false;
+  bool value = false;
+  std::optional<fnd::Date> date;
+  return registry->Get_Preference_Test_Mode(&value, &date) && value;
+}
+
+// The device texts of the request come with the controller's device-text services.
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Firmware_String(int) {
+  app::Not_Available_In_This_Build("Device texts", "Get_Current_Active_Device_Model_Firmware_String", false);
+  return std::nullopt;
+}
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Prl_String(int) {
+  app::Not_Available_In_This_Build("Device texts", "Get_Current_Active_Device_Model_Prl_String", false);
+  return std::nullopt;
+}
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Serial_String() {
+  app::Not_Available_In_This_Build("Device texts", "Get_Current_Active_Device_Model_Serial_String", false);
+  return std::nullopt;
+}
+bool TarvelCMAppDelegate::Has_Device_History_Log() {
+  app::Not_Available_In_This_Build("Device texts", "Get_Current_Inactive_Device_Model_Firmware_Strings", false);
+  return false;
+}
+void TarvelCMAppDelegate::Prune_Device_History_List(const std::string&) {}
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Firmware_Strings(int) { return std::nullopt; }
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Prl_Strings(int) { return std::nullopt; }
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Serial_Strings(int) { return std::nullopt; }
+
+int TarvelCMAppDelegate::Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore,
+                                             bool allow_Cancel, const std::string& default_Button,
+                                             const std::string& other_Button) {
+  return app::NQLAlert::displayDialogAlert(message, info, allow_Ignore, allow_Cancel, default_Button, other_Button);
+}
+
+void TarvelCMAppDelegate::Update_Software_Update_Progress_Window(const app::Update_Check_Progress_Item& item) {
+  const bool opening = !last_Software_Update_Progress ||
+                       last_Software_Update_Progress->semi_Unique_Identifier != item.semi_Unique_Identifier;
+  last_Software_Update_Progress = item;
+  if (opening) app::Not_Available_In_This_Build("Update progress window", "Update_Software_Update_Progress_Window", false);
+  if (!item.is_Final_Call) return;
+  // The outcome of a user-started check reaches the user even before the progress window comes.
+  if (item.is_Final_Call_Receive_Status)
+    app::NQLAlert::displayDialogAlert(item.user_Descriptive_Download_Type, item.server_Filename, false, false,
+                                      Get_Multilanguage_String("Button_OK"), "");
+}
+
+void TarvelCMAppDelegate::Connect_For_Deferred_Update_Check() { parts.Connect_For_Deferred_Update_Check(); }
+
+// The update selection window comes with the permission dialogs; until then there is none to close.
+void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Closeable(bool) {}
+void TarvelCMAppDelegate::Close_Window_For_CCS_User_Selection_If_Open() {}
+bool TarvelCMAppDelegate::Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() { return false; }
+
+void TarvelCMAppDelegate::Terminate_For_Update() { Terminate_Application(); }
+
+void TarvelCMAppDelegate::doCheckForUpdates() {
+  if (!Has_Update_Manager()) return;
+  const fnd::Mode mode = loop.currentMode();
+  if (mode.isNull()) Log_Error("Starting CCS check : from doCheckForUpdates user start", "");
+  else Log_Error("Starting CCS check : from doCheckForUpdates user start, mode = " + mode.name(), "");
+  parts.Fetch_Update_Check(false, false, false);
+}
+
+void TarvelCMAppDelegate::Start_Deferred_Update_Check() { parts.Fetch_Update_Check(false, false, false); }
+
+void TarvelCMAppDelegate::Initiate_CCS_Update_Every_Technology() {
+  if (Display_Alert_From_Keys("Main_Accept_CCS_Update_Check_Everything_1", "Main_Accept_CCS_Update_Check_Everything_2") != 0)
+    return;
+  if (!Has_Update_Manager()) return;
+  Log_Error("Starting CCS check : all : from keyboard user start (f1)", "");
+  parts.Fetch_Update_Check(false, false, false);
+}
+
+void TarvelCMAppDelegate::Initiate_CCS_Update_Prl() {
+  if (Display_Alert_From_Keys("Main_Accept_CCS_Update_Check_Prl_1", "Main_Accept_CCS_Update_Check_Prl_2") != 0) return;
+  if (!Has_Update_Manager()) return;
+  Log_Error("Starting CCS check : PRL only : from keyboard user start (f3)", "");
+  parts.Fetch_Update_Check(false, true, false);
+}
+
+void TarvelCMAppDelegate::Initiate_CCS_Update_Firmware() {
+  if (Display_Alert_From_Keys("Main_Accept_CCS_Update_Check_Firmware_1", "Main_Accept_CCS_Update_Check_Firmware_2") != 0)
+    return;
+  parts.Fetch_Update_Check(false, false, true);
+}
+
+int TarvelCMAppDelegate::Display_Alert_From_Keys(const std::string& message_Key, const std::string& info_Key) {
+  return parts.Display_Alert(Get_Multilanguage_String(message_Key), Get_Multilanguage_String(info_Key), false, true);
+}
+
+}  // namespace application

@@ -1,0 +1,92 @@
+#pragma once
+// What the update client's check engine and its automatic-check timers ask of the controller: the
+// device and connection facts that decide whether and when a check may run, the edition's update
+// rules, the record of the last good check, the cached device texts of the request, the alerts and
+// progress display of a user-started check, the selection window's closing, the deferred connect
+// and the quit after a full update. Reached with Controller_Role<Controller_Update_Check_Services>().
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "foundation/Date.h"
+
+namespace update_content {
+class Update_Manager_Receipts;
+}
+
+namespace app {
+
+// One refresh of the software-update progress window (`Progress_Bar_List_Item`).
+struct Update_Check_Progress_Item {
+  std::uint64_t semi_Unique_Identifier = 0;
+  std::string server_Filename;                 // the status text
+  std::string user_Descriptive_Download_Type;  // "Checking for updates" and the like
+  std::uint64_t current_Total_Bytes = 0;
+  std::uint64_t expected_Content_Length = 0;
+  bool expected_Content_Length_Valid = false;
+  std::uint32_t update_Mode = 0;
+  bool needs_Window_Addition = false;
+  bool is_Final_Call = false;
+  bool is_Final_Call_Receive_Status = false;
+  float total_Seconds = 0;
+};
+
+class Controller_Update_Check_Services {
+ public:
+  virtual ~Controller_Update_Check_Services() = default;
+
+  // The current ready device as an update check sees it (`NQLDeviceManager` `currentReadyDevice`
+  // with `isSDKStarted` and the device history's `Determine_Device_Ready_For_Usage:`).
+  enum class Update_Check_Device { None, Ready, SDK_Not_Started, Not_Ready_For_Usage };
+  // With `need_Backpanel`, None while the controller has no back panel.
+  virtual Update_Check_Device Get_Update_Check_Device(bool need_Backpanel) = 0;
+  // `getRecentConnectTime` of the current ready device when there is a back panel and the device is
+  // connected and not a hidden connection; nullopt otherwise.
+  virtual std::optional<fnd::Date> Get_Update_Check_Recent_Connect_Time() = 0;
+  virtual bool Determine_A_Modem_Truly_Connected() = 0;
+  virtual void Store_First_Genuine_Connection_Event() = 0;
+
+  // The receipts database (`Get_Update_Manager_Receipts`); nullptr when there is none.
+  virtual update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() = 0;
+  virtual bool Get_Has_Ever_Contacted_CCS_Before() const = 0;
+  virtual void Determine_First_Time_Ever_Launched() = 0;
+  virtual bool Is_Product_Allowing_Auto_CCS_On_Very_First_Launch() const = 0;
+  virtual bool Is_Product_Insisting_Auto_Without_Prompts_CCS_On_Very_First_Launch() const = 0;
+  virtual bool Is_Product_Allowing_Tidewell() const = 0;
+  virtual bool Is_Product_Allowing_Wimax() const = 0;
+  // The eternal registry's test-mode preference (`Get_Preference_Test_Mode:date_Of_Last_Change:`).
+  virtual bool Get_Preference_Test_Mode() = 0;
+
+  // Device texts of the request (purpose 0 informative, 1 PRL, 2 firmware).
+  virtual std::optional<std::string> Get_Current_Active_Device_Model_Firmware_String(int purpose) = 0;
+  virtual std::optional<std::string> Get_Current_Active_Device_Model_Prl_String(int purpose) = 0;
+  virtual std::optional<std::string> Get_Current_Active_Device_Model_Serial_String() = 0;
+  // The device history's texts of the devices that are remembered but not plugged in, and its
+  // pruning by the CCS reply's date; false / nullopt without a device history.
+  virtual bool Has_Device_History_Log() = 0;
+  virtual void Prune_Device_History_List(const std::string& ccs_Date) = 0;
+  virtual std::optional<std::string> Get_Current_Inactive_Device_Model_Firmware_Strings(int list_Mode) = 0;
+  virtual std::optional<std::string> Get_Current_Inactive_Device_Model_Prl_Strings(int list_Mode) = 0;
+  virtual std::optional<std::string> Get_Current_Inactive_Device_Model_Serial_Strings(int list_Mode) = 0;
+
+  // A modal alert; 0 for the default button (or an alert silenced earlier), 1 for the other one.
+  virtual int Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore,
+                                  bool allow_Cancel, const std::string& default_Button,
+                                  const std::string& other_Button) = 0;
+  // `Update_Software_Update_Progress_Window:`.
+  virtual void Update_Software_Update_Progress_Window(const Update_Check_Progress_Item& item) = 0;
+  // `NQLDeviceManager` `setDeferredUpdate:` YES then `connect:`: a user-started check follows the
+  // connection.
+  virtual void Connect_For_Deferred_Update_Check() = 0;
+
+  // The update selection window.
+  virtual void Set_Window_For_CCS_User_Selection_Closeable(bool closeable) = 0;
+  virtual void Close_Window_For_CCS_User_Selection_If_Open() = 0;
+  virtual bool Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() = 0;
+
+  // `terminate:` after a full update launched its installer.
+  virtual void Terminate_For_Update() = 0;
+};
+
+}  // namespace app
