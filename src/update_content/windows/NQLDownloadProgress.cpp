@@ -53,17 +53,14 @@ QWidget* NQLDownloadProgress::loadWindow() {
   mLogoIcon->setScaledContents(true);
   layout->addWidget(mLogoIcon, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout();
-  m_Download_Category_Type = new QLabel(window);
+  m_Download_Category_Type = new Update_Text_Field(window);
   QFont bold = m_Download_Category_Type->font();
   bold.setBold(true);
   m_Download_Category_Type->setFont(bold);
-  m_Current_Server_Filename = new QLabel(window);
+  m_Current_Server_Filename = new Update_Text_Field(window);
   m_File_Size = new QLabel(window);
   m_File_Update_Date = new QLabel(window);
-  for (QLabel* label : {m_Download_Category_Type.data(), m_Current_Server_Filename.data()}) {
-    label->setWordWrap(true);
-    label->setMinimumWidth(320);
-  }
+  for (QLabel* label : {m_Download_Category_Type.data(), m_Current_Server_Filename.data()}) label->setMinimumWidth(320);
   column->addWidget(m_Download_Category_Type);
   column->addWidget(m_Current_Server_Filename);
   auto* facts = new QHBoxLayout();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app_services/NQLWindowController.h"
+#include "update_content/windows/Update_Text_Field.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -37,8 +38,8 @@ class NQLDownloadProgress : public app::NQLWindowController {
   // nothing without a controller.
   void doCancel();
 
-  QLabel* Get_Download_Item_String() const { return m_Download_Category_Type; }
-  QLabel* Get_Current_Server_Filename() const { return m_Current_Server_Filename; }
+  Update_Text_Field* Get_Download_Item_String() const { return m_Download_Category_Type; }
+  Update_Text_Field* Get_Current_Server_Filename() const { return m_Current_Server_Filename; }
   QLabel* Get_File_Size() const { return m_File_Size; }
   QLabel* Get_File_Update_Date() const { return m_File_Update_Date; }
   QProgressBar* Get_Progress_Bar() const { return mProgressBar; }
@@ -52,7 +53,8 @@ class NQLDownloadProgress : public app::NQLWindowController {
   QWidget* loadWindow() override;
 
  private:
-  QPointer<QLabel> mLogoIcon, m_Download_Category_Type, m_Current_Server_Filename, m_File_Size, m_File_Update_Date;
+  QPointer<QLabel> mLogoIcon, m_File_Size, m_File_Update_Date;
+  QPointer<Update_Text_Field> m_Download_Category_Type, m_Current_Server_Filename;
   QPointer<QProgressBar> mProgressBar;
   QPointer<QPushButton> mCancelButton;
   bool progress_Is_Valid = false;

@@ -90,15 +90,12 @@ QWidget* NQLProgressSoftwareUpdate::loadWindow() {
   mLogoIcon->setScaledContents(true);
   layout->addWidget(mLogoIcon, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout();
-  m_Download_Category_Type = new QLabel(window);
+  m_Download_Category_Type = new Update_Text_Field(window);
   QFont bold = m_Download_Category_Type->font();
   bold.setBold(true);
   m_Download_Category_Type->setFont(bold);
-  m_Current_Server_Filename = new QLabel(window);
-  for (QLabel* label : {m_Download_Category_Type.data(), m_Current_Server_Filename.data()}) {
-    label->setWordWrap(true);
-    label->setMinimumWidth(320);
-  }
+  m_Current_Server_Filename = new Update_Text_Field(window);
+  for (QLabel* label : {m_Download_Category_Type.data(), m_Current_Server_Filename.data()}) label->setMinimumWidth(320);
   column->addWidget(m_Download_Category_Type);
   column->addWidget(m_Current_Server_Filename);
   mProgressBar = new QProgressBar(window);

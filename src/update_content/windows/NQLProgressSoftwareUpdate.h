@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app_services/NQLWindowController.h"
+#include "update_content/windows/Update_Text_Field.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -39,8 +40,8 @@ class NQLProgressSoftwareUpdate : public app::NQLWindowController {
   // `doCancel:`: the primary button's action.
   void doCancel();
 
-  QLabel* Get_Download_Item_String() const { return m_Download_Category_Type; }
-  QLabel* Get_Current_Server_Filename() const { return m_Current_Server_Filename; }
+  Update_Text_Field* Get_Download_Item_String() const { return m_Download_Category_Type; }
+  Update_Text_Field* Get_Current_Server_Filename() const { return m_Current_Server_Filename; }
   QPushButton* Get_Primary_Button() const { return m_Primary_Button; }
   QProgressBar* Get_Progress_Bar() const { return mProgressBar; }
 
@@ -56,7 +57,8 @@ class NQLProgressSoftwareUpdate : public app::NQLWindowController {
  private:
   void Apply_Bar_Range();
 
-  QPointer<QLabel> mLogoIcon, m_Download_Category_Type, m_Current_Server_Filename;
+  QPointer<QLabel> mLogoIcon;
+  QPointer<Update_Text_Field> m_Download_Category_Type, m_Current_Server_Filename;
   QPointer<QProgressBar> mProgressBar;
   QPointer<QPushButton> m_Primary_Button;
   bool progress_Is_Valid = false;
