@@ -89,8 +89,10 @@ QWidget* Update_Manager_Dialog_CCS_Override::loadWindow() {
   url_Override_Field = new QLineEdit(window);
   url_Override_Field->setMinimumWidth(360);
   url_Override_Field->setPlaceholderText(QStringLiteral("https://"));
-  grid->addWidget(url_Override_Field, kRows - 1, 1);
-  grid->setColumnStretch(1, 1);
+  // The typed URL takes a line of its own below its row, as wide as the dialog.
+  grid->addWidget(url_Override_Field, kRows, 0);
+  grid->setContentsMargins(0, 0, 0, 0);
+  url_Override_Field->setMinimumWidth(520);
   layout->addLayout(grid);
   auto* bottom = new QHBoxLayout();
   bottom->addWidget(new QLabel(QString::fromStdString(Update_Text("CCS_Override_Changed", "Last changed:")), window));
@@ -104,7 +106,7 @@ QWidget* Update_Manager_Dialog_CCS_Override::loadWindow() {
   QObject::connect(close_Button, &QPushButton::clicked, window, [this] { Close_Window(); });
   window->should_Close = [this] { return windowShouldClose(); };
   window->will_Close = [this] { Window_Will_Close(); };
-  window->resize(560, 210);
+  window->resize(600, 240);
   awakeFromNib();
   return window;
 }
@@ -159,9 +161,9 @@ void Update_Manager_Dialog_CCS_Override::Conclude_Dialog_Close() {
   stop_Session_Already_Triggerred = true;
   int code = 1;
   sal::Registry_Eternal_Item_Management* eternal = Eternal_Registry();
+  if (url_Radio_Buttons) code = 2000 + Get_Selected_Row();
   if (url_Radio_Buttons && eternal) {
     const int row = Get_Selected_Row();
-    code = 2000 + row;
     const std::string url = Row_URL(row);
     const bool same_Row = static_cast<std::uint32_t>(row) == original_Selection;
     const bool same_Text = row != 3 || fnd::equalsIgnoringCase(url, original_Text.value_or(""));
