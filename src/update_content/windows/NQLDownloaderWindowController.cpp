@@ -111,10 +111,14 @@ QWidget* NQLDownloaderWindowController::loadWindow() {
   QObject::connect(mOKButton, &QPushButton::clicked, window, [this] { doOK(); });
   QObject::connect(mCancelButton, &QPushButton::clicked, window, [this] { doCancel(); });
   window->resize(500, 220);
-  // windowDidLoad: the banner, when it can be loaded.
+  // windowDidLoad: the banner, when it can be loaded; without it the texts take its place.
+  mLogoBanner->setVisible(false);
   if (auto path = app::Controller_Resource_Path("", "VerticalBanner.png")) {
     QPixmap banner(QString::fromStdString(*path));
-    if (!banner.isNull()) mLogoBanner->setPixmap(banner);
+    if (!banner.isNull()) {
+      mLogoBanner->setPixmap(banner);
+      mLogoBanner->setVisible(true);
+    }
   }
   return window;
 }

@@ -170,7 +170,12 @@ void Update_Manager_Cell_1_CCS_Select::paint(QPainter* painter, const QStyleOpti
 }
 
 QSize Update_Manager_Cell_1_CCS_Select::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return QSize(400, Selection_Row_Height(Update_Manager_Outline_Model::Node_At(index)));
+  const Update_Manager_Node_CCS_Select* node = Update_Manager_Outline_Model::Node_At(index);
+  QFont title_Font = option.font;
+  title_Font.setBold(node && node->Get_Level_For_Item() == 0);
+  const int title_Width =
+      node ? QFontMetrics(title_Font).horizontalAdvance(QString::fromStdString(node->keyValue("title").value_or(""))) : 0;
+  return QSize(title_Width + 29, Selection_Row_Height(node));
 }
 
 bool Update_Manager_Cell_1_CCS_Select::editorEvent(QEvent* event, QAbstractItemModel* model,

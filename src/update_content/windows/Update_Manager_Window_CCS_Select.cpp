@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 #include "app_services/NQLAlert.h"
@@ -108,7 +110,7 @@ QWidget* Update_Manager_Window_CCS_Select::loadWindow() {
     QObject::connect(app, &QCoreApplication::aboutToQuit, window, [this] { Application_Will_Terminate(); });
   window->should_Close = [this] { return windowShouldClose(); };
   window->will_Close = [this] { Window_Will_Close(); };
-  window->resize(760, 520);
+  window->resize(780, 600);
 
   // awakeFromNib
   root.Set_Root_Outline_View(this);
@@ -153,8 +155,28 @@ void Update_Manager_Window_CCS_Select::Prepare_Window_To_Reveal(bool reraise, st
   outline_View->setColumnWidth(1, 90);
   outline_View->setColumnWidth(2, 90);
   outline_View->setColumnWidth(3, 110);
-  outline_View->resizeColumnToContents(0);
-  outline_View->setColumnWidth(0, std::clamp(outline_View->columnWidth(0) + 40, 400, 550));
+  // The title column fits every row's title (at its depth, expanded or not), widened by 40, within
+  // 400 to 550.
+  int widest = 0;
+  std::function<void(Update_Manager_Node_CCS_Select&)> measure = [&](Update_Manager_Node_CCS_Select& node) {
+    for (std::size_t i = 0; i < node.count(); ++i) {
+      Update_Manager_Node_CCS_Select* child = node.childAtIndex(i);
+      QStyleOptionViewItem option;
+      option.font = outline_View->font();
+      const int width = outline_View->itemDelegateForColumn(0)->sizeHint(option, model->Index_Of(child)).width() +
+                        outline_View->indentation() * static_cast<int>(child->Get_Level_For_Item() + 1);
+      widest = std::max(widest, width);
+      measure(*child);
+    }
+  };
+  measure(root);
+  outline_View->setColumnWidth(0, std::clamp(widest + 40, 400, 550));
+  // The window shows every column side by side.
+  int columns = 0;
+  for (int c = 0; c < Update_Manager_Outline_Model::kColumns; ++c) columns += outline_View->columnWidth(c);
+  // Room for the window's margins, the outline's frame and its vertical scroll bar.
+  const int chrome = 2 * 12 + 2 * outline_View->frameWidth() + outline_View->verticalScrollBar()->sizeHint().width() + 8;
+  if (our_Window->width() < columns + chrome) our_Window->resize(columns + chrome, our_Window->height());
   for (std::size_t i = 0; i < root.count(); ++i) outline_View->expand(model->Index_Of(root.childAtIndex(i)));
   model->Refresh_All();
   if (Update_Windows_Host* host = Windows_Host()) host->Zap_Final_User_Message_For_CCS_User_Selection(true);
@@ -276,13 +298,15 @@ void Update_Manager_Window_CCS_Select::Close_Window_Really() { Conclude_Dialog_C
 
 void Update_Manager_Window_CCS_Select::Cancel_From_Button() {
   if (stop_Session_Already_Triggerred) return;
+  // After a full abort the window only shows the outcome: a second cancel (also one that arrives
+  // once closing without complaint is allowed) is ignored, and "OK" closes.
+  if (user_Wants_Full_Abort) {
+    app::Controller_Log("Update_Manager_Window_CCS_Select - Cancel button hit : ignore duplicate request");
+    return;
+  }
   if (close_Window_Without_Complaint) {
     Mark_All_Abortable_Items_Aborted();
     Conclude_Dialog_Close(kResult_Cancelled);
-    return;
-  }
-  if (user_Wants_Full_Abort) {
-    app::Controller_Log("Update_Manager_Window_CCS_Select - Cancel button hit : ignore duplicate request");
     return;
   }
   if (!Verify_User_Modally_To_Abort_Downloads()) return;
@@ -298,8 +322,16 @@ void Update_Manager_Window_CCS_Select::Cancel_From_Button() {
 
 void Update_Manager_Window_CCS_Select::Expand_All(bool expand) {
   if (!outline_View || !model) return;
-  if (expand) outline_View->expandAll();
-  else outline_View->collapseAll();
+  // Every technology with its children.
+  std::function<void(Update_Manager_Node_CCS_Select&)> walk = [&](Update_Manager_Node_CCS_Select& node) {
+    for (std::size_t i = 0; i < node.count(); ++i) {
+      Update_Manager_Node_CCS_Select* child = node.childAtIndex(i);
+      if (!child->expandable()) continue;
+      outline_View->setExpanded(model->Index_Of(child), expand);
+      walk(*child);
+    }
+  };
+  walk(root);
 }
 
 void Update_Manager_Window_CCS_Select::Details_Button() {
