@@ -226,6 +226,24 @@ TEST_F(Select_Window, TheCloseBoxAsksAndADeclinedCancelKeepsEverything) {
   EXPECT_FALSE(items["Sierra Wireless Compass 597 EVDO Modem , Firmware = p2314500"]->blocked);
 }
 
+TEST_F(Select_Window, MandatoryPackagesAreRefusedOnCancelOnlyWhereTheEditionAllowsItBeforeTheDownloads) {
+  Offer();
+  controller.declined_Allowed = true;
+  auto before = Reveal();
+  before->Cancel_From_Button();
+  EXPECT_TRUE(items["Sierra Wireless Compass 597 EVDO Modem , Firmware = p2314500"]->blocked);
+  before->Get_OK_Button()->click();
+
+  items.clear();
+  auto during = Reveal();
+  during->Close_Window();
+  during->Set_Cancel_Window_User_Safe(true);
+  during->Cancel_From_Button();
+  EXPECT_FALSE(items["Sierra Wireless Compass 597 EVDO Modem , Firmware = p2314500"]->blocked);
+  EXPECT_TRUE(items["Dialer Settings"]->blocked);
+  during->Get_OK_Button()->click();
+}
+
 TEST_F(Select_Window, TheAutomaticCloseComesAtItsSecondAndClosesAsCancelled) {
   auto w = Reveal();
   w->Close_Window();

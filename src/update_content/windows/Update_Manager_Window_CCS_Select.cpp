@@ -315,9 +315,8 @@ void Update_Manager_Window_CCS_Select::Cancel_From_Button() {
   Expand_All(true);
   is_Fully_Expanded = true;
   Set_Window_Controls_Aborted();
+  // The outcome stays on show until the user presses "OK".
   Set_Close_Window_User_Safe(true);
-  // The outcome stays on show until the user presses "OK"; only that button is left.
-  Set_Window_Controls_Aborted();
 }
 
 void Update_Manager_Window_CCS_Select::Expand_All(bool expand) {
