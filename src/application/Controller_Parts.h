@@ -352,6 +352,16 @@ class Controller_Parts {
   virtual void Device_Manager_Set_Auto_Connect(bool on) = 0;
   virtual void Device_Manager_Reset_Search_Message_Toggle() = 0;
 
+  // ---------------------------------------------------------------- update windows
+  // The manual PRL window for the device manager's current device (the menu's "Update PRL…"); nothing
+  // without a device that takes PRL updates or while it is connected.
+  virtual void Open_Update_PRL_Window() = 0;
+  // The configuration-server override dialog, run modally.
+  virtual void Reveal_CCS_Override_Dialog() = 0;
+  // The updates-found dialog with sample counts and, when the custom installation is chosen, the
+  // update selection window with its sample rows (a debugging action).
+  virtual void Reveal_Debug_CCS_User_Accept_Windows() = 0;
+
   // ---------------------------------------------------------------- device state hooks, splash and launched programs
   // Reads the ready device's manufacturer, model and PRL version once more; answers the PRL
   // version (nullopt: the device gives nil or there is no ready device).

@@ -178,6 +178,9 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Device_Manager_Set_Airplane_Mode(int mode) override;
   void Device_Manager_Set_Auto_Connect(bool on) override;
   void Device_Manager_Reset_Search_Message_Toggle() override;
+  void Open_Update_PRL_Window() override;
+  void Reveal_CCS_Override_Dialog() override;
+  void Reveal_Debug_CCS_User_Accept_Windows() override;
 
   // ---------------------------------------------------------------- window placement, zoom, status and dock menus
   Main_Window_Parts* Get_Main_Window_Parts() override;

@@ -319,7 +319,7 @@ void TarvelCMAppDelegate::Enable_Alternative_CCS_Window_Until_Quit() {
 }
 
 void TarvelCMAppDelegate::Reveal_Debug_Windows_For_CCS_User_Accept() {
-  app::Not_Available_In_This_Build("Debugging action", "Reveal_Debug_Windows_For_CCS_User_Accept", true);
+  parts.Reveal_Debug_CCS_User_Accept_Windows();
 }
 
 void TarvelCMAppDelegate::Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG() {
@@ -331,7 +331,7 @@ void TarvelCMAppDelegate::Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) {
 }
 
 void TarvelCMAppDelegate::Reveal_Window_For_CCS_Override() {
-  app::Not_Available_In_This_Build("Debugging action", "Reveal_Window_For_CCS_Override", true);
+  parts.Reveal_CCS_Override_Dialog();
 }
 
 void TarvelCMAppDelegate::set_SDK_logging_Level(int level) {

@@ -273,6 +273,8 @@ void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
     parts.Device_Manager_Set_Airplane_Mode(sal::NQLSettings::getAirplaneMode() == 0 ? 1 : 0);
   } else if (a == "doEnableDisableAutoConnect:") {
     parts.Device_Manager_Set_Auto_Connect(!sal::NQLSettings::isPreferenceSet("Auto Connect", false));
+  } else if (a == "openUpdatePRLWindow:") {
+    parts.Open_Update_PRL_Window();
   } else if (a == "rescan4G:") {
     parts.Device_Manager_Reset_Search_Message_Toggle();
   } else if (a == "toggleAlwaysOnTop:") {

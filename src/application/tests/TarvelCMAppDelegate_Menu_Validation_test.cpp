@@ -328,6 +328,7 @@ TEST_F(MenuValidation, ChosenItemsReachTheirOperations) {
       {"doEnableDisableAutoConnect:", "Auto Connect", "Device_Manager_Set_Auto_Connect_NO"},
       {"rescan4G:", "", "Device_Manager_Reset_Search_Message_Toggle"},
       {"doShowProfiles:", "", "Show_Profiles_Window"},
+      {"openUpdatePRLWindow:", "", "Open_Update_PRL_Window"},
       {"performMiniaturize:", "", "Miniaturize_Main_Window"},
       {"performClose:", "", "Close_Key_Window"},
       {"openAboutBox:", "", "Menu action not available in this build : openAboutBox:"},

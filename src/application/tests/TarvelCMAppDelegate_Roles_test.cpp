@@ -250,3 +250,14 @@ TEST_F(ControllerRoles, SettingsAndEventHistoryOpenTheirWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerRoles, TheUpdateDebuggingActionsOpenTheUpdateWindows) {
+  parts.calls.clear();
+  controller->Reveal_Window_For_CCS_Override();
+  controller->Reveal_Debug_Windows_For_CCS_User_Accept();
+  EXPECT_EQ(parts.calls, (std::vector<std::string>{"Reveal_CCS_Override_Dialog", "Reveal_Debug_CCS_User_Accept_Windows"}));
+}
+
+}  // namespace

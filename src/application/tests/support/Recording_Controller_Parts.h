@@ -313,6 +313,9 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     calls.push_back(std::string("Device_Manager_Set_Auto_Connect_") + (on ? "YES" : "NO"));
   }
   void Device_Manager_Reset_Search_Message_Toggle() override { R("Device_Manager_Reset_Search_Message_Toggle"); }
+  void Open_Update_PRL_Window() override { R("Open_Update_PRL_Window"); }
+  void Reveal_CCS_Override_Dialog() override { R("Reveal_CCS_Override_Dialog"); }
+  void Reveal_Debug_CCS_User_Accept_Windows() override { R("Reveal_Debug_CCS_User_Accept_Windows"); }
 
   // ---------------------------------------------------------------- device state hooks and launched programs
   std::optional<std::string> prl_Version = std::string("1.0");

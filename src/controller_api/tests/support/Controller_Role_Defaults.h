@@ -313,6 +313,8 @@ class Controller_Settings_Window_Services_Defaults : public Controller_Settings_
   void doOMAType(unsigned type) override {}
   void openPRLWindow() override {}
   void doCheckForUpdates() override {}
+};
+
 class Controller_Update_Check_Services_Defaults : public Controller_Update_Check_Services {
  public:
   Update_Check_Device Get_Update_Check_Device(bool need_Backpanel) override { return Update_Check_Device::None; }

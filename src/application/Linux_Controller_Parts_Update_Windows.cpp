@@ -1,0 +1,51 @@
+// The update windows the controller opens: the manual PRL window from the menu, the
+// configuration-server override dialog and the debugging reveal of the updates-found dialog and the
+// selection window.
+
+#include <memory>
+
+#include "application/Linux_Controller_Parts.h"
+#include "application/Linux_Controller_Parts_Impl.h"
+#include "devices/DeviceController.h"
+#include "update_content/windows/NQLDownloaderWindowController.h"
+#include "update_content/windows/Update_Manager_Dialog_CCS_Accept.h"
+#include "update_content/windows/Update_Manager_Dialog_CCS_Override.h"
+#include "update_content/windows/Update_Manager_Window_CCS_Select.h"
+
+namespace application {
+
+namespace {
+
+// The selection window of the debugging reveal: kept until the next reveal replaces it (it is not
+// modal). Never deleted at exit, when the application object may already be gone.
+update_content::Update_Manager_Window_CCS_Select* g_debug_Select_Window = nullptr;
+
+}  // namespace
+
+void Linux_Controller_Parts::Open_Update_PRL_Window() {
+  devices::DeviceController* current = d->device_Manager ? d->device_Manager->currentDevice() : nullptr;
+  if (!current || !current->supportsUpdatePRL() || current->isConnected()) return;
+  if (update_content::NQLDownloaderWindowController::isDownloaderWindowOpen()) return;
+  std::shared_ptr<devices::DeviceController> device = current->weak_from_this().lock();
+  if (!device) return;
+  update_content::NQLDownloaderWindowController::sharedPRLWindowController(device);
+}
+
+void Linux_Controller_Parts::Reveal_CCS_Override_Dialog() {
+  update_content::Update_Manager_Dialog_CCS_Override dialog;
+  dialog.Run_Dialog();
+}
+
+void Linux_Controller_Parts::Reveal_Debug_CCS_User_Accept_Windows() {
+  update_content::Update_Manager_Dialog_CCS_Accept dialog;
+  dialog.Set_Visible_Update_Packages(8);
+  dialog.Set_Invisible_Update_Packages(0);
+  if (dialog.Run_Dialog() != update_content::Update_Manager_Dialog_CCS_Accept::kResult_Custom) return;
+  delete g_debug_Select_Window;
+  g_debug_Select_Window = new update_content::Update_Manager_Window_CCS_Select();
+  g_debug_Select_Window->Set_Use_Synthetic_Debug_Data(true);
+  g_debug_Select_Window->Prepare_Window_To_Reveal(false, 0, 8);
+  g_debug_Select_Window->showWindow();
+}
+
+}  // namespace application
