@@ -2,9 +2,11 @@
 """Every text key the program looks up by a literal name has an entry in a strings table that lookup
 reads; a missing entry shows up as "#####" or "No translation" in an alert or a label.
 
-The program's sources are scanned for calls of the text lookups. The key argument of each call is
-taken as written: string literals (both sides of a "?:" count), or a plain name whose literal
-values are assigned in the same file. Each key must be in one of the tables of its lookup:
+The program's sources (src/, without the tests) are scanned for calls of the text lookups. The key
+argument of each call is taken as written: string literals (both sides of a "?:" count), or a plain
+name whose literal values are assigned in the same function (or at file level). A function or lambda
+that hands one of its parameters on to a lookup as the key is a lookup itself. Each key must be in
+one of the tables of its lookup:
 
   the controller's texts   InfoPlist, Localizable, Custom_Localizable
   the device texts         InfoPlist
@@ -13,6 +15,7 @@ values are assigned in the same file. Each key must be in one of the tables of i
 
   String_Keys_test.py <source dir>   checks the tree; exits 1 with the list of missing keys
   String_Keys_test.py --self-test    checks the scanner on small sources
+  String_Keys_test.py --lookups <dir> lists the lookups, the ones found in the sources included
 """
 
 import os
@@ -281,9 +284,8 @@ def is_definition(toks, i):
     kind, text = toks[j]
     if kind == "name":
         return text not in ("return", "case", "else", "co_return", "throw")
-    # "std::string& f(" or "T* f(" or "std::vector<T> f(": a type before the name.
-    return text in ("&", "*", ">") and j != i - 1 or (text in ("&", "*", ">") and j == i - 1 and j >= 1
-                                                       and toks[j - 1][0] == "name")
+    # "std::string& f(", "T* f(" or "std::vector<T> f(": a type before the name.
+    return text in ("&", "*", ">") and j >= 1 and toks[j - 1][0] in ("name", "other")
 
 
 def applies(scope, relative):
@@ -444,13 +446,24 @@ SELF_CASES = [
     ("devices/A.cpp", 'void f() { b->localizedStringForKey(k, "No translation", table); }', set()),
     ("skin/A.cpp", 'void f() { localized("Only_In_Devices"); }', set()),
     ("devices/A.cpp", 'void f() { Controller_Text(std::string("Wrapped")); }', {"Wrapped"}),
+    # Functions and lambdas that hand a parameter on as the key are lookups as well.
+    ("main_window/A.cpp", 'void f() { auto say = [&](const char* a, const char* b) { show(Controller_Text(a), '
+                          'Controller_Text(b)); };\n say("Lambda_1", "Lambda_2"); }', {"Lambda_1", "Lambda_2"}),
+    ("main_window/A.cpp", 'namespace {\nstd::string text(const char* key, const char* fallback) {\n'
+                          '  std::string t = app::Controller_Text(key); return t; }\n}\n'
+                          'void g() { x(text("Helper_Key", "Fallback")); }', {"Helper_Key"}),
+    ("main_window/A.cpp", 'std::string text(const char* key) { return Controller_Text(key); }\n'
+                          'void g() { if (ok) { x(text("Nested")); } }', {"Nested"}),
+    ("main_window/A.cpp", 'void g(const std::string& key) { if (key.empty()) return; Controller_Text(key); }\n'
+                          'void h() { other("Not_Through_g"); }', set()),
 ]
 
 
 def self_test():
     failures = 0
     for relative, source, expected in SELF_CASES:
-        got = {k for k, _, _ in lookups_in(relative, source)[0]}
+        lookups = discovered_lookups([(relative, source)])
+        got = {k for k, _, _ in lookups_in(relative, source, lookups)[0]}
         if got != expected:
             failures += 1
             print(f"scan of {source!r} in {relative}: found {sorted(got)}, expected {sorted(expected)}")
