@@ -13,11 +13,15 @@ one of the tables of its lookup:
   the bundle's own lookup  the table it names ("Localizable" when it names none)
   the installer pane       its ExitRequestStep table
 
+The tooltips of the skins' button states (resources/skins) are looked up in the "Tooltips" table
+as well, for users whose first language is French.
+
   String_Keys_test.py <source dir>   checks the tree; exits 1 with the list of missing keys
   String_Keys_test.py --self-test    checks the scanner on small sources
   String_Keys_test.py --lookups <dir> lists the lookups, the ones found in the sources included
 """
 
+import html
 import os
 import re
 import sys
@@ -387,6 +391,23 @@ def read_table(path):
     return keys
 
 
+STATE_TOOLTIP = re.compile(r'<state\b[^>]*?\stooltip="([^"]*)"', re.S)
+
+
+def skin_tooltips(root):
+    """(tooltip, skin file) of every button state of the skins below resources/skins."""
+    out = []
+    for folder, dirs, files in os.walk(os.path.join(root, "resources", "skins")):
+        dirs.sort()
+        for f in sorted(files):
+            if f.endswith(".xml"):
+                path = os.path.join(folder, f)
+                with open(path, encoding="utf-8", errors="replace") as xml:
+                    for tip in STATE_TOOLTIP.findall(xml.read()):
+                        out.append((html.unescape(tip), os.path.relpath(path, root)))
+    return out
+
+
 def discovered_lookups(sources):
     """LOOKUPS and the functions that hand a parameter on to a lookup, to any depth."""
     lookups = list(LOOKUPS)
@@ -423,6 +444,9 @@ def missing_keys(root):
             if not key or any(has(folder, t, key) for t in tables):
                 continue
             missing.setdefault((key, tables), set()).add(relative)
+    for tip, skin in skin_tooltips(root):
+        if tip and not has(BUNDLE_TABLES, "Tooltips", tip):
+            missing.setdefault((tip, ("Tooltips",)), set()).add(skin)
     return sorted(f'"{k}" ({"/".join(t)}) in {", ".join(sorted(files))}' for (k, t), files in missing.items())
 
 
@@ -477,8 +501,14 @@ def self_test():
             f.write('/* c */ "In_Info" = "x";\n')
         with open(os.path.join(tree, BUNDLE_TABLES, "Localizable.strings"), "w") as f:
             f.write('"In_Localizable" = "a \\"quoted\\" text";\n"Only_Localizable" = "y";\n')
+        os.makedirs(os.path.join(tree, "resources", "skins", "S"))
+        with open(os.path.join(tree, "resources", "skins", "S", "config.xml"), "w") as f:
+            f.write('<imagebutton id="B" tooltip="Not a state\'s"><state name="a" tooltip="Tip &amp; more"/>'
+                    '<state name="b"\n tooltip="Known"/><state name="c" tooltip=""/></imagebutton>\n')
+        with open(os.path.join(tree, BUNDLE_TABLES, "Tooltips.strings"), "w") as f:
+            f.write('"Known" = "Known";\n')
         got = [line.split('"')[1] for line in missing_keys(tree)]
-        if got != ["Nowhere", "Only_Localizable"]:
+        if got != ["Nowhere", "Only_Localizable", "Tip & more"]:
             failures += 1
             print(f"missing keys of the small tree: {got}")
         with open(os.path.join(tree, BUNDLE_TABLES, "Localizable.strings"), "w") as f:
