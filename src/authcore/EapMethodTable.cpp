@@ -1,0 +1,19 @@
+// The EAP method tables by type.
+#include <iterator>
+
+#include "authcore/EapMethod.h"
+
+const EapOuterMethod *FindOuterMethod(uint32_t type) {
+  static const EapOuterMethod *const kMethods[] = {&kEapTlsMethod, &kEapTtlsMethod, &kEapPeapMethod,
+                                                   &kEapFastMethod};
+  for (const EapOuterMethod *m : kMethods)
+    if (m->type == type) return m;
+  return nullptr;
+}
+
+const EapInnerMethod *FindInnerMethod(uint32_t type) {
+  static const EapInnerMethod *const kMethods[] = {&kEapMd5Method, &kEapGtcMethod, &kEapMsChapV2Method};
+  for (const EapInnerMethod *m : kMethods)
+    if (m->type == type) return m;
+  return nullptr;
+}

@@ -1,0 +1,27 @@
+// EAP-TLS (type 13): the TLS handshake is the whole method; the client certificate is required and
+// a request after the handshake is refused.
+#include "authcore/EapMethod.h"
+#include "authcore/EapSession.h"
+
+namespace {
+
+uint32_t Begin(EapSession &, const uint8_t *) { return 0; }
+
+uint8_t VersionBits(uint8_t) { return 0; }
+
+uint32_t HandshakeFinished(EapSession &) { return 0; }
+
+uint32_t AfterHandshake(EapSession &, PPP_EAP_INPUT *) { return kErrorRequestInTlsState2; }
+
+}  // namespace
+
+const EapOuterMethod kEapTlsMethod = {
+    13, authcore_table::RasAuthcoreBegin, Begin, VersionBits, EapSession::AcceptsResultAfterHandshake,
+    HandshakeFinished, AfterHandshake, "client EAP encryption", false,
+};
+
+namespace authcore_table {
+uint32_t RasAuthcoreBegin(void **session, PPP_EAP_INPUT *input) {
+  return RasEapCustomBegin(session, input, 13);
+}
+}  // namespace authcore_table
