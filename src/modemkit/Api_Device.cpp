@@ -462,7 +462,7 @@ MODEMKIT_API int GetBars(int levels, int16_t* bars) {
 
 MODEMKIT_API int SetFieldTesting(int enable) {
   if (!Loader_Started()) return 201;
-  if (gCallbacks[kModemkitCallbackFieldTest].load() == nullptr) return 218;
+  if (Card().callbacks[kModemkitCallbackFieldTest].load() == nullptr) return 218;
   Modemkit_Status st = EnableFieldTesting(enable != 0);
   switch (st) {
     case kMKSuccess: return 0;

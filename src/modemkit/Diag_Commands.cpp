@@ -32,7 +32,7 @@ void head(uint8_t* req, uint8_t subsys, uint16_t command) {
 Modemkit_Status subsys_read(uint16_t command, uint32_t req_len, uint32_t timeout_s, uint8_t* out,
                             size_t out_len) {
   uint8_t req[kRequestBufferSize] = {};
-  head(req, g_subsys_id, command);
+  head(req, Card().identity.subsys_id, command);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, req_len, timeout_s, reply);
   if (st != kMKSuccess) return st;
@@ -41,7 +41,7 @@ Modemkit_Status subsys_read(uint16_t command, uint32_t req_len, uint32_t timeout
   return kMKSuccess;
 }
 
-bool build_base0_below(uint16_t firmware) { return g_buildBase == 0 && g_dwFWVersion < firmware; }
+bool build_base0_below(uint16_t firmware) { return Card().identity.build_base == 0 && Card().identity.firmware < firmware; }
 
 }  // namespace
 
@@ -218,7 +218,7 @@ Modemkit_Status Config_Extended_Messages(uint16_t first_id, uint16_t last_id, co
 namespace {
 Modemkit_Status nv_backup_restore(uint16_t command, Diag_NV_Backup_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (g_buildBase == 0 && g_dwFWVersion <= 110) return kMKNotSupported;
+  if (Card().identity.build_base == 0 && Card().identity.firmware <= 110) return kMKNotSupported;
   return subsys_read(command, 4, 180, out->bytes, sizeof out->bytes);
 }
 }  // namespace
@@ -229,7 +229,7 @@ Modemkit_Status Diag_NV_Restore(Diag_NV_Backup_Record* out) { return nv_backup_r
 Modemkit_Status Diag_Get_New_Snapshot(Diag_Snapshot_Record* out) {
   if (out == nullptr) return kMKBadArgument;
   uint8_t req[9] = {};
-  head(req, g_subsys_id, 7);
+  head(req, Card().identity.subsys_id, 7);
   req[4] = 7;
   fnd::putLE32(req + 5, 0x0000FFFF);
   std::vector<uint8_t> reply;
@@ -243,7 +243,7 @@ Modemkit_Status Diag_Get_New_Snapshot(Diag_Snapshot_Record* out) {
 Modemkit_Status Diag_Get_ERI(Diag_ERI_Record* out, uint16_t* error) {
   if (out == nullptr || error == nullptr) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 8);
+  head(req, Card().identity.subsys_id, 8);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
   if (st != kMKSuccess) return st;
@@ -264,7 +264,7 @@ Modemkit_Status Diag_Get_Local_CDMA_Network_Time(Diag_Time_Record* out) {
 Modemkit_Status lock_flag_set(uint8_t operation, const uint8_t* code, size_t code_len, uint8_t* out) {
   if (code == nullptr || code_len < 4 || out == nullptr) return kMKBadArgument;
   uint8_t req[10] = {};
-  head(req, g_subsys_id, 10);
+  head(req, Card().identity.subsys_id, 10);
   req[5] = operation;
   std::memcpy(req + 6, code, 4);
   std::vector<uint8_t> reply;
@@ -300,7 +300,7 @@ Modemkit_Status Diag_Read_PRL_Version(uint16_t* version) {
 Modemkit_Status Diag_IOTA_CMD(uint32_t operation, uint8_t out[256]) {
   if (out == nullptr || operation > 255) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 13);
+  head(req, Card().identity.subsys_id, 13);
   req[4] = static_cast<uint8_t>(operation);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
@@ -314,7 +314,7 @@ Modemkit_Status Diag_Factory_Restore(Diag_Factory_Restore_Record* out) {
   if (out == nullptr) return kMKBadArgument;
   if (build_base0_below(126)) return kMKNotOnModel;
   uint8_t req[4] = {};
-  head(req, g_subsys_id, 15);
+  head(req, Card().identity.subsys_id, 15);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 15, reply);
   if (st != kMKSuccess) return st;
@@ -327,10 +327,10 @@ Modemkit_Status Diag_Factory_Restore(Diag_Factory_Restore_Record* out) {
 
 Modemkit_Status Diag_Set_Mip_Temp_AAA_SS(const uint8_t* secret, uint32_t length, uint8_t* out) {
   if (out == nullptr || (secret == nullptr && length != 0)) return kMKBadArgument;
-  if (g_eCarrier != 2 || build_base0_below(136)) return kMKNotSupported;
+  if (Card().identity.carrier != 2 || build_base0_below(136)) return kMKNotSupported;
   if (length > 16) return kMKBadArgument;
   uint8_t req[21] = {};
-  head(req, g_subsys_id, 16);
+  head(req, Card().identity.subsys_id, 16);
   if (length) std::memcpy(req + 4, secret, length);
   req[20] = static_cast<uint8_t>(length);
   std::vector<uint8_t> reply;
@@ -343,10 +343,10 @@ Modemkit_Status Diag_Set_Mip_Temp_AAA_SS(const uint8_t* secret, uint32_t length,
 
 Modemkit_Status Diag_Set_Mip_Temp_NAI(const uint8_t* nai, uint32_t length, uint8_t* out) {
   if (out == nullptr || (nai == nullptr && length != 0)) return kMKBadArgument;
-  if (g_eCarrier != 2 || build_base0_below(136)) return kMKNotSupported;
+  if (Card().identity.carrier != 2 || build_base0_below(136)) return kMKNotSupported;
   if (length > 72) return kMKBadArgument;
   uint8_t req[77] = {};
-  head(req, g_subsys_id, 17);
+  head(req, Card().identity.subsys_id, 17);
   if (length) std::memcpy(req + 4, nai, length);
   req[76] = static_cast<uint8_t>(length);
   std::vector<uint8_t> reply;
@@ -360,7 +360,7 @@ Modemkit_Status Diag_Set_Mip_Temp_NAI(const uint8_t* nai, uint32_t length, uint8
 Modemkit_Status Diag_Read_Temperature(uint8_t sensor, uint32_t* out) {
   if (out == nullptr) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 18);
+  head(req, Card().identity.subsys_id, 18);
   req[4] = sensor;
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
@@ -372,8 +372,7 @@ Modemkit_Status Diag_Read_Temperature(uint8_t sensor, uint32_t* out) {
 
 Modemkit_Status Diag_Get_RSSI(Diag_RSSI_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (g_buildBase != 1 || (g_MobModel != 172 && g_MobModel != 119 && g_dwFWVersion <= 133))
-    return kMKNotOnModel;
+  if (!Card().capabilities().rssi) return kMKNotOnModel;
   uint8_t b[8];
   Modemkit_Status st = subsys_read(31, 4, 2, b, 8);
   if (st != kMKSuccess) return st;
@@ -386,7 +385,7 @@ Modemkit_Status Diag_Get_RSSI(Diag_RSSI_Record* out) {
 
 namespace {
 bool led_refused() {
-  return g_buildBase == 0 || (g_buildBase == 1 && g_MobModel == 238 && g_dwFWVersion < 139);
+  return !Card().capabilities().led_control;
 }
 }  // namespace
 
@@ -394,7 +393,7 @@ Modemkit_Status Diag_Is_LED_On(bool* on) {
   if (on == nullptr) return kMKBadArgument;
   if (led_refused()) return kMKNotSupported;
   uint8_t req[6] = {};
-  head(req, g_subsys_id, 32);
+  head(req, Card().identity.subsys_id, 32);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
   if (st != kMKSuccess) return st;
@@ -406,7 +405,7 @@ Modemkit_Status Diag_Is_LED_On(bool* on) {
 Modemkit_Status Diag_LED_On_Off_Ctl(bool on) {
   if (led_refused()) return kMKNotSupported;
   uint8_t req[6] = {};
-  head(req, g_subsys_id, 32);
+  head(req, Card().identity.subsys_id, 32);
   req[4] = 1;
   req[5] = on ? 0 : 1;
   std::vector<uint8_t> reply;
@@ -419,7 +418,7 @@ Modemkit_Status Diag_LED_On_Off_Ctl(bool on) {
 Modemkit_Status diag_multiport_event_filter_get(uint8_t port, uint8_t* flag1, uint8_t* flag2) {
   if (flag1 == nullptr || flag2 == nullptr) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 36);
+  head(req, Card().identity.subsys_id, 36);
   req[4] = port;
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
@@ -433,7 +432,7 @@ Modemkit_Status diag_multiport_event_filter_get(uint8_t port, uint8_t* flag1, ui
 Modemkit_Status diag_multiport_event_filter_set(uint8_t port, uint8_t flag1, uint8_t flag2) {
   if (flag1 > 1 || flag2 > 1) return kMKBadArgument;
   uint8_t req[7] = {};
-  head(req, g_subsys_id, 37);
+  head(req, Card().identity.subsys_id, 37);
   req[4] = port;
   req[5] = flag1;
   req[6] = flag2;
@@ -448,7 +447,7 @@ Modemkit_Status diag_multiport_event_filter_set(uint8_t port, uint8_t flag1, uin
 Modemkit_Status diag_oma_cmd(uint32_t operation, uint8_t out[8]) {
   if (out == nullptr || operation > 255) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 38);
+  head(req, Card().identity.subsys_id, 38);
   req[4] = static_cast<uint8_t>(operation);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
@@ -460,10 +459,10 @@ Modemkit_Status diag_oma_cmd(uint32_t operation, uint8_t out[8]) {
 
 Modemkit_Status Diag_Check_Password(uint8_t profile, uint8_t* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (g_buildBase == 0) return kMKNotSupported;
+  if (Card().identity.build_base == 0) return kMKNotSupported;
   if (profile > 5) return kMKBadArgument;
   uint8_t req[7] = {};
-  head(req, g_subsys_id, 55);
+  head(req, Card().identity.subsys_id, 55);
   fnd::putLE16(req + 4, 466);
   req[6] = profile;
   std::vector<uint8_t> reply;
@@ -482,7 +481,7 @@ Modemkit_Status Diag_Program_Mip_Password(uint8_t profile, const uint8_t* aaa_se
   if (!have_aaa && !have_ha) return kMKBadArgument;
   if (aaa_len > 32 || ha_len > 16) return kMKBadArgument;
   uint8_t req[58] = {};
-  head(req, g_subsys_id, 56);
+  head(req, Card().identity.subsys_id, 56);
   fnd::putLE16(req + 4, 466);
   req[6] = profile;
   req[7] = have_aaa && have_ha ? 2 : (have_aaa ? 1 : 0);
@@ -545,7 +544,7 @@ Modemkit_Status Diag_ERI_Clear() {
 Modemkit_Status Diag_ERI_Write(const uint8_t* data, uint32_t length) {
   if (build_base0_below(114)) return kMKNotOnModel;
   if (data == nullptr || length == 0) return kMKBadArgument;
-  bool single = build_base0_below(126) || (g_dwCurModel == 1 && g_dwFWVersion <= 135);
+  bool single = build_base0_below(126) || (Card().identity.model_index == 1 && Card().identity.firmware <= 135);
   if (single) {
     std::vector<uint8_t> req(static_cast<size_t>(length) + 8, 0);
     head(req.data(), 19, 0x0121);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "modemkit/Card_Session.h"
 #include "modemkit/Modemkit.h"
 
 // Status of every operation below the exported interface.
@@ -52,61 +53,11 @@ enum Modemkit_Status : int {
   kMKNoFix = 48,
 };
 
-inline constexpr size_t kMaxQueuedPackets = 128;
 inline constexpr size_t kRequestBufferSize = 141;
 inline constexpr uint32_t kDefaultResponseTimeout = 15;  // seconds, used when 0 is given
 
-// Loader state (one card per process).
-extern int FD;
-extern std::atomic<bool> bLoaderInitialized;
-extern std::atomic<bool> bExitReadThread;
-extern std::atomic<bool> bExitGPSReadThread;
-extern int big_endian;
-extern uint8_t g_MobModel;
-extern uint16_t g_dwFWVersion;
-extern uint8_t g_buildBase;
-extern uint8_t g_subsys_id;
-extern uint32_t g_eCarrier;
-extern uint32_t g_dwCurModel;
-extern char g_szMobileModel[32];
-extern char g_devicePath[256];
-extern std::atomic<bool> g_bSendInProcess;
-extern bool bPacketReady;  // guarded by packet_mutex
-
-extern std::mutex write_mutex;
-extern std::mutex packet_mutex;
-extern std::condition_variable packet_arrived;
-
 inline constexpr int kModelNameCount = 24;
 extern const char szDevModelStr[kModelNameCount][64];
-
-extern std::atomic<Modemkit_Callback> gCallbacks[kModemkitCallbackSlots];
-
-// One reply waiting for its requester: the unescaped payload.
-struct Received_Packet {
-  std::vector<uint8_t> data;
-};
-
-// The received-packet list: at most 128 replies in arrival order.
-class Received_Packet_List {
- public:
-  void init();
-  bool add(const uint8_t* bytes, size_t length);  // false when full or length 0
-  void flush_list();
-  void lock() { list_lock.lock(); }
-  void unlock() { list_lock.unlock(); }
-  void reset_current_index() { current_index = 0; }
-  const Received_Packet* get_current_packet();  // caller holds the lock
-  size_t get_current_index() const { return current_index; }
-  size_t get_size() const { return size; }
-
- private:
-  std::mutex list_lock;
-  Received_Packet slots[kMaxQueuedPackets];
-  size_t size = 0;
-  size_t current_index = 0;
-};
-extern Received_Packet_List pPackets;
 
 // Length of one "second" of the protocol's time-outs, in milliseconds (1000 unless a test shortens
 // it), and the time-out used when 0 is given.
