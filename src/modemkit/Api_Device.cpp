@@ -5,6 +5,7 @@
 
 #include "modemkit/Api_Common.h"
 #include "modemkit/Diag_Commands.h"
+#include "modemkit/Network_Info.h"
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Field_Test.h"
 #include "modemkit/NV_Items.h"

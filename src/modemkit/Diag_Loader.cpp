@@ -13,10 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "modemkit/Diag_Commands.h"
-#include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Diag_Frame.h"
-#include "modemkit/GPS_Session.h"
 #include "foundation/ByteOrder.h"
 
 
@@ -52,13 +49,13 @@ struct Reader_Session {
 std::shared_ptr<Reader_Session> g_session;  // guarded by write_mutex
 thread_local bool t_on_reader_thread = false;
 
-Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Session* only);
+void close_port(const Reader_Session* only);
 
 std::chrono::milliseconds units(uint32_t seconds) {
   return std::chrono::milliseconds(static_cast<uint64_t>(seconds) * g_time_unit_ms.load());
 }
 
-void read_thread(std::shared_ptr<Reader_Session> session) {
+void read_thread(std::shared_ptr<Reader_Session> session, Diag_Frame_Handler handler) {
   t_on_reader_thread = true;
   // The receive record: one read buffer and the frame assembler.
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[modemkit::kReadChunk]);
@@ -75,7 +72,7 @@ void read_thread(std::shared_ptr<Reader_Session> session) {
     if (n <= 0) {
       // The port is gone.
       session->exit.store(true);
-      shutdown_loader_impl(false, session.get());
+      close_port(session.get());
       continue;
     }
     size_t len = static_cast<size_t>(n);
@@ -89,8 +86,8 @@ void read_thread(std::shared_ptr<Reader_Session> session) {
       rec.data = copy;
       cb(&rec);
     }
-    decoder.feed(chunk.get(), len, [](const uint8_t* payload, size_t plen) {
-      Process_Diag_Response(payload, static_cast<uint32_t>(plen));
+    decoder.feed(chunk.get(), len, [handler](const uint8_t* payload, size_t plen) {
+      handler(payload, static_cast<uint32_t>(plen));
     });
   }
   session.reset();  // closes the port
@@ -360,11 +357,7 @@ int Startup_Result_For_Status(Modemkit_Status status) {
   }
 }
 
-Modemkit_Status StartupLoader(const char* path) {
-  if (Card().loader_initialized.load()) return kMKAlreadyStarted;
-  if (path == nullptr || path[0] == '\0') return kMKBadArgument;
-  Card().gps.satellite_count.store(0);
-  Card().gps.got_valid_fix.store(false);
+Modemkit_Status Diag_Open_Port(const char* path, Diag_Frame_Handler handler) {
   Card().packets.init();
   Card().send_in_process.store(false);
   {
@@ -403,7 +396,7 @@ Modemkit_Status StartupLoader(const char* path) {
   Card().exit_read_thread.store(false);
   Card().exit_gps_read_thread.store(false);
   try {
-    std::thread(read_thread, session).detach();
+    std::thread(read_thread, session, handler).detach();
   } catch (...) {
     std::lock_guard<std::mutex> w(Card().write_mutex);
     Card().fd = -1;
@@ -415,71 +408,25 @@ Modemkit_Status StartupLoader(const char* path) {
     const uint8_t probe[1] = {0x00};
     diag_prepare_n_send_req(probe, 1);
   }
-
-  Diag_Version_Record version{};
-  if (Diag_Get_Software_Version(&version) != kMKSuccess) {
-    ShutdownLoader(false);
-    Card().loader_initialized.store(false);
-    return kMKBusy;
-  }
-  Identify_Model(Card().identity, version.bytes[48], fnd::getLE16(&version.bytes[49]));
-
-  Diag_Device_Info_Record info{};
-  if (Diag_Read_Device_Info(&info) == kMKSuccess) {
-    std::memset(Card().identity.model_name, 0, sizeof Card().identity.model_name);
-    std::memcpy(Card().identity.model_name, info.bytes, strnlen(reinterpret_cast<const char*>(info.bytes), 31));
-    char name[77] = {};
-    std::memcpy(name, info.bytes + 24, 76);  // record bytes 24..99, always terminated here
-    if (std::strchr(name, 'V'))
-      Card().identity.carrier = 1;
-    else if (std::strchr(name, 'S'))
-      Card().identity.carrier = 2;
-    else
-      Card().identity.carrier = 0;
-    Card().identity.model_index = 0;
-    for (int i = 1; i < kModelNameCount; ++i) {
-      if (::strcasecmp(name, szDevModelStr[i]) == 0) {
-        Card().identity.model_index = static_cast<uint32_t>(i);
-        break;
-      }
-    }
-  }
-
-  Diag_Event_Report(true);
-  Diag_Set_Log_Mask(0x1154, true);
-  if (Card().capabilities().qsc_chipset) {
-    Diag_Set_Log_Mask(0x137C, true);
-    Diag_Set_Log_Mask(0x1385, true);
-  }
-  Card().loader_initialized.store(true);
   return kMKSuccess;
 }
 
-Modemkit_Status ShutdownLoader(bool send_serial_change) {
-  EndGPSDataReporting();  // the GPS reader ends with the loader
-  return shutdown_loader_impl(send_serial_change, nullptr);
+bool Diag_Port_Is_Open() {
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  return Card().fd >= 0;
 }
+
+bool Diag_On_Reader_Thread() { return t_on_reader_thread; }
+
+void Diag_Close_Port() { close_port(nullptr); }
 
 namespace {
 
-// Shuts the loader down; with only given, just when that reader's session is still the current one.
-Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Session* only) {
-  // Requests need the reader for their replies; when the reader itself shuts down, the port is
-  // gone and nothing is asked of the card.
-  if (!t_on_reader_thread) {
-    bool have_port;
-    {
-      std::lock_guard<std::mutex> w(Card().write_mutex);
-      have_port = Card().fd >= 0;
-    }
-    if (have_port) {
-      Diag_Event_Report(false);
-      Diag_Set_Log_Mask(0xFFFF, false);
-      if (send_serial_change) Diag_Serial_Chg();
-    }
-  }
+// Ends the reader and closes the port; with only given, just when that reader's session is still
+// the current one.
+void close_port(const Reader_Session* only) {
   std::lock_guard<std::mutex> w(Card().write_mutex);
-  if (only != nullptr && g_session.get() != only) return kMKSuccess;
+  if (only != nullptr && g_session.get() != only) return;
   Card().exit_read_thread.store(true);
   Card().exit_gps_read_thread.store(true);
   if (g_session) {
@@ -496,7 +443,6 @@ Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Sessi
   }
   Card().fd = -1;
   Card().loader_initialized.store(false);
-  return kMKSuccess;
 }
 
 }  // namespace
@@ -504,29 +450,6 @@ Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Sessi
 // ---- exported interface ----
 
 extern "C" {
-
-MODEMKIT_API int Startup(Modemkit_Startup_Record* record) {
-  if (record == nullptr || record->portType > 12 || record->devicePath[0] == '\0') return 209;
-  if (record->version == 0) {
-    record->version = 1;
-    return 215;
-  }
-  if (Card().loader_initialized.load()) return 202;
-  char path[257] = {};
-  std::memcpy(path, record->devicePath, 256);
-  Modemkit_Status st = StartupLoader(path);
-  record->version = 1;
-  if (st == kMKSuccess) {
-    std::memset(Card().device_path, 0, sizeof Card().device_path);
-    std::memcpy(Card().device_path, path, strnlen(path, sizeof Card().device_path - 1));
-  }
-  return Startup_Result_For_Status(st);
-}
-
-MODEMKIT_API int Shutdown(void) {
-  if (!Card().loader_initialized.load()) return 201;
-  return ShutdownLoader(true) == kMKSuccess ? 1 : 204;
-}
 
 MODEMKIT_API int SetCallbackFunction(uint32_t type, Modemkit_Callback function) {
   if (type > 21 || function == nullptr) return 209;

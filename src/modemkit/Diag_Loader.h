@@ -1,5 +1,5 @@
-// The diagnostic port loader: port set-up, reader thread, received-packet list, request cycle,
-// callbacks, start-up identification and shutdown.
+// The diagnostic port loader: port set-up, reader thread, received-packet list, request cycle and
+// callbacks. Starting and ending a card session on top of it is Card_Startup.
 #pragma once
 
 #include <termios.h>
@@ -89,6 +89,14 @@ int Startup_Result_For_Status(Modemkit_Status status);
 // VMIN 1, VTIME 0) at once and again after draining; false when the port refused them.
 bool Diag_Port_Raw_Settings(int fd, const termios& saved);
 
-Modemkit_Status StartupLoader(const char* path);
-Modemkit_Status ShutdownLoader(bool send_serial_change);
+// What the reader hands every intact frame from the card to.
+using Diag_Frame_Handler = int (*)(const uint8_t* payload, uint32_t len);
+// Opens the port at path, sets its line and starts the reader, which hands every intact frame to
+// handler; a card of the other byte order gets its probe.
+Modemkit_Status Diag_Open_Port(const char* path, Diag_Frame_Handler handler);
+bool Diag_Port_Is_Open();
+// Whether the caller is the reader thread (which must not wait for replies).
+bool Diag_On_Reader_Thread();
+// Ends the reader and closes the port, restoring its line settings; the loader is stopped.
+void Diag_Close_Port();
 

@@ -13,6 +13,7 @@
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Diag_Loader.h"
 #include "modemkit/Modemkit.h"
+#include "modemkit/Network_Info.h"
 #include "modemkit/NV_Items.h"
 #include "sim/card/Sim_Card.h"
 
