@@ -17,12 +17,12 @@
 #include "foundation/UserDefaults.h"
 #include "support/WiMAX_Test_Support.h"
 #include "wimax/WiMAXDeviceController.h"
-#include "wimax/WiMAX_Device_Manager_Services.h"
+#include "devices/WiMAX_Device_Manager_Services.h"
 #include "devices/DeviceManagerDelegate.h"
 
 namespace {
 
-class Quiet_Manager : public devices::DeviceManagerDelegate, public wimax::WiMAX_Device_Manager_Services {
+class Quiet_Manager : public devices::DeviceManagerDelegate, public devices::WiMAX_Device_Manager_Services {
  public:
   devices::DeviceController* currentDevice() override { return current; }
   void connect() override {}

@@ -34,7 +34,14 @@ TEST(Source_Layering, EachLayerIncludesOnlyWhatLiesBelowIt) {
       {"settings_and_logs/Log.cpp", "application/Controller.h", false},
       {"settings_and_logs/Log.cpp", "controller_api/Controller_Services.h", true},
       {"devices/tests/Device_test.cpp", "application/Controller.h", false},
-      {"devices/Device.cpp", "wimax/WiMAX.h", true},
+      {"devices/Device.cpp", "wimax/WiMAX.h", false},  // a subsystem of a higher layer
+      {"wimax/WiMAX.cpp", "devices/Device.h", true},
+      {"wimax/WiMAX.cpp", "authcore/Eap.h", true},
+      {"wimax/tests/WiMAX_test.cpp", "devices/tests/support/Fake.h", true},
+      {"skin/Skin.cpp", "devices/Device.h", false},  // a subsystem of the same layer
+      {"devices/tests/Device_test.cpp", "skin/Skin.h", false},
+      {"skin/Skin.cpp", "settings_and_logs/Log.h", true},
+      {"settings_and_logs/Log.cpp", "skin/Skin.h", false},
       {"devices/Device.cpp", "sim/wimaxapi/WiMaxApi.h", true},
       {"foundation/Value.cpp", "platform/Paths.h", false},
       {"platform/Paths.cpp", "foundation/Value.h", true},
