@@ -2,26 +2,15 @@
 // on, through the interactive step; the prompt data block.
 #include "authcore/InnerMethods.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "authcore/ByteOrder.h"
-#include "authcore/CertServiceEmulation.h"
-#include "authcore/Des.h"
 #include "authcore/EapMethod.h"
 #include "authcore/InnerMethodSupport.h"
 #include "authcore/Log.h"
-#include "authcore/Md4.h"
-#include "authcore/Md5.h"
-#include "authcore/RandomSource.h"
-#include "authcore/Rc4.h"
-#include "authcore/Sha1.h"
 
 using namespace inner_method;
-
 
 EapGtcInteractiveData::EapGtcInteractiveData() {
   memset(serverMessage, 0, sizeof(serverMessage));
@@ -68,6 +57,32 @@ uint32_t EapGtcInteractiveData::GetServerMessage(wchar_t *buffer) const {
 }
 uint32_t EapGtcInteractiveData::GetUserResponse(wchar_t *buffer) const {
   return ReadWide(userResponse, buffer);
+}
+
+// The GTC part of Begin: the user and password from the stored credentials or the input, and the
+// prompt data.
+uint32_t MschapV2Handler::BeginGtc(PPP_EAP_INPUT *input) {
+  std::wstring user, pass;
+  if (haveCredentials) {
+    std::wstring domain = WideField(credentials.domain, 128);
+    std::wstring name = WideField(credentials.userName, 128);
+    user = domain.empty() ? name : domain + L"\\" + name;
+    pass = WideField(credentials.password, 128);
+  } else {
+    user = WideField(input->pwszIdentity, 1024);
+    pass = input->pwszPassword ? WideField(input->pwszPassword, 1024) : std::wstring();
+  }
+  gtcUser = mschap::Utf8(user);
+  gtcPassword = mschap::Utf8(pass);
+  Wipe(pass);
+  if (gtcUser.size() > 512 || gtcPassword.size() > 512) return 1359;
+  gtcData = new (std::nothrow) EapGtcInteractiveData;
+  if (!gtcData) return 8;
+  gtcState = 3;
+  gtcFirstPrompt = true;
+  if (!LoadUserAttributes(input->pUserAttributes)) return 8;
+  HandleUserAttributes();
+  return 0;
 }
 
 uint32_t MschapV2Handler::MakeMessageGtc(PPP_EAP_PACKET *received, PPP_EAP_PACKET *reply,

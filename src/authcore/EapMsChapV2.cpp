@@ -10,18 +10,12 @@
 
 #include "authcore/ByteOrder.h"
 #include "authcore/CertServiceEmulation.h"
-#include "authcore/Des.h"
 #include "authcore/EapMethod.h"
 #include "authcore/InnerMethodSupport.h"
 #include "authcore/Log.h"
-#include "authcore/Md4.h"
-#include "authcore/Md5.h"
-#include "authcore/RandomSource.h"
 #include "authcore/Rc4.h"
-#include "authcore/Sha1.h"
 
 using namespace inner_method;
-
 
 namespace {
 
@@ -163,29 +157,7 @@ uint32_t MschapV2Handler::Begin(PPP_EAP_INPUT *input, uint32_t type) {
     return 87;
   }
   eapType = type;
-  if (type == kEapTypeGtc) {
-    std::wstring user, pass;
-    if (haveCredentials) {
-      std::wstring domain = WideField(credentials.domain, 128);
-      std::wstring name = WideField(credentials.userName, 128);
-      user = domain.empty() ? name : domain + L"\\" + name;
-      pass = WideField(credentials.password, 128);
-    } else {
-      user = WideField(input->pwszIdentity, 1024);
-      pass = input->pwszPassword ? WideField(input->pwszPassword, 1024) : std::wstring();
-    }
-    gtcUser = mschap::Utf8(user);
-    gtcPassword = mschap::Utf8(pass);
-    Wipe(pass);
-    if (gtcUser.size() > 512 || gtcPassword.size() > 512) return 1359;
-    gtcData = new (std::nothrow) EapGtcInteractiveData;
-    if (!gtcData) return 8;
-    gtcState = 3;
-    gtcFirstPrompt = true;
-    if (!LoadUserAttributes(input->pUserAttributes)) return 8;
-    HandleUserAttributes();
-    return 0;
-  }
+  if (type == kEapTypeGtc) return BeginGtc(input);
   if (type == kEapTypeMsChapV2) {
     if (!BuildNames(input->pwszIdentity, input->pwszPassword)) return 1359;
     state = 1;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "authcore/ByteOrder.h"
-#include "authcore/CertServiceEmulation.h"
 #include "authcore/RandomSource.h"
 
 namespace inner_method {

@@ -1,26 +1,15 @@
 // The inner method table: the entry points of EAP-MD5, EAP-MS-CHAPv2 and GTC by EAP type.
 #include "authcore/InnerMethods.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
-#include "authcore/ByteOrder.h"
-#include "authcore/CertServiceEmulation.h"
-#include "authcore/Des.h"
 #include "authcore/EapMethod.h"
 #include "authcore/InnerMethodSupport.h"
 #include "authcore/Log.h"
-#include "authcore/Md4.h"
-#include "authcore/Md5.h"
-#include "authcore/RandomSource.h"
-#include "authcore/Rc4.h"
-#include "authcore/Sha1.h"
 
 using namespace inner_method;
-
 
 extern "C" {
 

@@ -1,25 +1,15 @@
 // The MS-CHAP building blocks of RFC 2759 and RFC 3079, and their C forms.
 #include "authcore/InnerMethods.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
-#include "authcore/ByteOrder.h"
-#include "authcore/CertServiceEmulation.h"
 #include "authcore/Des.h"
 #include "authcore/InnerMethodSupport.h"
-#include "authcore/Log.h"
 #include "authcore/Md4.h"
-#include "authcore/Md5.h"
-#include "authcore/RandomSource.h"
-#include "authcore/Rc4.h"
 #include "authcore/Sha1.h"
 
 using namespace inner_method;
-
 
 namespace mschap {
 
