@@ -9,19 +9,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-class CommandTest : public CardTest {
- protected:
-  void configure(sim::Card_State& s) override {
-    s.model = 172;
-    s.firmware = 140;
-    s.model_name = "FLUXS720";
-  }
-  void SetUp() override {
-    CardTest::SetUp();
-    start();
-    card->clear_requests();
-  }
-};
+class CommandTest : public StartedCardTest {};
 
 }  // namespace
 

@@ -10,18 +10,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-class NVTest : public CardTest {
+class NVTest : public StartedCardTest {
  protected:
-  void configure(sim::Card_State& s) override {
-    s.model = 172;
-    s.firmware = 140;
-    s.model_name = "FLUXS720";
-  }
-  void SetUp() override {
-    CardTest::SetUp();
-    start();
-    card->clear_requests();
-  }
   // MIN1 item 32 and MIN2 item 33 of a NAM.
   void set_min(uint8_t nam, uint32_t min1, uint16_t min2) {
     Bytes m1(9, 0), m2(5, 0);
