@@ -62,6 +62,28 @@ SWI_RCODE answerText(const char* name, std::string arguments, char* buffer, uint
   return putText(buffer, size, I.st.*field);
 }
 
+// The position engine's single values: a read records the call and then needs the record; a
+// write needs the record first, so that the call is recorded with the value it sets.
+template <typename Value>
+SWI_RCODE readPdsmValue(const char* name, SWI_STRUCT_PDSM_Value* record, uint32_t timeout, Value Card_State::*field) {
+  Card_Impl& I = SimulatedSierraCard::instance().impl();
+  std::unique_lock<std::mutex> lock(I.mu);
+  if (SWI_RCODE rc = I.enter(name, args(timeout)); rc != SWI_RCODE_OK) return rc;
+  if (!record) return SWI_RCODE_INVALID_PAR;
+  record->nValue = I.st.*field;
+  return SWI_RCODE_OK;
+}
+
+template <typename Value>
+SWI_RCODE writePdsmValue(const char* name, SWI_STRUCT_PDSM_Value* record, uint32_t timeout, Value Card_State::*field) {
+  if (!record) return SWI_RCODE_INVALID_PAR;
+  Card_Impl& I = SimulatedSierraCard::instance().impl();
+  std::unique_lock<std::mutex> lock(I.mu);
+  if (SWI_RCODE rc = I.enter(name, args(record->nValue, timeout)); rc != SWI_RCODE_OK) return rc;
+  I.st.*field = record->nValue;
+  return SWI_RCODE_OK;
+}
+
 }  // namespace
 
 #define SWI_ENTER(NAME, ...)                                                         \
@@ -724,31 +746,19 @@ SWI_RCODE SwiGetPdsmPaParam(SWI_STRUCT_PDSM_PaParam* record, uint32_t timeout) {
 }
 
 SWI_RCODE SwiGetPdsmLocNotifyStatus(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  SWI_ENTER("SwiGetPdsmLocNotifyStatus", timeout);
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  record->nValue = S.locNotifyStatus;
-  return SWI_RCODE_OK;
+  return readPdsmValue("SwiGetPdsmLocNotifyStatus", record, timeout, &Card_State::locNotifyStatus);
 }
 
 SWI_RCODE SwiSetPdsmLocNotifyStatus(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  SWI_ENTER("SwiSetPdsmLocNotifyStatus", record->nValue, timeout);
-  S.locNotifyStatus = record->nValue;
-  return SWI_RCODE_OK;
+  return writePdsmValue("SwiSetPdsmLocNotifyStatus", record, timeout, &Card_State::locNotifyStatus);
 }
 
 SWI_RCODE SwiGetPdsmPaGpsLock(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  SWI_ENTER("SwiGetPdsmPaGpsLock", timeout);
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  record->nValue = S.gpsLock;
-  return SWI_RCODE_OK;
+  return readPdsmValue("SwiGetPdsmPaGpsLock", record, timeout, &Card_State::gpsLock);
 }
 
 SWI_RCODE SwiSetPdsmPaGpsLock(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  SWI_ENTER("SwiSetPdsmPaGpsLock", record->nValue, timeout);
-  S.gpsLock = record->nValue;
-  return SWI_RCODE_OK;
+  return writePdsmValue("SwiSetPdsmPaGpsLock", record, timeout, &Card_State::gpsLock);
 }
 
 SWI_RCODE SwiSetPdsmPdGetPos(SWI_STRUCT_PDSM_GetPos* request, uint32_t timeout) {
@@ -803,31 +813,19 @@ SWI_RCODE SwiSetPdsmClearAssistance(SWI_STRUCT_PDSM_ClearAssistance* record, uin
 }
 
 SWI_RCODE SwiSetPdsmPaPortId(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  SWI_ENTER("SwiSetPdsmPaPortId", record->nValue, timeout);
-  S.pdePort = record->nValue;
-  return SWI_RCODE_OK;
+  return writePdsmValue("SwiSetPdsmPaPortId", record, timeout, &Card_State::pdePort);
 }
 
 SWI_RCODE SwiGetPdsmPaPortId(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  SWI_ENTER("SwiGetPdsmPaPortId", timeout);
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  record->nValue = S.pdePort;
-  return SWI_RCODE_OK;
+  return readPdsmValue("SwiGetPdsmPaPortId", record, timeout, &Card_State::pdePort);
 }
 
 SWI_RCODE SwiSetPdsmPaIpAddr(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  SWI_ENTER("SwiSetPdsmPaIpAddr", record->nValue, timeout);
-  S.pdeAddress = record->nValue;
-  return SWI_RCODE_OK;
+  return writePdsmValue("SwiSetPdsmPaIpAddr", record, timeout, &Card_State::pdeAddress);
 }
 
 SWI_RCODE SwiGetPdsmPaIpAddr(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  SWI_ENTER("SwiGetPdsmPaIpAddr", timeout);
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  record->nValue = S.pdeAddress;
-  return SWI_RCODE_OK;
+  return readPdsmValue("SwiGetPdsmPaIpAddr", record, timeout, &Card_State::pdeAddress);
 }
 
 }  // extern "C"
