@@ -15,6 +15,9 @@ Card_Capabilities Capabilities_Of(const Card_Identity& id) {
   c.second_generation = second;
   c.rssi = id.build_base == 1 && (second || id.firmware > 133);
   c.led_control = !(id.build_base == 0 || (id.build_base == 1 && id.model == kModel238 && id.firmware < 139));
+  c.brisklane = id.build_base == 1 &&
+                (id.model == kModelQSC || (id.model == kModelSecondGeneration && id.firmware > 123));
+  c.mass_storage = id.model == kModelQSC || (id.model == kModelSecondGeneration && id.carrier != 1);
   return c;
 }
 

@@ -21,6 +21,8 @@ struct Card_Capabilities {
   bool second_generation;  // models 119 and 172: the OMA session event, the memory-card slot
   bool rssi;               // build base 1, and on model 238 only from firmware 134 on
   bool led_control;        // build base 1, and on model 238 only from firmware 139 on
+  bool brisklane;          // model 119, and model 172 from firmware 124 on
+  bool mass_storage;       // model 119, and model 172 but for Verizon Wireless
 };
 
 Card_Capabilities Capabilities_Of(const Card_Identity& identity);

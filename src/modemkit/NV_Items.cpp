@@ -577,21 +577,15 @@ Modemkit_Status diag_activation_ctl_get(uint8_t* control, uint16_t* nvs) {
   return get_u8(10000, kNoNam, 7, control, nvs);
 }
 
-namespace {
-bool brisklane_supported() {
-  return Card().identity.build_base == 1 && (Card().identity.model == 119 || (Card().identity.model == 172 && Card().identity.firmware > 123));
-}
-}  // namespace
-
 Modemkit_Status is_brisklane_enabled(uint8_t* f, uint16_t* nvs) {
   if (f == nullptr) return kMKBadArgument;
-  if (!brisklane_supported()) return kMKNotOnModel;
+  if (!Card().capabilities().brisklane) return kMKNotOnModel;
   return get_u8(10000, kNoNam, 11, f, nvs, true);
 }
 
 Modemkit_Status enable_brisklane(uint8_t on, uint8_t* changed, uint16_t* nvs) {
   if (changed) *changed = 0;
-  if (!brisklane_supported()) return kMKNotOnModel;
+  if (!Card().capabilities().brisklane) return kMKNotOnModel;
   NV_Block b;
   Modemkit_Status st = read_item(10000, kNoNam, b, nvs);
   if (st != kMKSuccess) return st;
@@ -699,17 +693,13 @@ Modemkit_Status pri_part_num_get(char* buffer, size_t size, uint16_t* nvs) {
 Modemkit_Status diag_autoinstall_enable_get(uint8_t* f, uint16_t* nvs) { return get_u8(10026, kNoNam, 0, f, nvs); }
 Modemkit_Status diag_autoinstall_enable_set(uint8_t f, uint16_t* nvs) { return set_u8(10026, kNoNam, 0, f, nvs); }
 
-namespace {
-bool mass_storage_supported() { return Card().identity.model == 119 || (Card().identity.model == 172 && Card().identity.carrier != 1); }
-}  // namespace
-
 Modemkit_Status diag_mass_storage_enable_flag_get(uint8_t* f, uint16_t* nvs) {
   if (f == nullptr) return kMKBadArgument;
-  if (!mass_storage_supported()) return kMKNotOnModel;
+  if (!Card().capabilities().mass_storage) return kMKNotOnModel;
   return get_u8(10027, kNoNam, 0, f, nvs, true);
 }
 Modemkit_Status diag_mass_storage_enable_flag_set(uint8_t f, uint16_t* nvs) {
-  if (!mass_storage_supported()) return kMKNotOnModel;
+  if (!Card().capabilities().mass_storage) return kMKNotOnModel;
   return set_u8(10027, kNoNam, 0, f ? 1 : 0, nvs);
 }
 Modemkit_Status diag_autoinstall_disable_timeout_get(uint8_t* v, uint16_t* nvs) { return get_u8(10032, kNoNam, 0, v, nvs); }

@@ -7,7 +7,7 @@ namespace {
 struct Capability_Case {
   uint8_t model;
   uint16_t firmware;
-  bool qsc, second_generation, rssi, led;
+  bool qsc, second_generation, rssi, led, brisklane;
 };
 
 }  // namespace
@@ -15,14 +15,15 @@ struct Capability_Case {
 // Every model decision of the library from the identity start-up reads, at the firmware edges.
 TEST(CardCapabilities, EachModelAndFirmwareEdge) {
   const Capability_Case cases[] = {
-      {153, 200, false, false, false, false},  // build base 0: no RSSI command, no LED control
-      {119, 100, true, true, true, true},
-      {172, 100, false, true, true, true},
-      {238, 133, false, false, false, false},
-      {238, 134, false, false, true, false},
-      {238, 138, false, false, true, false},
-      {238, 139, false, false, true, true},
-      {99, 300, false, false, false, false},  // an unknown model keeps build base 0
+      {153, 200, false, false, false, false, false},  // build base 0: no RSSI command, no LED control
+      {119, 100, true, true, true, true, true},
+      {172, 123, false, true, true, true, false},
+      {172, 124, false, true, true, true, true},
+      {238, 133, false, false, false, false, false},
+      {238, 134, false, false, true, false, false},
+      {238, 138, false, false, true, false, false},
+      {238, 139, false, false, true, true, false},
+      {99, 300, false, false, false, false, false},  // an unknown model keeps build base 0
   };
   for (const auto& c : cases) {
     Card_Identity id;
@@ -33,6 +34,22 @@ TEST(CardCapabilities, EachModelAndFirmwareEdge) {
     EXPECT_EQ(caps.second_generation, c.second_generation) << what;
     EXPECT_EQ(caps.rssi, c.rssi) << what;
     EXPECT_EQ(caps.led_control, c.led) << what;
+    EXPECT_EQ(caps.brisklane, c.brisklane) << what;
+  }
+}
+
+// Mass storage hangs on the carrier as well: model 172 of Verizon Wireless has none.
+TEST(CardCapabilities, MassStorageByModelAndCarrier) {
+  const struct {
+    uint8_t model;
+    uint32_t carrier;
+    bool mass_storage;
+  } cases[] = {{119, 1, true}, {172, 0, true}, {172, 1, false}, {172, 2, true}, {238, 2, false}, {153, 2, false}};
+  for (const auto& c : cases) {
+    Card_Identity id;
+    Identify_Model(id, c.model, 140);
+    id.carrier = c.carrier;
+    EXPECT_EQ(Capabilities_Of(id).mass_storage, c.mass_storage) << int(c.model) << " carrier " << c.carrier;
   }
 }
 
