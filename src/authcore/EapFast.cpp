@@ -30,15 +30,11 @@ uint32_t Begin(EapSession &session, const uint8_t *connectionData) {
 
 uint8_t VersionBits(uint8_t) { return 1; }
 
-uint32_t HandshakeFinished(EapSession &) { return 0; }
-
-uint32_t AfterHandshake(EapSession &, PPP_EAP_INPUT *) { return kErrorUnknownTypeAfterHandshake; }
-
 }  // namespace
 
 const EapOuterMethod kEapFastMethod = {
     43, authcore_table::RasEapFastBegin, Begin, VersionBits, EapSession::AcceptsResultAfterHandshake,
-    HandshakeFinished, AfterHandshake, nullptr, false,
+    EapHandshakeFinishedNothingToCheck, EapNoRequestAfterHandshake, nullptr, false,
 };
 
 namespace authcore_table {

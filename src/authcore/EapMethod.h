@@ -40,6 +40,13 @@ struct EapOuterMethod {
   bool innerPhaseAfterHandshake;
 };
 
+// Operations that several outer methods share: nothing to add at Begin, version 0, nothing to check
+// once the handshake finished, no request expected after the handshake.
+uint32_t EapBeginNothingMore(EapSession &session, const uint8_t *connectionData);
+uint8_t EapVersionZero(uint8_t startFlags);
+uint32_t EapHandshakeFinishedNothingToCheck(EapSession &session);
+uint32_t EapNoRequestAfterHandshake(EapSession &session, PPP_EAP_INPUT *input);
+
 // The outer method of `type`; null for a type the framework does not offer.
 const EapOuterMethod *FindOuterMethod(uint32_t type);
 

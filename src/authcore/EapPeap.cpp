@@ -13,15 +13,11 @@ uint32_t Begin(EapSession &, const uint8_t *) {
 
 uint8_t VersionBits(uint8_t startFlags) { return startFlags & kEapTlsVersionMask; }
 
-uint32_t HandshakeFinished(EapSession &) { return 0; }
-
-uint32_t AfterHandshake(EapSession &, PPP_EAP_INPUT *) { return kErrorUnknownTypeAfterHandshake; }
-
 }  // namespace
 
 const EapOuterMethod kEapPeapMethod = {
     25, authcore_table::RasEapPeapBegin, Begin, VersionBits, EapSession::AcceptsResultAfterHandshake,
-    HandshakeFinished, AfterHandshake, "client EAP encryption", false,
+    EapHandshakeFinishedNothingToCheck, EapNoRequestAfterHandshake, "client EAP encryption", false,
 };
 
 namespace authcore_table {

@@ -222,15 +222,12 @@ bool EapSession::AcceptsResultAfterHandshake(bool success, uint32_t state) { ret
 namespace {
 
 // The operations of a session whose method is not in the table (one made without Begin): the
-// outer methods' common behaviour, and nothing after the handshake.
+// outer methods' common behaviour, and no request after the handshake.
 uint32_t NoMethodBegin(EapSession &, const uint8_t *) { return kErrorNotSupported; }
-uint8_t NoMethodVersionBits(uint8_t) { return 0; }
-uint32_t NoMethodHandshakeFinished(EapSession &) { return 0; }
-uint32_t NoMethodAfterHandshake(EapSession &, PPP_EAP_INPUT *) { return kErrorUnknownTypeAfterHandshake; }
 
 const EapOuterMethod kNoMethod = {
-    0, nullptr, NoMethodBegin, NoMethodVersionBits, EapSession::AcceptsResultAfterHandshake,
-    NoMethodHandshakeFinished, NoMethodAfterHandshake, nullptr, false,
+    0, nullptr, NoMethodBegin, EapVersionZero, EapSession::AcceptsResultAfterHandshake,
+    EapHandshakeFinishedNothingToCheck, EapNoRequestAfterHandshake, nullptr, false,
 };
 
 }  // namespace

@@ -5,19 +5,14 @@
 
 namespace {
 
-uint32_t Begin(EapSession &, const uint8_t *) { return 0; }
-
-uint8_t VersionBits(uint8_t) { return 0; }
-
-uint32_t HandshakeFinished(EapSession &) { return 0; }
-
 uint32_t AfterHandshake(EapSession &, PPP_EAP_INPUT *) { return kErrorRequestInTlsState2; }
 
 }  // namespace
 
 const EapOuterMethod kEapTlsMethod = {
-    13, authcore_table::RasAuthcoreBegin, Begin, VersionBits, EapSession::AcceptsResultAfterHandshake,
-    HandshakeFinished, AfterHandshake, "client EAP encryption", false,
+    13, authcore_table::RasAuthcoreBegin, EapBeginNothingMore, EapVersionZero,
+    EapSession::AcceptsResultAfterHandshake, EapHandshakeFinishedNothingToCheck, AfterHandshake,
+    "client EAP encryption", false,
 };
 
 namespace authcore_table {

@@ -27,8 +27,6 @@ uint32_t Begin(EapSession &, const uint8_t *connectionData) {
   return 0;
 }
 
-uint8_t VersionBits(uint8_t) { return 0; }
-
 // Success once the tunnel is up (phase 2 sent or done); Failure at any time but mid-handshake.
 bool AcceptsResult(bool success, uint32_t state) { return success ? (state == 2 || state == 3) : (state != 1); }
 
@@ -57,7 +55,7 @@ uint32_t AfterHandshake(EapSession &session, PPP_EAP_INPUT *input) {
 }  // namespace
 
 const EapOuterMethod kEapTtlsMethod = {
-    21, authcore_table::RasEapTtlsBegin, Begin, VersionBits, AcceptsResult,
+    21, authcore_table::RasEapTtlsBegin, Begin, EapVersionZero, AcceptsResult,
     HandshakeFinished, AfterHandshake, "ttls keying material", true,
 };
 
