@@ -10,6 +10,7 @@
 #include "modemkit/Diag_Commands.h"
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/GPS_Session.h"
+#include "modemkit/Network_Info.h"
 #include "modemkit/NV_Items.h"
 #include "modemkit/WMS_Codec.h"
 

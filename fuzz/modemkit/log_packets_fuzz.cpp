@@ -15,28 +15,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[1];
   std::vector<char> table(kFieldTestEntryCount * kFieldTestEntrySize, '\0');
   if (flags & 1) {
-    std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
-    g_pFieldTestValues = table.data();
-    g_bFieldTestingEnabled.store(true);
+    std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
+    Card().field_test.values = table.data();
+    Card().field_test.enabled.store(true);
   }
   {
-    std::lock_guard<std::mutex> g(wms_read_log_wait_state_mutex);
-    g_bWaitingWMSRead = flags & 2;
+    std::lock_guard<std::mutex> g(Card().sms_read_mutex);
+    Card().waiting_sms_read = flags & 2;
   }
-  g_bSendInProcess.store(flags & 4);
+  Card().send_in_process.store(flags & 4);
   // The payload in a buffer of its own size.
   std::vector<uint8_t> payload(data + 2, data + size);
   Process_Diag_Response(payload.data(), static_cast<uint32_t>(payload.size()));
-  g_bSendInProcess.store(false);
-  pPackets.flush_list();
+  Card().send_in_process.store(false);
+  Card().packets.flush_list();
   {
-    std::lock_guard<std::mutex> g(wms_read_log_wait_state_mutex);
-    g_bWaitingWMSRead = false;
+    std::lock_guard<std::mutex> g(Card().sms_read_mutex);
+    Card().waiting_sms_read = false;
   }
   {
-    std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
-    g_pFieldTestValues = nullptr;
-    g_bFieldTestingEnabled.store(false);
+    std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
+    Card().field_test.values = nullptr;
+    Card().field_test.enabled.store(false);
   }
   return 0;
 }

@@ -54,9 +54,9 @@ void OnRequest(Modemkit_Callback_Record* record) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     Modemkit_Set_Time_Unit_Ms(1);
-    FD = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    gCallbacks[kModemkitCallbackRawRequest].store(&OnRequest);
-    return FD >= 0;
+    Card().fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    Card().callbacks[kModemkitCallbackRawRequest].store(&OnRequest);
+    return Card().fd >= 0;
   }();
   if (!ready || size < 2) return 0;
   const auto& commands = modemkitfuzz::replyCommands();
@@ -77,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_replies.push_back(std::move(reply));
   }
   commands[which]();
-  pPackets.flush_list();
+  Card().packets.flush_list();
   return 0;
 }

@@ -17,12 +17,13 @@
 #include "foundation/UserDefaults.h"
 #include "support/WiMAX_Test_Support.h"
 #include "wimax/WiMAXDeviceController.h"
-#include "wimax/WiMAX_Device_Manager_Services.h"
-#include "devices/DeviceManagerDelegate.h"
+#include "devices/WiMAX_Device_Manager_Services.h"
+#include "devices/tests/support/DeviceManagerDelegate_Defaults.h"
 
 namespace {
 
-class Quiet_Manager : public devices::DeviceManagerDelegate, public wimax::WiMAX_Device_Manager_Services {
+// The device manager's other operations keep the harmless answers of the test defaults.
+class Quiet_Manager : public devices::DeviceManagerDelegate_Defaults, public devices::WiMAX_Device_Manager_Services {
  public:
   devices::DeviceController* currentDevice() override { return current; }
   void connect() override {}

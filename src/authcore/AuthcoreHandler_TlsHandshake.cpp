@@ -11,6 +11,7 @@
 #include "authcore/ByteOrder.h"
 #include "authcore/CertSupport.h"
 #include "authcore/DiffieHellman.h"
+#include "authcore/EapMethod.h"
 #include "authcore/Hasher.h"
 #include "authcore/Log.h"
 #include "authcore/Md5.h"
@@ -650,9 +651,8 @@ uint32_t AuthcoreHandler::VerifyServerFinishedMessage(const Handshake *message) 
 }
 
 uint32_t AuthcoreHandler::DeriveMethodKeys() {
-  const char *label = nullptr;
-  if (eapType == 13 || eapType == 25) label = "client EAP encryption";
-  else if (eapType == 21) label = "ttls keying material";
+  const EapOuterMethod *method = FindOuterMethod(eapType);
+  const char *label = method ? method->keyLabel : nullptr;
   if (!label) return kTlsOutcomeInternal;
   uint8_t keys[128];
   if (!TlsPRF(tls, tls->master_secret, 48, label, tls->client_random, 32, tls->server_random, 32,
@@ -750,7 +750,8 @@ uint32_t AuthcoreHandler::VerifyServerCertificate(const uint8_t *list, uint32_t 
 uint32_t AuthcoreHandler::ReplyAfterHandshake(PPP_EAP_INPUT *input) {
   if (tls && tls->session_resumed) return 0;  // ChangeCipherSpec and Finished are queued
   ClearOutgoing();
-  if (eapType == 21 && !clientCertificateSent) {
+  const EapOuterMethod *method = FindOuterMethod(eapType);
+  if (method && method->innerPhaseAfterHandshake && !clientCertificateSent) {
     uint32_t rc = BeginPhase2Negotiation(input);
     if (rc != 0) return rc;
     if (ProtectPhase2Message() != 0) return kErrorPhase2Protect;

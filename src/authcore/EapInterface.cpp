@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "authcore/EapMethod.h"
 #include "authcore/EapSession.h"
 #include "authcore/Log.h"
 #include "authcore/ServerTrust.h"
@@ -129,38 +130,19 @@ namespace authcore_table {
 
 uint32_t RasEapGetInfo(uint32_t eapType, PPP_EAP_INFO *info) {
   if (!info) return kErrorInvalidParameter;
-  RasEapBeginFunction begin = nullptr;
-  switch (eapType) {
-    case 13: begin = RasAuthcoreBegin; break;
-    case 21: begin = RasEapTtlsBegin; break;
-    case 25: begin = RasEapPeapBegin; break;
-    case 43: begin = RasEapFastBegin; break;
-    default: return kErrorNotSupported;
-  }
+  const EapOuterMethod *method = FindOuterMethod(eapType);
+  if (!method) return kErrorNotSupported;
   memset(info, 0, sizeof(*info));
   info->dwSizeInBytes = kEapInfoSize;
   info->dwEapTypeId = eapType;
   info->RasEapInitialize = RasEapInitializeTls;
-  info->RasEapBegin = begin;
+  info->RasEapBegin = method->rasBegin;
   info->RasEapEnd = RasEapEndTls;
   info->RasEapMakeMessage = RasEapMakeMessageTls;
   return 0;
 }
 
 uint32_t RasEapInitializeTls(int) { return 0; }
-
-uint32_t RasAuthcoreBegin(void **session, PPP_EAP_INPUT *input) {
-  return RasEapCustomBegin(session, input, 13);
-}
-uint32_t RasEapTtlsBegin(void **session, PPP_EAP_INPUT *input) {
-  return RasEapCustomBegin(session, input, 21);
-}
-uint32_t RasEapPeapBegin(void **session, PPP_EAP_INPUT *input) {
-  return RasEapCustomBegin(session, input, 25);
-}
-uint32_t RasEapFastBegin(void **session, PPP_EAP_INPUT *input) {
-  return RasEapCustomBegin(session, input, 43);
-}
 
 uint32_t RasEapEndTls(void *session) {
   if (!session) return 0;

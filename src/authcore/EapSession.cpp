@@ -10,6 +10,7 @@
 
 #include "authcore/ByteOrder.h"
 #include "authcore/EapFastTlv.h"
+#include "authcore/EapMethod.h"
 #include "authcore/Log.h"
 #include "authcore/PacStore.h"
 #include "authcore/UserData.h"
@@ -168,43 +169,9 @@ uint32_t EapSession::Begin(PPP_EAP_INPUT *input, uint32_t type) {
     byteorder::PutLe32(user.data() + kUserCredentialsValidOffset, 0);
   byteorder::PutLe32(connection.data() + kConnSaveCredentialsOffset, userSave);
 
-  if (type == 43) {
-    pacStore.reset(new (std::nothrow) PACManager);
-    if (!pacStore) return kErrorNotEnoughMemory;
-    uint32_t pacLength = 0;
-    unsigned char *pacBytes = nullptr;
-    if (FindTlvInConnectionData(connection.data(), kConnTlvPacStore, &pacLength, &pacBytes) != 0 ||
-        !pacStore->InitData(pacBytes, pacLength)) {
-      Log("%s", "EapFast: Cannot init PACManager data.");
-      pacFound = false;
-    }
-    currentPac = new (std::nothrow) PacTLV;
-    if (!currentPac) return kErrorNotEnoughMemory;
-  }
-  if (type == 25) {
-    Log("%s", "EapPeap: Unable to load inner library.");
-    return kErrorPeapInner;
-  }
-  if (type == 43) {
-    Log("%s", "EapFast: Unable to load inner library.");
-    return kErrorFastInner;
-  }
-  if (type == 21) {
-    uint32_t selector = byteorder::GetLe32(connection.data() + kConnInnerSelectorOffset);
-    if (selector == kTtlsMsChapV2 || selector == kTtlsEapMsChapV2) {
-      Log("%s", "Authcore: Unable to load EAP-MS-CHAPv2 library.");
-      return kErrorTtlsMsChapV2Inner;
-    }
-    if (selector == kTtlsEapMd5) {
-      Log("%s", "Authcore: Unable to load EAP-MD5 library.");
-      return kErrorTtlsMd5Inner;
-    }
-    if (selector == kTtlsEapGtc || selector == kTtlsOtp) {
-      Log("%s", "Authcore: Unable to load EAP-GTC library.");
-      return kErrorTtlsGtcInner;
-    }
-  }
-  if (type != 13 && type != 21) return kErrorNotSupported;
+  method = FindOuterMethod(type);
+  if (!method) return kErrorNotSupported;
+  if (uint32_t rc = method->begin(*this, connection.data())) return rc;
 
   if (!SetUpTls(type, user.data(), static_cast<uint32_t>(user.size()), connection.data(),
                 static_cast<uint32_t>(connection.size()))) {
@@ -248,6 +215,27 @@ uint32_t EapSession::End() {
   delete currentPac;
   currentPac = nullptr;
   return 0;
+}
+
+bool EapSession::AcceptsResultAfterHandshake(bool success, uint32_t state) { return success ? state >= 2 : true; }
+
+namespace {
+
+// The operations of a session whose method is not in the table (one made without Begin): the
+// outer methods' common behaviour, and no request after the handshake.
+uint32_t NoMethodBegin(EapSession &, const uint8_t *) { return kErrorNotSupported; }
+
+const EapOuterMethod kNoMethod = {
+    0, nullptr, NoMethodBegin, EapVersionZero, EapSession::AcceptsResultAfterHandshake,
+    EapHandshakeFinishedNothingToCheck, EapNoRequestAfterHandshake, nullptr, false,
+};
+
+}  // namespace
+
+const EapOuterMethod &EapSession::Method() const {
+  if (method && method->type == eapType) return *method;
+  const EapOuterMethod *byType = FindOuterMethod(eapType);
+  return byType ? *byType : kNoMethod;
 }
 
 bool EapSession::TunnelVerified() const {
@@ -401,9 +389,7 @@ uint32_t EapSession::MakeMessage(PPP_EAP_PACKET *received_, PPP_EAP_PACKET *repl
   uint8_t code = received_->Code;
   if (code == 3 || code == 4) {
     bool success = code == 3;
-    bool accepted;
-    if (eapType == 21) accepted = success ? (state == 2 || state == 3) : (state != 1);
-    else accepted = success ? state >= 2 : true;
+    bool accepted = Method().acceptsResult(success, state);
     // EAP-Success counts only after the server's Finished was verified.
     if (success && !handshakeFinished) accepted = false;
     if (!accepted) {
@@ -495,7 +481,7 @@ uint32_t EapSession::Dispatch(const uint8_t *data, uint32_t dataLength, uint8_t 
         rc = kErrorPacketNotAcceptable;
         break;
       }
-      versionBits = eapType == 25 ? (flags & kEapTlsVersionMask) : (eapType == 43 ? 1 : 0);
+      versionBits = Method().versionBits(flags);
       if (BeginTlsHandshake() != kTlsOutcomeContinue) {
         rc = kErrorClientHello;
         break;
@@ -506,14 +492,8 @@ uint32_t EapSession::Dispatch(const uint8_t *data, uint32_t dataLength, uint8_t 
       uint32_t outcome = ContinueTlsHandshake(input, output);
       if (outcome == kTlsOutcomeFinished) {
         state = 2;
-        // A password in clear text travels only through a tunnel whose server was verified.
-        if (eapType == 21 && !clientCertificateSent && !(tls && tls->session_resumed) &&
-            byteorder::GetLe32(connectionData + kConnInnerSelectorOffset) == kTtlsPap && !TunnelVerified()) {
-          Log("%s", "EapTtls: refusing to send a clear-text password through an unverified tunnel");
-          ClearOutgoing();
-          rc = kErrorServerCertificateNotAccepted;
-          break;
-        }
+        rc = Method().handshakeFinished(*this);
+        if (rc != 0) break;
         rc = ReplyAfterHandshake(input);
       } else if (outcome == kTlsOutcomeContinue) {
         rc = 0;
@@ -527,20 +507,8 @@ uint32_t EapSession::Dispatch(const uint8_t *data, uint32_t dataLength, uint8_t 
       break;
     }
     case 2:
-      if (eapType == 21) {
-        uint32_t phase2 = ContinuePhase2Negotiation(input);
-        if (phase2 != 0) {
-          Log("EapTtls: ContinuePhase2Negotioation() returned error = %d", static_cast<int>(phase2));
-          rc = kErrorPhase2Failed;
-          break;
-        }
-        ClearOutgoing();
-        state = 3;
-      } else if (eapType == 13) {
-        rc = kErrorRequestInTlsState2;
-      } else {
-        rc = kErrorUnknownTypeAfterHandshake;
-      }
+      rc = Method().afterHandshake(*this, input);
+      if (rc == 0) state = 3;
       break;
     case 3:
       rc = kErrorRequestAfterPhase2;

@@ -1,7 +1,8 @@
 // One EAP peer session of an outer TLS-based method (EAP-TLS 13, EAP-TTLS 21, PEAP 25, EAP-FAST
 // 43): Begin, the EAP-TLS style framing of every packet (flags, length field, fragments and
 // acknowledgements), the session states, completion through PPP_EAP_OUTPUT and End. The TLS work
-// itself is the handshake driver of AuthcoreHandler.
+// itself is the handshake driver of AuthcoreHandler; what sets one method apart from the others is
+// its entry in the outer method table (EapMethod.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 class PACManager;
 class PacTLV;
+struct EapOuterMethod;
 
 // Session results of the framework's own numbering.
 enum : uint32_t {
@@ -80,6 +82,12 @@ public:
   PacTLV *currentPac = nullptr;
   bool pacFound = false;
 
+  // Whether the connection data asks for the server to be verified.
+  bool TunnelVerified() const;
+  // The result rule of the methods without an inner phase: a Success once the handshake is done, a
+  // Failure at any time.
+  static bool AcceptsResultAfterHandshake(bool success, uint32_t state);
+
 private:
   uint32_t Complete(bool success, PPP_EAP_OUTPUT *output);
   uint32_t SendReply(PPP_EAP_PACKET *reply, uint32_t replySize, PPP_EAP_OUTPUT *output);
@@ -87,8 +95,11 @@ private:
   uint32_t Reassemble(const uint8_t *packet, uint32_t length, bool *complete);
   uint32_t Dispatch(const uint8_t *data, uint32_t dataLength, uint8_t flags, PPP_EAP_INPUT *input,
                     PPP_EAP_OUTPUT *output);
-  bool TunnelVerified() const;
   void ReleaseIdentity();
+  // The session's method: the one Begin found, else the one of the TLS context's type.
+  const EapOuterMethod &Method() const;
+
+  const EapOuterMethod *method = nullptr;
 
   wchar_t *identity = nullptr;
   wchar_t *password = nullptr;

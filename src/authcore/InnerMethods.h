@@ -91,6 +91,7 @@ public:
 private:
   uint32_t MakeMessageMsChap(PPP_EAP_PACKET *received, PPP_EAP_PACKET *reply, uint32_t replySize,
                              PPP_EAP_OUTPUT *output, PPP_EAP_INPUT *input);
+  uint32_t BeginGtc(PPP_EAP_INPUT *input);
   uint32_t MakeMessageGtc(PPP_EAP_PACKET *received, PPP_EAP_PACKET *reply, uint32_t replySize,
                           PPP_EAP_OUTPUT *output, PPP_EAP_INPUT *input);
   bool BuildNames(const wchar_t *identity, const wchar_t *password);

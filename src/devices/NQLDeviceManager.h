@@ -46,7 +46,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Value.h"
-#include "wimax/WiMAX_Device_Manager_Services.h"
+#include "devices/WiMAX_Device_Manager_Services.h"
 
 namespace devices {
 
@@ -78,7 +78,7 @@ struct Profile_Menu_Item {
 class NQLDeviceManager : public DeviceManagerDelegate,
                          public HardwareTreeServices,
                          public Device_Status_Host,
-                         public wimax::WiMAX_Device_Manager_Services {
+                         public devices::WiMAX_Device_Manager_Services {
  public:
   // Timers and delayed calls run on `loop` (RunLoop::main() when null); the loop outlives the
   // manager. The manager is empty until initDeviceManager().

@@ -23,7 +23,7 @@
 #include "devices/NQLHardwareNode.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Value.h"
-#include "wimax/WiMAX_Interface_Tree_Services.h"
+#include "devices/WiMAX_Interface_Tree_Services.h"
 
 namespace platform {
 class DynamicStore;
@@ -33,7 +33,7 @@ namespace devices {
 
 class HardwareOutlineView;
 
-class NQLHardwareDataSource : public HardwareDataSourceServices, public wimax::WiMAX_Interface_Tree_Services {
+class NQLHardwareDataSource : public HardwareDataSourceServices, public devices::WiMAX_Interface_Tree_Services {
  public:
   // Columns of the settings dialog's outline view.
   enum class Column { Name, InUse, Enabled };

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "foundation/RunLoop.h"
-
 namespace fnd {
 
 std::shared_ptr<Clock> Clock::real() {
@@ -44,26 +42,26 @@ void ManualClock::moveTo(double uptime) {
   if (uptime > uptime_) uptime_ = uptime;
 }
 
-void ManualClock::attach(RunLoop* loop) {
+void ManualClock::attach(TimerPump& loop) {
   std::lock_guard lock(mu_);
-  loops_.push_back(loop);
+  loops_.push_back(&loop);
 }
 
-void ManualClock::detach(RunLoop* loop) {
+void ManualClock::detach(TimerPump& loop) {
   std::lock_guard lock(mu_);
-  loops_.erase(std::remove(loops_.begin(), loops_.end(), loop), loops_.end());
+  loops_.erase(std::remove(loops_.begin(), loops_.end(), &loop), loops_.end());
 }
 
-std::vector<RunLoop*> ManualClock::loopsOfThisThread() {
+std::vector<TimerPump*> ManualClock::loopsOfThisThread() {
   std::lock_guard lock(mu_);
-  std::vector<RunLoop*> mine;
-  for (RunLoop* l : loops_)
+  std::vector<TimerPump*> mine;
+  for (TimerPump* l : loops_)
     if (l->isOwnerThread()) mine.push_back(l);
   return mine;
 }
 
-void ManualClock::runDue(const std::vector<RunLoop*>& loops) {
-  for (RunLoop* l : loops) l->passNow(l->effectiveMode());
+void ManualClock::runDue(const std::vector<TimerPump*>& loops) {
+  for (TimerPump* l : loops) l->pumpDue();
 }
 
 void ManualClock::advance(double seconds) {
@@ -75,10 +73,7 @@ void ManualClock::advance(double seconds) {
   int stalled = 0;
   for (;;) {
     double next = std::numeric_limits<double>::infinity();
-    for (RunLoop* l : loops) {
-      std::lock_guard lock(l->mu_);
-      next = std::min(next, l->nextTimerLocked(l->effectiveMode()));
-    }
+    for (TimerPump* l : loops) next = std::min(next, l->nextDueUptime());
     if (next > target) break;
     if (next > uptime()) {
       moveTo(next);

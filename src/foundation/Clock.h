@@ -6,6 +6,10 @@
 // The program uses the real clock. Tests inject a ManualClock: time stands still until the test
 // advances it, and advancing fires the due timers of the run loops that use the clock, one fire
 // date after the other, so timer-driven state machines are tested in virtual time.
+//
+// A run loop meets its clock through two small interfaces: it reads the clock and reports itself
+// and its idle waits to it (Clock), and a clock that drives time itself asks the loop for its next
+// due timer and has it serve what is due (TimerPump).
 
 #include <memory>
 #include <mutex>
@@ -15,14 +19,34 @@
 
 namespace fnd {
 
-class RunLoop;
+// A run loop as a clock that drives virtual time sees it.
+class TimerPump {
+ public:
+  // The uptime of the next timer due in the mode the loop is in; infinity when there is none.
+  virtual double nextDueUptime() const = 0;
+  // One pass without blocking in that mode: the posts and the timers that are due.
+  virtual void pumpDue() = 0;
+  // Whether the calling thread is the one the loop belongs to.
+  virtual bool isOwnerThread() const = 0;
+
+ protected:
+  ~TimerPump() = default;
+};
 
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual Date now() const = 0;
   virtual double uptime() const = 0;
-  virtual bool isManual() const { return false; }
+  // Whether time moves only when told (virtual time). A loop on the real clock sleeps until its
+  // next timer on a kernel timer; a loop on a manual clock never sleeps for a timer.
+  virtual bool isManual() const = 0;
+  // A run loop starts or stops using the clock.
+  virtual void attach(TimerPump& loop) = 0;
+  virtual void detach(TimerPump& loop) = 0;
+  // A loop on this clock had nothing to do until `uptime` and waited for it: virtual time moves
+  // there (never backwards); real time got there by itself.
+  virtual void idleUntil(double uptime) = 0;
 
   // The shared real clock (CLOCK_MONOTONIC for uptime, the system time for now()).
   static std::shared_ptr<Clock> real();
@@ -32,6 +56,10 @@ class RealClock final : public Clock {
  public:
   Date now() const override;
   double uptime() const override;
+  bool isManual() const override { return false; }
+  void attach(TimerPump&) override {}
+  void detach(TimerPump&) override {}
+  void idleUntil(double) override {}
 };
 
 class ManualClock final : public Clock, public std::enable_shared_from_this<ManualClock> {
@@ -57,21 +85,22 @@ class ManualClock final : public Clock, public std::enable_shared_from_this<Manu
   // Sets the wall date only (the user setting the system clock); timers are not affected.
   void setDate(Date date);
 
-  // Used by the run loops: moves uptime (and the wall date with it) to `uptime` without firing
-  // anything; never moves backwards.
+  // Moves uptime (and the wall date with it) to `uptime` without firing anything; never moves
+  // backwards.
   void moveTo(double uptime);
 
+  void attach(TimerPump& loop) override;
+  void detach(TimerPump& loop) override;
+  void idleUntil(double uptime) override { moveTo(uptime); }
+
  private:
-  friend class RunLoop;
-  void attach(RunLoop* loop);
-  void detach(RunLoop* loop);
-  std::vector<RunLoop*> loopsOfThisThread();
-  void runDue(const std::vector<RunLoop*>& loops);
+  std::vector<TimerPump*> loopsOfThisThread();
+  static void runDue(const std::vector<TimerPump*>& loops);
 
   mutable std::mutex mu_;
   double uptime_ = 1000.0;
   double wallOffset_;  // wall (seconds since reference) minus uptime
-  std::vector<RunLoop*> loops_;
+  std::vector<TimerPump*> loops_;
 };
 
 }  // namespace fnd

@@ -211,11 +211,11 @@ void RunLoop::init(std::shared_ptr<Clock> clock, int ownerTid) {
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
   ev.data.u64 = kTimerId;
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, timerFd_, &ev);
-  if (clock_->isManual()) static_cast<ManualClock&>(*clock_).attach(this);
+  clock_->attach(*this);
 }
 
 RunLoop::~RunLoop() {
-  if (clock_->isManual()) static_cast<ManualClock&>(*clock_).detach(this);
+  clock_->detach(*this);
   std::map<Timer::Key, std::shared_ptr<Timer>> timers;
   std::map<std::uint64_t, std::shared_ptr<FdSource>> sources;
   {
@@ -261,9 +261,9 @@ bool RunLoop::setClock(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(mu_);
     if (!timers_.empty()) return false;
   }
-  if (clock_->isManual()) static_cast<ManualClock&>(*clock_).detach(this);
+  clock_->detach(*this);
   clock_ = std::move(clock);
-  if (clock_->isManual()) static_cast<ManualClock&>(*clock_).attach(this);
+  clock_->attach(*this);
   return true;
 }
 
@@ -703,7 +703,7 @@ int RunLoop::iterate(Mode mode, double untilUptime, bool mayBlock, bool idleOnly
   int timeout = 0;
   if (mayBlock) timeout = (manual && deadline != kInf) ? 0 : -1;
   if (timeout == 0 && manual && active == 0 && !wakePending_.load()) {
-    if (mayBlock) static_cast<ManualClock&>(*clock_).moveTo(deadline);
+    if (mayBlock) clock_->idleUntil(deadline);
     return handled;
   }
   if (timeout != 0 && driver_ && isCommonMode(mode)) {
@@ -753,7 +753,7 @@ int RunLoop::iterate(Mode mode, double untilUptime, bool mayBlock, bool idleOnly
     --s->busy_;
     if (!s->valid_ && s->busy_ == 0) dead = std::move(s->callback_);
   }
-  if (manual && mayBlock && n == 0 && deadline != kInf) static_cast<ManualClock&>(*clock_).moveTo(deadline);
+  if (manual && mayBlock && n == 0 && deadline != kInf) clock_->idleUntil(deadline);
   (void)sourcesSeen;
   return handled;
 }
@@ -831,6 +831,14 @@ void RunLoop::passNow(Mode mode) {
   iterate(mode, -kInf, false);
   modeStack_.pop_back();
 }
+
+double RunLoop::nextDueUptime() const {
+  const Mode mode = effectiveMode();
+  std::lock_guard lock(mu_);
+  return nextTimerLocked(mode);
+}
+
+void RunLoop::pumpDue() { passNow(effectiveMode()); }
 
 void RunLoop::driverPass() {
   if (exitRequested_.load()) return;  // the program is ending: nothing more is served

@@ -193,7 +193,7 @@ class RunLoopDriver {
   virtual std::uintptr_t modalToken() { return 0; }
 };
 
-class RunLoop {
+class RunLoop : private TimerPump {
  public:
   // A loop owned by the calling thread, on `clock` (the real clock when null).
   explicit RunLoop(std::shared_ptr<Clock> clock = nullptr);
@@ -273,7 +273,7 @@ class RunLoop {
   void wake() { requestWake(); }
 
   // Whether the calling thread is the one the loop belongs to.
-  bool isOwnerThread() const;
+  bool isOwnerThread() const override;
 
   using ExceptionReporter = std::function<void(const std::string& what)>;
   static void setExceptionReporter(ExceptionReporter reporter);
@@ -285,7 +285,6 @@ class RunLoop {
  private:
   friend class Timer;
   friend class FdSource;
-  friend class ManualClock;
   struct OwnerTag {};
   RunLoop(std::shared_ptr<Clock> clock, int ownerTid, OwnerTag);
   void init(std::shared_ptr<Clock> clock, int ownerTid);
@@ -305,6 +304,9 @@ class RunLoop {
   int iterate(Mode mode, double untilUptime, bool mayBlock, bool idleOnlyWait = false);
   // One pass without blocking, with `mode` as the current mode while it runs.
   void passNow(Mode mode);
+  // The clock's view of the loop (TimerPump).
+  double nextDueUptime() const override;
+  void pumpDue() override;
   int runPosts(Mode mode);
   int fireDueTimers(Mode mode);
   double nextTimerLocked(Mode mode) const;

@@ -5,6 +5,7 @@
 
 #include "modemkit/Api_Common.h"
 #include "modemkit/Diag_Commands.h"
+#include "modemkit/Network_Info.h"
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Field_Test.h"
 #include "modemkit/NV_Items.h"
@@ -462,7 +463,7 @@ MODEMKIT_API int GetBars(int levels, int16_t* bars) {
 
 MODEMKIT_API int SetFieldTesting(int enable) {
   if (!Loader_Started()) return 201;
-  if (gCallbacks[kModemkitCallbackFieldTest].load() == nullptr) return 218;
+  if (Card().callbacks[kModemkitCallbackFieldTest].load() == nullptr) return 218;
   Modemkit_Status st = EnableFieldTesting(enable != 0);
   switch (st) {
     case kMKSuccess: return 0;

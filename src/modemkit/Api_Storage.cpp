@@ -56,8 +56,8 @@ int ejectMediaIfDeviceMatchesSerialPort(int kind, const platform::UsbStorageDevi
 extern "C" {
 
 MODEMKIT_API int detectDeviceAndUnmountMedia(int kind) {
-  char port[sizeof g_devicePath + 1] = {};
-  std::memcpy(port, g_devicePath, sizeof g_devicePath);
+  char port[sizeof Card().device_path + 1] = {};
+  std::memcpy(port, Card().device_path, sizeof Card().device_path);
   if (port[0] == '\0') return 1;
   std::lock_guard<std::mutex> g(g_storage_mutex);
   platform::StorageDevices& devices = storage();

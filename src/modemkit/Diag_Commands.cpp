@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "modemkit/NV_Items.h"
 #include "foundation/ByteOrder.h"
 
 namespace {
@@ -32,7 +31,7 @@ void head(uint8_t* req, uint8_t subsys, uint16_t command) {
 Modemkit_Status subsys_read(uint16_t command, uint32_t req_len, uint32_t timeout_s, uint8_t* out,
                             size_t out_len) {
   uint8_t req[kRequestBufferSize] = {};
-  head(req, g_subsys_id, command);
+  head(req, Card().identity.subsys_id, command);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, req_len, timeout_s, reply);
   if (st != kMKSuccess) return st;
@@ -41,7 +40,7 @@ Modemkit_Status subsys_read(uint16_t command, uint32_t req_len, uint32_t timeout
   return kMKSuccess;
 }
 
-bool build_base0_below(uint16_t firmware) { return g_buildBase == 0 && g_dwFWVersion < firmware; }
+bool build_base0_below(uint16_t firmware) { return Card().identity.build_base == 0 && Card().identity.firmware < firmware; }
 
 }  // namespace
 
@@ -218,7 +217,7 @@ Modemkit_Status Config_Extended_Messages(uint16_t first_id, uint16_t last_id, co
 namespace {
 Modemkit_Status nv_backup_restore(uint16_t command, Diag_NV_Backup_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (g_buildBase == 0 && g_dwFWVersion <= 110) return kMKNotSupported;
+  if (Card().identity.build_base == 0 && Card().identity.firmware <= 110) return kMKNotSupported;
   return subsys_read(command, 4, 180, out->bytes, sizeof out->bytes);
 }
 }  // namespace
@@ -229,7 +228,7 @@ Modemkit_Status Diag_NV_Restore(Diag_NV_Backup_Record* out) { return nv_backup_r
 Modemkit_Status Diag_Get_New_Snapshot(Diag_Snapshot_Record* out) {
   if (out == nullptr) return kMKBadArgument;
   uint8_t req[9] = {};
-  head(req, g_subsys_id, 7);
+  head(req, Card().identity.subsys_id, 7);
   req[4] = 7;
   fnd::putLE32(req + 5, 0x0000FFFF);
   std::vector<uint8_t> reply;
@@ -243,7 +242,7 @@ Modemkit_Status Diag_Get_New_Snapshot(Diag_Snapshot_Record* out) {
 Modemkit_Status Diag_Get_ERI(Diag_ERI_Record* out, uint16_t* error) {
   if (out == nullptr || error == nullptr) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 8);
+  head(req, Card().identity.subsys_id, 8);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
   if (st != kMKSuccess) return st;
@@ -264,7 +263,7 @@ Modemkit_Status Diag_Get_Local_CDMA_Network_Time(Diag_Time_Record* out) {
 Modemkit_Status lock_flag_set(uint8_t operation, const uint8_t* code, size_t code_len, uint8_t* out) {
   if (code == nullptr || code_len < 4 || out == nullptr) return kMKBadArgument;
   uint8_t req[10] = {};
-  head(req, g_subsys_id, 10);
+  head(req, Card().identity.subsys_id, 10);
   req[5] = operation;
   std::memcpy(req + 6, code, 4);
   std::vector<uint8_t> reply;
@@ -300,7 +299,7 @@ Modemkit_Status Diag_Read_PRL_Version(uint16_t* version) {
 Modemkit_Status Diag_IOTA_CMD(uint32_t operation, uint8_t out[256]) {
   if (out == nullptr || operation > 255) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 13);
+  head(req, Card().identity.subsys_id, 13);
   req[4] = static_cast<uint8_t>(operation);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
@@ -314,7 +313,7 @@ Modemkit_Status Diag_Factory_Restore(Diag_Factory_Restore_Record* out) {
   if (out == nullptr) return kMKBadArgument;
   if (build_base0_below(126)) return kMKNotOnModel;
   uint8_t req[4] = {};
-  head(req, g_subsys_id, 15);
+  head(req, Card().identity.subsys_id, 15);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 15, reply);
   if (st != kMKSuccess) return st;
@@ -327,10 +326,10 @@ Modemkit_Status Diag_Factory_Restore(Diag_Factory_Restore_Record* out) {
 
 Modemkit_Status Diag_Set_Mip_Temp_AAA_SS(const uint8_t* secret, uint32_t length, uint8_t* out) {
   if (out == nullptr || (secret == nullptr && length != 0)) return kMKBadArgument;
-  if (g_eCarrier != 2 || build_base0_below(136)) return kMKNotSupported;
+  if (Card().identity.carrier != 2 || build_base0_below(136)) return kMKNotSupported;
   if (length > 16) return kMKBadArgument;
   uint8_t req[21] = {};
-  head(req, g_subsys_id, 16);
+  head(req, Card().identity.subsys_id, 16);
   if (length) std::memcpy(req + 4, secret, length);
   req[20] = static_cast<uint8_t>(length);
   std::vector<uint8_t> reply;
@@ -343,10 +342,10 @@ Modemkit_Status Diag_Set_Mip_Temp_AAA_SS(const uint8_t* secret, uint32_t length,
 
 Modemkit_Status Diag_Set_Mip_Temp_NAI(const uint8_t* nai, uint32_t length, uint8_t* out) {
   if (out == nullptr || (nai == nullptr && length != 0)) return kMKBadArgument;
-  if (g_eCarrier != 2 || build_base0_below(136)) return kMKNotSupported;
+  if (Card().identity.carrier != 2 || build_base0_below(136)) return kMKNotSupported;
   if (length > 72) return kMKBadArgument;
   uint8_t req[77] = {};
-  head(req, g_subsys_id, 17);
+  head(req, Card().identity.subsys_id, 17);
   if (length) std::memcpy(req + 4, nai, length);
   req[76] = static_cast<uint8_t>(length);
   std::vector<uint8_t> reply;
@@ -360,7 +359,7 @@ Modemkit_Status Diag_Set_Mip_Temp_NAI(const uint8_t* nai, uint32_t length, uint8
 Modemkit_Status Diag_Read_Temperature(uint8_t sensor, uint32_t* out) {
   if (out == nullptr) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 18);
+  head(req, Card().identity.subsys_id, 18);
   req[4] = sensor;
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
@@ -372,8 +371,7 @@ Modemkit_Status Diag_Read_Temperature(uint8_t sensor, uint32_t* out) {
 
 Modemkit_Status Diag_Get_RSSI(Diag_RSSI_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (g_buildBase != 1 || (g_MobModel != 172 && g_MobModel != 119 && g_dwFWVersion <= 133))
-    return kMKNotOnModel;
+  if (!Card().capabilities().rssi) return kMKNotOnModel;
   uint8_t b[8];
   Modemkit_Status st = subsys_read(31, 4, 2, b, 8);
   if (st != kMKSuccess) return st;
@@ -386,7 +384,7 @@ Modemkit_Status Diag_Get_RSSI(Diag_RSSI_Record* out) {
 
 namespace {
 bool led_refused() {
-  return g_buildBase == 0 || (g_buildBase == 1 && g_MobModel == 238 && g_dwFWVersion < 139);
+  return !Card().capabilities().led_control;
 }
 }  // namespace
 
@@ -394,7 +392,7 @@ Modemkit_Status Diag_Is_LED_On(bool* on) {
   if (on == nullptr) return kMKBadArgument;
   if (led_refused()) return kMKNotSupported;
   uint8_t req[6] = {};
-  head(req, g_subsys_id, 32);
+  head(req, Card().identity.subsys_id, 32);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
   if (st != kMKSuccess) return st;
@@ -406,7 +404,7 @@ Modemkit_Status Diag_Is_LED_On(bool* on) {
 Modemkit_Status Diag_LED_On_Off_Ctl(bool on) {
   if (led_refused()) return kMKNotSupported;
   uint8_t req[6] = {};
-  head(req, g_subsys_id, 32);
+  head(req, Card().identity.subsys_id, 32);
   req[4] = 1;
   req[5] = on ? 0 : 1;
   std::vector<uint8_t> reply;
@@ -419,7 +417,7 @@ Modemkit_Status Diag_LED_On_Off_Ctl(bool on) {
 Modemkit_Status diag_multiport_event_filter_get(uint8_t port, uint8_t* flag1, uint8_t* flag2) {
   if (flag1 == nullptr || flag2 == nullptr) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 36);
+  head(req, Card().identity.subsys_id, 36);
   req[4] = port;
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
@@ -433,7 +431,7 @@ Modemkit_Status diag_multiport_event_filter_get(uint8_t port, uint8_t* flag1, ui
 Modemkit_Status diag_multiport_event_filter_set(uint8_t port, uint8_t flag1, uint8_t flag2) {
   if (flag1 > 1 || flag2 > 1) return kMKBadArgument;
   uint8_t req[7] = {};
-  head(req, g_subsys_id, 37);
+  head(req, Card().identity.subsys_id, 37);
   req[4] = port;
   req[5] = flag1;
   req[6] = flag2;
@@ -448,7 +446,7 @@ Modemkit_Status diag_multiport_event_filter_set(uint8_t port, uint8_t flag1, uin
 Modemkit_Status diag_oma_cmd(uint32_t operation, uint8_t out[8]) {
   if (out == nullptr || operation > 255) return kMKBadArgument;
   uint8_t req[5] = {};
-  head(req, g_subsys_id, 38);
+  head(req, Card().identity.subsys_id, 38);
   req[4] = static_cast<uint8_t>(operation);
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
@@ -460,10 +458,10 @@ Modemkit_Status diag_oma_cmd(uint32_t operation, uint8_t out[8]) {
 
 Modemkit_Status Diag_Check_Password(uint8_t profile, uint8_t* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (g_buildBase == 0) return kMKNotSupported;
+  if (Card().identity.build_base == 0) return kMKNotSupported;
   if (profile > 5) return kMKBadArgument;
   uint8_t req[7] = {};
-  head(req, g_subsys_id, 55);
+  head(req, Card().identity.subsys_id, 55);
   fnd::putLE16(req + 4, 466);
   req[6] = profile;
   std::vector<uint8_t> reply;
@@ -482,7 +480,7 @@ Modemkit_Status Diag_Program_Mip_Password(uint8_t profile, const uint8_t* aaa_se
   if (!have_aaa && !have_ha) return kMKBadArgument;
   if (aaa_len > 32 || ha_len > 16) return kMKBadArgument;
   uint8_t req[58] = {};
-  head(req, g_subsys_id, 56);
+  head(req, Card().identity.subsys_id, 56);
   fnd::putLE16(req + 4, 466);
   req[6] = profile;
   req[7] = have_aaa && have_ha ? 2 : (have_aaa ? 1 : 0);
@@ -545,7 +543,7 @@ Modemkit_Status Diag_ERI_Clear() {
 Modemkit_Status Diag_ERI_Write(const uint8_t* data, uint32_t length) {
   if (build_base0_below(114)) return kMKNotOnModel;
   if (data == nullptr || length == 0) return kMKBadArgument;
-  bool single = build_base0_below(126) || (g_dwCurModel == 1 && g_dwFWVersion <= 135);
+  bool single = build_base0_below(126) || (Card().identity.model_index == 1 && Card().identity.firmware <= 135);
   if (single) {
     std::vector<uint8_t> req(static_cast<size_t>(length) + 8, 0);
     head(req.data(), 19, 0x0121);
@@ -591,134 +589,4 @@ Modemkit_Status Prl_Write(uint8_t nam, const uint8_t* prl, uint32_t length) {
     if (st != kMKSuccess) return st;
   }
   return kMKSuccess;
-}
-
-namespace {
-void no_service(Network_Info* info) {
-  info->service_state = 0;
-  info->quality_1x = 0;
-  info->signal_1x = 125;
-  info->quality_hdr = 0;
-  info->signal_hdr = 118;
-}
-}  // namespace
-
-Modemkit_Status GetNetworkInfo(Network_Info* info) {
-  if (info == nullptr) return kMKBadArgument;
-  Diag_CM_State_Record cm{};
-  if (Diag_Subsys_Get_CM_State_Info(&cm) != kMKSuccess || cm.fields[1] != 5) {
-    no_service(info);
-    return kMKSuccess;
-  }
-  uint32_t kind = cm.fields[2];
-  Diag_HDR_State_Record hdr{};
-  bool have_hdr = Diag_Subsys_Get_HDR_State_Info(&hdr) == kMKSuccess;
-  bool hdr_up = have_hdr && hdr.bytes[1] == 4 && (hdr.bytes[2] == 2 || hdr.bytes[2] == 3);
-  if (kind == 0 && hdr_up) kind = 4;
-  if (kind < 1 || kind > 5) {
-    no_service(info);
-    return kMKSuccess;
-  }
-  Diag_Snapshot_Record snap{};
-  Modemkit_Status st = Diag_Get_New_Snapshot(&snap);
-  if (st != kMKSuccess) return st;
-  info->hdr_flag = (have_hdr && hdr.bytes[8] != 0) ? 1 : 0;
-  switch (kind) {
-    case 1: info->service_state = 1; break;
-    case 2:
-      switch (snap.bytes[18]) {
-        case 2:
-        case 3: info->service_state = 2; break;
-        case 4:
-        case 5: info->service_state = 3; break;
-        case 6:
-        case 7: info->service_state = (info->hdr_flag && hdr_up) ? 6 : 5; break;
-        default: break;
-      }
-      break;
-    case 4: info->service_state = 6; break;
-    default: break;
-  }
-  Diag_RSSI_Record rssi{};
-  bool have_rssi = Diag_Get_RSSI(&rssi) == kMKSuccess;
-  if (have_rssi) {
-    info->quality_1x = rssi.quality_1x;
-    info->signal_1x = rssi.signal_1x;
-    info->quality_hdr = rssi.quality_hdr;
-    info->signal_hdr = rssi.signal_hdr;
-  }
-  if (!have_rssi || (rssi.signal_1x == 0 && rssi.signal_hdr == 0)) {
-    uint32_t f = fnd::getLE32(snap.bytes);
-    info->quality_1x = static_cast<uint16_t>(f);
-    info->signal_1x = static_cast<uint16_t>(f);
-    Diag_Gain_Record gain{};
-    if (Diag_TAGraph_Read(&gain) == kMKSuccess) {
-      int rx = static_cast<int8_t>(gain.bytes[0]);
-      long v = static_cast<long>(std::trunc(static_cast<double>(rx / 3) - 63.248));
-      if (v < 0) {
-        long c = -v;
-        if (c < 75) c = 75;
-        if (c > 125) c = 125;
-        info->signal_1x = static_cast<uint16_t>(c);
-        info->quality_1x = static_cast<uint16_t>((125 - c) * 31 / 50);
-      }
-    }
-    if (info->service_state == 6) {
-      if (f <= 32) {
-        info->quality_hdr = static_cast<uint16_t>(f);
-        info->signal_hdr = static_cast<uint16_t>(125.0 - 50.0 * f / 31.0);
-      } else if (f <= 74) {
-        info->quality_hdr = 32;
-        info->signal_hdr = 75;
-      } else if (f <= 125) {
-        info->signal_hdr = static_cast<uint16_t>(f);
-        info->quality_hdr = static_cast<uint16_t>((125 - f) * 31 / 50);
-      } else {
-        info->quality_hdr = 0;
-        info->signal_hdr = 125;
-      }
-    } else {
-      info->quality_hdr = 0;
-      info->signal_hdr = 118;
-    }
-  }
-  info->dormant = snap.bytes[38] == 4 ? 1 : 0;
-  info->roaming = snap.bytes[20] <= 2 ? snap.bytes[20] : 3;
-  info->hdr_service = 0;
-  if (info->service_state == 6) info->hdr_service = snap.bytes[42] == 1 ? 2 : 1;
-  uint16_t a = 0, b = 0;
-  if (nam_pcdmach_read(0, &a, &b, nullptr) == kMKSuccess) {
-    info->primary_channels[0] = a;
-    info->primary_channels[1] = b;
-  }
-  if (nam_scdmach_read(0, &a, &b, nullptr) == kMKSuccess) {
-    info->secondary_channels[0] = a;
-    info->secondary_channels[1] = b;
-  }
-  Diag_Status_Record status{};
-  if (Diag_Get_Status(&status) == kMKSuccess) {
-    info->status_word1 = fnd::getLE16(&status.bytes[33]);
-    info->status_word2 = fnd::getLE16(&status.bytes[38]);
-    info->status_word3 = fnd::getLE16(&status.bytes[40]);
-  }
-  return kMKSuccess;
-}
-
-Modemkit_Status Get_Bars(int bars, int* out) {
-  if (out == nullptr || bars < 2) return kMKBadArgument;
-  *out = -1;
-  Network_Info info{};
-  Modemkit_Status st = GetNetworkInfo(&info);
-  if (st != kMKSuccess) return st;
-  double step = 30.0 / (bars - 1);
-  auto count_below = [step](uint16_t quality) {
-    int n = 0;
-    while (n * step < quality) ++n;
-    return n;
-  };
-  if (info.signal_hdr >= 1 && info.signal_hdr <= 117)
-    *out = count_below(info.quality_hdr);
-  else if (info.signal_1x >= 1 && info.signal_1x <= 124)
-    *out = count_below(info.quality_1x);
-  return st;
 }

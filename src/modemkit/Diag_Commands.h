@@ -25,23 +25,6 @@ struct Diag_Factory_Restore_Record {
   uint16_t values[6];
 };
 
-struct Network_Info {
-  uint32_t service_state;
-  uint16_t quality_1x;
-  uint16_t signal_1x;
-  uint16_t quality_hdr;
-  uint16_t signal_hdr;
-  uint32_t roaming;
-  uint8_t dormant;
-  uint8_t hdr_flag;
-  uint8_t reserved;
-  uint8_t hdr_service;
-  uint32_t primary_channels[2];
-  uint32_t secondary_channels[2];
-  uint32_t status_word1;
-  uint16_t status_word2;
-  uint16_t status_word3;
-};
 
 // Plain commands.
 Modemkit_Status Diag_Get_Software_Version(Diag_Version_Record* out);
@@ -100,8 +83,6 @@ Modemkit_Status Diag_ERI_Write(const uint8_t* data, uint32_t length);
 // Composite operations.
 Modemkit_Status ReadLastMIPError(uint8_t* out);
 Modemkit_Status Prl_Write(uint8_t nam, const uint8_t* prl, uint32_t length);
-Modemkit_Status GetNetworkInfo(Network_Info* info);
-Modemkit_Status Get_Bars(int bars, int* out);
 
 // One request cycle of a subsystem command: the reply must echo 0x4B, subsystem and command.
 Modemkit_Status Diag_Subsys_Request(const uint8_t* payload, uint32_t len, uint32_t timeout_s,

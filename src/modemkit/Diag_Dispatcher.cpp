@@ -7,37 +7,22 @@
 #include <memory>
 #include <string>
 
-std::atomic<uint8_t> g_bSatelliteCount{0};
-std::atomic<bool> g_bGotAValidFix{false};
 
-std::atomic<bool> g_bFieldTestingEnabled{false};
-std::recursive_mutex field_testing_shared_data_mutex;
-char* g_pFieldTestValues = nullptr;
-std::atomic<uint8_t> ft_mac_index{0};
-std::atomic<uint8_t> ft_last_mac_index{0};
-float ft_power[6] = {};
 
-std::mutex activation_mutex;
-std::condition_variable activation_cond;
-Activation_State g_activation;
 
-std::mutex wms_read_log_wait_state_mutex;
-bool g_bWaitingWMSRead = false;
 
-uint8_t* g_pEventMask = nullptr;
-uint32_t g_dwEventMaskLen = 0;
 
 void Field_Test_Set_Entry(int index, const char* text) {
   if (index < 0 || index >= kFieldTestEntryCount || text == nullptr) return;
-  std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
-  if (g_pFieldTestValues == nullptr) return;
-  char* entry = g_pFieldTestValues + static_cast<size_t>(index) * kFieldTestEntrySize;
+  std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
+  if (Card().field_test.values == nullptr) return;
+  char* entry = Card().field_test.values + static_cast<size_t>(index) * kFieldTestEntrySize;
   std::snprintf(entry, kFieldTestEntrySize, "%s", text);
 }
 
 namespace {
 
-bool field_testing() { return g_bFieldTestingEnabled.load(); }
+bool field_testing() { return Card().field_test.enabled.load(); }
 
 std::string fmt_int(long v) {
   char b[32];
@@ -74,14 +59,14 @@ void handle_activation_byte(uint8_t b) {
     default: return;
   }
   if (b == 14) {
-    std::lock_guard<std::mutex> g(activation_mutex);
-    g_activation.successful = true;
-    ++g_activation.signals;
-    activation_cond.notify_all();
+    std::lock_guard<std::mutex> g(Card().activation_mutex);
+    Card().activation.successful = true;
+    ++Card().activation.signals;
+    Card().activation_cond.notify_all();
   } else if (b == 15) {
-    std::lock_guard<std::mutex> g(activation_mutex);
-    ++g_activation.signals;
-    activation_cond.notify_all();
+    std::lock_guard<std::mutex> g(Card().activation_mutex);
+    ++Card().activation.signals;
+    Card().activation_cond.notify_all();
   }
   raise_value(kModemkitCallbackActivation, static_cast<uint16_t>(code), 0);
 }
@@ -92,32 +77,32 @@ void handle_activation_long(const uint8_t* d, size_t n) {
   uint32_t value = fnd::getLE32(d + 1);
   int code = -1;
   {
-    std::lock_guard<std::mutex> g(activation_mutex);
+    std::lock_guard<std::mutex> g(Card().activation_mutex);
     switch (kind) {
       case 2:
-        if (g_activation.failures < 3) {
+        if (Card().activation.failures < 3) {
           code = 0;
         } else {
-          g_activation.finalised = true;
-          g_activation.successful = false;
+          Card().activation.finalised = true;
+          Card().activation.successful = false;
           code = 15;
         }
         break;
       case 5:
-        ++g_activation.failures;
+        ++Card().activation.failures;
         code = 14;
         break;
       case 7: code = 0; break;
       case 11:
-        g_activation.finalised = true;
+        Card().activation.finalised = true;
         if (value == 0) {
-          g_activation.successful = true;
+          Card().activation.successful = true;
           code = 11;
         } else {
           code = 12;
         }
-        ++g_activation.signals;
-        activation_cond.notify_all();
+        ++Card().activation.signals;
+        Card().activation_cond.notify_all();
         break;
       default: return;
     }
@@ -126,7 +111,7 @@ void handle_activation_long(const uint8_t* d, size_t n) {
 }
 
 void handle_oma(const uint8_t* d, size_t n) {
-  if (n < 12 || gCallbacks[kModemkitCallbackOMADM].load() == nullptr) return;
+  if (n < 12 || Card().callbacks[kModemkitCallbackOMADM].load() == nullptr) return;
   uint8_t state = d[1];
   uint16_t kind = fnd::getLE16(d + 4);
   uint32_t value = fnd::getLE32(d + 8);
@@ -177,11 +162,11 @@ void walk_events(const uint8_t* p, size_t len) {
         if (kind == 3) handle_activation_long(d, data_len);
         break;
       case 0xA05:
-        if (kind == 3 && data_len >= 3 && gCallbacks[kModemkitCallbackWirelessState].load())
+        if (kind == 3 && data_len >= 3 && Card().callbacks[kModemkitCallbackWirelessState].load())
           raise_value(kModemkitCallbackWirelessState, (d[1] != 0 && d[2] == 0) ? 22 : 23, 0);
         break;
       case 0xA0E:
-        if (g_MobModel != 172 && g_MobModel != 119) break;
+        if (!Card().capabilities().second_generation) break;
         [[fallthrough]];
       case 0xA0F:
         if (kind == 3) handle_oma(d, data_len);
@@ -198,9 +183,9 @@ void walk_events(const uint8_t* p, size_t len) {
 // ---- log packets ----
 
 void finger_report(uint16_t code, const uint8_t* P, size_t n) {
-  Modemkit_Callback cb18 = gCallbacks[kModemkitCallbackFinger].load();
+  Modemkit_Callback cb18 = Card().callbacks[kModemkitCallbackFinger].load();
   if (cb18 == nullptr) {
-    if (gCallbacks[kModemkitCallbackError].load()) raise_value(kModemkitCallbackError, 36, 219);
+    if (Card().callbacks[kModemkitCallbackError].load()) raise_value(kModemkitCallbackError, 36, 219);
     return;
   }
   uint16_t cbcode;
@@ -239,10 +224,10 @@ void finger_report(uint16_t code, const uint8_t* P, size_t n) {
 void log_drc(const uint8_t* P, size_t n) {
   if (n < 2) return;
   uint8_t drc = P[1] & 0x0F;
-  if (drc == ft_mac_index.load()) return;
-  ft_mac_index.store(drc);
+  if (drc == Card().field_test.mac_index.load()) return;
+  Card().field_test.mac_index.store(drc);
   char b[96];
-  std::snprintf(b, sizeof b, "Pilot: %d DRC: %d MAC: %d", 0, drc, ft_last_mac_index.load());
+  std::snprintf(b, sizeof b, "Pilot: %d DRC: %d MAC: %d", 0, drc, Card().field_test.last_mac_index.load());
   Field_Test_Set_Entry(50, b);
 }
 
@@ -350,12 +335,12 @@ void log_service_options(const uint8_t* P, size_t n) {
 }
 
 void queue_reply(const uint8_t* payload, uint32_t len) {
-  if (!pPackets.add(payload, len)) return;
+  if (!Card().packets.add(payload, len)) return;
   {
-    std::lock_guard<std::mutex> g(packet_mutex);
-    bPacketReady = true;
+    std::lock_guard<std::mutex> g(Card().packet_mutex);
+    Card().packet_ready = true;
   }
-  packet_arrived.notify_all();
+  Card().packet_arrived.notify_all();
 }
 
 void handle_log(const uint8_t* p, size_t len) {
@@ -373,8 +358,8 @@ void handle_log(const uint8_t* p, size_t len) {
       break;
     case 0x1069:
       if (field_testing() && n >= 13) {
-        std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
-        for (int i = 0; i < 6; ++i) ft_power[i] = static_cast<float>(P[1 + 2 * i + 1]);
+        std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
+        for (int i = 0; i < 6; ++i) Card().field_test.power[i] = static_cast<float>(P[1 + 2 * i + 1]);
       }
       break;
     case 0x107C:
@@ -397,19 +382,19 @@ void handle_log(const uint8_t* p, size_t len) {
       break;
     case 0x1154:
       if (n >= 177 && P[0] == 1 && (P[17] & 0x40) == 0 && fnd::getLE16(P + 19) == 0)
-        g_bSatelliteCount.store(P[176]);
-      g_bGotAValidFix.store(true);
+        Card().gps.satellite_count.store(P[176]);
+      Card().gps.got_valid_fix.store(true);
       break;
     case 0x1160: {
       bool waiting;
       {
-        std::lock_guard<std::mutex> g(wms_read_log_wait_state_mutex);
-        waiting = g_bWaitingWMSRead;
+        std::lock_guard<std::mutex> g(Card().sms_read_mutex);
+        waiting = Card().waiting_sms_read;
       }
-      if (waiting && g_bSendInProcess.load()) queue_reply(p, static_cast<uint32_t>(len));
+      if (waiting && Card().send_in_process.load()) queue_reply(p, static_cast<uint32_t>(len));
       break;
     }
-    case 0x137C: g_bGotAValidFix.store(true); break;
+    case 0x137C: Card().gps.got_valid_fix.store(true); break;
     case 0x1385:
       if (n >= 6) {
         uint8_t count = 0;
@@ -418,7 +403,7 @@ void handle_log(const uint8_t* p, size_t len) {
           if (at >= n) break;
           if (P[at] == 4) ++count;
         }
-        g_bSatelliteCount.store(count);
+        Card().gps.satellite_count.store(count);
       }
       break;
     default: break;
@@ -434,7 +419,7 @@ int Process_Diag_Response(const uint8_t* payload, uint32_t len) {
     case 0x79: break;
     case 0x10: handle_log(payload, len); break;
     default:
-      if (g_bSendInProcess.load()) queue_reply(payload, len);
+      if (Card().send_in_process.load()) queue_reply(payload, len);
       break;
   }
   return 0;
@@ -486,7 +471,7 @@ Modemkit_Status Diag_Set_Log_Mask(uint16_t code, bool on) {
 Modemkit_Status Diag_Get_Event_Mask(uint8_t* buffer, uint32_t size, uint32_t* out_len) {
   if (out_len == nullptr) return kMKBadArgument;
   *out_len = 0;
-  if (g_buildBase == 1 || g_dwFWVersion < 147) return kMKNotSupported;
+  if (Card().identity.build_base == 1 || Card().identity.firmware < 147) return kMKNotSupported;
   uint8_t req[7] = {0x4B, 250, 22, 0, 0, 0, 0};
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x4B, 5, reply);
@@ -504,7 +489,7 @@ Modemkit_Status Diag_Get_Event_Mask(uint8_t* buffer, uint32_t size, uint32_t* ou
 Modemkit_Status Diag_Set_Event_Mask(const uint8_t* mask, uint32_t count) {
   if (mask == nullptr && count != 0) return kMKBadArgument;
   if (count > 0xFFFF) return kMKBadArgument;
-  if (g_buildBase == 1 || g_dwFWVersion < 147) return kMKNotSupported;
+  if (Card().identity.build_base == 1 || Card().identity.firmware < 147) return kMKNotSupported;
   std::vector<uint8_t> req(7 + count, 0);
   req[0] = 0x4B;
   req[1] = 250;
@@ -521,18 +506,18 @@ Modemkit_Status Diag_Set_Event_Mask(const uint8_t* mask, uint32_t count) {
 }
 
 Modemkit_Status Config_Event_Mask(uint32_t event_id, bool on) {
-  if (g_pEventMask == nullptr || event_id / 8 >= g_dwEventMaskLen) return kMKBadArgument;
+  if (Card().event_mask == nullptr || event_id / 8 >= Card().event_mask_length) return kMKBadArgument;
   uint8_t bit = static_cast<uint8_t>(1u << (event_id & 7));
   if (on)
-    g_pEventMask[event_id / 8] |= bit;
+    Card().event_mask[event_id / 8] |= bit;
   else
-    g_pEventMask[event_id / 8] &= static_cast<uint8_t>(~bit);
+    Card().event_mask[event_id / 8] &= static_cast<uint8_t>(~bit);
   return kMKFailure;
 }
 
 bool IsEventEnabled(uint32_t event_id) {
-  if (g_pEventMask == nullptr || event_id / 8 >= g_dwEventMaskLen) return false;
-  return (g_pEventMask[event_id / 8] >> (event_id & 7)) & 1;
+  if (Card().event_mask == nullptr || event_id / 8 >= Card().event_mask_length) return false;
+  return (Card().event_mask[event_id / 8] >> (event_id & 7)) & 1;
 }
 
 int enable_port_events(int) { return 1; }

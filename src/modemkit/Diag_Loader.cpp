@@ -13,35 +13,12 @@
 #include <memory>
 #include <thread>
 
-#include "modemkit/Diag_Commands.h"
-#include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Diag_Frame.h"
-#include "modemkit/GPS_Session.h"
 #include "foundation/ByteOrder.h"
 
-int FD = -1;
-std::atomic<bool> bLoaderInitialized{false};
-std::atomic<bool> bExitReadThread{false};
-std::atomic<bool> bExitGPSReadThread{false};
-int big_endian = 0;
-uint8_t g_MobModel = 153;
-uint16_t g_dwFWVersion = 0;
-uint8_t g_buildBase = 0;
-uint8_t g_subsys_id = 50;
-uint32_t g_eCarrier = 0;
-uint32_t g_dwCurModel = 0;
-char g_szMobileModel[32] = {};
-char g_devicePath[256] = {};
-std::atomic<bool> g_bSendInProcess{false};
-bool bPacketReady = false;
 
-std::mutex write_mutex;
-std::mutex packet_mutex;
-std::condition_variable packet_arrived;
 
-std::atomic<Modemkit_Callback> gCallbacks[kModemkitCallbackSlots];
 
-Received_Packet_List pPackets;
 
 // The card maker's model names: product family, carrier letter, model number.
 const char szDevModelStr[kModelNameCount][64] = {
@@ -72,13 +49,13 @@ struct Reader_Session {
 std::shared_ptr<Reader_Session> g_session;  // guarded by write_mutex
 thread_local bool t_on_reader_thread = false;
 
-Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Session* only);
+void close_port(const Reader_Session* only);
 
 std::chrono::milliseconds units(uint32_t seconds) {
   return std::chrono::milliseconds(static_cast<uint64_t>(seconds) * g_time_unit_ms.load());
 }
 
-void read_thread(std::shared_ptr<Reader_Session> session) {
+void read_thread(std::shared_ptr<Reader_Session> session, Diag_Frame_Handler handler) {
   t_on_reader_thread = true;
   // The receive record: one read buffer and the frame assembler.
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[modemkit::kReadChunk]);
@@ -95,11 +72,11 @@ void read_thread(std::shared_ptr<Reader_Session> session) {
     if (n <= 0) {
       // The port is gone.
       session->exit.store(true);
-      shutdown_loader_impl(false, session.get());
+      close_port(session.get());
       continue;
     }
     size_t len = static_cast<size_t>(n);
-    if (Modemkit_Callback cb = gCallbacks[kModemkitCallbackRawRead].load()) {
+    if (Modemkit_Callback cb = Card().callbacks[kModemkitCallbackRawRead].load()) {
       uint8_t copy[modemkit::kReadChunk];
       std::memcpy(copy, chunk.get(), len);
       Modemkit_Callback_Record rec{};
@@ -109,8 +86,8 @@ void read_thread(std::shared_ptr<Reader_Session> session) {
       rec.data = copy;
       cb(&rec);
     }
-    decoder.feed(chunk.get(), len, [](const uint8_t* payload, size_t plen) {
-      Process_Diag_Response(payload, static_cast<uint32_t>(plen));
+    decoder.feed(chunk.get(), len, [handler](const uint8_t* payload, size_t plen) {
+      handler(payload, static_cast<uint32_t>(plen));
     });
   }
   session.reset();  // closes the port
@@ -118,7 +95,7 @@ void read_thread(std::shared_ptr<Reader_Session> session) {
 }
 
 void request_pkt_callback(const uint8_t* frame, size_t len) {
-  if (gCallbacks[kModemkitCallbackRawRequest].load() == nullptr) return;
+  if (Card().callbacks[kModemkitCallbackRawRequest].load() == nullptr) return;
   if (len <= 4096) {
     uint8_t area[4096];
     std::memcpy(area, frame, len);
@@ -129,10 +106,10 @@ void request_pkt_callback(const uint8_t* frame, size_t len) {
 }
 
 Modemkit_Status write_frame(const uint8_t* frame, size_t len) {
-  if (FD < 0) return kMKWriteFailed;
+  if (Card().fd < 0) return kMKWriteFailed;
   ssize_t w;
   do {
-    w = ::write(FD, frame, len);
+    w = ::write(Card().fd, frame, len);
   } while (w < 0 && errno == EINTR);
   return (w >= 0 && static_cast<size_t>(w) == len) ? kMKSuccess : kMKWriteFailed;
 }
@@ -160,7 +137,7 @@ void Modemkit_Set_Default_Timeout(uint32_t seconds) {
 
 bool Raise_Callback(uint16_t type, uint16_t code, uint32_t value, void* data) {
   if (type >= kModemkitCallbackSlots) return false;
-  Modemkit_Callback cb = gCallbacks[type].load();
+  Modemkit_Callback cb = Card().callbacks[type].load();
   if (cb == nullptr) return false;
   Modemkit_Callback_Record rec{};
   rec.version = 1;
@@ -238,7 +215,7 @@ Modemkit_Status Diag_Write_Req(uint8_t* buf, uint32_t len) {
   std::vector<uint8_t> frame(modemkit::Diag_Frame_Max_Encoded(len));
   size_t flen = modemkit::Diag_Frame_Encode(buf, len, frame.data());
   auto span = Secret_Span(buf, len);
-  if (span.first < span.second && gCallbacks[kModemkitCallbackRawRequest].load() != nullptr) {
+  if (span.first < span.second && Card().callbacks[kModemkitCallbackRawRequest].load() != nullptr) {
     // The host's copy of the request goes without the code or secret it carries.
     std::vector<uint8_t> masked(buf, buf + len);
     std::fill(masked.begin() + static_cast<long>(span.first), masked.begin() + static_cast<long>(span.second), 0);
@@ -255,26 +232,26 @@ Modemkit_Status Diag_Write_Req(uint8_t* buf, uint32_t len) {
 
 Modemkit_Status diag_prepare_n_send_req(const uint8_t* payload, uint32_t len) {
   if (payload == nullptr || len == 0) return kMKBadArgument;
-  std::lock_guard<std::mutex> w(write_mutex);
-  g_bSendInProcess.store(true);
-  pPackets.flush_list();
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  Card().send_in_process.store(true);
+  Card().packets.flush_list();
   std::vector<uint8_t> buf(payload, payload + len);
   buf.resize(len + 2);
   Modemkit_Status st = Diag_Write_Req(buf.data(), len);
-  g_bSendInProcess.store(false);
-  pPackets.flush_list();
+  Card().send_in_process.store(false);
+  Card().packets.flush_list();
   return st;
 }
 
 Modemkit_Status diag_send_hdlc_dm_req(const uint8_t* frame, uint32_t len) {
   if (frame == nullptr || len == 0) return kMKBadArgument;
-  std::lock_guard<std::mutex> w(write_mutex);
-  g_bSendInProcess.store(true);
-  pPackets.flush_list();
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  Card().send_in_process.store(true);
+  Card().packets.flush_list();
   request_pkt_callback(frame, len);
   Modemkit_Status st = write_frame(frame, len);
-  g_bSendInProcess.store(false);
-  pPackets.flush_list();
+  Card().send_in_process.store(false);
+  Card().packets.flush_list();
   return st;
 }
 
@@ -296,10 +273,10 @@ bool is_error_reply(uint8_t b, Modemkit_Status& st) {
 
 // Scans the queued packets from the start; true when one decides.
 bool scan_packets(uint8_t cmd, uint16_t log_code, std::vector<uint8_t>& reply, Modemkit_Status& status) {
-  pPackets.lock();
-  pPackets.reset_current_index();
+  Card().packets.lock();
+  Card().packets.reset_current_index();
   bool decided = false;
-  while (const Received_Packet* p = pPackets.get_current_packet()) {
+  while (const Received_Packet* p = Card().packets.get_current_packet()) {
     const auto& d = p->data;
     if (d.empty()) continue;
     Modemkit_Status err;
@@ -318,7 +295,7 @@ bool scan_packets(uint8_t cmd, uint16_t log_code, std::vector<uint8_t>& reply, M
       break;
     }
   }
-  pPackets.unlock();
+  Card().packets.unlock();
   return decided;
 }
 
@@ -328,17 +305,17 @@ Modemkit_Status GetResponse(uint8_t cmd, std::vector<uint8_t>& reply, uint16_t l
   if (timeout_s == 0) timeout_s = g_default_timeout.load();
   reply.clear();
   Modemkit_Status status = kMKFailure;
-  std::unique_lock<std::mutex> lk(packet_mutex);
+  std::unique_lock<std::mutex> lk(Card().packet_mutex);
   // One deadline for the whole wait: packets that decide nothing do not extend it.
   const auto deadline = std::chrono::steady_clock::now() + units(timeout_s);
   bool look = true;  // also a reply queued before the wait began
   for (;;) {
-    if (look || bPacketReady) {
-      bPacketReady = false;
+    if (look || Card().packet_ready) {
+      Card().packet_ready = false;
       look = false;
       if (scan_packets(cmd, log_code, reply, status)) return status;
     }
-    if (!packet_arrived.wait_until(lk, deadline, [] { return bPacketReady; })) return kMKTimeout;
+    if (!Card().packet_arrived.wait_until(lk, deadline, [] { return Card().packet_ready; })) return kMKTimeout;
   }
 }
 
@@ -348,14 +325,14 @@ Modemkit_Status Diag_Request(const uint8_t* payload, uint32_t len, uint8_t cmd, 
   if (payload == nullptr || len == 0) return kMKBadArgument;
   std::vector<uint8_t> buf(payload, payload + len);
   buf.resize(len + 2);
-  std::lock_guard<std::mutex> w(write_mutex);
-  g_bSendInProcess.store(true);
-  pPackets.flush_list();
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  Card().send_in_process.store(true);
+  Card().packets.flush_list();
   Modemkit_Status st = Diag_Write_Req(buf.data(), len);
   std::fill(buf.begin(), buf.end(), 0);
   if (st == kMKSuccess) st = GetResponse(cmd, reply, log_code, timeout_s);
-  g_bSendInProcess.store(false);
-  pPackets.flush_list();
+  Card().send_in_process.store(false);
+  Card().packets.flush_list();
   return st;
 }
 
@@ -380,18 +357,14 @@ int Startup_Result_For_Status(Modemkit_Status status) {
   }
 }
 
-Modemkit_Status StartupLoader(const char* path) {
-  if (bLoaderInitialized.load()) return kMKAlreadyStarted;
-  if (path == nullptr || path[0] == '\0') return kMKBadArgument;
-  g_bSatelliteCount.store(0);
-  g_bGotAValidFix.store(false);
-  pPackets.init();
-  g_bSendInProcess.store(false);
+Modemkit_Status Diag_Open_Port(const char* path, Diag_Frame_Handler handler) {
+  Card().packets.init();
+  Card().send_in_process.store(false);
   {
     uint16_t one = 1;
     uint8_t first;
     std::memcpy(&first, &one, 1);
-    big_endian = first == 0 ? 1 : 0;
+    Card().identity.big_endian = first == 0 ? 1 : 0;
   }
 
   int fd = ::open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -415,116 +388,61 @@ Modemkit_Status StartupLoader(const char* path) {
   session->wake_write = pipefd[1];
 
   {
-    std::lock_guard<std::mutex> w(write_mutex);
+    std::lock_guard<std::mutex> w(Card().write_mutex);
     oldtio = saved;
-    FD = fd;
+    Card().fd = fd;
     g_session = session;
   }
-  bExitReadThread.store(false);
-  bExitGPSReadThread.store(false);
+  Card().exit_read_thread.store(false);
+  Card().exit_gps_read_thread.store(false);
   try {
-    std::thread(read_thread, session).detach();
+    std::thread(read_thread, session, handler).detach();
   } catch (...) {
-    std::lock_guard<std::mutex> w(write_mutex);
-    FD = -1;
+    std::lock_guard<std::mutex> w(Card().write_mutex);
+    Card().fd = -1;
     g_session.reset();
     return kMKThreadFailed;
   }
 
-  if (big_endian) {
+  if (Card().identity.big_endian) {
     const uint8_t probe[1] = {0x00};
     diag_prepare_n_send_req(probe, 1);
   }
-
-  Diag_Version_Record version{};
-  if (Diag_Get_Software_Version(&version) != kMKSuccess) {
-    ShutdownLoader(false);
-    bLoaderInitialized.store(false);
-    return kMKBusy;
-  }
-  g_dwFWVersion = fnd::getLE16(&version.bytes[49]);
-  g_MobModel = version.bytes[48];
-  g_subsys_id = 50;
-  if (g_MobModel == 153) {
-    g_buildBase = 0;
-  } else if (g_MobModel == 119 || g_MobModel == 172 || g_MobModel == 238) {
-    g_buildBase = 1;
-    g_subsys_id = 250;
-  }
-
-  Diag_Device_Info_Record info{};
-  if (Diag_Read_Device_Info(&info) == kMKSuccess) {
-    std::memset(g_szMobileModel, 0, sizeof g_szMobileModel);
-    std::memcpy(g_szMobileModel, info.bytes, strnlen(reinterpret_cast<const char*>(info.bytes), 31));
-    char name[77] = {};
-    std::memcpy(name, info.bytes + 24, 76);  // record bytes 24..99, always terminated here
-    if (std::strchr(name, 'V'))
-      g_eCarrier = 1;
-    else if (std::strchr(name, 'S'))
-      g_eCarrier = 2;
-    else
-      g_eCarrier = 0;
-    g_dwCurModel = 0;
-    for (int i = 1; i < kModelNameCount; ++i) {
-      if (::strcasecmp(name, szDevModelStr[i]) == 0) {
-        g_dwCurModel = static_cast<uint32_t>(i);
-        break;
-      }
-    }
-  }
-
-  Diag_Event_Report(true);
-  Diag_Set_Log_Mask(0x1154, true);
-  if (g_MobModel == 119) {
-    Diag_Set_Log_Mask(0x137C, true);
-    Diag_Set_Log_Mask(0x1385, true);
-  }
-  bLoaderInitialized.store(true);
   return kMKSuccess;
 }
 
-Modemkit_Status ShutdownLoader(bool send_serial_change) {
-  EndGPSDataReporting();  // the GPS reader ends with the loader
-  return shutdown_loader_impl(send_serial_change, nullptr);
+bool Diag_Port_Is_Open() {
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  return Card().fd >= 0;
 }
+
+bool Diag_On_Reader_Thread() { return t_on_reader_thread; }
+
+void Diag_Close_Port() { close_port(nullptr); }
 
 namespace {
 
-// Shuts the loader down; with only given, just when that reader's session is still the current one.
-Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Session* only) {
-  // Requests need the reader for their replies; when the reader itself shuts down, the port is
-  // gone and nothing is asked of the card.
-  if (!t_on_reader_thread) {
-    bool have_port;
-    {
-      std::lock_guard<std::mutex> w(write_mutex);
-      have_port = FD >= 0;
-    }
-    if (have_port) {
-      Diag_Event_Report(false);
-      Diag_Set_Log_Mask(0xFFFF, false);
-      if (send_serial_change) Diag_Serial_Chg();
-    }
-  }
-  std::lock_guard<std::mutex> w(write_mutex);
-  if (only != nullptr && g_session.get() != only) return kMKSuccess;
-  bExitReadThread.store(true);
-  bExitGPSReadThread.store(true);
+// Ends the reader and closes the port; with only given, just when that reader's session is still
+// the current one.
+void close_port(const Reader_Session* only) {
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  if (only != nullptr && g_session.get() != only) return;
+  Card().exit_read_thread.store(true);
+  Card().exit_gps_read_thread.store(true);
   if (g_session) {
     g_session->exit.store(true);
-    if (FD >= 0) {
-      int fl = ::fcntl(FD, F_GETFL);
-      if (fl >= 0) ::fcntl(FD, F_SETFL, fl & ~O_ASYNC);
-      ::tcsetattr(FD, TCSANOW, &oldtio);
+    if (Card().fd >= 0) {
+      int fl = ::fcntl(Card().fd, F_GETFL);
+      if (fl >= 0) ::fcntl(Card().fd, F_SETFL, fl & ~O_ASYNC);
+      ::tcsetattr(Card().fd, TCSANOW, &oldtio);
     }
     const uint8_t wake = 1;
     ssize_t ignored = ::write(g_session->wake_write, &wake, 1);
     (void)ignored;
     g_session.reset();  // the reader closes the port when it ends
   }
-  FD = -1;
-  bLoaderInitialized.store(false);
-  return kMKSuccess;
+  Card().fd = -1;
+  Card().loader_initialized.store(false);
 }
 
 }  // namespace
@@ -533,50 +451,27 @@ Modemkit_Status shutdown_loader_impl(bool send_serial_change, const Reader_Sessi
 
 extern "C" {
 
-MODEMKIT_API int Startup(Modemkit_Startup_Record* record) {
-  if (record == nullptr || record->portType > 12 || record->devicePath[0] == '\0') return 209;
-  if (record->version == 0) {
-    record->version = 1;
-    return 215;
-  }
-  if (bLoaderInitialized.load()) return 202;
-  char path[257] = {};
-  std::memcpy(path, record->devicePath, 256);
-  Modemkit_Status st = StartupLoader(path);
-  record->version = 1;
-  if (st == kMKSuccess) {
-    std::memset(g_devicePath, 0, sizeof g_devicePath);
-    std::memcpy(g_devicePath, path, strnlen(path, sizeof g_devicePath - 1));
-  }
-  return Startup_Result_For_Status(st);
-}
-
-MODEMKIT_API int Shutdown(void) {
-  if (!bLoaderInitialized.load()) return 201;
-  return ShutdownLoader(true) == kMKSuccess ? 1 : 204;
-}
-
 MODEMKIT_API int SetCallbackFunction(uint32_t type, Modemkit_Callback function) {
   if (type > 21 || function == nullptr) return 209;
   if (type == 0 || type == 1 || type == 2 || type == 4 || type == 5 || type == 8) return 212;
-  gCallbacks[type].store(function);
+  Card().callbacks[type].store(function);
   return 0;
 }
 
 MODEMKIT_API int ClearCallbackFunction(uint32_t type) {
   if (type == 0 || type == 1 || type == 2 || type == 4 || type == 5 || type == 8) return 212;
   if (type > 21) return 209;
-  gCallbacks[type].store(nullptr);
+  Card().callbacks[type].store(nullptr);
   return 0;
 }
 
-MODEMKIT_API int IsLoaderStarted(void) { return bLoaderInitialized.load() ? 1 : 0; }
+MODEMKIT_API int IsLoaderStarted(void) { return Card().loader_initialized.load() ? 1 : 0; }
 
-MODEMKIT_API uint32_t GetCarrierID(void) { return g_eCarrier; }
+MODEMKIT_API uint32_t GetCarrierID(void) { return Card().identity.carrier; }
 
-MODEMKIT_API uint16_t SWP16(uint16_t value) { return big_endian ? __builtin_bswap16(value) : value; }
-MODEMKIT_API uint32_t SWP32(uint32_t value) { return big_endian ? __builtin_bswap32(value) : value; }
-MODEMKIT_API uint64_t SWP64(uint64_t value) { return big_endian ? __builtin_bswap64(value) : value; }
+MODEMKIT_API uint16_t SWP16(uint16_t value) { return Card().identity.big_endian ? __builtin_bswap16(value) : value; }
+MODEMKIT_API uint32_t SWP32(uint32_t value) { return Card().identity.big_endian ? __builtin_bswap32(value) : value; }
+MODEMKIT_API uint64_t SWP64(uint64_t value) { return Card().identity.big_endian ? __builtin_bswap64(value) : value; }
 
 MODEMKIT_API void ReceivedCorlindSDKDestroyReadThreadSignal(void) {}
 

@@ -1,5 +1,5 @@
-// The diagnostic port loader: port set-up, reader thread, received-packet list, request cycle,
-// callbacks, start-up identification and shutdown.
+// The diagnostic port loader: port set-up, reader thread, received-packet list, request cycle and
+// callbacks. Starting and ending a card session on top of it is Card_Startup.
 #pragma once
 
 #include <termios.h>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "modemkit/Card_Session.h"
 #include "modemkit/Modemkit.h"
 
 // Status of every operation below the exported interface.
@@ -52,61 +53,11 @@ enum Modemkit_Status : int {
   kMKNoFix = 48,
 };
 
-inline constexpr size_t kMaxQueuedPackets = 128;
 inline constexpr size_t kRequestBufferSize = 141;
 inline constexpr uint32_t kDefaultResponseTimeout = 15;  // seconds, used when 0 is given
 
-// Loader state (one card per process).
-extern int FD;
-extern std::atomic<bool> bLoaderInitialized;
-extern std::atomic<bool> bExitReadThread;
-extern std::atomic<bool> bExitGPSReadThread;
-extern int big_endian;
-extern uint8_t g_MobModel;
-extern uint16_t g_dwFWVersion;
-extern uint8_t g_buildBase;
-extern uint8_t g_subsys_id;
-extern uint32_t g_eCarrier;
-extern uint32_t g_dwCurModel;
-extern char g_szMobileModel[32];
-extern char g_devicePath[256];
-extern std::atomic<bool> g_bSendInProcess;
-extern bool bPacketReady;  // guarded by packet_mutex
-
-extern std::mutex write_mutex;
-extern std::mutex packet_mutex;
-extern std::condition_variable packet_arrived;
-
 inline constexpr int kModelNameCount = 24;
 extern const char szDevModelStr[kModelNameCount][64];
-
-extern std::atomic<Modemkit_Callback> gCallbacks[kModemkitCallbackSlots];
-
-// One reply waiting for its requester: the unescaped payload.
-struct Received_Packet {
-  std::vector<uint8_t> data;
-};
-
-// The received-packet list: at most 128 replies in arrival order.
-class Received_Packet_List {
- public:
-  void init();
-  bool add(const uint8_t* bytes, size_t length);  // false when full or length 0
-  void flush_list();
-  void lock() { list_lock.lock(); }
-  void unlock() { list_lock.unlock(); }
-  void reset_current_index() { current_index = 0; }
-  const Received_Packet* get_current_packet();  // caller holds the lock
-  size_t get_current_index() const { return current_index; }
-  size_t get_size() const { return size; }
-
- private:
-  std::mutex list_lock;
-  Received_Packet slots[kMaxQueuedPackets];
-  size_t size = 0;
-  size_t current_index = 0;
-};
-extern Received_Packet_List pPackets;
 
 // Length of one "second" of the protocol's time-outs, in milliseconds (1000 unless a test shortens
 // it), and the time-out used when 0 is given.
@@ -138,6 +89,14 @@ int Startup_Result_For_Status(Modemkit_Status status);
 // VMIN 1, VTIME 0) at once and again after draining; false when the port refused them.
 bool Diag_Port_Raw_Settings(int fd, const termios& saved);
 
-Modemkit_Status StartupLoader(const char* path);
-Modemkit_Status ShutdownLoader(bool send_serial_change);
+// What the reader hands every intact frame from the card to.
+using Diag_Frame_Handler = int (*)(const uint8_t* payload, uint32_t len);
+// Opens the port at path, sets its line and starts the reader, which hands every intact frame to
+// handler; a card of the other byte order gets its probe.
+Modemkit_Status Diag_Open_Port(const char* path, Diag_Frame_Handler handler);
+bool Diag_Port_Is_Open();
+// Whether the caller is the reader thread (which must not wait for replies).
+bool Diag_On_Reader_Thread();
+// Ends the reader and closes the port, restoring its line settings; the loader is stopped.
+void Diag_Close_Port();
 

@@ -77,11 +77,11 @@ void fill_power(const Diag_Snapshot_Record& snap, bool have_snap) {
   }
   double rx = static_cast<int8_t>(gain.bytes[0]) / 3 - 63.248;
   Diag_RSSI_Record rssi{};
-  if (g_buildBase == 1 && Diag_Get_RSSI(&rssi) == kMKSuccess) rx = -static_cast<double>(rssi.signal_1x);
+  if (Card().identity.build_base == 1 && Diag_Get_RSSI(&rssi) == kMKSuccess) rx = -static_cast<double>(rssi.signal_1x);
   float pw[6];
   {
-    std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
-    std::memcpy(pw, ft_power, sizeof pw);
+    std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
+    std::memcpy(pw, Card().field_test.power, sizeof pw);
   }
   char b[kFieldTestEntrySize];
   std::snprintf(b, sizeof b, "1X: %.2f: HDR: Open Loop: %.2f Closed Loop: %.2f Pilot: %.2f Total: %.2f", tx,
@@ -96,10 +96,10 @@ void fill_power(const Diag_Snapshot_Record& snap, bool have_snap) {
 void fill_snapshot(const Diag_Snapshot_Record& s) {
   set_entry(46, dec(s.bytes[16]));
   uint8_t mac = s.bytes[10];
-  if (mac != ft_last_mac_index.load()) {
-    ft_last_mac_index.store(mac);
+  if (mac != Card().field_test.last_mac_index.load()) {
+    Card().field_test.last_mac_index.store(mac);
     char b[96];
-    std::snprintf(b, sizeof b, "Pilot: %d DRC: %d MAC: %d", 0, ft_mac_index.load(), mac);
+    std::snprintf(b, sizeof b, "Pilot: %d DRC: %d MAC: %d", 0, Card().field_test.mac_index.load(), mac);
     set_entry(50, b);
   }
   set_entry(43, dec(s.bytes[19]));
@@ -138,7 +138,7 @@ void fill_pilots() {
 }  // namespace
 
 int InitFieldTestEntries() {
-  std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
+  std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
   char* names = new (std::nothrow) char[kFieldTestEntryCount * kFieldTestEntrySize]();
   char* values = new (std::nothrow) char[kFieldTestEntryCount * kFieldTestEntrySize]();
   if (names == nullptr || values == nullptr) {
@@ -149,9 +149,9 @@ int InitFieldTestEntries() {
   for (int i = 0; i < kFieldTestEntryCount; ++i)
     std::snprintf(names + i * kFieldTestEntrySize, kFieldTestEntrySize, "%s", pFieldEntries[i]);
   delete[] g_pFieldTestNames;
-  delete[] g_pFieldTestValues;
+  delete[] Card().field_test.values;
   g_pFieldTestNames = names;
-  g_pFieldTestValues = values;
+  Card().field_test.values = values;
   return 1;
 }
 
@@ -273,11 +273,11 @@ void FieldTestDataReportingThread() {
   std::unique_lock<std::mutex> lk(fieldTestingEnabled_mutex);
   Modemkit_Callback_Record* record = nullptr;
   Modemkit_Field_Test_Data* data = nullptr;
-  while (g_bFieldTestingEnabled.load()) {
+  while (Card().field_test.enabled.load()) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Modemkit_Time_Unit_Ms());
     if (fieldTesting_cond.wait_until(lk, deadline) != std::cv_status::timeout) continue;
-    if (!g_bFieldTestingEnabled.load()) break;
-    if (gCallbacks[kModemkitCallbackFieldTest].load() == nullptr) continue;
+    if (!Card().field_test.enabled.load()) break;
+    if (Card().callbacks[kModemkitCallbackFieldTest].load() == nullptr) continue;
     if (record == nullptr) {
       record = new (std::nothrow) Modemkit_Callback_Record();
       data = new (std::nothrow) Modemkit_Field_Test_Data();
@@ -290,13 +290,13 @@ void FieldTestDataReportingThread() {
       }
       record->version = 1;
       record->callbackType = kModemkitCallbackFieldTest;
-      std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
+      std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
       data->names = g_pFieldTestNames;
-      data->values = g_pFieldTestValues;
+      data->values = Card().field_test.values;
       record->lengthOrValue.pointer = data;
     }
     FillInFieldTestData(data);
-    if (Modemkit_Callback cb = gCallbacks[kModemkitCallbackFieldTest].load()) cb(record);
+    if (Modemkit_Callback cb = Card().callbacks[kModemkitCallbackFieldTest].load()) cb(record);
   }
   delete data;
   delete record;
@@ -305,32 +305,32 @@ void FieldTestDataReportingThread() {
 }  // namespace
 
 Modemkit_Status EnableFieldTesting(bool on) {
-  if (on && g_bFieldTestingEnabled.load()) return kMKFieldTestOn;
-  if (!on && !g_bFieldTestingEnabled.load()) return kMKFieldTestOff;
+  if (on && Card().field_test.enabled.load()) return kMKFieldTestOn;
+  if (!on && !Card().field_test.enabled.load()) return kMKFieldTestOff;
   static const uint16_t kCodes[8] = {0x1069, 0x1068, 0x10C5, 0x1066, 0x107C, 0x108B, 0x108A, 0x10C4};
   for (uint16_t c : kCodes) Diag_Set_Log_Mask(c, on);
   if (on) {
     if (!InitFieldTestEntries()) return kMKNoMemory;
-    g_bFieldTestingEnabled.store(true);
+    Card().field_test.enabled.store(true);
     try {
       g_field_test_thread.t = std::thread(FieldTestDataReportingThread);
     } catch (...) {
-      g_bFieldTestingEnabled.store(false);
+      Card().field_test.enabled.store(false);
       return kMKFailure;
     }
     return kMKSuccess;
   }
   {
     std::lock_guard<std::mutex> g(fieldTestingEnabled_mutex);
-    g_bFieldTestingEnabled.store(false);
+    Card().field_test.enabled.store(false);
   }
   fieldTesting_cond.notify_all();
   if (g_field_test_thread.t.joinable()) g_field_test_thread.t.join();
-  std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
+  std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
   delete[] g_pFieldTestNames;
-  delete[] g_pFieldTestValues;
+  delete[] Card().field_test.values;
   g_pFieldTestNames = nullptr;
-  g_pFieldTestValues = nullptr;
+  Card().field_test.values = nullptr;
   return kMKSuccess;
 }
 
@@ -346,14 +346,14 @@ void raise_activation(uint16_t code) { Raise_Callback(kModemkitCallbackActivatio
 // first wait is not missed.
 void actvnMonThread(uint32_t carrier, uint64_t start) {
   int failed_reads = 0;
-  std::unique_lock<std::mutex> lk(activation_mutex, std::defer_lock);
+  std::unique_lock<std::mutex> lk(Card().activation_mutex, std::defer_lock);
   for (;;) {
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::milliseconds(static_cast<uint64_t>(kActivationPassSeconds) * Modemkit_Time_Unit_Ms());
     lk.lock();
-    bool timed_out = !activation_cond.wait_until(lk, deadline, [&] { return g_activation.signals != start; });
+    bool timed_out = !Card().activation_cond.wait_until(lk, deadline, [&] { return Card().activation.signals != start; });
     if (!timed_out) break;  // the event that signalled has reported the outcome
-    bool finalised = g_activation.finalised, successful = g_activation.successful;
+    bool finalised = Card().activation.finalised, successful = Card().activation.successful;
     lk.unlock();
     Diag_CM_State_Record cm{};
     if (Diag_Subsys_Get_CM_State_Info(&cm) != kMKSuccess) {
@@ -390,13 +390,13 @@ int Activation_Monitors_Running() { return g_monitors.load(); }
 Modemkit_Status ActivateDevice(const char* dial_string) {
   uint64_t start;
   {
-    std::lock_guard<std::mutex> g(activation_mutex);
-    g_activation.successful = false;
-    g_activation.finalised = false;
-    g_activation.failures = 0;
-    start = g_activation.signals;
+    std::lock_guard<std::mutex> g(Card().activation_mutex);
+    Card().activation.successful = false;
+    Card().activation.finalised = false;
+    Card().activation.failures = 0;
+    start = Card().activation.signals;
   }
-  uint32_t carrier = g_eCarrier;
+  uint32_t carrier = Card().identity.carrier;
   Modemkit_Status st;
   if (carrier == 1) {
     if (dial_string == nullptr) return kMKBadArgument;

@@ -67,7 +67,7 @@ thread_local bool t_on_gps_thread = false;
 void GPSDataReportingThread(std::shared_ptr<GPS_Reader> r) {
   t_on_gps_thread = true;
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[256]);
-  while (!r->exit.load() && !bExitGPSReadThread.load()) {
+  while (!r->exit.load() && !Card().exit_gps_read_thread.load()) {
     pollfd fds[2] = {{r->fd, POLLIN, 0}, {r->wake_read, POLLIN, 0}};
     int wait_ms = static_cast<int>(kGPSReadWaitSeconds * Modemkit_Time_Unit_Ms());
     int n = ::poll(fds, 2, wait_ms);
@@ -93,7 +93,7 @@ double kGPSOne_UncerToMetric(uint8_t code) {
   return 0.5 * ((code % 2) ? 1.5 : 1.0) * std::ldexp(1.0, code / 2);
 }
 
-bool IsQSCType() { return g_MobModel == 119; }
+bool IsQSCType() { return Card().capabilities().qsc_chipset; }
 
 int GetStdGPSFix(Modemkit_GPS_Fix* fix, const GPS_Position_Record* rec) {
   if (fix == nullptr || rec == nullptr) return 1;
@@ -195,7 +195,7 @@ Modemkit_Status DiagGPSEndCmd(uint32_t* out) {
 
 Modemkit_Status DiagGPSGetLastKnownPosition(GPS_Position_Record* rec) {
   if (rec == nullptr) return kMKBadArgument;
-  if (!g_bGotAValidFix.load()) return kMKNoFix;
+  if (!Card().gps.got_valid_fix.load()) return kMKNoFix;
   std::vector<uint8_t> reply;
   if (IsQSCType()) {
     uint8_t req[10] = {};
@@ -244,7 +244,7 @@ Modemkit_Status DiagGPSGetLastKnownPosition(GPS_Position_Record* rec) {
     rec->uncertainty_vertical = reply[31];
     rec->further = fnd::getLE32(&reply[32]);
   }
-  rec->satellites = g_bSatelliteCount.load();
+  rec->satellites = Card().gps.satellite_count.load();
   return kMKSuccess;
 }
 
@@ -271,7 +271,7 @@ Modemkit_Status CreateGPSStream(const char* path) {
   if (fd < 0) {
     Modemkit_Status st = Open_Errno_Status(errno);
     bGPSStarted.store(false);
-    bExitGPSReadThread.store(false);
+    Card().exit_gps_read_thread.store(false);
     return st;
   }
   int fl = ::fcntl(fd, F_GETFL);
@@ -289,7 +289,7 @@ Modemkit_Status CreateGPSStream(const char* path) {
   if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) return kMKThreadFailed;
   r->wake_read = p[0];
   r->wake_write = p[1];
-  bExitGPSReadThread.store(false);
+  Card().exit_gps_read_thread.store(false);
   try {
     g_gps_read_thread_id.t = std::thread(GPSDataReportingThread, r);
   } catch (...) {

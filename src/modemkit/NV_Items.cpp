@@ -145,7 +145,7 @@ void min_decode3(uint32_t v, char* out) {
   out[2] = kMinDigits[v % 10];
 }
 
-bool model_has_storage_slot() { return g_MobModel == 172 || g_MobModel == 119; }
+bool model_has_storage_slot() { return Card().capabilities().second_generation; }
 
 }  // namespace
 
@@ -510,7 +510,7 @@ Modemkit_Status total_tx_data_count_get(uint32_t* c, uint16_t* nvs) { return get
 Modemkit_Status total_rx_data_count_get(uint32_t* c, uint16_t* nvs) { return get_u32(888, kNoNam, 0, c, nvs); }
 
 namespace {
-bool dates_refused() { return g_buildBase == 0 && g_eCarrier != 2; }
+bool dates_refused() { return Card().identity.build_base == 0 && Card().identity.carrier != 2; }
 uint32_t ymd(const uint8_t* p) {
   return static_cast<uint32_t>(fnd::getLE16(p)) * 1000000u + static_cast<uint32_t>(fnd::getLE16(p + 2)) * 10000u +
          fnd::getLE16(p + 4);
@@ -521,7 +521,7 @@ Modemkit_Status activation_date_read(uint32_t* date, uint16_t* nvs) {
   if (date == nullptr) return kMKBadArgument;
   if (dates_refused()) return kMKNotSupported;
   NV_Block b;
-  if (g_buildBase == 1) {
+  if (Card().identity.build_base == 1) {
     Modemkit_Status st = read_item(10010, kNoNam, b, nvs);
     if (st == kMKSuccess) *date = ymd(b.data);
     return st;
@@ -533,7 +533,7 @@ Modemkit_Status refurbish_date_read(uint32_t* date, uint16_t* nvs) {
   if (date == nullptr) return kMKBadArgument;
   if (dates_refused()) return kMKNotSupported;
   NV_Block b;
-  if (g_buildBase == 1) {
+  if (Card().identity.build_base == 1) {
     Modemkit_Status st = read_item(10009, kNoNam, b, nvs);
     if (st == kMKSuccess) *date = ymd(b.data + 4);
     return st;
@@ -544,7 +544,7 @@ Modemkit_Status refurbish_date_read(uint32_t* date, uint16_t* nvs) {
 Modemkit_Status refurbish_status_read(uint8_t* status, uint16_t* nvs) {
   if (status == nullptr) return kMKBadArgument;
   if (dates_refused()) return kMKNotSupported;
-  if (g_buildBase == 1) return get_u8(10009, kNoNam, 0, status, nvs);
+  if (Card().identity.build_base == 1) return get_u8(10009, kNoNam, 0, status, nvs);
   return get_u8(927, kNoNam, 19, status, nvs);
 }
 
@@ -573,25 +573,19 @@ Modemkit_Status enable_gps_smartmode(uint8_t on, uint16_t* nvs) { return set_u8(
 
 Modemkit_Status diag_activation_ctl_get(uint8_t* control, uint16_t* nvs) {
   if (control == nullptr) return kMKBadArgument;
-  if (g_buildBase == 0) return kMKNotOnModel;
+  if (Card().identity.build_base == 0) return kMKNotOnModel;
   return get_u8(10000, kNoNam, 7, control, nvs);
 }
 
-namespace {
-bool brisklane_supported() {
-  return g_buildBase == 1 && (g_MobModel == 119 || (g_MobModel == 172 && g_dwFWVersion > 123));
-}
-}  // namespace
-
 Modemkit_Status is_brisklane_enabled(uint8_t* f, uint16_t* nvs) {
   if (f == nullptr) return kMKBadArgument;
-  if (!brisklane_supported()) return kMKNotOnModel;
+  if (!Card().capabilities().brisklane) return kMKNotOnModel;
   return get_u8(10000, kNoNam, 11, f, nvs, true);
 }
 
 Modemkit_Status enable_brisklane(uint8_t on, uint8_t* changed, uint16_t* nvs) {
   if (changed) *changed = 0;
-  if (!brisklane_supported()) return kMKNotOnModel;
+  if (!Card().capabilities().brisklane) return kMKNotOnModel;
   NV_Block b;
   Modemkit_Status st = read_item(10000, kNoNam, b, nvs);
   if (st != kMKSuccess) return st;
@@ -699,17 +693,13 @@ Modemkit_Status pri_part_num_get(char* buffer, size_t size, uint16_t* nvs) {
 Modemkit_Status diag_autoinstall_enable_get(uint8_t* f, uint16_t* nvs) { return get_u8(10026, kNoNam, 0, f, nvs); }
 Modemkit_Status diag_autoinstall_enable_set(uint8_t f, uint16_t* nvs) { return set_u8(10026, kNoNam, 0, f, nvs); }
 
-namespace {
-bool mass_storage_supported() { return g_MobModel == 119 || (g_MobModel == 172 && g_eCarrier != 1); }
-}  // namespace
-
 Modemkit_Status diag_mass_storage_enable_flag_get(uint8_t* f, uint16_t* nvs) {
   if (f == nullptr) return kMKBadArgument;
-  if (!mass_storage_supported()) return kMKNotOnModel;
+  if (!Card().capabilities().mass_storage) return kMKNotOnModel;
   return get_u8(10027, kNoNam, 0, f, nvs, true);
 }
 Modemkit_Status diag_mass_storage_enable_flag_set(uint8_t f, uint16_t* nvs) {
-  if (!mass_storage_supported()) return kMKNotOnModel;
+  if (!Card().capabilities().mass_storage) return kMKNotOnModel;
   return set_u8(10027, kNoNam, 0, f ? 1 : 0, nvs);
 }
 Modemkit_Status diag_autoinstall_disable_timeout_get(uint8_t* v, uint16_t* nvs) { return get_u8(10032, kNoNam, 0, v, nvs); }

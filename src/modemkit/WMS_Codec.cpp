@@ -449,12 +449,12 @@ Modemkit_Status WMSDiag_ReadMsg(uint8_t* txn, uint32_t index, uint8_t* record, u
   wms_head(req, 4, t);
   fnd::putLE32(req + 8, kWMSMemoryStore);
   fnd::putLE32(req + 12, index);
-  std::lock_guard<std::mutex> w(write_mutex);
-  g_bSendInProcess.store(true);
-  pPackets.flush_list();
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  Card().send_in_process.store(true);
+  Card().packets.flush_list();
   {
-    std::lock_guard<std::mutex> g(wms_read_log_wait_state_mutex);
-    g_bWaitingWMSRead = true;
+    std::lock_guard<std::mutex> g(Card().sms_read_mutex);
+    Card().waiting_sms_read = true;
   }
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Write_Req(req, 16);
@@ -482,11 +482,11 @@ Modemkit_Status WMSDiag_ReadMsg(uint8_t* txn, uint32_t index, uint8_t* record, u
     }
   }
   {
-    std::lock_guard<std::mutex> g(wms_read_log_wait_state_mutex);
-    g_bWaitingWMSRead = false;
+    std::lock_guard<std::mutex> g(Card().sms_read_mutex);
+    Card().waiting_sms_read = false;
   }
-  g_bSendInProcess.store(false);
-  pPackets.flush_list();
+  Card().send_in_process.store(false);
+  Card().packets.flush_list();
   return st;
 }
 

@@ -70,8 +70,8 @@ WiMAXDeviceController::~WiMAXDeviceController() {
   mScanner.reset();
 }
 
-WiMAX_Device_Manager_Services* WiMAXDeviceController::wimaxManager() {
-  return dynamic_cast<WiMAX_Device_Manager_Services*>(mDelegate);
+devices::WiMAX_Device_Manager_Services* WiMAXDeviceController::wimaxManager() {
+  return dynamic_cast<devices::WiMAX_Device_Manager_Services*>(mDelegate);
 }
 
 // --- sibling 3G controller ------------------------------------------------------------------------------
@@ -83,7 +83,7 @@ devices::DeviceController* WiMAXDeviceController::siblingDeviceController() {
 }
 
 void WiMAXDeviceController::findDualModeDevice() {
-  if (WiMAX_Device_Manager_Services* m = wimaxManager())
+  if (devices::WiMAX_Device_Manager_Services* m = wimaxManager())
     mDualModeDevice = m->findDualModeDeviceForDeviceUsingProductID(mProductID, true);
 }
 

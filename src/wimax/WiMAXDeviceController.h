@@ -30,7 +30,7 @@
 #include "foundation/Value.h"
 #include "wimax/WiMAXScanner.h"
 #include "wimax/WiMAX_Base_Station.h"
-#include "wimax/WiMAX_Device_Manager_Services.h"
+#include "devices/WiMAX_Device_Manager_Services.h"
 #include "wimax/WiMAX_Message.h"
 
 namespace wimax {
@@ -259,7 +259,7 @@ class WiMAXDeviceController : public devices::DeviceController,
   // The 1 s wait before and after the device is closed at the SDK stop.
   virtual void waitAroundClose();
   // The device manager's WiMAX operations, or nullptr.
-  WiMAX_Device_Manager_Services* wimaxManager();
+  devices::WiMAX_Device_Manager_Services* wimaxManager();
   // The identity of one SS information answer, applied on the controller's loop.
   struct SS_Identity;
   void applySSInfo(const SS_Identity& identity);

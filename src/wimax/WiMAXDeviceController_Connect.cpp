@@ -22,7 +22,7 @@
 #include "wimax/WiMAXDeviceController.h"
 #include "wimax/WiMAX_Credential_Sources.h"
 #include "wimax/WiMAX_EAP_Supplicant.h"
-#include "wimax/WiMAX_Interface_Tree_Services.h"
+#include "devices/WiMAX_Interface_Tree_Services.h"
 #include "wimax/WiMAX_Log.h"
 
 namespace wimax {
@@ -394,7 +394,7 @@ fnd::Value WiMAXDeviceController::findDuplicateNodes(const std::optional<std::st
   if (tree) tree->interfaceChanged(std::nullopt);
   if (!mXMLDeviceName || mXMLDeviceName->empty()) return {};
   fnd::Value::Array nodes;
-  if (auto* nodesOf = dynamic_cast<WiMAX_Interface_Tree_Services*>(tree)) {
+  if (auto* nodesOf = dynamic_cast<devices::WiMAX_Interface_Tree_Services*>(tree)) {
     auto describe = [](devices::HardwareNodeServices* n) {
       return fnd::Value::dictionaryOf({{"Interface Key", n->itemInterfaceKey()}, {"BSD Name", n->deviceName().value_or("")}});
     };

@@ -70,7 +70,7 @@ int WiMAXDeviceController::startSDK(devices::DeviceManagerDelegate* manager) {
   const size_t blank = name.find(' ');
   setDeviceModel(blank == std::string::npos ? name : name.substr(0, blank));
   setSDKStarted(true);
-  if (WiMAX_Device_Manager_Services* m = wimaxManager()) m->setWaitForWiMAXDevice(false);
+  if (devices::WiMAX_Device_Manager_Services* m = wimaxManager()) m->setWaitForWiMAXDevice(false);
   gWiMAXDevice = static_cast<WiMAX_Callback_Target*>(this);
   requestSSInfo();
 
@@ -89,7 +89,7 @@ int WiMAXDeviceController::startSDK(devices::DeviceManagerDelegate* manager) {
   if (mDelegate) mDelegate->resetSearchMessageToggle();
   sal::NQLSettings::setPreference("Auto Connect", true);
   performAfterDelay(2.5, [this] {
-    if (WiMAX_Device_Manager_Services* m = wimaxManager()) m->setAutoConnectOn();
+    if (devices::WiMAX_Device_Manager_Services* m = wimaxManager()) m->setAutoConnectOn();
   });
   clearSupplicantTypeSet();
   startStatsTimer();

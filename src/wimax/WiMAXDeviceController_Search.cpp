@@ -90,7 +90,7 @@ void WiMAXDeviceController::searchForNetworkIfNeeded() {
       return;
     }
   }
-  WiMAX_Device_Manager_Services* m = wimaxManager();
+  devices::WiMAX_Device_Manager_Services* m = wimaxManager();
   if (m) m->setWaitForWiMAXDevice(false);
   if (!m || m->currentReadyDevice() != this || m->pausedInModal()) return;
   if (mRealDisconnect) {
@@ -176,7 +176,7 @@ void WiMAXDeviceController::handleScanCompletion() {
     // The search found no network: the last station's sample goes with it.
     setSignalWithRx(0, 0, 0);
   }
-  if (WiMAX_Device_Manager_Services* m = wimaxManager()) m->setSearchMessageToggle(true);
+  if (devices::WiMAX_Device_Manager_Services* m = wimaxManager()) m->setSearchMessageToggle(true);
   if (siblingDeviceController() && !BSID().empty())
     mSearchCounter = 0;
   else
@@ -211,13 +211,13 @@ void WiMAXDeviceController::performLowPowerScan() {
 
 void WiMAXDeviceController::display4gNotification() {
   if (!(mLowPowerScan || mLowPowerScanEnding) || !siblingDeviceController()) return;
-  WiMAX_Device_Manager_Services* m = wimaxManager();
+  devices::WiMAX_Device_Manager_Services* m = wimaxManager();
   if (m && m->currentReadyDevice() == this) return;
   performOnMainThread([this] { autoConnectIfNecessary(); });
 }
 
 void WiMAXDeviceController::autoConnectIfNecessary() {
-  WiMAX_Device_Manager_Services* m = wimaxManager();
+  devices::WiMAX_Device_Manager_Services* m = wimaxManager();
   if (m && m->shouldAutoConnect(this, false) && m->allowSwitchTechnology()) {
     mConnectingAfterLowPowerScan = true;
     mLowPowerScan = false;

@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "support/TempFolder.h"
 
@@ -23,6 +27,31 @@ TEST(Source_Layering, TheSourceTreeKeepsItsLayers) {
   for (const auto& v : found) ADD_FAILURE() << v.file << " includes " << v.included;
 }
 
+// The layer picture of ARCHITECTURE.md ("  wimax  profiles_and_gps  update_client      layer 4") names
+// every ranked subsystem with the layer the rules give it.
+TEST(Source_Layering, TheArchitectureNoteShowsTheLayersOfTheRules) {
+  const char* source = std::getenv("AIRDECK_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream note(fs::path(source) / "ARCHITECTURE.md");
+  ASSERT_TRUE(note.good());
+  static const std::regex line(R"(^\s+([a-z_]+(?:\s+[a-z_]+)*)\s+layer (\d)\b)");
+  std::set<std::string> shown;
+  std::string text;
+  std::smatch m;
+  while (std::getline(note, text)) {
+    if (!std::regex_search(text, m, line)) continue;
+    const int layer = std::stoi(m[2].str());
+    std::istringstream names(m[1].str());
+    for (std::string name; names >> name;) {
+      EXPECT_EQ(layering::Subsystem_Layer(name), layer) << name;
+      shown.insert(name);
+    }
+  }
+  for (const char* name : {"settings_and_logs", "privhelper", "fieldprobe", "app_services", "devices", "skin",
+                           "update_content", "wimax", "profiles_and_gps", "update_client", "main_window"})
+    EXPECT_TRUE(shown.count(name)) << name << " is missing from the layer picture";
+}
+
 struct Case {
   const char* file;
   const char* include;
@@ -34,7 +63,14 @@ TEST(Source_Layering, EachLayerIncludesOnlyWhatLiesBelowIt) {
       {"settings_and_logs/Log.cpp", "application/Controller.h", false},
       {"settings_and_logs/Log.cpp", "controller_api/Controller_Services.h", true},
       {"devices/tests/Device_test.cpp", "application/Controller.h", false},
-      {"devices/Device.cpp", "wimax/WiMAX.h", true},
+      {"devices/Device.cpp", "wimax/WiMAX.h", false},  // a subsystem of a higher layer
+      {"wimax/WiMAX.cpp", "devices/Device.h", true},
+      {"wimax/WiMAX.cpp", "authcore/Eap.h", true},
+      {"wimax/tests/WiMAX_test.cpp", "devices/tests/support/Fake.h", true},
+      {"skin/Skin.cpp", "devices/Device.h", false},  // a subsystem of the same layer
+      {"devices/tests/Device_test.cpp", "skin/Skin.h", false},
+      {"skin/Skin.cpp", "settings_and_logs/Log.h", true},
+      {"settings_and_logs/Log.cpp", "skin/Skin.h", false},
       {"devices/Device.cpp", "sim/wimaxapi/WiMaxApi.h", true},
       {"foundation/Value.cpp", "platform/Paths.h", false},
       {"platform/Paths.cpp", "foundation/Value.h", true},

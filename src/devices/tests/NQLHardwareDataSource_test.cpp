@@ -209,7 +209,7 @@ TEST_F(Interface_Tree, TheConnectRoadListsTheNodesOfACategory) {
   HardwareTreeServices::setShared(nullptr);
   build();
   HardwareDataSourceServices* found = tree.get();
-  auto* nodes_Of = dynamic_cast<wimax::WiMAX_Interface_Tree_Services*>(found);
+  auto* nodes_Of = dynamic_cast<devices::WiMAX_Interface_Tree_Services*>(found);
   ASSERT_NE(nodes_Of, nullptr);
   std::vector<std::string> keys;
   for (HardwareNodeServices* node : nodes_Of->nodesInCatagory("WiMAX")) keys.push_back(node->itemInterfaceKey());

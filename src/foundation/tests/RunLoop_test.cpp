@@ -415,3 +415,49 @@ TEST(RunLoopWaits, ATimerBeyondAnyClockNeverFiresAndDoesNotDisturbTheLoop) {
   EXPECT_TRUE(far->isValid());
   far->invalidate();
 }
+
+namespace {
+
+// A time source of the test's own: time moves only through the loop's idle waits, and the clock
+// notes which loops use it.
+class SteppedClock final : public Clock {
+ public:
+  Date now() const override { return Date::fromReference(uptime_); }
+  double uptime() const override { return uptime_; }
+  bool isManual() const override { return true; }
+  void attach(TimerPump& loop) override { loops.push_back(&loop); }
+  void detach(TimerPump& loop) override { std::erase(loops, &loop); }
+  void idleUntil(double uptime) override {
+    waits.push_back(uptime);
+    if (uptime > uptime_) uptime_ = uptime;
+  }
+
+  double uptime_ = 50.0;
+  std::vector<TimerPump*> loops;
+  std::vector<double> waits;
+};
+
+}  // namespace
+
+TEST(RunLoopTimeSource, AnyClockDrivesTheLoopThroughItsIdleWaits) {
+  auto clock = std::make_shared<SteppedClock>();
+  {
+    RunLoop loop(clock);
+    ASSERT_EQ(clock->loops.size(), 1u);
+    std::vector<double> fired;
+    loop.scheduleTimer(2.0, false, [&](Timer&) { fired.push_back(clock->uptime()); });
+    loop.scheduleTimer(5.0, false, [&](Timer&) { fired.push_back(clock->uptime()); });
+    EXPECT_EQ(loop.runMode(Mode::Default(), clock->now().adding(7.0)), RunResult::TimedOut);
+    // The loop waited for each timer and then for the end of the run, never past it.
+    EXPECT_EQ(fired, (std::vector<double>{52.0, 55.0}));
+    EXPECT_EQ(clock->waits, (std::vector<double>{52.0, 55.0, 57.0}));
+    EXPECT_EQ(clock->uptime(), 57.0);
+
+    // A loop moved to another clock leaves the first one.
+    EXPECT_TRUE(loop.setClock(ManualClock::make()));
+    EXPECT_TRUE(clock->loops.empty());
+    EXPECT_TRUE(loop.setClock(clock));
+    EXPECT_EQ(clock->loops.size(), 1u);
+  }
+  EXPECT_TRUE(clock->loops.empty());
+}

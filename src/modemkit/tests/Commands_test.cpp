@@ -9,19 +9,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-class CommandTest : public CardTest {
- protected:
-  void configure(sim::Card_State& s) override {
-    s.model = 172;
-    s.firmware = 140;
-    s.model_name = "FLUXS720";
-  }
-  void SetUp() override {
-    CardTest::SetUp();
-    start();
-    card->clear_requests();
-  }
-};
+class CommandTest : public StartedCardTest {};
 
 }  // namespace
 
@@ -202,18 +190,18 @@ TEST_F(CommandTest, EriWriteChunksOnNewFirmware) {
 }
 
 TEST_F(CommandTest, EriWriteInOneRequestOnOldFirmware) {
-  g_buildBase = 0;
-  g_dwFWVersion = 120;
+  Card().identity.build_base = 0;
+  Card().identity.firmware = 120;
   Bytes eri(2000, 5);
   EXPECT_EQ(Diag_ERI_Write(eri.data(), 2000), kMKSuccess);
   auto reqs = card->requests_with(Sim_Card::subsys_key(19, 0x0121));
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].size(), 2008u);
   card->script([&](sim::Card_State& s) { EXPECT_EQ(s.eri_written, eri); });
-  g_dwFWVersion = 113;
+  Card().identity.firmware = 113;
   EXPECT_EQ(Diag_ERI_Write(eri.data(), 2000), kMKNotOnModel);
-  g_buildBase = 1;
-  g_dwFWVersion = 140;
+  Card().identity.build_base = 1;
+  Card().identity.firmware = 140;
 }
 
 TEST_F(CommandTest, SubsystemReadsRoundTrip) {
@@ -347,16 +335,16 @@ TEST_F(CommandTest, FactoryRestoreAndTemporaryMobileIp) {
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].size(), 77u);
   EXPECT_EQ(reqs[0][76], 72);
-  g_eCarrier = 1;
+  Card().identity.carrier = 1;
   EXPECT_EQ(Diag_Set_Mip_Temp_NAI(nai, 10, &out), kMKNotSupported);
-  g_eCarrier = 2;
+  Card().identity.carrier = 2;
 }
 
 TEST_F(CommandTest, OperationsRefusedByModelOrFirmware) {
   struct {
     uint8_t model, build_base;
     uint16_t firmware;
-  } saved{g_MobModel, g_buildBase, g_dwFWVersion};
+  } saved{Card().identity.model, Card().identity.build_base, Card().identity.firmware};
   Diag_RSSI_Record r{};
   bool on;
   Diag_NV_Backup_Record b{};
@@ -379,15 +367,15 @@ TEST_F(CommandTest, OperationsRefusedByModelOrFirmware) {
   };
   card->clear_requests();
   for (auto& c : cases) {
-    g_MobModel = c.model;
-    g_buildBase = c.build_base;
-    g_dwFWVersion = c.firmware;
+    Card().identity.model = c.model;
+    Card().identity.build_base = c.build_base;
+    Card().identity.firmware = c.firmware;
     EXPECT_EQ(c.op(), c.expect) << int(c.model) << "/" << c.firmware;
   }
   EXPECT_TRUE(card->requests().empty());  // none of them asked the card
-  g_MobModel = saved.model;
-  g_buildBase = saved.build_base;
-  g_dwFWVersion = saved.firmware;
+  Card().identity.model = saved.model;
+  Card().identity.build_base = saved.build_base;
+  Card().identity.firmware = saved.firmware;
 }
 
 TEST_F(CommandTest, ExtendedMessageConfiguration) {
@@ -426,8 +414,8 @@ class NetworkTest : public CommandTest {
 }  // namespace
 
 TEST_F(NetworkTest, GainGivesTheOneXFigures) {
-  g_MobModel = 153;  // no receive-power command: the gain reading is used
-  g_buildBase = 0;
+  Card().identity.model = 153;  // no receive-power command: the gain reading is used
+  Card().identity.build_base = 0;
   in_service(2, 4, 40, -60, {0, 0, 0, 0});
   Network_Info info{};
   EXPECT_EQ(GetNetworkInfo(&info), kMKSuccess);
@@ -438,8 +426,8 @@ TEST_F(NetworkTest, GainGivesTheOneXFigures) {
   EXPECT_EQ(info.signal_hdr, 118);
   EXPECT_EQ(info.dormant, 1);
   EXPECT_EQ(info.roaming, 1u);
-  g_MobModel = 172;
-  g_buildBase = 1;
+  Card().identity.model = 172;
+  Card().identity.build_base = 1;
 }
 
 TEST_F(NetworkTest, ServiceStatesAndHdrFigures) {
@@ -459,8 +447,8 @@ TEST_F(NetworkTest, ServiceStatesAndHdrFigures) {
       {4, 0, {}, 100, 6, 15, 100},
       {4, 0, {}, 200, 6, 0, 125},
   };
-  g_MobModel = 153;
-  g_buildBase = 0;
+  Card().identity.model = 153;
+  Card().identity.build_base = 0;
   for (const auto& c : cases) {
     in_service(c.kind, c.prev, c.figure, 0, {0, 0, 0, 0});
     card->script([&](sim::Card_State& s) { s.hdr_state = c.hdr; });
@@ -470,8 +458,8 @@ TEST_F(NetworkTest, ServiceStatesAndHdrFigures) {
     EXPECT_EQ(info.quality_hdr, c.q_hdr) << c.kind << "/" << c.figure;
     EXPECT_EQ(info.signal_hdr, c.s_hdr) << c.kind << "/" << c.figure;
   }
-  g_MobModel = 172;
-  g_buildBase = 1;
+  Card().identity.model = 172;
+  Card().identity.build_base = 1;
 }
 
 TEST_F(NetworkTest, NoServiceAndReceivePowerRecord) {

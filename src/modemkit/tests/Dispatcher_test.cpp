@@ -18,14 +18,14 @@ Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16),
 class FieldTestTable {
  public:
   FieldTestTable() : values_(kFieldTestEntryCount * kFieldTestEntrySize, '\0') {
-    std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
-    g_pFieldTestValues = values_.data();
-    g_bFieldTestingEnabled.store(true);
+    std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
+    Card().field_test.values = values_.data();
+    Card().field_test.enabled.store(true);
   }
   ~FieldTestTable() {
-    std::lock_guard<std::recursive_mutex> g(field_testing_shared_data_mutex);
-    g_pFieldTestValues = nullptr;
-    g_bFieldTestingEnabled.store(false);
+    std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);
+    Card().field_test.values = nullptr;
+    Card().field_test.enabled.store(false);
   }
   std::string entry(int i) const { return std::string(values_.data() + i * kFieldTestEntrySize); }
 
@@ -38,8 +38,8 @@ class DispatchTest : public ::testing::Test {
   void SetUp() override {
     Callback_Log::instance().clear();
     register_all_callbacks();
-    std::lock_guard<std::mutex> g(activation_mutex);
-    g_activation = Activation_State{};
+    std::lock_guard<std::mutex> g(Card().activation_mutex);
+    Card().activation = Activation_State{};
   }
   void TearDown() override { clear_all_callbacks(); }
   std::vector<uint16_t> codes(uint16_t type) {
@@ -100,8 +100,8 @@ TEST_F(DispatchTest, ActivationByteCodes) {
       EXPECT_EQ(got, (std::vector<uint16_t>{static_cast<uint16_t>(code)})) << int(byte);
     }
   }
-  std::lock_guard<std::mutex> g(activation_mutex);
-  EXPECT_TRUE(g_activation.successful);  // set by 14
+  std::lock_guard<std::mutex> g(Card().activation_mutex);
+  EXPECT_TRUE(Card().activation.successful);  // set by 14
 }
 
 TEST_F(DispatchTest, ActivationFailuresFinaliseAfterThree) {
@@ -115,8 +115,8 @@ TEST_F(DispatchTest, ActivationFailuresFinaliseAfterThree) {
   dispatch(kind(5));
   dispatch(kind(2));
   {
-    std::lock_guard<std::mutex> g(activation_mutex);
-    EXPECT_FALSE(g_activation.finalised);
+    std::lock_guard<std::mutex> g(Card().activation_mutex);
+    EXPECT_FALSE(Card().activation.finalised);
   }
   dispatch(kind(5));
   dispatch(kind(2));
@@ -124,9 +124,9 @@ TEST_F(DispatchTest, ActivationFailuresFinaliseAfterThree) {
   dispatch(kind(9));  // other kinds: nothing
   EXPECT_EQ(codes(kModemkitCallbackActivation), (std::vector<uint16_t>{14, 14, 0, 14, 15, 0}));
   {
-    std::lock_guard<std::mutex> g(activation_mutex);
-    EXPECT_TRUE(g_activation.finalised);
-    EXPECT_FALSE(g_activation.successful);
+    std::lock_guard<std::mutex> g(Card().activation_mutex);
+    EXPECT_TRUE(Card().activation.finalised);
+    EXPECT_FALSE(Card().activation.successful);
   }
   Callback_Log::instance().clear();
   dispatch(kind(11, 0));
@@ -153,7 +153,7 @@ TEST_F(DispatchTest, OmaDmEventStates) {
   };
   for (const auto& c : cases) {
     Callback_Log::instance().clear();
-    g_MobModel = c.model;
+    Card().identity.model = c.model;
     Bytes d(12, 0);
     d[1] = c.state;
     d[4] = uint8_t(c.kind);
@@ -170,28 +170,28 @@ TEST_F(DispatchTest, OmaDmEventStates) {
       EXPECT_EQ(got[0].value, c.reported);
     }
   }
-  g_MobModel = 153;
+  Card().identity.model = 153;
 }
 
 TEST_F(DispatchTest, GpsLogPackets) {
-  g_bSatelliteCount.store(0);
-  g_bGotAValidFix.store(false);
+  Card().gps.satellite_count.store(0);
+  Card().gps.got_valid_fix.store(false);
   Bytes p(177, 0);
   p[0] = 2;  // not a position report: only the fix flag
   p[176] = 9;
   dispatch(Sim_Card::log_packet(0x1154, p));
-  EXPECT_TRUE(g_bGotAValidFix.load());
-  EXPECT_EQ(g_bSatelliteCount.load(), 0);
+  EXPECT_TRUE(Card().gps.got_valid_fix.load());
+  EXPECT_EQ(Card().gps.satellite_count.load(), 0);
   p[0] = 1;
   p[17] = 0x40;  // flagged: count kept
   dispatch(Sim_Card::log_packet(0x1154, p));
-  EXPECT_EQ(g_bSatelliteCount.load(), 0);
+  EXPECT_EQ(Card().gps.satellite_count.load(), 0);
   p[17] = 0;
   dispatch(Sim_Card::log_packet(0x1154, p));
-  EXPECT_EQ(g_bSatelliteCount.load(), 9);
+  EXPECT_EQ(Card().gps.satellite_count.load(), 9);
   // A short packet only sets the flag.
   dispatch(Sim_Card::log_packet(0x1154, Bytes(10, 1)));
-  EXPECT_EQ(g_bSatelliteCount.load(), 9);
+  EXPECT_EQ(Card().gps.satellite_count.load(), 9);
 
   Bytes q(21 + 16 * 4, 0);
   q[5] = 4;
@@ -200,14 +200,14 @@ TEST_F(DispatchTest, GpsLogPackets) {
   q[21 + 32] = 4;
   q[21 + 48] = 4;
   dispatch(Sim_Card::log_packet(0x1385, q));
-  EXPECT_EQ(g_bSatelliteCount.load(), 3);
+  EXPECT_EQ(Card().gps.satellite_count.load(), 3);
   q[5] = 200;  // more records claimed than sent: counts what is there
   dispatch(Sim_Card::log_packet(0x1385, q));
-  EXPECT_EQ(g_bSatelliteCount.load(), 3);
+  EXPECT_EQ(Card().gps.satellite_count.load(), 3);
 
-  g_bGotAValidFix.store(false);
+  Card().gps.got_valid_fix.store(false);
   dispatch(Sim_Card::log_packet(0x137C, {}));
-  EXPECT_TRUE(g_bGotAValidFix.load());
+  EXPECT_TRUE(Card().gps.got_valid_fix.load());
 }
 
 TEST_F(DispatchTest, FingerReports) {
@@ -248,8 +248,8 @@ TEST_F(DispatchTest, FingerReports) {
 
 TEST_F(DispatchTest, FieldTestEntriesFromLogPackets) {
   FieldTestTable table;
-  ft_mac_index.store(0);
-  ft_last_mac_index.store(7);
+  Card().field_test.mac_index.store(0);
+  Card().field_test.last_mac_index.store(7);
   dispatch(Sim_Card::log_packet(0x1066, {0, 0xA5}));
   EXPECT_EQ(table.entry(50), "Pilot: 0 DRC: 5 MAC: 7");
 
@@ -262,8 +262,8 @@ TEST_F(DispatchTest, FieldTestEntriesFromLogPackets) {
   Bytes p1069(13, 0);
   for (int i = 0; i < 6; ++i) p1069[2 + 2 * i] = uint8_t(i + 1);
   dispatch(Sim_Card::log_packet(0x1069, p1069));
-  EXPECT_FLOAT_EQ(ft_power[0], 1.0f);
-  EXPECT_FLOAT_EQ(ft_power[5], 6.0f);
+  EXPECT_FLOAT_EQ(Card().field_test.power[0], 1.0f);
+  EXPECT_FLOAT_EQ(Card().field_test.power[5], 6.0f);
 
   // UATI: 128 bits starting 20 bits into payload byte 12.
   Bytes p107c(31, 0);
@@ -352,27 +352,27 @@ TEST_F(DispatchTest, FieldTestPacketsAreIgnoredWhileOff) {
 }
 
 TEST_F(DispatchTest, SmsLogIsQueuedOnlyWhileAReadWaits) {
-  std::lock_guard<std::mutex> w(write_mutex);
-  g_bSendInProcess.store(true);
-  pPackets.flush_list();
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  Card().send_in_process.store(true);
+  Card().packets.flush_list();
   Bytes log = Sim_Card::log_packet(0x1160, {1, 2, 3});
   dispatch(log);
-  EXPECT_EQ(pPackets.get_size(), 0u);
+  EXPECT_EQ(Card().packets.get_size(), 0u);
   {
-    std::lock_guard<std::mutex> g(wms_read_log_wait_state_mutex);
-    g_bWaitingWMSRead = true;
+    std::lock_guard<std::mutex> g(Card().sms_read_mutex);
+    Card().waiting_sms_read = true;
   }
   dispatch(log);
-  EXPECT_EQ(pPackets.get_size(), 1u);
+  EXPECT_EQ(Card().packets.get_size(), 1u);
   {
-    std::lock_guard<std::mutex> g(wms_read_log_wait_state_mutex);
-    g_bWaitingWMSRead = false;
+    std::lock_guard<std::mutex> g(Card().sms_read_mutex);
+    Card().waiting_sms_read = false;
   }
   std::vector<uint8_t> got;
   EXPECT_EQ(GetResponse(0x10, got, 0x1160, 1), kMKSuccess);
   EXPECT_EQ(got, log);
-  g_bSendInProcess.store(false);
-  pPackets.flush_list();
+  Card().send_in_process.store(false);
+  Card().packets.flush_list();
 }
 
 TEST(LocalEventMask, EmptyMaskAnswersBadIdAndNeverEnabled) {
@@ -441,12 +441,12 @@ TEST_F(EventMaskTest, RoundTripAndRefusals) {
     };
   });
   EXPECT_EQ(Diag_Get_Event_Mask(buf, sizeof buf, &len), kMKBadReply);
-  g_dwFWVersion = 146;
+  Card().identity.firmware = 146;
   EXPECT_EQ(Diag_Get_Event_Mask(buf, sizeof buf, &len), kMKNotSupported);
-  g_dwFWVersion = 150;
-  g_buildBase = 1;
+  Card().identity.firmware = 150;
+  Card().identity.build_base = 1;
   EXPECT_EQ(Diag_Set_Event_Mask(mask.data(), 5), kMKNotSupported);
-  g_buildBase = 0;
+  Card().identity.build_base = 0;
 }
 
 TEST_F(MaskTest, EventReportSentByTheCardReachesCallbacks) {

@@ -59,7 +59,7 @@ class FieldTestTest : public CardTest {
     card->clear_requests();
   }
   void TearDown() override {
-    if (g_bFieldTestingEnabled.load()) EnableFieldTesting(false);
+    if (Card().field_test.enabled.load()) EnableFieldTesting(false);
     for (int i = 0; i < 2000 && Activation_Monitors_Running() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     CardTest::TearDown();
@@ -123,7 +123,7 @@ TEST_F(FieldTestTest, OnOffAndTheTable) {
   EXPECT_GE(masks.size(), 16u) << "eight log codes, each read and written";
   ASSERT_EQ(SetFieldTesting(0), 0);
   EXPECT_EQ(SetFieldTesting(0), 221);
-  EXPECT_EQ(g_pFieldTestValues, nullptr);
+  EXPECT_EQ(Card().field_test.values, nullptr);
   int after = reports();
   std::this_thread::sleep_for(std::chrono::milliseconds(3 * kUnitMs));
   EXPECT_EQ(reports(), after) << "no report once off";

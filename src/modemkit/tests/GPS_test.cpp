@@ -197,7 +197,7 @@ TEST_F(GpsTest, SupportConfigurationAndTheLastFix) {
   payload[0] = 1;
   payload[176] = 7;
   card->send_payload(Sim_Card::log_packet(0x1154, payload));
-  for (int i = 0; i < 400 && !g_bGotAValidFix.load(); ++i) usleep(5000);
+  for (int i = 0; i < 400 && !Card().gps.got_valid_fix.load(); ++i) usleep(5000);
   card->script([](sim::Card_State& s) {
     s.gps_fix.latitude = 1 << 23;
     s.gps_fix.longitude = 1 << 22;
@@ -244,7 +244,7 @@ TEST_F(QscGpsTest, QscDialect) {
   EXPECT_EQ(StartGPSStreamEx(&req), 204);
   // Position fields come from their own offsets in this dialect.
   card->send_payload(Sim_Card::log_packet(0x137C, {}));
-  for (int i = 0; i < 400 && !g_bGotAValidFix.load(); ++i) usleep(5000);
+  for (int i = 0; i < 400 && !Card().gps.got_valid_fix.load(); ++i) usleep(5000);
   card->script([](sim::Card_State& s) {
     s.gps_qsc_error = 0;
     s.gps_fix.latitude = -(1 << 23);

@@ -44,16 +44,16 @@ TEST_P(StartupFamilies, IdentifiesModelFirmwareAndCarrier) {
     s.model_name = c.name;
     s.mobile_model = "Corlind Modem Name That Is Long";
   });
-  g_buildBase = 0;
+  Card().identity.build_base = 0;
   start();
   EXPECT_EQ(IsLoaderStarted(), 1);
-  EXPECT_EQ(g_MobModel, c.model);
-  EXPECT_EQ(g_dwFWVersion, c.firmware);
-  EXPECT_EQ(g_buildBase, c.build_base);
-  EXPECT_EQ(g_subsys_id, c.subsys);
+  EXPECT_EQ(Card().identity.model, c.model);
+  EXPECT_EQ(Card().identity.firmware, c.firmware);
+  EXPECT_EQ(Card().identity.build_base, c.build_base);
+  EXPECT_EQ(Card().identity.subsys_id, c.subsys);
   EXPECT_EQ(GetCarrierID(), c.carrier);
-  EXPECT_EQ(g_dwCurModel, c.model_index);
-  EXPECT_STREQ(g_szMobileModel, "Corlind Modem Name Tha");  // the card's text is 22 bytes here
+  EXPECT_EQ(Card().identity.model_index, c.model_index);
+  EXPECT_STREQ(Card().identity.model_name, "Corlind Modem Name Tha");  // the card's text is 22 bytes here
   // Event reports and the model's log codes are on; nothing else.
   std::array<uint8_t, 113> mask{};
   bool events = false;
@@ -239,7 +239,7 @@ TEST_F(LoaderTest, LateReplyIsNotTakenForTheNextRequest) {
   EXPECT_EQ(Diag_Get_ESN(&esn), kMKTimeout);  // waits one second
   // The late reply arrives while nothing is asked, and is dropped.
   ASSERT_TRUE(Callback_Log::instance().wait_for(kModemkitCallbackRawRead, 1, 10000));
-  EXPECT_EQ(pPackets.get_size(), 0u);
+  EXPECT_EQ(Card().packets.get_size(), 0u);
   uint16_t prl = 0;
   EXPECT_EQ(Diag_Read_PRL_Version(&prl), kMKSuccess);
   EXPECT_EQ(prl, 4242);
@@ -268,9 +268,9 @@ TEST_F(LoaderTest, RepliesSplitAcrossReadsAreReassembled) {
 
 TEST_F(LoaderTest, ReplyQueuedBeforeTheWaitIsFoundAtOnce) {
   start();
-  std::lock_guard<std::mutex> w(write_mutex);  // no request can run meanwhile
-  g_bSendInProcess.store(true);
-  pPackets.flush_list();
+  std::lock_guard<std::mutex> w(Card().write_mutex);  // no request can run meanwhile
+  Card().send_in_process.store(true);
+  Card().packets.flush_list();
   const uint8_t reply[] = {0x01, 1, 2, 3, 4};
   Process_Diag_Response(reply, sizeof reply);
   std::vector<uint8_t> got;
@@ -278,42 +278,42 @@ TEST_F(LoaderTest, ReplyQueuedBeforeTheWaitIsFoundAtOnce) {
   EXPECT_EQ(got, Bytes(reply, reply + 5));
   // Log replies must carry the awaited log code.
   const uint8_t log[] = {0x10, 0, 0, 0, 0, 0, 0x60, 0x11};
-  pPackets.flush_list();
+  Card().packets.flush_list();
   Process_Diag_Response(log, sizeof log);
   EXPECT_EQ(GetResponse(0x10, got, 0x1160, 1), kMKTimeout);
-  g_bSendInProcess.store(false);
-  pPackets.flush_list();
+  Card().send_in_process.store(false);
+  Card().packets.flush_list();
 }
 
 TEST_F(LoaderTest, ZeroTimeOutWaitsTheDefault) {
   start();
   Modemkit_Set_Default_Timeout(4);
-  std::lock_guard<std::mutex> w(write_mutex);
-  g_bSendInProcess.store(true);
-  pPackets.flush_list();
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  Card().send_in_process.store(true);
+  Card().packets.flush_list();
   std::vector<uint8_t> got;
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(GetResponse(0x01, got, 0, 0), kMKTimeout);
   auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
   EXPECT_GE(waited.count(), 4 * static_cast<long>(kUnitMs));
-  g_bSendInProcess.store(false);
+  Card().send_in_process.store(false);
   Modemkit_Set_Default_Timeout(0);
 }
 
 TEST_F(LoaderTest, RepliesOutsideARequestAndBeyondTheListAreDropped) {
   start();
   const uint8_t reply[] = {0x01, 1, 2, 3, 4};
-  pPackets.flush_list();
+  Card().packets.flush_list();
   Process_Diag_Response(reply, sizeof reply);
-  EXPECT_EQ(pPackets.get_size(), 0u);
-  std::lock_guard<std::mutex> w(write_mutex);
-  g_bSendInProcess.store(true);
+  EXPECT_EQ(Card().packets.get_size(), 0u);
+  std::lock_guard<std::mutex> w(Card().write_mutex);
+  Card().send_in_process.store(true);
   for (int i = 0; i < 200; ++i) Process_Diag_Response(reply, sizeof reply);
-  EXPECT_EQ(pPackets.get_size(), kMaxQueuedPackets);
-  EXPECT_FALSE(pPackets.add(reply, 0));
-  g_bSendInProcess.store(false);
-  pPackets.flush_list();
-  EXPECT_EQ(pPackets.get_size(), 0u);
+  EXPECT_EQ(Card().packets.get_size(), kMaxQueuedPackets);
+  EXPECT_FALSE(Card().packets.add(reply, 0));
+  Card().send_in_process.store(false);
+  Card().packets.flush_list();
+  EXPECT_EQ(Card().packets.get_size(), 0u);
 }
 
 TEST_F(LoaderTest, OverlongRequestFrameIsReportedAsError) {
@@ -370,12 +370,12 @@ TEST_F(LoaderTest, ConcurrentRequestsEachGetTheirOwnReply) {
 }
 
 TEST(ByteOrder, SwapsOnlyOnBigEndianHosts) {
-  big_endian = 0;
+  Card().identity.big_endian = 0;
   EXPECT_EQ(SWP16(0x1234), 0x1234);
   EXPECT_EQ(SWP32(0x12345678u), 0x12345678u);
-  big_endian = 1;
+  Card().identity.big_endian = 1;
   EXPECT_EQ(SWP16(0x1234), 0x3412);
   EXPECT_EQ(SWP32(0x12345678u), 0x78563412u);
   EXPECT_EQ(SWP64(0x0102030405060708ull), 0x0807060504030201ull);
-  big_endian = 0;
+  Card().identity.big_endian = 0;
 }

@@ -10,18 +10,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-class NVTest : public CardTest {
+class NVTest : public StartedCardTest {
  protected:
-  void configure(sim::Card_State& s) override {
-    s.model = 172;
-    s.firmware = 140;
-    s.model_name = "FLUXS720";
-  }
-  void SetUp() override {
-    CardTest::SetUp();
-    start();
-    card->clear_requests();
-  }
   // MIN1 item 32 and MIN2 item 33 of a NAM.
   void set_min(uint8_t nam, uint32_t min1, uint16_t min2) {
     Bytes m1(9, 0), m2(5, 0);
@@ -449,12 +439,12 @@ TEST_F(NVTest, MakersConfigurationItem) {
   EXPECT_EQ(v, 1);
   EXPECT_EQ(card->nv(10000)[7], 0x02);
 
-  g_dwFWVersion = 123;
+  Card().identity.firmware = 123;
   EXPECT_EQ(enable_brisklane(1, &changed), kMKNotOnModel);
-  g_dwFWVersion = 140;
-  g_buildBase = 0;
+  Card().identity.firmware = 140;
+  Card().identity.build_base = 0;
   EXPECT_EQ(diag_activation_ctl_get(&v), kMKNotOnModel);
-  g_buildBase = 1;
+  Card().identity.build_base = 1;
   // A failed read writes nothing.
   card->clear_requests();
   card->script([](sim::Card_State& s) { s.nv_refused[10000] = 5; });
@@ -484,13 +474,13 @@ TEST_F(NVTest, ModemIdentityInterfaceBits) {
   EXPECT_EQ(enable_external_memory_card_slot(1), kMKSuccess);
   EXPECT_EQ(get_external_memory_card_slot_status(&f), kMKSuccess);
   EXPECT_EQ(f, 1);
-  g_MobModel = 153;
+  Card().identity.model = 153;
   EXPECT_EQ(get_external_memory_card_slot_status(&f), kMKNotOnModel);
   EXPECT_EQ(diag_mass_storage_enable_flag_get(&f), kMKNotOnModel);
-  g_MobModel = 172;
-  g_eCarrier = 1;
+  Card().identity.model = 172;
+  Card().identity.carrier = 1;
   EXPECT_EQ(diag_mass_storage_enable_flag_set(1), kMKNotOnModel);
-  g_eCarrier = 2;
+  Card().identity.carrier = 2;
 }
 
 TEST_F(NVTest, DatesByBuildBase) {
@@ -511,17 +501,17 @@ TEST_F(NVTest, DatesByBuildBase) {
   d927[23] = 0x44;
   d927[27] = 0x55;
   card->set_nv(927, d927);
-  g_buildBase = 0;
+  Card().identity.build_base = 0;
   EXPECT_EQ(activation_date_read(&date), kMKSuccess);
   EXPECT_EQ(date, 0x55u);
   EXPECT_EQ(refurbish_date_read(&date), kMKSuccess);
   EXPECT_EQ(date, 0x44u);
   EXPECT_EQ(refurbish_status_read(&status), kMKSuccess);
   EXPECT_EQ(status, 4);
-  g_eCarrier = 1;
+  Card().identity.carrier = 1;
   EXPECT_EQ(activation_date_read(&date), kMKNotSupported);
-  g_eCarrier = 2;
-  g_buildBase = 1;
+  Card().identity.carrier = 2;
+  Card().identity.build_base = 1;
 }
 
 TEST_F(NVTest, OmaConfiguration) {

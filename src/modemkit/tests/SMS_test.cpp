@@ -158,8 +158,8 @@ TEST_F(SmsTest, ReadFailuresAndBounds) {
   ASSERT_EQ(WMSDiag_ReadMsg(&txn, index, area, sizeof area, &got), kMKSuccess);
   EXPECT_EQ(got, 49u + 2 + 5);
   {
-    std::lock_guard<std::mutex> g(wms_read_log_wait_state_mutex);
-    EXPECT_FALSE(g_bWaitingWMSRead);
+    std::lock_guard<std::mutex> g(Card().sms_read_mutex);
+    EXPECT_FALSE(Card().waiting_sms_read);
   }
   // Transaction ids count up by one per request.
   uint8_t a = 0, b = 0;

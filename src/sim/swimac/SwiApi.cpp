@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "sim/swimac/SwiApi.h"
 #include "sim/swimac/SwiCardImpl.h"
@@ -39,6 +40,47 @@ template <typename T>
 SWI_RCODE put(T* out, T value) {
   if (!out) return SWI_RCODE_INVALID_PAR;
   *out = value;
+  return SWI_RCODE_OK;
+}
+
+// The common shape of the calls that answer one value of the card's state: the call is recorded
+// with its arguments, the card's failure for it is answered when there is one, and otherwise the
+// value is written to the caller's pointer (or, for a text, copied into the caller's buffer).
+template <typename T, typename Value>
+SWI_RCODE answer(const char* name, std::string arguments, T* out, Value Card_State::*field) {
+  Card_Impl& I = SimulatedSierraCard::instance().impl();
+  std::unique_lock<std::mutex> lock(I.mu);
+  if (SWI_RCODE rc = I.enter(name, std::move(arguments)); rc != SWI_RCODE_OK) return rc;
+  return put(out, static_cast<T>(I.st.*field));
+}
+
+SWI_RCODE answerText(const char* name, std::string arguments, char* buffer, uint32_t size,
+                     std::string Card_State::*field) {
+  Card_Impl& I = SimulatedSierraCard::instance().impl();
+  std::unique_lock<std::mutex> lock(I.mu);
+  if (SWI_RCODE rc = I.enter(name, std::move(arguments)); rc != SWI_RCODE_OK) return rc;
+  return putText(buffer, size, I.st.*field);
+}
+
+// The position engine's single values: a read records the call and then needs the record; a
+// write needs the record first, so that the call is recorded with the value it sets.
+template <typename Value>
+SWI_RCODE readPdsmValue(const char* name, SWI_STRUCT_PDSM_Value* record, uint32_t timeout, Value Card_State::*field) {
+  Card_Impl& I = SimulatedSierraCard::instance().impl();
+  std::unique_lock<std::mutex> lock(I.mu);
+  if (SWI_RCODE rc = I.enter(name, args(timeout)); rc != SWI_RCODE_OK) return rc;
+  if (!record) return SWI_RCODE_INVALID_PAR;
+  record->nValue = I.st.*field;
+  return SWI_RCODE_OK;
+}
+
+template <typename Value>
+SWI_RCODE writePdsmValue(const char* name, SWI_STRUCT_PDSM_Value* record, uint32_t timeout, Value Card_State::*field) {
+  if (!record) return SWI_RCODE_INVALID_PAR;
+  Card_Impl& I = SimulatedSierraCard::instance().impl();
+  std::unique_lock<std::mutex> lock(I.mu);
+  if (SWI_RCODE rc = I.enter(name, args(record->nValue, timeout)); rc != SWI_RCODE_OK) return rc;
+  I.st.*field = record->nValue;
   return SWI_RCODE_OK;
 }
 
@@ -145,8 +187,7 @@ SWI_RCODE SwiRtnReset(uint16_t kind, uint32_t timeout) {
 // --- power, LED, radio values
 
 SWI_RCODE SwiHWGetPower(uint32_t* state) {
-  SWI_ENTER("SwiHWGetPower");
-  return put(state, S.hwPowerState);
+  return answer("SwiHWGetPower", args(), state, &Card_State::hwPowerState);
 }
 
 SWI_RCODE SwiSetPower(uint32_t state) {
@@ -157,8 +198,7 @@ SWI_RCODE SwiSetPower(uint32_t state) {
 }
 
 SWI_RCODE SwiGetPower(uint32_t* state) {
-  SWI_ENTER("SwiGetPower");
-  return put(state, S.powerState);
+  return answer("SwiGetPower", args(), state, &Card_State::powerState);
 }
 
 SWI_RCODE SwiSetWimaxOperatingMode(uint32_t mode, uint32_t timeout) {
@@ -168,8 +208,7 @@ SWI_RCODE SwiSetWimaxOperatingMode(uint32_t mode, uint32_t timeout) {
 }
 
 SWI_RCODE SwiGetGeneralFeatureSupport(uint32_t* features, uint32_t timeout) {
-  SWI_ENTER("SwiGetGeneralFeatureSupport", timeout);
-  return put(features, S.generalFeatures);
+  return answer("SwiGetGeneralFeatureSupport", args(timeout), features, &Card_State::generalFeatures);
 }
 
 SWI_RCODE SwiGetLEDEnable(uint8_t* enabled, uint32_t timeout) {
@@ -203,13 +242,11 @@ SWI_RCODE SwiSetLEDEnableEx(SWI_STRUCT_LedEnable* record, uint32_t timeout) {
 }
 
 SWI_RCODE SwiGetTemperature(int32_t* celsius, uint32_t timeout) {
-  SWI_ENTER("SwiGetTemperature", timeout);
-  return put(celsius, S.temperature);
+  return answer("SwiGetTemperature", args(timeout), celsius, &Card_State::temperature);
 }
 
 SWI_RCODE SwiGetHdrSrvState(uint16_t* state, uint32_t timeout) {
-  SWI_ENTER("SwiGetHdrSrvState", timeout);
-  return put(state, S.hdrState);
+  return answer("SwiGetHdrSrvState", args(timeout), state, &Card_State::hdrState);
 }
 
 SWI_RCODE SwiGetRssi(SWI_STRUCT_Rssi* record, uint32_t timeout) {
@@ -230,8 +267,7 @@ SWI_RCODE SwiGetRssiEcio(SWI_STRUCT_RssiEcio* record, uint32_t timeout) {
 }
 
 SWI_RCODE SwiGetRoamingStatus(uint16_t* status, uint32_t timeout) {
-  SWI_ENTER("SwiGetRoamingStatus", timeout);
-  return put(status, S.roamingStatus);
+  return answer("SwiGetRoamingStatus", args(timeout), status, &Card_State::roamingStatus);
 }
 
 SWI_RCODE SwiGetTechActiveSet(SWI_STRUCT_TechActiveSet* record, uint32_t timeout) {
@@ -247,33 +283,27 @@ SWI_RCODE SwiGetTechActiveSet(SWI_STRUCT_TechActiveSet* record, uint32_t timeout
 }
 
 SWI_RCODE SwiGetChannelNumber(uint32_t* channel, uint32_t timeout) {
-  SWI_ENTER("SwiGetChannelNumber", timeout);
-  return put(channel, S.channel);
+  return answer("SwiGetChannelNumber", args(timeout), channel, &Card_State::channel);
 }
 
 SWI_RCODE SwiGetTechNID(uint16_t* nid, uint32_t timeout) {
-  SWI_ENTER("SwiGetTechNID", timeout);
-  return put(nid, S.techNid);
+  return answer("SwiGetTechNID", args(timeout), nid, &Card_State::techNid);
 }
 
 SWI_RCODE SwiGetTechPacketZone(uint16_t* zone, uint32_t timeout) {
-  SWI_ENTER("SwiGetTechPacketZone", timeout);
-  return put(zone, S.packetZone);
+  return answer("SwiGetTechPacketZone", args(timeout), zone, &Card_State::packetZone);
 }
 
 SWI_RCODE SwiGetStationClassMark(uint8_t* mark, uint32_t timeout) {
-  SWI_ENTER("SwiGetStationClassMark", timeout);
-  return put(mark, S.stationClassMark);
+  return answer("SwiGetStationClassMark", args(timeout), mark, &Card_State::stationClassMark);
 }
 
 SWI_RCODE SwiPstGetSci(uint16_t* sci, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetSci", timeout);
-  return put(sci, S.sci);
+  return answer("SwiPstGetSci", args(timeout), sci, &Card_State::sci);
 }
 
 SWI_RCODE SwiPstGetAccolc(uint16_t nam, uint16_t* accolc, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetAccolc", nam, timeout);
-  return put(accolc, S.accolc);
+  return answer("SwiPstGetAccolc", args(nam, timeout), accolc, &Card_State::accolc);
 }
 
 SWI_RCODE SwiGetCumulativeByteCounter(uint32_t* sent, uint32_t* received, uint32_t timeout) {
@@ -301,8 +331,7 @@ SWI_RCODE SwiGetTechFrame(uint32_t* errors, uint32_t* frames, uint32_t timeout) 
 }
 
 SWI_RCODE SwiGetTechSID(uint16_t* sid, uint32_t timeout) {
-  SWI_ENTER("SwiGetTechSID", timeout);
-  return put(sid, S.techSid);
+  return answer("SwiGetTechSID", args(timeout), sid, &Card_State::techSid);
 }
 
 SWI_RCODE SwiPstGetHomeSidNid(uint16_t nam, SWI_STRUCT_HomeSidNid* record, uint32_t timeout) {
@@ -314,45 +343,37 @@ SWI_RCODE SwiPstGetHomeSidNid(uint16_t nam, SWI_STRUCT_HomeSidNid* record, uint3
 }
 
 SWI_RCODE SwiGetCarrierID(int32_t* carrier, uint32_t timeout) {
-  SWI_ENTER("SwiGetCarrierID", timeout);
-  return put(carrier, S.carrierID);
+  return answer("SwiGetCarrierID", args(timeout), carrier, &Card_State::carrierID);
 }
 
 SWI_RCODE SwiGetCurrentBaseStation(uint16_t* protocol, uint32_t timeout) {
-  SWI_ENTER("SwiGetCurrentBaseStation", timeout);
-  return put(protocol, S.baseStationProtocol);
+  return answer("SwiGetCurrentBaseStation", args(timeout), protocol, &Card_State::baseStationProtocol);
 }
 
 // --- identity
 
 SWI_RCODE SwiGetFirmwareVersion(char* text, uint32_t length, uint32_t timeout) {
-  SWI_ENTER("SwiGetFirmwareVersion", length, timeout);
-  return putText(text, length, S.firmwareVersion);
+  return answerText("SwiGetFirmwareVersion", args(length, timeout), text, length, &Card_State::firmwareVersion);
 }
 
 SWI_RCODE SwiGetHardwareVersion(char* text, uint32_t length, uint32_t timeout) {
-  SWI_ENTER("SwiGetHardwareVersion", length, timeout);
-  return putText(text, length, S.hardwareVersion);
+  return answerText("SwiGetHardwareVersion", args(length, timeout), text, length, &Card_State::hardwareVersion);
 }
 
 SWI_RCODE SwiGetESN(uint32_t* esn, uint32_t timeout) {
-  SWI_ENTER("SwiGetESN", timeout);
-  return put(esn, S.esn);
+  return answer("SwiGetESN", args(timeout), esn, &Card_State::esn);
 }
 
 SWI_RCODE SwiGetPhoneNumber(char* text, uint32_t length, uint32_t timeout) {
-  SWI_ENTER("SwiGetPhoneNumber", length, timeout);
-  return putText(text, length, S.mdn);
+  return answerText("SwiGetPhoneNumber", args(length, timeout), text, length, &Card_State::mdn);
 }
 
 SWI_RCODE SwiGetIMSI(uint16_t nam, char* text, uint32_t length, uint32_t timeout) {
-  SWI_ENTER("SwiGetIMSI", nam, length, timeout);
-  return putText(text, length, S.imsi);
+  return answerText("SwiGetIMSI", args(nam, length, timeout), text, length, &Card_State::imsi);
 }
 
 SWI_RCODE SwiGetPRLVersion(uint16_t* version, uint32_t timeout) {
-  SWI_ENTER("SwiGetPRLVersion", timeout);
-  return put(version, S.prlVersion);
+  return answer("SwiGetPRLVersion", args(timeout), version, &Card_State::prlVersion);
 }
 
 SWI_RCODE SwiGetPRIVersion(uint8_t* major, uint8_t* minor, uint32_t timeout) {
@@ -364,8 +385,7 @@ SWI_RCODE SwiGetPRIVersion(uint8_t* major, uint8_t* minor, uint32_t timeout) {
 }
 
 SWI_RCODE SwiGetProvisioningDate(uint16_t nam, char* text, uint32_t length, uint32_t timeout) {
-  SWI_ENTER("SwiGetProvisioningDate", nam, length, timeout);
-  return putText(text, length, S.provisioningDate);
+  return answerText("SwiGetProvisioningDate", args(nam, length, timeout), text, length, &Card_State::provisioningDate);
 }
 
 SWI_RCODE SwiGetMipErrCodeEx(uint16_t* code, uint16_t* extended, uint32_t timeout) {
@@ -383,8 +403,7 @@ SWI_RCODE SwiGetWimaxSubscriptionParameters(SWI_STRUCT_WimaxSubscription* record
 }
 
 SWI_RCODE SwiGetDeviceMode(int32_t* mode, uint32_t timeout) {
-  SWI_ENTER("SwiGetDeviceMode", timeout);
-  return put(mode, S.deviceMode);
+  return answer("SwiGetDeviceMode", args(timeout), mode, &Card_State::deviceMode);
 }
 
 SWI_RCODE SwiGetActivationStatus(uint16_t* status, uint32_t timeout) {
@@ -393,36 +412,30 @@ SWI_RCODE SwiGetActivationStatus(uint16_t* status, uint32_t timeout) {
 }
 
 SWI_RCODE SwiPstGetNamName(uint16_t nam, char* text, uint32_t length, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetNamName", nam, length, timeout);
-  return putText(text, length, S.namName);
+  return answerText("SwiPstGetNamName", args(nam, length, timeout), text, length, &Card_State::namName);
 }
 
 SWI_RCODE SwiPstGetImsi1112(uint16_t nam, uint16_t* value, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetImsi1112", nam, timeout);
-  return put(value, S.imsi1112);
+  return answer("SwiPstGetImsi1112", args(nam, timeout), value, &Card_State::imsi1112);
 }
 
 SWI_RCODE SwiPstGetImsiMcc(uint16_t nam, uint16_t* value, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetImsiMcc", nam, timeout);
-  return put(value, S.mcc);
+  return answer("SwiPstGetImsiMcc", args(nam, timeout), value, &Card_State::mcc);
 }
 
 SWI_RCODE SwiPstGetTermNid(uint16_t nam, uint16_t* value, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetTermNid", nam, timeout);
-  return put(value, S.termNid);
+  return answer("SwiPstGetTermNid", args(nam, timeout), value, &Card_State::termNid);
 }
 
 SWI_RCODE SwiPstGetTermSid(uint16_t nam, uint16_t* value, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetTermSid", nam, timeout);
-  return put(value, S.termSid);
+  return answer("SwiPstGetTermSid", args(nam, timeout), value, &Card_State::termSid);
 }
 
 // --- Mobile IP store
 
-#define SWI_U16_GETTER(NAME, FIELD)                    \
-  SWI_RCODE NAME(uint16_t* value, uint32_t timeout) { \
-    SWI_ENTER(#NAME, timeout);                         \
-    return put(value, S.FIELD);                        \
+#define SWI_U16_GETTER(NAME, FIELD)                                           \
+  SWI_RCODE NAME(uint16_t* value, uint32_t timeout) {                        \
+    return answer(#NAME, args(timeout), value, &Card_State::FIELD);          \
   }
 SWI_U16_GETTER(SwiPstGetDsQcMip, qcMip)
 SWI_U16_GETTER(SwiPstGetDsMip2002BisMnHaAuth, mip2002bis)
@@ -541,8 +554,7 @@ SWI_RCODE SwiSetAKey(const char* akey, uint32_t timeout) {
 }
 
 SWI_RCODE SwiGetLockStatus(uint16_t* status, uint32_t timeout) {
-  SWI_ENTER("SwiGetLockStatus", timeout);
-  return put(status, S.lockStatus);
+  return answer("SwiGetLockStatus", args(timeout), status, &Card_State::lockStatus);
 }
 
 SWI_RCODE SwiLockModem(const char* code, uint16_t* newStatus, uint32_t timeout) {
@@ -607,13 +619,11 @@ SWI_RCODE SwiSetERI(const uint8_t* eri, uint16_t length, uint32_t timeout) {
 }
 
 SWI_RCODE SwiGetOMADMWorkMode(uint32_t* mode, uint32_t timeout) {
-  SWI_ENTER("SwiGetOMADMWorkMode", timeout);
-  return put(mode, S.workMode);
+  return answer("SwiGetOMADMWorkMode", args(timeout), mode, &Card_State::workMode);
 }
 
 SWI_RCODE SwiPstGetPrefMode(uint16_t nam, uint16_t* mode, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetPrefMode", nam, timeout);
-  return put(mode, S.prefMode);
+  return answer("SwiPstGetPrefMode", args(nam, timeout), mode, &Card_State::prefMode);
 }
 
 SWI_RCODE SwiPstSetPrefMode(uint16_t nam, uint16_t mode, uint32_t timeout) {
@@ -629,8 +639,7 @@ SWI_RCODE SwiSetHdrHybrPref(uint16_t hybrid, uint32_t timeout) {
 }
 
 SWI_RCODE SwiPstGetSystemPref(uint16_t nam, uint16_t* preference, uint32_t timeout) {
-  SWI_ENTER("SwiPstGetSystemPref", nam, timeout);
-  return put(preference, S.systemPref);
+  return answer("SwiPstGetSystemPref", args(nam, timeout), preference, &Card_State::systemPref);
 }
 
 SWI_RCODE SwiSetTempModePref(uint16_t mode, uint16_t reserved1, uint16_t reserved2, uint32_t bands, uint16_t roam,
@@ -737,31 +746,19 @@ SWI_RCODE SwiGetPdsmPaParam(SWI_STRUCT_PDSM_PaParam* record, uint32_t timeout) {
 }
 
 SWI_RCODE SwiGetPdsmLocNotifyStatus(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  SWI_ENTER("SwiGetPdsmLocNotifyStatus", timeout);
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  record->nValue = S.locNotifyStatus;
-  return SWI_RCODE_OK;
+  return readPdsmValue("SwiGetPdsmLocNotifyStatus", record, timeout, &Card_State::locNotifyStatus);
 }
 
 SWI_RCODE SwiSetPdsmLocNotifyStatus(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  SWI_ENTER("SwiSetPdsmLocNotifyStatus", record->nValue, timeout);
-  S.locNotifyStatus = record->nValue;
-  return SWI_RCODE_OK;
+  return writePdsmValue("SwiSetPdsmLocNotifyStatus", record, timeout, &Card_State::locNotifyStatus);
 }
 
 SWI_RCODE SwiGetPdsmPaGpsLock(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  SWI_ENTER("SwiGetPdsmPaGpsLock", timeout);
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  record->nValue = S.gpsLock;
-  return SWI_RCODE_OK;
+  return readPdsmValue("SwiGetPdsmPaGpsLock", record, timeout, &Card_State::gpsLock);
 }
 
 SWI_RCODE SwiSetPdsmPaGpsLock(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  SWI_ENTER("SwiSetPdsmPaGpsLock", record->nValue, timeout);
-  S.gpsLock = record->nValue;
-  return SWI_RCODE_OK;
+  return writePdsmValue("SwiSetPdsmPaGpsLock", record, timeout, &Card_State::gpsLock);
 }
 
 SWI_RCODE SwiSetPdsmPdGetPos(SWI_STRUCT_PDSM_GetPos* request, uint32_t timeout) {
@@ -816,31 +813,19 @@ SWI_RCODE SwiSetPdsmClearAssistance(SWI_STRUCT_PDSM_ClearAssistance* record, uin
 }
 
 SWI_RCODE SwiSetPdsmPaPortId(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  SWI_ENTER("SwiSetPdsmPaPortId", record->nValue, timeout);
-  S.pdePort = record->nValue;
-  return SWI_RCODE_OK;
+  return writePdsmValue("SwiSetPdsmPaPortId", record, timeout, &Card_State::pdePort);
 }
 
 SWI_RCODE SwiGetPdsmPaPortId(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  SWI_ENTER("SwiGetPdsmPaPortId", timeout);
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  record->nValue = S.pdePort;
-  return SWI_RCODE_OK;
+  return readPdsmValue("SwiGetPdsmPaPortId", record, timeout, &Card_State::pdePort);
 }
 
 SWI_RCODE SwiSetPdsmPaIpAddr(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  SWI_ENTER("SwiSetPdsmPaIpAddr", record->nValue, timeout);
-  S.pdeAddress = record->nValue;
-  return SWI_RCODE_OK;
+  return writePdsmValue("SwiSetPdsmPaIpAddr", record, timeout, &Card_State::pdeAddress);
 }
 
 SWI_RCODE SwiGetPdsmPaIpAddr(SWI_STRUCT_PDSM_Value* record, uint32_t timeout) {
-  SWI_ENTER("SwiGetPdsmPaIpAddr", timeout);
-  if (!record) return SWI_RCODE_INVALID_PAR;
-  record->nValue = S.pdeAddress;
-  return SWI_RCODE_OK;
+  return readPdsmValue("SwiGetPdsmPaIpAddr", record, timeout, &Card_State::pdeAddress);
 }
 
 }  // extern "C"

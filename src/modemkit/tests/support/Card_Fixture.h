@@ -13,6 +13,7 @@
 #include "modemkit/Diag_Dispatcher.h"
 #include "modemkit/Diag_Loader.h"
 #include "modemkit/Modemkit.h"
+#include "modemkit/Network_Info.h"
 #include "modemkit/NV_Items.h"
 #include "sim/card/Sim_Card.h"
 
@@ -59,6 +60,22 @@ class CardTest : public ::testing::Test {
   void start();
 
   std::unique_ptr<sim::Sim_Card> card;
+};
+
+// A started model 172 card (firmware 140, "FLUXS720") whose start-up requests are cleared: the card
+// the command and NV item tests talk to.
+class StartedCardTest : public CardTest {
+ protected:
+  void configure(sim::Card_State& s) override {
+    s.model = 172;
+    s.firmware = 140;
+    s.model_name = "FLUXS720";
+  }
+  void SetUp() override {
+    CardTest::SetUp();
+    start();
+    card->clear_requests();
+  }
 };
 
 }  // namespace mktest

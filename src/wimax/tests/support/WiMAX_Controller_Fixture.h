@@ -28,7 +28,7 @@
 #include "support/WiMAX_Test_Support.h"
 #include "wimax/WiMAXDeviceController.h"
 #include "wimax/WiMAXScannerOSTRO.h"
-#include "wimax/WiMAX_Device_Manager_Services.h"
+#include "devices/WiMAX_Device_Manager_Services.h"
 
 namespace wimax::test {
 

@@ -3,11 +3,11 @@
 // double overrides only what its test looks at. The program's implementers answer every operation
 // themselves.
 
-#include "wimax/WiMAX_Device_Manager_Services.h"
+#include "devices/WiMAX_Device_Manager_Services.h"
 
 namespace wimax {
 
-class WiMAX_Device_Manager_Services_Defaults : public WiMAX_Device_Manager_Services {
+class WiMAX_Device_Manager_Services_Defaults : public devices::WiMAX_Device_Manager_Services {
  public:
   void setWaitForWiMAXDevice(bool wait) override {}
   devices::DeviceController* currentReadyDevice() override { return nullptr; }

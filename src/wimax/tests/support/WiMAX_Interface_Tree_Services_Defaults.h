@@ -3,11 +3,11 @@
 // double overrides only what its test looks at. The program's implementers answer every operation
 // themselves.
 
-#include "wimax/WiMAX_Interface_Tree_Services.h"
+#include "devices/WiMAX_Interface_Tree_Services.h"
 
 namespace wimax {
 
-class WiMAX_Interface_Tree_Services_Defaults : public WiMAX_Interface_Tree_Services {
+class WiMAX_Interface_Tree_Services_Defaults : public devices::WiMAX_Interface_Tree_Services {
  public:
   std::vector<devices::HardwareNodeServices*> nodesInCatagory(const std::string& catagory) override { return {}; }
 };

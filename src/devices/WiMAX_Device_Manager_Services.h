@@ -10,10 +10,8 @@
 #include <cstdint>
 
 namespace devices {
-class DeviceController;
-}
 
-namespace wimax {
+class DeviceController;
 
 class WiMAX_Device_Manager_Services {
  public:
@@ -22,7 +20,7 @@ class WiMAX_Device_Manager_Services {
   // `setWaitForWiMAXDevice:`.
   virtual void setWaitForWiMAXDevice(bool wait) = 0;
   // `currentReadyDevice`.
-  virtual devices::DeviceController* currentReadyDevice() = 0;
+  virtual DeviceController* currentReadyDevice() = 0;
   // `pausedInModal`, `is3gfallbackEnabled`.
   virtual bool pausedInModal() = 0;
   virtual bool is3gfallbackEnabled() = 0;
@@ -31,14 +29,14 @@ class WiMAX_Device_Manager_Services {
   // `setSearchMessageToggle:`.
   virtual void setSearchMessageToggle(bool on) = 0;
   // `shouldAutoConnect:onlyIfDeviceIsCurrent:`, `allowSwitchTechnology`.
-  virtual bool shouldAutoConnect(devices::DeviceController* device, bool onlyIfDeviceIsCurrent) = 0;
+  virtual bool shouldAutoConnect(DeviceController* device, bool onlyIfDeviceIsCurrent) = 0;
   virtual bool allowSwitchTechnology() = 0;
   // `setAutoConnectOn`.
   virtual void setAutoConnectOn() = 0;
   // `findDualModeDeviceForDeviceUsingProductID:ignoringLock:`.
-  virtual devices::DeviceController* findDualModeDeviceForDeviceUsingProductID(uint32_t productID, bool ignoringLock) = 0;
+  virtual DeviceController* findDualModeDeviceForDeviceUsingProductID(uint32_t productID, bool ignoringLock) = 0;
   // `deviceDisconnected:`: the controller's SDK has stopped.
-  virtual void deviceDisconnected(devices::DeviceController* device) = 0;
+  virtual void deviceDisconnected(DeviceController* device) = 0;
 };
 
-}  // namespace wimax
+}  // namespace devices

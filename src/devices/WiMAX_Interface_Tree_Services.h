@@ -11,16 +11,14 @@
 #include <vector>
 
 namespace devices {
-class HardwareNodeServices;
-}
 
-namespace wimax {
+class HardwareNodeServices;
 
 class WiMAX_Interface_Tree_Services {
  public:
   virtual ~WiMAX_Interface_Tree_Services() = default;
   // The nodes of the category ("Other", "WiMAX", ...), in the tree's order; owned by the tree.
-  virtual std::vector<devices::HardwareNodeServices*> nodesInCatagory(const std::string& catagory) = 0;
+  virtual std::vector<HardwareNodeServices*> nodesInCatagory(const std::string& catagory) = 0;
 };
 
-}  // namespace wimax
+}  // namespace devices
