@@ -87,24 +87,21 @@ private:
   uint32_t value_ = 0;
 };
 
+// Byte-wise access is the fastest way through the public interface (decoding a byte string costs
+// more than a dozen Montgomery multiplications of this size). The top byte is set first so that the
+// number is sized once.
 CryptoPP::Integer to_integer(const uint32_t *words, uint32_t count) {
-  if (count == 0 || !words) return CryptoPP::Integer();
-  std::vector<CryptoPP::byte> bytes(size_t(count) * 4);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<CryptoPP::byte>(words[i / 4] >> (8 * (i % 4)));
-  CryptoPP::Integer value(bytes.data(), bytes.size(), CryptoPP::Integer::UNSIGNED, CryptoPP::LITTLE_ENDIAN_ORDER);
-  std::fill(bytes.begin(), bytes.end(), 0);
+  CryptoPP::Integer value;
+  if (count == 0 || !words) return value;
+  for (size_t i = size_t(count) * 4; i-- > 0;)
+    value.SetByte(i, static_cast<CryptoPP::byte>(words[i / 4] >> (8 * (i % 4))));
   return value;
 }
 
 // ORs the low count words of the value into words.
 void from_integer(const CryptoPP::Integer &value, uint32_t *words, uint32_t count) {
-  std::vector<CryptoPP::byte> bytes(size_t(count) * 4);
-  value.Encode(bytes.data(), bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const size_t position = bytes.size() - 1 - i;  // 0 = least significant byte
-    words[position / 4] |= uint32_t(bytes[i]) << (8 * (position % 4));
-  }
-  std::fill(bytes.begin(), bytes.end(), 0);
+  for (size_t i = 0; i < size_t(count) * 4; ++i)
+    words[i / 4] |= uint32_t(value.GetByte(i)) << (8 * (i % 4));
 }
 
 // base ^ exponent mod modulus (odd, non-zero).
