@@ -89,10 +89,13 @@ private:
 
 // Byte-wise access is the fastest way through the public interface (decoding a byte string costs
 // more than a dozen Montgomery multiplications of this size). The top byte is set first so that the
-// number is sized once.
+// number is sized once; leading zero words are left out, as Crypto++'s modular arithmetic takes the
+// modulus's storage size for its length.
 CryptoPP::Integer to_integer(const uint32_t *words, uint32_t count) {
   CryptoPP::Integer value;
-  if (count == 0 || !words) return value;
+  if (!words) return value;
+  while (count > 0 && words[count - 1] == 0) --count;
+  if (count == 0) return value;
   for (size_t i = size_t(count) * 4; i-- > 0;)
     value.SetByte(i, static_cast<CryptoPP::byte>(words[i / 4] >> (8 * (i % 4))));
   return value;
