@@ -1,14 +1,19 @@
-// Start-up to the first painted main window, and processor time while the application idles for
-// 20 s with the simulated modem of the default world connected, each beside an empty Qt Widgets
-// application showing one window (the floor). Every measurement runs in a fresh child process
-// (this program started again with --child=app or --child=floor) under a private root and home;
-// start-up is measured as every day (a first start that makes the root's registries, caches and
-// the simulated world's keys is not counted; Startup_First shows it). For the idle measurement
-// the application's child starts the privileged helper tool as ./run does and waits until the
-// modem is connected (by itself, or by a click on the connect button) before it counts. The
-// ratios to the floor are printed at the end.
+// Start-up to the first painted main window, and what the application spends while it idles for
+// 20 s with the simulated modem of the default world connected (processor time, wake-ups,
+// resident memory), each beside the floor: a minimal Qt Widgets program of its own
+// (startup_floor_window, Floor_Window.cpp) showing one empty window of the same size. Every
+// measurement runs in a fresh child process (the application: this program started again with
+// --child=app) under a private root and home, on an X server (a private Xvfb display that this
+// benchmark starts; the offscreen platform only when Xvfb is missing), and the application and the
+// floor run in pairs, interleaved, each pair giving one ratio. Start-up is measured as every day
+// (a first start that makes the root's registries, caches and the simulated world's keys is not
+// counted; Startup_First shows it). For the idle measurement the application's child starts the
+// privileged helper tool as ./run does and waits until the modem is connected (by itself, or by a
+// click on the connect button) before it counts. The ratios are printed at the end.
 //
-// Goals: start-up within 3x the floor; idle processor time under 1 % of one core.
+// Goals: start-up within 2x the floor; idle: at most 5 wake-ups a second beyond the timers the
+// program is asked to run, processor time under 0.3 % of one core, resident memory within 1.6x the
+// floor's.
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -17,6 +22,8 @@
 #include <sys/wait.h>
 #include <spawn.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -44,22 +51,14 @@
 #include "foundation/Task.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Skinnable_Window_View.h"
+#include "Idle_Figures.h"
 
 extern char** environ;
 
 namespace {
 
-double Monotonic() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double Cpu_Seconds() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
+using bench_idle::Monotonic;
+using bench_idle::Serve;
 
 // Reports the first paint of a widget.
 class First_Paint : public QObject {
@@ -70,14 +69,6 @@ class First_Paint : public QObject {
     return QObject::eventFilter(o, e);
   }
 };
-
-// Runs Qt's event loop (and with it the application's run loop) for `seconds`, sleeping between
-// events as the program does.
-void Serve(double seconds) {
-  QEventLoop wait;
-  QTimer::singleShot(static_cast<int>(seconds * 1000), &wait, &QEventLoop::quit);
-  wait.exec();
-}
 
 // Serves Qt's events until `done` answers true or `seconds` pass; answers `done`'s last answer.
 template <class Done>
@@ -147,10 +138,10 @@ bool Click_Connect(QWidget* view) {
   return true;
 }
 
-// The child: prints "paint <monotonic>" at the first paint and, with an idle time, "cpu <seconds>"
-// for the processor time spent during it (the application's only once its modem is connected;
-// "error <text>" when it never gets there).
-int Child(const std::string& kind, double idle) {
+// The application's child: prints "paint <monotonic>" at the first paint and, with an idle time,
+// what idling then costs ("cpu", "wakeups", "rss": Idle_Figures.h), once its modem is connected
+// ("error <text>" when it never gets there).
+int Child(double idle) {
   int argc = 1;
   char name[] = "airdeck";
   char* argv[] = {name, nullptr};
@@ -161,22 +152,7 @@ int Child(const std::string& kind, double idle) {
     std::printf("paint %.6f\n", Monotonic());
     std::fflush(stdout);
   };
-  auto measure_Idle = [&] {
-    Serve(2.0);  // the launch boost and the last redraws settle first
-    double before = Cpu_Seconds();
-    Serve(idle);
-    std::printf("cpu %.6f\n", Cpu_Seconds() - before);
-    std::fflush(stdout);
-  };
-  if (kind == "floor") {
-    QWidget window;
-    window.resize(442, 290);
-    window.installEventFilter(&watcher);
-    window.show();
-    painted();
-    if (idle > 0) measure_Idle();
-    return 0;
-  }
+  auto measure_Idle = [&] { bench_idle::Measure_Idle(idle); };
   fnd::Bundle::setMainBundlePath(AIRDECK_BUNDLE_DIR_DEFAULT);
   fnd::RunLoop& loop = fnd::RunLoop::main();
   fnd::QtBridge bridge(loop);
@@ -240,8 +216,58 @@ int Child(const std::string& kind, double idle) {
 struct Child_Result {
   double paint_After = -1;
   double cpu = -1;
+  double wake_Ups = -1;
+  double rss_Kb = -1;
+  double rss_Anonymous_Kb = -1, rss_File_Kb = -1, rss_Shared_Kb = -1;
   std::string error;
 };
+
+// A private X server for the children (Xvfb on a display of its own), ended with the run.
+struct Virtual_Display {
+  Virtual_Display() {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+    for (int n = 200 + ::getpid() % 300, tries = 0; tries < 20 && name.empty(); ++n, ++tries) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (::access(socket.c_str(), F_OK) == 0 || ::access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+        continue;
+      const std::string display = ":" + std::to_string(n);
+      std::vector<std::string> args{"/usr/bin/Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      ::posix_spawn_file_actions_init(&actions);
+      ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+      ::posix_spawn_file_actions_destroy(&actions);
+      if (rc != 0) {
+        pid = -1;
+        return;
+      }
+      for (int waited = 0; waited < 100 && ::access(socket.c_str(), F_OK) != 0; ++waited) ::usleep(50000);
+      if (::access(socket.c_str(), F_OK) == 0) {
+        name = display;
+      } else {
+        Stop();
+      }
+    }
+  }
+  ~Virtual_Display() { Stop(); }
+  void Stop() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  pid_t pid = -1;
+  std::string name;  // empty: no X server
+};
+
+Virtual_Display& X_Server() {
+  static Virtual_Display d;
+  return d;
+}
 
 // A private root and home for children, removed with the benchmark run.
 struct Child_Home {
@@ -268,11 +294,17 @@ Child_Result Run_Child(const std::string& kind, double idle, const std::string& 
                         "XDG_RUNTIME_DIR=" + home + "/xdg-run",
                         std::string("AIRDECK_SCENARIO=") + AIRDECK_SOURCE_DIR_DEFAULT + "/resources/scenarios/default_world.plist"})
     env.push_back(v);
-  if (!std::getenv("QT_QPA_PLATFORM")) env.push_back("QT_QPA_PLATFORM=offscreen");
+  if (!X_Server().name.empty()) {
+    std::erase_if(env, [](const std::string& e) { return e.rfind("DISPLAY=", 0) == 0 || e.rfind("QT_QPA_PLATFORM=", 0) == 0; });
+    env.push_back("DISPLAY=" + X_Server().name);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+  } else if (!std::getenv("QT_QPA_PLATFORM")) {
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string self = kind == "floor" ? std::string(AIRDECK_FLOOR_WINDOW) : std::filesystem::read_symlink("/proc/self/exe").string();
   std::string a1 = "--child=" + kind, a2 = "--idle=" + std::to_string(idle);
   std::vector<char*> argv{self.data(), a1.data(), a2.data(), nullptr};
   int out[2];
@@ -321,6 +353,10 @@ Child_Result Run_Child(const std::string& kind, double idle, const std::string& 
     std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (std::sscanf(line.c_str(), "paint %lf", &paint) == 1) r.paint_After = paint - start;
     if (std::sscanf(line.c_str(), "cpu %lf", &cpu) == 1) r.cpu = cpu;
+    double value = 0;
+    if (std::sscanf(line.c_str(), "wakeups %lf", &value) == 1) r.wake_Ups = value;
+    if (std::sscanf(line.c_str(), "rss %lf", &value) == 1) r.rss_Kb = value;
+    std::sscanf(line.c_str(), "rss_parts %lf %lf %lf", &r.rss_Anonymous_Kb, &r.rss_File_Kb, &r.rss_Shared_Kb);
     if (line.rfind("error ", 0) == 0) r.error = line.substr(6);
     if (end == std::string::npos) break;
     at = end + 1;
@@ -334,29 +370,47 @@ Child_Result Run_Child_In_Fresh_Home(const std::string& kind, double idle) {
   return Run_Child(kind, idle, home.path);
 }
 
-// The start-up times of every run (floor, application); the report gives the median and the best.
-std::vector<double> g_Startup[2];
-double g_Idle[2] = {0, 0};
+// Pairs of start-up times (floor, application) and their ratios; idle figures (floor, application).
+std::vector<double> g_Startup[2], g_Startup_Ratios;
+Child_Result g_Idle[2];
 constexpr double kIdle_Seconds = 20.0;
 
-// Start-up as it is every day: the children share one root and home, made by a first start that
-// is not counted (the program's first start ever also makes its registries, caches and, for the
-// simulated world, its keys and certificates: see Startup_First).
-void Startup(benchmark::State& state, const char* kind, std::vector<double>* runs) {
-  Child_Home home;
-  if (Run_Child(kind, 0, home.path).paint_After < 0) {
-    state.SkipWithError("the first start reported no paint");
-    return;
-  }
-  for (auto _ : state) {
-    Child_Result r = Run_Child(kind, 0, home.path);
-    if (r.paint_After < 0) {
-      state.SkipWithError("the child reported no paint");
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Start-up as it is every day, floor and application in turns: each kind keeps one root and home
+// of its own, made by a first start that is not counted (the program's first start ever also
+// makes its registries, caches and, for the simulated world, its keys and certificates: see
+// Startup_First). The pair's order alternates.
+void Startup_Pairs(benchmark::State& state) {
+  Child_Home homes[2];
+  const char* kinds[2] = {"floor", "app"};
+  for (int k = 0; k < 2; ++k)
+    if (Run_Child(kinds[k], 0, homes[k].path).paint_After < 0) {
+      state.SkipWithError("the first start reported no paint");
       return;
     }
-    state.SetIterationTime(r.paint_After);
-    runs->push_back(r.paint_After);
+  int turn = 0;
+  for (auto _ : state) {
+    double times[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      const int k = (turn + i) % 2;
+      times[k] = Run_Child(kinds[k], 0, homes[k].path).paint_After;
+    }
+    ++turn;
+    if (times[0] <= 0 || times[1] <= 0) {
+      state.SkipWithError("a child reported no paint");
+      return;
+    }
+    state.SetIterationTime(times[1]);
+    g_Startup[0].push_back(times[0]);
+    g_Startup[1].push_back(times[1]);
+    g_Startup_Ratios.push_back(times[1] / times[0]);
   }
+  state.counters["floor_ms"] = Median(g_Startup[0]) * 1e3;
+  state.counters["ratio"] = Median(g_Startup_Ratios);
 }
 
 // The first start in a fresh root and home.
@@ -371,28 +425,33 @@ void Startup_First(benchmark::State& state, const char* kind) {
   }
 }
 
-void Idle(benchmark::State& state, const char* kind, double* percent) {
+// The floor's idle, then the application's with its modem connected.
+void Idle_Pair(benchmark::State& state) {
   for (auto _ : state) {
-    Child_Result r = Run_Child_In_Fresh_Home(kind, kIdle_Seconds);
-    if (r.cpu < 0) {
-      const std::string why = "the child reported no processor time" + (r.error.empty() ? "" : ": " + r.error);
-      state.SkipWithError(why.c_str());
-      return;
+    const char* kinds[2] = {"floor", "app"};
+    for (int k = 0; k < 2; ++k) {
+      Child_Result r = Run_Child_In_Fresh_Home(kinds[k], kIdle_Seconds);
+      if (r.cpu < 0) {
+        const std::string why = std::string("the ") + kinds[k] + " child reported no processor time" +
+                                (r.error.empty() ? "" : ": " + r.error);
+        state.SkipWithError(why.c_str());
+        return;
+      }
+      g_Idle[k] = r;
     }
-    *percent = 100.0 * r.cpu / kIdle_Seconds;
-    state.SetIterationTime(kIdle_Seconds);
-    state.counters["cpu_percent_of_one_core"] = *percent;
+    state.SetIterationTime(2 * kIdle_Seconds);
+    state.counters["cpu_percent_of_one_core"] = 100.0 * g_Idle[1].cpu / kIdle_Seconds;
+    state.counters["wakeups_per_second"] = g_Idle[1].wake_Ups / kIdle_Seconds;
+    state.counters["rss_MB"] = g_Idle[1].rss_Kb / 1024.0;
   }
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Startup, floor_empty_qt_window, "floor", &g_Startup[0])->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, airdeck_first_painted_main_window, "app", &g_Startup[1])->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(Startup_Pairs)->Name("Startup/airdeck_and_floor_pairs")->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Startup_First, floor_empty_qt_window, "floor")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Startup_First, airdeck_first_painted_main_window, "app")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Idle, floor_empty_qt_window, "floor", &g_Idle[0])->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Idle, airdeck_connected_simulated_modem, "app", &g_Idle[1])->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Idle_Pair)->Name("Idle/floor_then_airdeck_connected_simulated_modem")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -400,25 +459,29 @@ int main(int argc, char** argv) {
       double idle = 0;
       for (int j = 1; j < argc; ++j)
         if (std::strncmp(argv[j], "--idle=", 7) == 0) idle = std::atof(argv[j] + 7);
-      return Child(argv[i] + 8, idle);
+      return Child(idle);
     }
   }
   benchmark::Initialize(&argc, argv);
+  std::printf("children run on %s\n", X_Server().name.empty() ? "the offscreen platform (no Xvfb)" : ("Xvfb " + X_Server().name).c_str());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
   auto best = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
-  if (!g_Startup[0].empty() && !g_Startup[1].empty())
-    std::printf("start-up to first paint (median / best of %zu): airdeck %.1f / %.1f ms, floor %.1f / %.1f ms, "
-                "ratio %.2f / %.2f (goal <= 3)\n",
-                g_Startup[1].size(), median(g_Startup[1]) * 1e3, best(g_Startup[1]) * 1e3, median(g_Startup[0]) * 1e3,
-                best(g_Startup[0]) * 1e3, median(g_Startup[1]) / median(g_Startup[0]), best(g_Startup[1]) / best(g_Startup[0]));
-  if (g_Idle[0] > 0 || g_Idle[1] > 0)
-    std::printf("idle processor time over %.0f s, modem connected: airdeck %.2f %%, floor %.2f %% of one core, ratio %.1f "
-                "(goal < 1 %%)\n",
-                kIdle_Seconds, g_Idle[1], g_Idle[0], g_Idle[0] > 0 ? g_Idle[1] / g_Idle[0] : 0.0);
+  if (!g_Startup_Ratios.empty())
+    std::printf("start-up to first paint (median / best of %zu pairs): airdeck %.1f / %.1f ms, minimal Qt program %.1f / "
+                "%.1f ms, ratio (median of the pairs) %.2f (goal <= 2)\n",
+                g_Startup_Ratios.size(), Median(g_Startup[1]) * 1e3, best(g_Startup[1]) * 1e3, Median(g_Startup[0]) * 1e3,
+                best(g_Startup[0]) * 1e3, Median(g_Startup_Ratios));
+  if (g_Idle[1].cpu >= 0 && g_Idle[0].cpu >= 0) {
+    std::printf("idle over %.0f s, modem connected: processor time airdeck %.3f %%, floor %.3f %% of one core (goal < 0.3 %%)\n",
+                kIdle_Seconds, 100.0 * g_Idle[1].cpu / kIdle_Seconds, 100.0 * g_Idle[0].cpu / kIdle_Seconds);
+    std::printf("  wake-ups a second: airdeck %.1f, floor %.1f (goal: at most 5 beyond the timers asked for)\n",
+                g_Idle[1].wake_Ups / kIdle_Seconds, g_Idle[0].wake_Ups / kIdle_Seconds);
+    std::printf("  resident memory: airdeck %.1f MB, floor %.1f MB, ratio %.2f (goal <= 1.6)\n", g_Idle[1].rss_Kb / 1024.0,
+                g_Idle[0].rss_Kb / 1024.0, g_Idle[0].rss_Kb > 0 ? g_Idle[1].rss_Kb / g_Idle[0].rss_Kb : 0.0);
+    std::printf("    anonymous / file-backed / shared: airdeck %.1f / %.1f / %.1f MB, floor %.1f / %.1f / %.1f MB\n",
+                g_Idle[1].rss_Anonymous_Kb / 1024.0, g_Idle[1].rss_File_Kb / 1024.0, g_Idle[1].rss_Shared_Kb / 1024.0,
+                g_Idle[0].rss_Anonymous_Kb / 1024.0, g_Idle[0].rss_File_Kb / 1024.0, g_Idle[0].rss_Shared_Kb / 1024.0);
+  }
   return 0;
 }

@@ -1,9 +1,17 @@
-// Exponentiate as RSA and Diffie-Hellman use it, side by side with OpenSSL's BN_mod_exp_mont on the
-// same operands: the RSA private operation (2048-bit modulus, full-size exponent) and a 1024-bit
-// Diffie-Hellman exponentiation (164-bit private value). Each pair also reports the ratio of the
-// two times as the counter "ratio" (authcore / OpenSSL; the goal is at most 1.5).
+// Exponentiation as RSA and Diffie-Hellman use it, each side by side with OpenSSL in one run (the
+// two alternate inside every iteration, and the counter "ratio" is authcore / OpenSSL):
+//  - rsa2048_private: the RSA private operation on a 2048-bit key that holds its factors, against
+//    OpenSSL's own RSA private operation (EVP_PKEY_sign without padding: CRT with blinding);
+//    the goal is at most 1.5;
+//  - modexp2048_full: a plain 2048-bit exponentiation with a full-size exponent (no factors)
+//    against BN_mod_exp_mont, the Montgomery loop alone;
+//  - dh1024_164bit: a 1024-bit Diffie-Hellman exponentiation (164-bit private value) against
+//    BN_mod_exp_mont; the goal is at most 1.2.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 
 #include <chrono>
 #include <random>
@@ -112,11 +120,78 @@ void SideBySide(benchmark::State &state, unsigned modulusBits, unsigned exponent
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
+// An RSA key made by OpenSSL, its parts as word arrays.
+struct RsaKeyParts {
+  EVP_PKEY *key = EVP_RSA_gen(2048);
+  std::vector<uint32_t> n, e, d, p, q, dp, dq, qinv;
+  RsaKeyParts() {
+    n = Part(OSSL_PKEY_PARAM_RSA_N);
+    e = Part(OSSL_PKEY_PARAM_RSA_E);
+    d = Part(OSSL_PKEY_PARAM_RSA_D);
+    p = Part(OSSL_PKEY_PARAM_RSA_FACTOR1);
+    q = Part(OSSL_PKEY_PARAM_RSA_FACTOR2);
+    dp = Part(OSSL_PKEY_PARAM_RSA_EXPONENT1);
+    dq = Part(OSSL_PKEY_PARAM_RSA_EXPONENT2);
+    qinv = Part(OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+  }
+  ~RsaKeyParts() { EVP_PKEY_free(key); }
+  std::vector<uint32_t> Part(const char *name) const {
+    BIGNUM *bn = nullptr;
+    EVP_PKEY_get_bn_param(key, name, &bn);
+    std::vector<unsigned char> bytes(static_cast<size_t>(BN_num_bytes(bn)));
+    BN_bn2bin(bn, bytes.data());
+    BN_free(bn);
+    std::vector<uint32_t> words((bytes.size() + 3) / 4, 0);
+    DecodeInteger(words.data(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return words;
+  }
+  static WordSpan Span(const std::vector<uint32_t> &v) { return {v.data(), static_cast<uint32_t>(v.size())}; }
+  RsaPrivateWords Words() const { return {Span(n), Span(e), Span(d), Span(p), Span(q), Span(dp), Span(dq), Span(qinv)}; }
+};
+
+void RsaPrivateSideBySide(benchmark::State &state) {
+  RsaKeyParts key;
+  const RsaPrivateWords words = key.Words();
+  const size_t bytes = key.n.size() * 4;
+  std::mt19937 random(7);
+  std::vector<uint32_t> message(key.n.size());
+  for (auto &w : message) w = random();
+  message.back() &= 0x7fffffffu;
+  std::vector<unsigned char> input(bytes), theirs(bytes), ours(bytes);
+  EncodeInteger(input.data(), static_cast<uint32_t>(bytes), message.data(), static_cast<uint32_t>(message.size()));
+  EVP_PKEY_CTX *context = EVP_PKEY_CTX_new(key.key, nullptr);
+  EVP_PKEY_sign_init(context);
+  EVP_PKEY_CTX_set_rsa_padding(context, RSA_NO_PADDING);
+  std::vector<uint32_t> result(key.n.size());
+  using Clock = std::chrono::steady_clock;
+  double oursTime = 0, theirsTime = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    ok &= ExponentiatePrivate(result.data(), message.data(), static_cast<uint32_t>(message.size()), words);
+    auto t1 = Clock::now();
+    size_t length = theirs.size();
+    ok &= EVP_PKEY_sign(context, theirs.data(), &length, input.data(), input.size()) == 1;
+    auto t2 = Clock::now();
+    oursTime += std::chrono::duration<double>(t1 - t0).count();
+    theirsTime += std::chrono::duration<double>(t2 - t1).count();
+    benchmark::DoNotOptimize(result.data());
+  }
+  EVP_PKEY_CTX_free(context);
+  EncodeInteger(ours.data(), static_cast<uint32_t>(bytes), result.data(), static_cast<uint32_t>(result.size()));
+  if (!ok || ours != theirs) state.SkipWithError("results differ");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["authcore_us"] = oursTime / n * 1e6;
+  state.counters["openssl_us"] = theirsTime / n * 1e6;
+  state.counters["ratio"] = theirsTime > 0 ? oursTime / theirsTime : 0;
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(Authcore, rsa2048_private, 2048, 2048)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(OpenSsl, rsa2048_private, 2048, 2048)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(SideBySide, rsa2048_private, 2048, 2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RsaPrivateSideBySide)->Name("SideBySide/rsa2048_private")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Authcore, modexp2048_full, 2048, 2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenSsl, modexp2048_full, 2048, 2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SideBySide, modexp2048_full, 2048, 2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Authcore, dh1024_164bit, 1024, 164)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenSsl, dh1024_164bit, 1024, 164)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SideBySide, dh1024_164bit, 1024, 164)->Unit(benchmark::kMicrosecond);

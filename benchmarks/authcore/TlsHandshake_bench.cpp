@@ -1,6 +1,8 @@
 // Full TLS 1.0 handshakes (TLS_RSA_WITH_AES_128_CBC_SHA) against a local `openssl s_server`: CPU
 // time per handshake in the client, the framework's own client beside OpenSSL's libssl client in
 // the same binary. The server runs in its own process, so the process CPU time is the client's.
+// BM_SideBySide alternates the two clients inside every iteration and prints the ratio of their
+// CPU times per handshake, authcore / libssl (goal: at most 1.0).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -8,10 +10,12 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -199,6 +203,73 @@ void BM_AuthcoreClientHandshake(benchmark::State &state) {
   }
 }
 
+SSL_CTX *OpensslClientContext(const Server &server) {
+  SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION);
+  SSL_CTX_set_max_proto_version(ctx, TLS1_VERSION);
+  SSL_CTX_set_cipher_list(ctx, "AES128-SHA:@SECLEVEL=0");
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+  SSL_CTX_load_verify_locations(ctx, (server.dir + "/ca.pem").c_str(), nullptr);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  return ctx;
+}
+
+bool OpensslHandshake(SSL_CTX *ctx, int port) {
+  int fd = Connect(port);
+  if (fd < 0) return false;
+  SSL *ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  SSL_set1_host(ssl, "bench.example.net");
+  const bool ok = SSL_connect(ssl) == 1;
+  SSL_free(ssl);
+  close(fd);
+  return ok;
+}
+
+double gSideBySideRatio = 0;
+
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+void BM_SideBySide(benchmark::State &state) {
+  Server &server = TheServer();
+  if (!server.ok) {
+    state.SkipWithError("s_server did not start");
+    return;
+  }
+  AuthcoreClearTrustAnchors();
+  AuthcoreLoadTrustAnchors((server.dir + "/ca.pem").c_str());
+  Bytes connection(kConnectionDataDefaultSize, 0);
+  FillDefaultConnectionData(connection.data(), 13);
+  memcpy(connection.data() + kConnServerNameOffset, "bench.example.net", 18);
+  SSL_CTX *ctx = OpensslClientContext(server);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double t0 = ProcessCpuSeconds();
+    const bool a = AuthcoreHandshake(server.port, connection);
+    server.Drain();
+    const double t1 = ProcessCpuSeconds();
+    const bool b = OpensslHandshake(ctx, server.port);
+    server.Drain();
+    const double t2 = ProcessCpuSeconds();
+    if (!a || !b) {
+      state.SkipWithError("handshake failed");
+      break;
+    }
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  SSL_CTX_free(ctx);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["authcore_cpu_us"] = ours / n * 1e6;
+  state.counters["libssl_cpu_us"] = theirs / n * 1e6;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  gSideBySideRatio = state.counters["ratio"];
+}
+
 void BM_OpensslClientHandshake(benchmark::State &state) {
   Server &server = TheServer();
   if (!server.ok) {
@@ -234,5 +305,15 @@ void BM_OpensslClientHandshake(benchmark::State &state) {
 
 BENCHMARK(BM_AuthcoreClientHandshake)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpensslClientHandshake)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SideBySide)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gSideBySideRatio > 0)
+    std::printf("TLS client handshake CPU, authcore / libssl, alternating in one run = %.3f (goal: at most 1.0)\n",
+                gSideBySideRatio);
+  return 0;
+}

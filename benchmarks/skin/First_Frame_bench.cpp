@@ -5,6 +5,13 @@
 // loader again (which a running program does only at a skin change or when it quits) is timed on
 // its own. Prints both times and their ratio after the benchmark runs, and where the first frame's
 // time goes (descriptions and trees, art, paint) and what the teardown takes.
+//
+// Those are warm figures: a process that has loaded the skin before. What a user meets is the
+// first frame of a fresh process, so the program also starts itself again in pairs, interleaved:
+// once drawing its first frame (--fresh=first) and once painting the same frame from images
+// decoded beforehand and handed over as raw pixels (--fresh=lower <file>), read in before its
+// clock starts. Each child times from its application object being made to the frame being
+// painted; the fresh ratio is the median of the pairs' ratios (goal: within 2x).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,7 +20,12 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -215,9 +227,105 @@ Split Measure_Split(int n, QImage& canvas) {
   return {Median(load), Median(attach), Median(paint), Median(teardown), Median(parse)};
 }
 
+// The pre-decoded frame as raw pixels in a file, for a fresh process to paint.
+void Write_Image(std::ofstream& out, const QImage& image) {
+  const int32_t header[4] = {image.width(), image.height(), int32_t(image.format()), int32_t(image.bytesPerLine())};
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  out.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+}
+
+QImage Read_Image(std::ifstream& in) {
+  int32_t header[4] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  QImage image(header[0], header[1], QImage::Format(header[2]));
+  if (image.isNull() || image.bytesPerLine() != header[3]) return {};
+  in.read(reinterpret_cast<char*>(image.bits()), image.sizeInBytes());
+  return image;
+}
+
+void Write_Rect(std::ofstream& out, const QRectF& r) {
+  const double v[4] = {r.x(), r.y(), r.width(), r.height()};
+  out.write(reinterpret_cast<const char*>(v), sizeof v);
+}
+
+QRectF Read_Rect(std::ifstream& in) {
+  double v[4] = {};
+  in.read(reinterpret_cast<char*>(v), sizeof v);
+  return QRectF(v[0], v[1], v[2], v[3]);
+}
+
+bool Save_Pre_Decoded(const Pre_Decoded& f, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  Write_Image(out, f.backdrop);
+  const uint32_t count = uint32_t(f.draws.size());
+  out.write(reinterpret_cast<const char*>(&count), sizeof count);
+  for (const Draw& d : f.draws) {
+    Write_Image(out, d.art);
+    Write_Rect(out, d.target);
+    Write_Rect(out, d.source);
+  }
+  return bool(out);
+}
+
+Pre_Decoded Load_Pre_Decoded(const std::string& path) {
+  Pre_Decoded f;
+  std::ifstream in(path, std::ios::binary);
+  f.backdrop = Read_Image(in);
+  uint32_t count = 0;
+  in.read(reinterpret_cast<char*>(&count), sizeof count);
+  for (uint32_t i = 0; i < count && in; ++i) {
+    Draw d;
+    d.art = Read_Image(in);
+    d.target = Read_Rect(in);
+    d.source = Read_Rect(in);
+    f.draws.push_back(std::move(d));
+  }
+  return f;
+}
+
+// A fresh child: prints the milliseconds from its application object to the painted frame (for
+// the lower bound, the decoded images are read in before the clock starts: only the drawing).
+int Fresh_Child(const std::string& mode, const char* file) {
+  QElapsedTimer timer;
+  Set_Up_Once();
+  Pre_Decoded f;
+  if (mode != "first") {
+    f = Load_Pre_Decoded(file ? file : "");
+    if (f.backdrop.isNull()) return 1;
+  }
+  timer.start();
+  QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
+  if (mode == "first") {
+    Frame frame;
+    if (!First_Frame(canvas, frame)) return 1;
+  } else {
+    Paint_Pre_Decoded(f, canvas);
+  }
+  std::printf("%.4f\n", timer.nsecsElapsed() / 1e6);
+  std::fflush(stdout);
+  // The frame is what is measured; the child leaves without tearing anything down.
+  std::_Exit(0);
+}
+
+// Runs this program again as a fresh child; its time in milliseconds, or a negative number.
+double Run_Fresh(const std::string& arguments) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = 0;
+  const std::string command = "'" + std::string(self) + "' " + arguments;
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return -1;
+  double ms = -1;
+  if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+  return ::pclose(child) == 0 ? ms : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strncmp(argv[1], "--fresh=", 8) == 0)
+    return Fresh_Child(argv[1] + 8, argc >= 3 ? argv[2] : nullptr);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -254,8 +362,30 @@ int main(int argc, char** argv) {
       "split: descriptions and trees %.2f ms (one parse of config.xml %.2f ms), art attach %.2f ms, paint %.2f ms; "
       "teardown afterwards %.2f ms\n",
       split.load, split.parse, split.attach, split.paint, split.teardown);
-  std::printf("first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.2f (goal: under 50 ms and within 2x)\n",
-              Median(firsts), Median(lowers), Median(ratios));
+  std::printf("warm: first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.2f\n", Median(firsts),
+              Median(lowers), Median(ratios));
+  // Fresh processes, in pairs.
+  char folder[] = "/tmp/airdeck-first-frame-XXXXXX";
+  if (::mkdtemp(folder)) {
+    const std::string dump = std::string(folder) + "/frame.raw";
+    if (Save_Pre_Decoded(f, dump)) {
+      std::vector<double> freshFirsts, freshLowers, freshRatios;
+      for (int i = 0; i < 15; ++i) {
+        const double first = Run_Fresh("--fresh=first");
+        const double lower = Run_Fresh("--fresh=lower '" + dump + "'");
+        if (first < 0 || lower <= 0) {
+          std::printf("a fresh child failed\n");
+          break;
+        }
+        freshFirsts.push_back(first);
+        freshLowers.push_back(lower);
+        freshRatios.push_back(first / lower);
+      }
+      std::printf("fresh: first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.2f (goal: within 2x)\n",
+                  Median(freshFirsts), Median(freshLowers), Median(freshRatios));
+    }
+    std::filesystem::remove_all(folder);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -1,9 +1,15 @@
-// Connect-to-up time of a whole simulated EAP-TLS network entry against hostapd's RADIUS server:
-// from the entry request to the chip admitting the device after its key check, split into the CPU
-// time spent inside authcore (the framework's make-message calls, measured on the calling thread)
-// and the rest (waiting for the network and the server). Beside it, eapol_test runs EAP-TLS against
-// the same server with the same certificates; its CPU time (the child process's) is the reference.
-// The ratio authcore CPU / eapol_test CPU is printed at the end (goal: at most 1).
+// A whole simulated EAP-TLS network entry against hostapd's RADIUS server, and beside it eapol_test
+// (the reference supplicant) against the same server with the same certificates and cipher.
+//  - BM_NetworkEntry_Authcore: connect-to-up time, split into the CPU time spent inside authcore
+//    (the framework's make-message calls, measured on the calling thread) and the rest (waiting
+//    for the network and the server).
+//  - BM_NetworkEntry_PerExchange: pairs, interleaved in one run. Each iteration makes one entry
+//    here, then runs eapol_test once with N re-authentications and once with none; the
+//    difference of the two eapol_test CPU times over N is its CPU per EAP-TLS exchange, without
+//    the process start, configuration and exit that a single run also counts. The ratio
+//    authcore CPU per exchange / eapol_test CPU per exchange is printed (goal: at most 0.6), and
+//    beside it this whole process's CPU per entry (authcore, the EAP glue, the simulated chip and
+//    authenticator with its RADIUS client) and eapol_test's whole-process CPU for one entry.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -123,6 +129,8 @@ class Bench_Host : public wimax::WiMAX_EAP_Host, public wimax::WiMAX_Credential_
   std::optional<std::string> macAddressAscii() override { return std::string("001DE1102030"); }
   void requestSSInfo() override {}
   bool usingSplitSupplicant() override { return false; }
+  bool signingPassphraseBlock(uint8_t*) override { return false; }
+  std::string resourceFolder() override { return ""; }
 
   int32_t handle = -1;
   std::mutex mu;
@@ -154,8 +162,6 @@ World& world() {
   static World w;
   return w;
 }
-
-double gAirdeckCpuPerEntry = 0, gReferenceCpuPerEntry = 0;
 
 void BM_NetworkEntry_Authcore(benchmark::State& state) {
   World& w = world();
@@ -193,7 +199,6 @@ void BM_NetworkEntry_Authcore(benchmark::State& state) {
     state.counters["wall_ms"] = 1000.0 * wall / entries;
     state.counters["authcore_cpu_ms"] = 1000.0 * cpu / entries;
     state.counters["waiting_ms"] = 1000.0 * (wall - cpu) / entries;
-    gAirdeckCpuPerEntry = cpu / entries;
   }
 }
 
@@ -203,40 +208,84 @@ double childrenCpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-void BM_NetworkEntry_EapolTest(benchmark::State& state) {
+double selfCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// eapol_test's CPU seconds for one run with the given number of re-authentications; negative when
+// it did not succeed every time.
+double eapolTestCpu(World& w, int reauthentications) {
+  double before = childrenCpuSeconds();
+  testsupport::ProcessResult r = testsupport::runProcess(
+      {"eapol_test", "-c", w.dir / "eapol.conf", "-a", "127.0.0.1", "-p", std::to_string(w.server->port), "-s",
+       w.server->secret, "-r", std::to_string(reauthentications), "-t", "60"});
+  if (!r.ok() || r.out.find("SUCCESS") == std::string::npos || r.out.find("FAILURE") != std::string::npos)
+    return -1;
+  return childrenCpuSeconds() - before;
+}
+
+void BM_NetworkEntry_PerExchange(benchmark::State& state) {
+  const int kReauthentications = static_cast<int>(state.range(0));
   World& w = world();
-  double wall = 0, cpu = 0;
-  int64_t entries = 0;
+  auto& chip = sim::wimax::SimulatedChip::instance();
+  chip.reset();
+  auto credentials = sim::wimax::SimulatedDeviceCredentials::install(chip);
+  credentials->setCertificate(1, tlstest::ReadBytes(w.dir / "client.der"));
+  credentials->setPrivateKey(1, tlstest::ReadBytes(w.dir / "client.key"));
+  sim::wimax::RadiusServerSettings radius;
+  radius.port = static_cast<uint16_t>(w.server->port);
+  radius.secret = w.server->secret;
+  auto authenticator = sim::wimax::SimulatedAuthenticator::install(chip, radius);
+  double ours = 0, process = 0, many = 0, one = 0;
+  int64_t pairs = 0;
   for (auto _ : state) {
-    double cpuBefore = childrenCpuSeconds();
-    auto start = std::chrono::steady_clock::now();
-    testsupport::ProcessResult r = testsupport::runProcess(
-        {"eapol_test", "-c", w.dir / "eapol.conf", "-a", "127.0.0.1", "-p", std::to_string(w.server->port), "-s",
-         w.server->secret, "-r", "0", "-t", "20"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!r.ok() || r.out.find("SUCCESS") == std::string::npos) {
+    EapTeardown();
+    gAuthcoreCpu = 0;
+    double processBefore = selfCpuSeconds();
+    {
+      Bench_Host host;
+      bool up = host.enterNetwork();
+      host.glue.waitForAuthThreads();
+      if (!up) {
+        state.SkipWithError("network entry failed");
+        break;
+      }
+    }
+    process += selfCpuSeconds() - processBefore;
+    ours += gAuthcoreCpu.load();
+    const double withMany = eapolTestCpu(w, kReauthentications);
+    const double withNone = eapolTestCpu(w, 0);
+    if (withMany < 0 || withNone < 0) {
       state.SkipWithError("eapol_test did not succeed");
       break;
     }
-    state.SetIterationTime(seconds);
-    wall += seconds;
-    cpu += childrenCpuSeconds() - cpuBefore;
-    ++entries;
+    many += withMany;
+    one += withNone;
+    ++pairs;
   }
-  if (entries) {
-    state.counters["wall_ms"] = 1000.0 * wall / entries;
-    state.counters["eapol_test_cpu_ms"] = 1000.0 * cpu / entries;
-    gReferenceCpuPerEntry = cpu / entries;
-  }
-  if (gAirdeckCpuPerEntry > 0 && gReferenceCpuPerEntry > 0) {
-    state.counters["authcore_over_eapol_test"] = gAirdeckCpuPerEntry / gReferenceCpuPerEntry;
-    std::printf("authcore CPU per EAP-TLS entry / eapol_test CPU per entry = %.3f (goal: at most 1)\n",
-                gAirdeckCpuPerEntry / gReferenceCpuPerEntry);
+  EapTeardown();
+  chip.reset();
+  if (pairs == 0) return;
+  const double oursPerExchange = ours / pairs;
+  const double theirsPerExchange = (many - one) / pairs / kReauthentications;
+  state.counters["authcore_cpu_ms"] = 1000.0 * oursPerExchange;
+  state.counters["process_cpu_ms"] = 1000.0 * process / pairs;
+  state.counters["eapol_test_exchange_cpu_ms"] = 1000.0 * theirsPerExchange;
+  state.counters["eapol_test_process_cpu_ms"] = 1000.0 * one / pairs;
+  if (theirsPerExchange > 0) {
+    state.counters["ratio"] = oursPerExchange / theirsPerExchange;
+    std::printf("authcore CPU per EAP-TLS exchange / eapol_test CPU per exchange (%d re-authentications in one "
+                "process, less a run with none) = %.3f (goal: at most 0.6); whole process per entry %.2f ms, "
+                "eapol_test whole process for one entry %.2f ms\n",
+                kReauthentications, oursPerExchange / theirsPerExchange, 1000.0 * process / pairs,
+                1000.0 * one / pairs);
   }
 }
 
 BENCHMARK(BM_NetworkEntry_Authcore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_NetworkEntry_EapolTest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NetworkEntry_PerExchange)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Big numbers as arrays of 32-bit words and their modular exponentiation. The multi-precision
-// arithmetic (Montgomery multiplication, squaring and conversion) is Crypto++'s, reached through its
-// public Integer and MontgomeryRepresentation classes; the exponent is scanned here in sliding
-// windows and the odd window values are collected in buckets.
+// arithmetic (Montgomery multiplication, squaring and conversion, division) is Crypto++'s, reached
+// through its public Integer and MontgomeryRepresentation classes; the exponent is scanned here in
+// sliding windows and the odd window values are collected in buckets. The RSA private operation
+// works modulo each factor of the key when the key holds them.
 #include "authcore/BigInteger.h"
 
 #include <cryptopp/integer.h>
@@ -88,18 +89,60 @@ private:
 
 // Byte-wise access is the fastest way through the public interface (decoding a byte string costs
 // more than a dozen Montgomery multiplications of this size). The top byte is set first so that the
-// number is sized once.
+// number is sized once; leading zero words are left out, as Crypto++'s modular arithmetic takes the
+// modulus's storage size for its length.
 CryptoPP::Integer to_integer(const uint32_t *words, uint32_t count) {
   CryptoPP::Integer value;
-  if (count == 0 || !words) return value;
+  if (!words) return value;
+  while (count > 0 && words[count - 1] == 0) --count;
+  if (count == 0) return value;
   for (size_t i = size_t(count) * 4; i-- > 0;)
     value.SetByte(i, static_cast<CryptoPP::byte>(words[i / 4] >> (8 * (i % 4))));
   return value;
 }
 
+// ORs the low count words of the value into words.
 void from_integer(const CryptoPP::Integer &value, uint32_t *words, uint32_t count) {
   for (size_t i = 0; i < size_t(count) * 4; ++i)
     words[i / 4] |= uint32_t(value.GetByte(i)) << (8 * (i % 4));
+}
+
+// base ^ exponent mod modulus (odd, non-zero).
+CryptoPP::Integer power(const CryptoPP::Integer &base, const uint32_t *exponent, uint32_t exponentCount,
+                        const CryptoPP::Integer &modulus) {
+  using CryptoPP::Integer;
+  CryptoPP::MontgomeryRepresentation ring(modulus);
+  WindowScanner scanner(exponent, exponentCount);
+  scanner.FindNextWindow();
+  std::vector<Integer> buckets(size_t(1) << (scanner.width() - 1), ring.MultiplicativeIdentity());
+  // Into Montgomery form; this also reduces a base that is not below the modulus.
+  Integer g = ring.ConvertIn(base);
+  for (uint32_t position = 0;; ++position) {
+    if (!scanner.finished() && position == scanner.begin()) {
+      Integer &bucket = buckets[scanner.value() / 2];
+      bucket = ring.Multiply(bucket, g);
+      scanner.FindNextWindow();
+    }
+    if (scanner.finished()) break;
+    g = ring.Square(g);
+  }
+  // result = product of bucket[j]^(2j+1).
+  Integer r = buckets.back();
+  if (buckets.size() > 1) {
+    for (size_t j = buckets.size() - 2; j >= 1; --j) {
+      buckets[j] = ring.Multiply(buckets[j], buckets[j + 1]);
+      r = ring.Multiply(r, buckets[j]);
+    }
+    buckets[0] = ring.Multiply(buckets[0], buckets[1]);
+    r = ring.Multiply(ring.Square(r), buckets[0]);
+  }
+  return ring.ConvertOut(r);
+}
+
+std::vector<uint32_t> to_words(const CryptoPP::Integer &value) {
+  std::vector<uint32_t> words((value.BitCount() + 31) / 32, 0);
+  if (!words.empty()) from_integer(value, words.data(), static_cast<uint32_t>(words.size()));
+  return words;
 }
 
 }  // namespace
@@ -138,40 +181,65 @@ bool Exponentiate(uint32_t *result, const uint32_t *base, uint32_t baseCount,
       (!exponent && exponentCount) || baseCount > modulusCount || (modulus[0] & 1) == 0)
     return false;
   try {
-    using CryptoPP::Integer;
-    const Integer m = to_integer(modulus, modulusCount);
-    CryptoPP::MontgomeryRepresentation ring(m);
-
-    WindowScanner scanner(exponent, exponentCount);
-    scanner.FindNextWindow();
-    std::vector<Integer> buckets(size_t(1) << (scanner.width() - 1), ring.MultiplicativeIdentity());
-    // Into Montgomery form; this also reduces a base that is not below the modulus.
-    Integer g = ring.ConvertIn(to_integer(base, baseCount));
-
-    for (uint32_t position = 0;; ++position) {
-      if (!scanner.finished() && position == scanner.begin()) {
-        Integer &bucket = buckets[scanner.value() / 2];
-        bucket = ring.Multiply(bucket, g);
-        scanner.FindNextWindow();
-      }
-      if (scanner.finished()) break;
-      g = ring.Square(g);
-    }
-
-    // result = product of bucket[j]^(2j+1).
-    Integer r = buckets.back();
-    if (buckets.size() > 1) {
-      for (size_t j = buckets.size() - 2; j >= 1; --j) {
-        buckets[j] = ring.Multiply(buckets[j], buckets[j + 1]);
-        r = ring.Multiply(r, buckets[j]);
-      }
-      buckets[0] = ring.Multiply(buckets[0], buckets[1]);
-      r = ring.Multiply(ring.Square(r), buckets[0]);
-    }
-    from_integer(ring.ConvertOut(r), result, modulusCount);
+    const CryptoPP::Integer m = to_integer(modulus, modulusCount);
+    from_integer(power(to_integer(base, baseCount), exponent, exponentCount, m), result, modulusCount);
     return true;
   } catch (const std::exception &) {
     std::memset(result, 0, size_t(modulusCount) * 4);
     return false;
   }
+}
+
+namespace {
+
+// The recombined private operation, or nothing when the key's parts disagree or the result
+// does not check out.
+bool private_by_factors(CryptoPP::Integer &out, const CryptoPP::Integer &c, const RsaPrivateWords &key) {
+  using CryptoPP::Integer;
+  auto present = [](const WordSpan &s) { return s.words && s.count; };
+  if (!present(key.prime1) || !present(key.prime2) || !present(key.exponent1) || !present(key.exponent2) ||
+      !present(key.coefficient) || !present(key.publicExponent) || !present(key.privateExponent))
+    return false;
+  const Integer n = to_integer(key.modulus.words, key.modulus.count);
+  const Integer p = to_integer(key.prime1.words, key.prime1.count);
+  const Integer q = to_integer(key.prime2.words, key.prime2.count);
+  const Integer d = to_integer(key.privateExponent.words, key.privateExponent.count);
+  const Integer dp = to_integer(key.exponent1.words, key.exponent1.count);
+  const Integer dq = to_integer(key.exponent2.words, key.exponent2.count);
+  const Integer qInv = to_integer(key.coefficient.words, key.coefficient.count);
+  const Integer one = Integer::One();
+  if (p <= one || q <= one || p.IsEven() || q.IsEven() || p * q != n) return false;
+  if (dp != d % (p - one) || dq != d % (q - one) || (qInv * q) % p != one) return false;
+
+  const std::vector<uint32_t> dpWords = to_words(dp), dqWords = to_words(dq);
+  const Integer m1 = power(c % p, dpWords.data(), static_cast<uint32_t>(dpWords.size()), p);
+  const Integer m2 = power(c % q, dqWords.data(), static_cast<uint32_t>(dqWords.size()), q);
+  // s = m2 + q * (qInv (m1 - m2) mod p)
+  Integer h = (qInv * (m1 + p - (m2 % p))) % p;
+  Integer s = m2 + q * h;
+  if (power(s, key.publicExponent.words, key.publicExponent.count, n) != c % n) return false;
+  out = s;
+  return true;
+}
+
+}  // namespace
+
+bool ExponentiatePrivate(uint32_t *result, const uint32_t *base, uint32_t baseCount, const RsaPrivateWords &key) {
+  const WordSpan &modulus = key.modulus;
+  if (result && modulus.count) std::memset(result, 0, size_t(modulus.count) * 4);
+  if (!result || !modulus.words || modulus.count == 0 || (!base && baseCount) ||
+      (!key.privateExponent.words && key.privateExponent.count) || baseCount > modulus.count ||
+      (modulus.words[0] & 1) == 0)
+    return false;
+  try {
+    CryptoPP::Integer s;
+    if (private_by_factors(s, to_integer(base, baseCount), key)) {
+      from_integer(s, result, modulus.count);
+      return true;
+    }
+  } catch (const std::exception &) {
+    std::memset(result, 0, size_t(modulus.count) * 4);
+  }
+  return Exponentiate(result, base, baseCount, key.privateExponent.words, key.privateExponent.count, modulus.words,
+                      modulus.count);
 }

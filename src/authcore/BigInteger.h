@@ -16,3 +16,20 @@ uint32_t DiscreteLogWorkFactor(uint32_t bits);
 bool Exponentiate(uint32_t *result, const uint32_t *base, uint32_t baseCount,
                   const uint32_t *exponent, uint32_t exponentCount, const uint32_t *modulus,
                   uint32_t modulusCount);
+
+// A number as a word array and its word count.
+struct WordSpan {
+  const uint32_t *words = nullptr;
+  uint32_t count = 0;
+};
+// An RSA private key: the modulus and exponents, and the factors with their exponents and the
+// coefficient (q^-1 mod p) where the key file holds them (empty spans when not).
+struct RsaPrivateWords {
+  WordSpan modulus, publicExponent, privateExponent;
+  WordSpan prime1, prime2, exponent1, exponent2, coefficient;
+};
+// result (modulus.count words) = base ^ privateExponent mod modulus, the same value Exponentiate
+// gives. When the key holds its factors and they agree with the modulus and the exponents, the
+// work is done modulo each factor and recombined, and the result is checked against the public
+// exponent; a key whose parts disagree, or a result that fails the check, takes the plain path.
+bool ExponentiatePrivate(uint32_t *result, const uint32_t *base, uint32_t baseCount, const RsaPrivateWords &key);

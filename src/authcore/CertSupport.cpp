@@ -831,9 +831,17 @@ int X509v3CertSign(X509v3CertRecord *record, const unsigned char *data, uint32_t
     ok = SplitSupplicantObtainSignature(signature, &length);
     if (ok) modulusLength = length;
   } else {
-    uint32_t unused = 0;
-    ok = rsa_sign(signature, &unused, data, dataLength, exponent, exponentLength, modulus,
-                  modulusLength) == 0;
+    auto part = [&](int which) { return RsaKeyPart{parts.part[which].data, parts.part[which].length}; };
+    RsaPrivateKey key;
+    key.modulus = {modulus, modulusLength};
+    key.privateExponent = {exponent, exponentLength};
+    key.publicExponent = part(kKeyPartPublicExponent);
+    key.prime1 = part(kKeyPartPrime1);
+    key.prime2 = part(kKeyPartPrime2);
+    key.exponent1 = part(kKeyPartExponent1);
+    key.exponent2 = part(kKeyPartExponent2);
+    key.coefficient = part(kKeyPartCoefficient);
+    ok = rsa_sign_with_key(signature, data, dataLength, key) == 0;
   }
   SplitSupplicantReleaseVerifyBuffer();
   MpFreePrivateKeyParts(&parts);

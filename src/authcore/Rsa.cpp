@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "authcore/BigInteger.h"
 #include "authcore/CertServiceEmulation.h"
@@ -80,9 +81,26 @@ uint32_t modulized_length(uint32_t byteLength) {
   return static_cast<uint32_t>((uint64_t(byteLength) + 3) / 4);
 }
 
-int expi(unsigned char *result, const unsigned char *base, uint32_t baseLength,
-         const unsigned char *exponent, uint32_t exponentLength, const unsigned char *modulus,
-         uint32_t modulusLength) {
+namespace {
+
+// The words of an optional key part (none when absent or longer than any accepted modulus).
+std::vector<uint32_t> part_words(const RsaKeyPart &part) {
+  if (!part.data || part.length == 0 || part.length > kMaximumModulusBytes) return {};
+  std::vector<uint32_t> words(modulized_length(part.length), 0);
+  DecodeInteger(words.data(), part.data, part.length);
+  return words;
+}
+
+void wipe_words(std::vector<uint32_t> &words) {
+  volatile uint32_t *v = words.data();
+  for (size_t i = 0; i < words.size(); ++i) v[i] = 0;
+}
+
+// expi, through the key's factors when `key` is given (its modulus and private exponent being
+// the ones passed).
+int exponentiate(unsigned char *result, const unsigned char *base, uint32_t baseLength,
+                 const unsigned char *exponent, uint32_t exponentLength, const unsigned char *modulus,
+                 uint32_t modulusLength, const RsaPrivateKey *key) {
   if (!result || !modulus || modulusLength == 0 || modulusLength > kMaximumModulusBytes ||
       (!base && baseLength) || (!exponent && exponentLength) ||
       exponentLength > kMaximumModulusBytes || (modulus[modulusLength - 1] & 1) == 0) {
@@ -117,7 +135,27 @@ int expi(unsigned char *result, const unsigned char *base, uint32_t baseLength,
     DecodeInteger(m, modulus, modulusLength);
     DecodeInteger(b, base, baseLength);
     DecodeInteger(e, exponent, exponentLength);
-    if (Exponentiate(r, b, baseWords, e, exponentWords, m, k)) {
+    bool done;
+    if (key) {
+      std::vector<uint32_t> parts[6] = {part_words(key->publicExponent), part_words(key->prime1),
+                                        part_words(key->prime2),         part_words(key->exponent1),
+                                        part_words(key->exponent2),      part_words(key->coefficient)};
+      auto span = [](const std::vector<uint32_t> &v) { return WordSpan{v.data(), static_cast<uint32_t>(v.size())}; };
+      RsaPrivateWords words;
+      words.modulus = {m, k};
+      words.privateExponent = {e, exponentWords};
+      words.publicExponent = span(parts[0]);
+      words.prime1 = span(parts[1]);
+      words.prime2 = span(parts[2]);
+      words.exponent1 = span(parts[3]);
+      words.exponent2 = span(parts[4]);
+      words.coefficient = span(parts[5]);
+      done = ExponentiatePrivate(r, b, baseWords, words);
+      for (auto &p : parts) wipe_words(p);
+    } else {
+      done = Exponentiate(r, b, baseWords, e, exponentWords, m, k);
+    }
+    if (done) {
       EncodeInteger(result, modulusLength, r, k);
     } else {
       fail_with(ENOMEM);
@@ -133,9 +171,19 @@ int expi(unsigned char *result, const unsigned char *base, uint32_t baseLength,
   return status;
 }
 
-int rsa_encrypt(unsigned char *output, int blockType, const unsigned char *data, uint32_t dataLength,
-                const unsigned char *exponent, uint32_t exponentLength,
-                const unsigned char *modulus, uint32_t modulusLength) {
+}  // namespace
+
+int expi(unsigned char *result, const unsigned char *base, uint32_t baseLength,
+         const unsigned char *exponent, uint32_t exponentLength, const unsigned char *modulus,
+         uint32_t modulusLength) {
+  return exponentiate(result, base, baseLength, exponent, exponentLength, modulus, modulusLength, nullptr);
+}
+
+namespace {
+
+int encrypt_block(unsigned char *output, int blockType, const unsigned char *data, uint32_t dataLength,
+                  const unsigned char *exponent, uint32_t exponentLength, const unsigned char *modulus,
+                  uint32_t modulusLength, const RsaPrivateKey *key) {
   errno = 0;
   const uint32_t k = modulusLength;
   unsigned char *block = nullptr;
@@ -167,7 +215,7 @@ int rsa_encrypt(unsigned char *output, int blockType, const unsigned char *data,
     if (padded) {
       block[2 + paddingLength] = 0x00;
       if (dataLength) std::memcpy(block + 3 + paddingLength, data, dataLength);
-      if (expi(output, block, k, exponent, exponentLength, modulus, modulusLength) == 0) {
+      if (exponentiate(output, block, k, exponent, exponentLength, modulus, modulusLength, key) == 0) {
         status = 0;
       }
     }
@@ -175,6 +223,15 @@ int rsa_encrypt(unsigned char *output, int blockType, const unsigned char *data,
   wipe_and_free(block, k);
   if (status != 0) log_keep_errno("%s", "-- rsa_encrypt");
   return status;
+}
+
+}  // namespace
+
+int rsa_encrypt(unsigned char *output, int blockType, const unsigned char *data, uint32_t dataLength,
+                const unsigned char *exponent, uint32_t exponentLength,
+                const unsigned char *modulus, uint32_t modulusLength) {
+  return encrypt_block(output, blockType, data, dataLength, exponent, exponentLength, modulus, modulusLength,
+                       nullptr);
 }
 
 int rsa_decrypt(unsigned char *output, uint32_t *outputCapacity, int blockType,
@@ -251,6 +308,12 @@ int rsa_sign(unsigned char *output, uint32_t *, const unsigned char *data, uint3
              const unsigned char *modulus, uint32_t modulusLength) {
   return rsa_encrypt(output, 1, data, dataLength, privateExponent, privateExponentLength, modulus,
                      modulusLength);
+}
+
+int rsa_sign_with_key(unsigned char *output, const unsigned char *data, uint32_t dataLength,
+                      const RsaPrivateKey &key) {
+  return encrypt_block(output, 1, data, dataLength, key.privateExponent.data, key.privateExponent.length,
+                       key.modulus.data, key.modulus.length, &key);
 }
 
 int rsa_verify(const unsigned char *signature, const unsigned char *data, uint32_t dataLength,

@@ -33,6 +33,22 @@ int rsa_sign(unsigned char *output, uint32_t *unused, const unsigned char *data,
              const unsigned char *privateExponent, uint32_t privateExponentLength,
              const unsigned char *modulus, uint32_t modulusLength);
 
+// A private key's parts as big-endian byte strings (leading zero bytes allowed). The factor parts
+// (primes, their exponents, the coefficient) may be absent: null with length 0.
+struct RsaKeyPart {
+  const unsigned char *data = nullptr;
+  uint32_t length = 0;
+};
+struct RsaPrivateKey {
+  RsaKeyPart modulus, publicExponent, privateExponent;
+  RsaKeyPart prime1, prime2, exponent1, exponent2, coefficient;
+};
+
+// rsa_sign with the whole private key: the same signature, computed modulo each factor when the
+// key holds them and they agree with the rest of the key.
+int rsa_sign_with_key(unsigned char *output, const unsigned char *data, uint32_t dataLength,
+                      const RsaPrivateKey &key);
+
 // 0 when the signature (modulusLength bytes, a type-1 block around a DigestInfo with MD5, SHA-1 or
 // SHA-256) is valid for the data, 1 when it is not, -1 on an internal failure.
 int rsa_verify(const unsigned char *signature, const unsigned char *data, uint32_t dataLength,

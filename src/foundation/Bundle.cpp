@@ -214,12 +214,18 @@ std::string Bundle::developmentLocalization() const {
 }
 
 std::vector<std::string> Bundle::localizations() const {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (localizations_) return *localizations_;
+  }
   std::vector<std::string> out;
   for (const auto& n : listDirectory(resourcePath())) {
     if (n.size() > 6 && n.compare(n.size() - 6, 6, ".lproj") == 0 && isDirectory(resourcePath() + "/" + n))
       out.push_back(n.substr(0, n.size() - 6));
   }
-  return out;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!localizations_) localizations_ = out;
+  return *localizations_;
 }
 
 std::vector<std::string> Bundle::preferredLocalizations() const {

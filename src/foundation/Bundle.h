@@ -101,7 +101,8 @@ class Bundle {
   // Every "*.<type>" in Resources/[subdirectory] and in the preferred localisation's folder.
   std::vector<std::string> pathsForResourcesOfType(const std::string& type, const std::string& subdirectory = {}) const;
 
-  // Localisation folders present (names without ".lproj").
+  // Localisation folders present (names without ".lproj"); the Resources folder is listed on the
+  // first call and the answer kept, as a bundle's localisations do not change while it runs.
   std::vector<std::string> localizations() const;
   // This bundle's localisations in the order they are searched: the best match of the preferred
   // languages, then the development localisation.
@@ -137,6 +138,7 @@ class Bundle {
   void* handle_ = nullptr;
   // Parsed strings tables by file path (a missing or damaged file is cached as nullopt).
   mutable std::map<std::string, std::optional<StringsTable>> tables_;
+  mutable std::optional<std::vector<std::string>> localizations_;
 };
 
 }  // namespace fnd

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -216,10 +219,43 @@ UserDefaults::~UserDefaults() {
 
 std::string UserDefaults::path() const { return domainPath(directory_, domain_); }
 
+UserDefaults::FileStamp UserDefaults::stampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return stamp;
+  auto nanoseconds = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified = nanoseconds(st.st_mtim);
+  stamp.changed = nanoseconds(st.st_ctim);
+  // A version younger than a second may be followed, within the file system's time granularity,
+  // by another with the same stamp: such a stamp is not remembered.
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t newest = std::max(stamp.modified, stamp.changed);
+  if (nanoseconds(now) - newest < 1000000000) return FileStamp{};
+  return stamp;
+}
+
+Status UserDefaults::readLocked() const {
+  const FileStamp before = stampOf(path());
+  Value::Dictionary values;
+  Status s = readDomain(path(), values);
+  persistent_ = std::move(values);
+  // A missing file has no stamp worth keeping either: it is cheap to look for again.
+  if (before.exists) stamp_ = before;
+  else stamp_.reset();
+  readStatus_ = s;
+  if (!s) lastError_ = s.message;
+  return s;
+}
+
 void UserDefaults::loadLocked() const {
   if (loaded_ || !valid_) return;
   loaded_ = true;
-  if (auto s = readDomain(path(), persistent_); !s) lastError_ = s.message;
+  (void)readLocked();
 }
 
 Value UserDefaults::lookupLocked(const std::string& key) const {
@@ -360,15 +396,22 @@ Value::Dictionary UserDefaults::persistentValues() const {
 Status UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!valid_) return Status::failure(lastError_);
+  if (changed_.empty()) {
+    // Nothing of ours to write: take what others wrote, unless the file is the version already
+    // held.
+    if (loaded_ && stamp_ && stampOf(path()) == *stamp_) {
+      if (!readStatus_) lastError_ = readStatus_.message;
+      return readStatus_;
+    }
+    loaded_ = true;
+    const Value::Dictionary held = persistent_;
+    Status s = readLocked();
+    if (!s) persistent_ = held;  // a damaged file leaves the values held as they were
+    return s;
+  }
   loadLocked();
   Value::Dictionary onDisk;
   Status readStatus = readDomain(path(), onDisk);
-  if (changed_.empty()) {
-    // Nothing of ours to write: take what others wrote.
-    if (readStatus) persistent_ = std::move(onDisk);
-    else lastError_ = readStatus.message;
-    return readStatus;
-  }
   // Our changed keys go over the file's current content; a damaged file is replaced.
   if (!readStatus) onDisk.clear();
   for (const auto& key : changed_) {
@@ -384,6 +427,9 @@ Status UserDefaults::synchronize() {
   persistent_ = std::move(onDisk);
   changed_.clear();
   lastError_.clear();
+  readStatus_ = Status::success();
+  if (FileStamp written = stampOf(path()); written.exists) stamp_ = written;
+  else stamp_.reset();
   return Status::success();
 }
 

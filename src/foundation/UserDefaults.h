@@ -11,7 +11,8 @@
 // Values are read from disk on first use and kept in memory. Setters change memory at once and
 // mark the key; synchronize() merges the marked keys into the current file content (so keys
 // that another process wrote meanwhile survive), writes the file atomically and re-reads what
-// others changed. The standard defaults synchronize once more when the process exits.
+// others changed. With nothing pending, a file that is still the one last read or written (same
+// inode, size, modification and change times, all older than a second) is not read again. The standard defaults synchronize once more when the process exits.
 // A damaged or unreadable file reads as an empty domain; the reason is kept in lastError().
 //
 // Thread-safe: any thread may read or write.
@@ -126,6 +127,16 @@ class UserDefaults {
                                        const std::string& directory = {});
 
  private:
+  // What identifies one version of the domain file.
+  struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modified = 0, changed = 0;  // times in nanoseconds
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp stampOf(const std::string& path);
+  // Reads the file into persistent_ and remembers its stamp and the outcome.
+  Status readLocked() const;
   void loadLocked() const;
   Value lookupLocked(const std::string& key) const;
 
@@ -138,6 +149,9 @@ class UserDefaults {
   Value::Dictionary registered_;
   std::set<std::string> changed_;  // keys set or removed since the last synchronize
   mutable std::string lastError_;
+  // The file version persistent_ was last read from or written to, and how that read went.
+  mutable std::optional<FileStamp> stamp_;
+  mutable Status readStatus_ = Status::success();
 };
 
 }  // namespace fnd

@@ -162,3 +162,35 @@ TEST(CoreBigInteger, RsaRoundTripWithKnownKey) {
   ASSERT_TRUE(Exponentiate(back.data(), c.data(), 32, d.data(), 32, n.data(), 32));
   EXPECT_EQ(m, back);
 }
+
+// Zero words above the top of the modulus, the base or the exponent (a key file's numbers often
+// come with leading zero bytes) leave the result as it is.
+TEST(CoreBigInteger, LeadingZeroWordsLeaveTheResultAlone) {
+  Generator g(1025);
+  for (size_t words : {4u, 16u, 32u}) {
+    SCOPED_TRACE(words);
+    Bytes modulusBytes = g.Next(words * 4);
+    modulusBytes[0] |= 0x80;
+    modulusBytes.back() |= 1;
+    Bytes baseBytes = g.Next(words * 4);
+    baseBytes[0] &= 0x7f;
+    auto m = WordsFromBytes(modulusBytes, words);
+    auto b = WordsFromBytes(baseBytes, words);
+    auto e = WordsFromBytes(g.Next(words * 4), words);
+    std::vector<uint32_t> plain(words);
+    ASSERT_TRUE(Exponentiate(plain.data(), b.data(), static_cast<uint32_t>(words), e.data(),
+                             static_cast<uint32_t>(words), m.data(), static_cast<uint32_t>(words)));
+    for (size_t extra : {1u, 2u, 5u}) {
+      auto wideM = m, wideB = b, wideE = e;
+      wideM.resize(words + extra, 0);
+      wideB.resize(words + extra, 0);
+      wideE.resize(words + extra, 0);
+      std::vector<uint32_t> wide(words + extra, 0xdeadbeef);
+      ASSERT_TRUE(Exponentiate(wide.data(), wideB.data(), static_cast<uint32_t>(wideB.size()), wideE.data(),
+                               static_cast<uint32_t>(wideE.size()), wideM.data(), static_cast<uint32_t>(wideM.size())));
+      std::vector<uint32_t> expected = plain;
+      expected.resize(words + extra, 0);
+      EXPECT_EQ(expected, wide) << "extra words " << extra;
+    }
+  }
+}

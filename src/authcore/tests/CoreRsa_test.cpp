@@ -22,7 +22,7 @@ using namespace coretest;
 namespace {
 
 struct RsaKey {
-  Bytes n, e, d;
+  Bytes n, e, d, p, q, dp, dq, qinv;
   std::string pemPath;
 };
 
@@ -42,6 +42,11 @@ RsaKey MakeKey(const testsupport::TempFolder &dir, unsigned bits) {
   key.n = BnParam(pkey, OSSL_PKEY_PARAM_RSA_N);
   key.e = BnParam(pkey, OSSL_PKEY_PARAM_RSA_E);
   key.d = BnParam(pkey, OSSL_PKEY_PARAM_RSA_D);
+  key.p = BnParam(pkey, OSSL_PKEY_PARAM_RSA_FACTOR1);
+  key.q = BnParam(pkey, OSSL_PKEY_PARAM_RSA_FACTOR2);
+  key.dp = BnParam(pkey, OSSL_PKEY_PARAM_RSA_EXPONENT1);
+  key.dq = BnParam(pkey, OSSL_PKEY_PARAM_RSA_EXPONENT2);
+  key.qinv = BnParam(pkey, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
   key.pemPath = dir.file("key" + std::to_string(bits) + ".pem");
   WriteBytes(dir.file("key" + std::to_string(bits) + ".pem"), {});
   FILE *f = std::fopen(key.pemPath.c_str(), "w");
@@ -169,6 +174,75 @@ TEST_F(CoreRsa, SignaturesMatchOpenSslBothWays) {
       EXPECT_EQ(1, rsa_verify(theirs.data(), other.data(), static_cast<uint32_t>(other.size()), key->e.data(),
                               static_cast<uint32_t>(key->e.size()), key->n.data(), k));
     }
+  }
+}
+
+// Signing with the whole key gives the bytes that the private exponent alone gives, whether the
+// factors are used or, when some part of the key disagrees with the rest, left aside.
+TEST_F(CoreRsa, SigningWithTheWholeKeyGivesTheSameBytes) {
+  Generator g(4099);
+  for (const RsaKey *key : {key1024_, key2048_}) {
+    ASSERT_FALSE(key->qinv.empty());
+    const uint32_t k = static_cast<uint32_t>(key->n.size());
+    const Bytes d = Widened(key->d, k);
+    Bytes wrongE = key->e;
+    wrongE.back() ^= 2;  // 65537 -> 65539
+    Bytes wrongDp = key->dp;
+    wrongDp.back() ^= 2;
+    Bytes wrongQinv = key->qinv;
+    wrongQinv.back() ^= 1;
+    Bytes wrongD = d;
+    wrongD.back() ^= 2;
+    Bytes paddedP(1, 0);
+    paddedP.insert(paddedP.end(), key->p.begin(), key->p.end());
+    struct Case {
+      const char *what;
+      Bytes e, d, p, q, dp, dq, qinv;
+    };
+    const Case cases[] = {
+        {"whole key", key->e, d, key->p, key->q, key->dp, key->dq, key->qinv},
+        {"factors with a leading zero byte", key->e, d, paddedP, key->q, key->dp, key->dq, key->qinv},
+        {"factors swapped, coefficient then wrong", key->e, d, key->q, key->p, key->dq, key->dp, key->qinv},
+        {"no factors", key->e, d, {}, {}, {}, {}, {}},
+        {"no public exponent", {}, d, key->p, key->q, key->dp, key->dq, key->qinv},
+        {"public exponent of another key", wrongE, d, key->p, key->q, key->dp, key->dq, key->qinv},
+        {"exponent 1 disagrees", key->e, d, key->p, key->q, wrongDp, key->dq, key->qinv},
+        {"coefficient disagrees", key->e, d, key->p, key->q, key->dp, key->dq, wrongQinv},
+        {"private exponent disagrees", key->e, wrongD, key->p, key->q, key->dp, key->dq, key->qinv},
+        {"a factor missing", key->e, d, key->p, {}, key->dp, key->dq, key->qinv},
+        {"a factor is the modulus", key->e, d, key->n, Bytes{1}, key->dp, key->dq, key->qinv},
+    };
+    auto part = [](const Bytes &b) { return RsaKeyPart{b.empty() ? nullptr : b.data(), static_cast<uint32_t>(b.size())}; };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(k * 8));
+      Bytes info = DigestInfo("sha256", g.Next(1 + g.Below(300)));
+      Bytes plain(k), keyed(k);
+      ASSERT_EQ(0, rsa_sign(plain.data(), nullptr, info.data(), static_cast<uint32_t>(info.size()), c.d.data(), k,
+                            key->n.data(), k));
+      RsaPrivateKey whole;
+      whole.modulus = part(key->n);
+      whole.publicExponent = part(c.e);
+      whole.privateExponent = part(c.d);
+      whole.prime1 = part(c.p);
+      whole.prime2 = part(c.q);
+      whole.exponent1 = part(c.dp);
+      whole.exponent2 = part(c.dq);
+      whole.coefficient = part(c.qinv);
+      errno = 5;
+      ASSERT_EQ(0, rsa_sign_with_key(keyed.data(), info.data(), static_cast<uint32_t>(info.size()), whole));
+      EXPECT_EQ(0, errno);
+      EXPECT_EQ(Hex(plain), Hex(keyed));
+    }
+    // The same refusals as rsa_sign.
+    RsaPrivateKey even;
+    Bytes evenN = key->n;
+    evenN.back() &= 0xfe;
+    even.modulus = part(evenN);
+    even.privateExponent = part(d);
+    even.prime1 = part(key->p);
+    Bytes out(k);
+    EXPECT_EQ(-1, rsa_sign_with_key(out.data(), d.data(), 20, even));
+    EXPECT_EQ(EINVAL, errno);
   }
 }
 

@@ -61,6 +61,11 @@ TEST(Bundle, ResourcesAndLocalisedStrings) {
   EXPECT_EQ(b->pathForAuxiliaryExecutable("Test"), "") << "not executable";
   EXPECT_EQ(b->pathForAuxiliaryExecutable("../Info.plist"), "");
   EXPECT_EQ(b->localizations(), (std::vector<std::string>{"English", "fr"}));
+  // Listed once for the life of the bundle object; a bundle opened afterwards sees a new folder.
+  std::filesystem::create_directories(r + "/de.lproj");
+  EXPECT_EQ(b->localizations(), (std::vector<std::string>{"English", "fr"}));
+  EXPECT_EQ(Bundle::bundleWithPath(app)->localizations(), (std::vector<std::string>{"English", "de", "fr"}));
+  std::filesystem::remove(r + "/de.lproj");
 
   struct Case {
     std::vector<std::string> languages;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "PlistOracle.h"
@@ -106,6 +109,47 @@ TEST(UserDefaults, SynchronizeMergesWithWhatOthersWrote) {
   EXPECT_EQ(b.integerForKey("both"), 2);
   ASSERT_TRUE(a.synchronize());  // nothing pending: a takes in b's key
   EXPECT_EQ(a.stringForKey("from b"), "B");
+}
+
+// Once the file has stood still for a second, a synchronize with nothing pending keeps what it
+// holds without reading the file again; any later change by others is still taken in, whether
+// the file is replaced, rewritten in place with the same length, damaged or removed.
+TEST(UserDefaults, SynchronizeStillSeesChangesToAFileThatStoodStill) {
+  const std::string dir = oracle::scratch("defaults-still");
+  const std::string file = dir + "/com.tests.still.plist";
+  UserDefaults ours("com.tests.still", dir);
+  ours.setString("k", "one");
+  ASSERT_TRUE(ours.synchronize());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(ours.synchronize());
+  EXPECT_EQ(ours.stringForKey("k"), "one");
+
+  auto inPlace = [&](const std::string& value) {
+    Bytes bytes;
+    ASSERT_TRUE(plist::serialize(Value::dictionaryOf({{"k", Value(value)}}), plist::Format::Xml, bytes));
+    FILE* f = std::fopen(file.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool synchronizes;
+    std::optional<std::string> k;
+  } cases[] = {
+      {"replaced by another process", [&] { UserDefaults::setValueForKeyInDomain("k", Value("two"), "com.tests.still", dir); }, true, "two"},
+      {"rewritten in place, same length", [&] { inPlace("six"); }, true, "six"},
+      {"damaged", [&] { ASSERT_TRUE(fnd::files::writeAtomically(file, fnd::bytesOf("<plist><dict><key>k"))); }, false, "six"},
+      {"removed", [&] { ::unlink(file.c_str()); }, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_EQ(bool(ours.synchronize()), c.synchronizes);
+    EXPECT_EQ(ours.stringForKey("k"), c.k);
+    EXPECT_EQ(bool(ours.synchronize()), c.synchronizes) << "the same answer while the file stays";
+  }
 }
 
 TEST(UserDefaults, PendingChangesAreWrittenWhenTheObjectGoes) {

@@ -1,0 +1,50 @@
+// The floor of the start-up and idle benchmarks: a minimal Qt Widgets program of its own (not the
+// benchmark binary started again) that shows one empty window of the main window's size. It
+// prints, as the benchmark's children do, "paint <monotonic seconds>" at its first paint and, given
+// --idle=<seconds>, what it spends idling then ("cpu", "wakeups", "rss" lines).
+#include <sys/resource.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "Idle_Figures.h"
+
+namespace {
+
+class First_Paint : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted = true;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double idle = 0;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--idle=", 7) == 0) idle = std::atof(argv[i] + 7);
+  int qt_Argc = 1;
+  QApplication qt(qt_Argc, argv);
+  First_Paint watcher;
+  QWidget window;
+  window.resize(442, 290);
+  window.installEventFilter(&watcher);
+  window.show();
+  while (!watcher.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  std::printf("paint %.6f\n", bench_idle::Monotonic());
+  std::fflush(stdout);
+  if (idle > 0) bench_idle::Measure_Idle(idle);
+  return 0;
+}
