@@ -7,6 +7,7 @@
 // own layer or above, and none of them (nor anything lower) includes the application. A file below
 // an area's tests/ folder may also use the simulated devices (sim).
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -33,17 +34,59 @@ struct Allowed {
 //   1  settings_and_logs, privhelper, fieldprobe   what every window and device may use
 //   2  app_services                                 windows, alerts and menus on the settings
 //   3  devices, skin, update_content               the device manager, the skin, the content files
-//   4  wimax, profiles_and_gps, update_client      what drives devices or content
-//   5  main_window                                  the windows of the program
+//   5  wimax, profiles_and_gps, update_client      what drives devices or content
+//   7  main_window                                  the windows of the program
+// Layers 2, 4 and 6 also hold the parts of an area that build apart from its core as libraries of
+// their own, because they use areas above it (Part_Layer).
 inline int Subsystem_Layer(const std::string& area) {
   static const std::pair<const char*, int> layers[] = {
       {"settings_and_logs", 1}, {"privhelper", 1},       {"fieldprobe", 1},    {"app_services", 2},
-      {"devices", 3},           {"skin", 3},             {"update_content", 3}, {"wimax", 4},
-      {"profiles_and_gps", 4},  {"update_client", 4},    {"main_window", 5},
+      {"devices", 3},           {"skin", 3},             {"update_content", 3}, {"wimax", 5},
+      {"profiles_and_gps", 5},  {"update_client", 5},    {"main_window", 7},
   };
   for (const auto& [name, layer] : layers)
     if (area == name) return layer;
   return 0;
+}
+
+// The parts of areas that rank apart from their area (a path below src/ beginning with the prefix):
+//   2  update_client/Commandline_Task_Record.h      a plain record the content installer fills too
+//   4  settings_and_logs/NQLDeviceSettings*        the device settings dialogs' base (WiMAX derives)
+//   6  profiles_and_gps/windows, /device_windows,  the windows of profiles, GPS and devices; the
+//      update_content/windows, /libraries,         update windows and technology libraries; the
+//      settings_and_logs/Analytics*                analytics reporter
+//   7  settings_and_logs/NQLSettingsWindowController*, NQLEvent*   the settings and history windows
+inline int Part_Layer(const std::string& path) {
+  static const std::pair<const char*, int> parts[] = {
+      {"update_client/Commandline_Task_Record.h", 2},
+      {"settings_and_logs/NQLDeviceSettings", 4},
+      {"profiles_and_gps/windows/", 6},
+      {"profiles_and_gps/device_windows/", 6},
+      {"update_content/windows/", 6},
+      {"update_content/libraries/", 6},
+      {"settings_and_logs/Analytics", 6},
+      {"settings_and_logs/NQLSettingsWindowController", 7},
+      {"settings_and_logs/NQLEvent", 7},
+  };
+  for (const auto& [prefix, layer] : parts)
+    if (path.rfind(prefix, 0) == 0) return layer;
+  return 0;
+}
+
+// The layer a file below src/ stands in: its part's, else its area's. A file below an area's tests/
+// folder stands with the highest part of its area (the tests of an area test all of it).
+inline int File_Layer(const std::string& path) {
+  const std::string area = path.substr(0, path.find('/'));
+  if (path.find("/tests/") != std::string::npos) {
+    int layer = Subsystem_Layer(area);
+    for (const char* prefix : {"update_client/Commandline_Task_Record.h", "settings_and_logs/NQLDeviceSettings",
+                               "profiles_and_gps/windows/", "update_content/windows/",
+                               "settings_and_logs/NQLSettingsWindowController"})
+      if (std::string(prefix).rfind(area + "/", 0) == 0) layer = std::max(layer, Part_Layer(prefix));
+    return layer;
+  }
+  const int part = Part_Layer(path);
+  return part ? part : Subsystem_Layer(area);
 }
 
 inline Allowed Allowed_For(const std::string& area, bool in_Tests) {
@@ -72,6 +115,24 @@ inline Allowed Allowed_For(const std::string& area, bool in_Tests) {
   return a;
 }
 
+// Whether the file at `file` (below src/) may include `included` (as written, "area/path"): the
+// area rules above, with the parts ranked apart (Part_Layer) in their own layers between two
+// ranked subsystems.
+inline bool May_Include(const std::string& file, const std::string& included) {
+  const std::string area = file.substr(0, file.find('/'));
+  const std::string target = included.substr(0, included.find('/'));
+  if (target == area && Part_Layer(included) == 0 && Part_Layer(file) == 0) return true;
+  const bool in_Tests = file.find("/tests/") != std::string::npos;
+  const int from = File_Layer(file);
+  const int to = Part_Layer(included) ? Part_Layer(included) : Subsystem_Layer(target);
+  if (from > 0 && to > 0) {
+    if (target == area && from >= to) return true;  // an area's upper parts use its core
+    return to < from;
+  }
+  const Allowed allowed = Allowed_For(area, in_Tests);
+  return allowed.any ? target != "application" : allowed.areas.count(target) > 0 || target == area;
+}
+
 // Every include of a file below `src` that names a folder of `src` which the file's own area may
 // not include.
 inline std::vector<Violation> Find_Violations(const std::filesystem::path& src) {
@@ -86,20 +147,14 @@ inline std::vector<Violation> Find_Violations(const std::filesystem::path& src) 
     const std::string ext = e.path().extension().string();
     if (ext != ".h" && ext != ".hpp" && ext != ".cpp" && ext != ".cc" && ext != ".c") continue;
     const fs::path rel = fs::relative(e.path(), src);
-    const std::string area = rel.begin()->string();
-    bool in_Tests = false;
-    for (const auto& part : rel)
-      if (part == "tests") in_Tests = true;
-    const Allowed allowed = Allowed_For(area, in_Tests);
     std::ifstream in(e.path());
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
       if (!std::regex_search(line, m, include)) continue;
       const std::string target = m[1].str();
-      if (!areas.count(target) || target == area) continue;
-      const bool ok = allowed.any ? target != "application" : allowed.areas.count(target) > 0;
-      if (!ok) found.push_back({rel.string(), target + "/" + m[2].str()});
+      if (!areas.count(target)) continue;
+      if (!May_Include(rel.string(), target + "/" + m[2].str())) found.push_back({rel.string(), target + "/" + m[2].str()});
     }
   }
   return found;

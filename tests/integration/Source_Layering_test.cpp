@@ -86,12 +86,22 @@ TEST(Source_Layering, EachLayerIncludesOnlyWhatLiesBelowIt) {
       {"modemkit/tests/Diag_test.cpp", "sim/card/Sim_Card.h", true},
       {"application/Controller.cpp", "skin/Skin.h", true},
       {"skin/Skin.cpp", "support/Helper.h", true},  // not a folder of src
+      // Parts that rank apart from their area.
+      {"profiles_and_gps/windows/Editor.cpp", "wimax/WiMAX.h", true},
+      {"profiles_and_gps/Store.cpp", "wimax/WiMAX.h", false},  // the area's core stays below wimax
+      {"settings_and_logs/NQLSettingsWindowController.cpp", "profiles_and_gps/windows/Editor.h", true},
+      {"settings_and_logs/Log.cpp", "settings_and_logs/NQLSettingsWindowController.h", false},
+      {"settings_and_logs/NQLSettingsWindowController.cpp", "settings_and_logs/Log.h", true},
+      {"wimax/WiMAX.cpp", "settings_and_logs/NQLDeviceSettings.h", true},
+      {"settings_and_logs/NQLDeviceSettings.cpp", "wimax/WiMAX.h", false},
+      {"settings_and_logs/tests/Window_test.cpp", "wimax/WiMAX.h", true},
+      {"devices/Device.cpp", "settings_and_logs/Analytics.h", false},
   };
   for (const auto& c : cases) {
     testsupport::TempFolder tree("layering");
     const fs::path src = fs::path(tree.path()) / "src";
     for (const char* area : {"application", "authcore", "controller_api", "devices", "foundation", "modemkit",
-                             "platform", "settings_and_logs", "sim", "skin", "wimax"})
+                             "platform", "profiles_and_gps", "settings_and_logs", "sim", "skin", "wimax"})
       fs::create_directories(src / area);
     Write(src / c.file, std::string("// a file\n#include <string>\n  #include \"") + c.include + "\"\n");
     const auto found = layering::Find_Violations(src);

@@ -133,6 +133,9 @@ def literals_of(arg):
     found = []
     depth = 0
     for i, (kind, text) in enumerate(arg):
+        # A key put together at run time ("prefix + \"_1\"") names no key of its own.
+        if depth == 0 and text == "+":
+            return []
         if text in ("(", "[", "{"):
             # A call of something other than a string constructor makes a key of its own.
             previous = arg[i - 1][1] if i > 0 else ""
@@ -455,6 +458,7 @@ def missing_keys(root):
 SELF_CASES = [
     # (file below src/, source, keys the scan must find)
     ("devices/A.cpp", 'void f() { app::Controller_Text("Alpha"); }', {"Alpha"}),
+    ("devices/A.cpp", 'void f() { Controller_Text(prefix + "_1"); }', set()),
     ("devices/A.cpp", 'void f() { x(Controller_Text(on ? "One" : "Two")); }', {"One", "Two"}),
     ("devices/A.cpp", 'std::string Controller_Text(const std::string& key);', set()),
     ("devices/A.cpp", '// Controller_Text("Commented")\n/* infoPlistText("Block") */', set()),
