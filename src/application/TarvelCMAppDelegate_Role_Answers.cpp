@@ -6,7 +6,15 @@
 
 #include <QWidget>
 
+#include <QApplication>
+
+#include "app_services/NQLAlert.h"
 #include "app_services/Not_Available.h"
+#include "application/Desktop_Opener.h"
+#include "application/NQLPrompt.h"
+#include "application/ZVNotificationWindowController.h"
+#include "controller_api/Controller_Logging_Services.h"
+#include "foundation/UserDefaults.h"
 #include "app_services/Resource_Path.h"
 #include "application/TarvelCMAppDelegate.h"
 
@@ -162,22 +170,12 @@ QWidget* TarvelCMAppDelegate::Get_Windows_Tracking_Mice_Window(int index) {
 
 // --- help, alerts and settings -------------------------------------------------------------------
 
-void TarvelCMAppDelegate::Open_Help_Page_For_Anchor_Suffix(const std::string& anchor) {
-  if (!Info_Plist_Text("CFBundleHelpBookFolder")) {
-    Log_Error("Error : Open_Help_Page_For_Anchor_Suffix canot find named help book (CFBundleHelpBookFolder)", "");
-    return;
-  }
-  app::Not_Available_In_This_Build("Help book", "Open_Help_Page_For_Anchor_Suffix", true);
-}
-
-void TarvelCMAppDelegate::openHelp() { app::Not_Available_In_This_Build("Help book", "openHelp", true); }
-
 void TarvelCMAppDelegate::displayNonModalAlert(const std::string& message, const std::string& info) {
   parts.Display_Non_Modal_Alert(message, info);
 }
 
 void TarvelCMAppDelegate::showNotification(const std::string& text) {
-  app::Not_Available_In_This_Build("Notification window", "showNotification", false);
+  ZVNotificationWindowController::showNotification(text);
 }
 
 bool TarvelCMAppDelegate::isPreferenceSet(const std::string& key, bool default_If_Not_Set) {
@@ -274,8 +272,7 @@ bool TarvelCMAppDelegate::runModal_GPS_APPS_PCA() {
 }
 
 std::optional<std::string> TarvelCMAppDelegate::doModalWithString(const std::string& field_List) {
-  app::Not_Available_In_This_Build("Window", "NQLPrompt", true);
-  return std::nullopt;
+  return NQLPrompt::doModalWithString(field_List);
 }
 
 int TarvelCMAppDelegate::doMasterLockModal(devices::DeviceController* device) {
@@ -305,25 +302,53 @@ void TarvelCMAppDelegate::Dispatch_Service_Code(const std::string& code) {
     loop.performAfterDelay(0.0, [this, item] { Perform_Menu_Action(item); });
     return;
   }
-  Log_Error("NQLCommandDispatcher: unknown service command " + code, "");
+  app::Console_Log("SERIOUS WARNING : Pound Pound Command Not Handled: " + code);
 }
 
 void TarvelCMAppDelegate::Open_All_User_Cached_Items_Folder() {
-  app::Not_Available_In_This_Build("Debugging action", "Open_All_User_Cached_Items_Folder", true);
+  update_content::Update_Manager_Registry* registry = parts.Get_Update_Manager_Registry();
+  if (!registry) return;
+  Close_Splash_Screen_If_Visible();
+  // "Temporary" (the first button) answers 0, "Permanent" 1.
+  const int choice = app::NQLAlert::displayAlert_withInfo(
+      Get_Multilanguage_String("Main_Revealing_System_Wide_Registry_1"),
+      Get_Multilanguage_String("Main_Revealing_System_Wide_Registry_2"), false, true, "Temporary", "Permanent");
+  const std::uint16_t kind = choice == 1 ? 23 : 25;
+  if (std::optional<std::string> file = registry->Get_Best_External_User_Storage_File_Path(kind, false))
+    Desktop_Opener::Reveal_In_File_Manager(*file);
 }
 
 void TarvelCMAppDelegate::Open_User_Cached_Items_Folder() {
-  app::Not_Available_In_This_Build("Debugging action", "Open_User_Cached_Items_Folder", true);
+  update_content::Update_Manager_Registry* registry = parts.Get_Update_Manager_Registry();
+  if (!registry) return;
+  if (std::optional<std::string> file = registry->Get_Best_External_User_Storage_File_Path(4, false))
+    Desktop_Opener::Reveal_In_File_Manager(*file);
 }
 
+namespace {
+// The until-quit switches' question: Yes (the default) answers true.
+bool Ask_Yes_No(TarvelCMAppDelegate& c, const std::string& message_Key, const std::string& info_Key) {
+  QApplication::beep();
+  return app::NQLAlert::displayAlert_withInfo(c.Get_Multilanguage_String(message_Key), c.Get_Multilanguage_String(info_Key),
+                                              false, true, c.Get_Multilanguage_String("Button_Yes"),
+                                              c.Get_Multilanguage_String("Button_No")) == 0;
+}
+}  // namespace
+
 void TarvelCMAppDelegate::Disable_Primary_CCS_URL_Until_Quit() {
-  disable_Primary_CCS_URL_Until_Quit = true;
-  Log_Error("NOTE : primary update server disabled until quit", "");
+  Close_Splash_Screen_If_Visible();
+  disable_Primary_CCS_URL_Until_Quit =
+      Ask_Yes_No(*this, disable_Primary_CCS_URL_Until_Quit ? "Main_Disable_Primary_CCS_URL_Until_Quit_2"
+                                                           : "Main_Disable_Primary_CCS_URL_Until_Quit_1",
+                 "Main_Disable_Primary_CCS_URL_Until_Quit_3");
 }
 
 void TarvelCMAppDelegate::Enable_Alternative_CCS_Window_Until_Quit() {
-  enable_Alternative_CCS_Window_Until_Quit = true;
-  Log_Error("NOTE : alternative update server window enabled until quit", "");
+  Close_Splash_Screen_If_Visible();
+  enable_Alternative_CCS_Window_Until_Quit =
+      Ask_Yes_No(*this, enable_Alternative_CCS_Window_Until_Quit ? "Main_Enable_Alternative_CCS_Window_Until_Quit_2"
+                                                                 : "Main_Enable_Alternative_CCS_Window_Until_Quit_1",
+                 "Main_Enable_Alternative_CCS_Window_Until_Quit_3");
 }
 
 void TarvelCMAppDelegate::Reveal_Debug_Windows_For_CCS_User_Accept() {
@@ -343,7 +368,12 @@ void TarvelCMAppDelegate::Reveal_Window_For_CCS_Override() {
 }
 
 void TarvelCMAppDelegate::set_SDK_logging_Level(int level) {
-  app::Not_Available_In_This_Build("Debugging action", "set_SDK_logging_Level", true);
+  fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults.setInteger("SDKloggingLevel", level);
+  defaults.synchronize();
+  Close_Splash_Screen_If_Visible();
+  app::NQLAlert::displayAlert_withInfo(fnd::substitute("SDK logging level is set to %@", std::to_string(level)),
+                                       "Please restart the application.", false, false);
 }
 
 void TarvelCMAppDelegate::Initiate_CCS_Update_Every_Technology() {
