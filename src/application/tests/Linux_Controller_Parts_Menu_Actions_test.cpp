@@ -38,6 +38,7 @@
 #include "application/ZVArchiverWindowController.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
+#include "foundation/PropertyList.h"
 #include "foundation/QtBridge.h"
 #include "main_window/Window_Backpanel_Menu_Builders.h"
 #include "main_window/Window_Backpanel_View.h"
@@ -211,6 +212,18 @@ class LinuxPartsMenuActions : public ::testing::Test {
       Shot(box, shot_Name + "_alert");
       if (QAbstractButton* escape = box->escapeButton()) escape->click();
       else box->close();
+      return;
+    }
+    if (w->objectName() == "NQLAlert" || w->property("NQLWindowControllerClass").toString() == "NQLAlert" ||
+        std::string(w->metaObject()->className()).find("Alert") != std::string::npos) {
+      std::vector<std::string> texts;
+      for (QLabel* label : w->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts.push_back(label->text().toStdString());
+      std::string joined;
+      for (const std::string& t : texts) joined += (joined.empty() ? "" : " / ") + t;
+      seen.alerts.push_back(joined);
+      Shot(w, shot_Name + "_alert");
+      w->close();
       return;
     }
     seen.windows.push_back(Describe_Window(w));
@@ -535,6 +548,110 @@ TEST_F(LinuxPartsMenuActions, FileMenuIsInTheContextMenuAndQuitAnswersCtrlQ) {
   EXPECT_EQ(quit, parts.Get_Main_Menu()->Find_Item("verifyTerminate:"));
   quit->trigger();
   EXPECT_EQ(controller.terminations, 1);
+}
+
+// The typed service commands on the simulated cards: each command's answer on the 3G card and on
+// the WiMAX modem of the dual-mode world, each card alone. The windows behind the master lock stop at
+// the lock (closed by the test); a command not in the table changes nothing.
+class LinuxPartsServiceCommands : public LinuxPartsMenuActions {
+ protected:
+  // A world with only the simulated card of `kind` ("3G" or "WiMAX") from the dual-mode world.
+  // (The 3G card of that world does not come up on its own in this fixture; only the WiMAX one is used.)
+  void Start_With_Card(const std::string& kind) {
+    fnd::Value world;
+    ASSERT_TRUE(fnd::plist::readFile(Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/dual_mode_world.plist", world).ok);
+    fnd::Value::Array devices;
+    if (const fnd::Value::Array* all = world["USB Devices"].array())
+      for (const fnd::Value& entry : *all)
+        if (entry["Device"]["Kind"].toString() == kind) devices.push_back(entry);
+    ASSERT_EQ(devices.size(), 1u);
+    world.set("USB Devices", fnd::Value(devices));
+    if (kind == "3G") {
+      // A card on its own is a single-mode 3G card.
+      fnd::Value card = world["Sierra Card"];
+      card.set("Device Mode", fnd::Value(std::int64_t(0)));
+      world.set("Sierra Card", card);
+    }
+    const std::string path = private_Root_And_Home.home + "/world.plist";
+    ASSERT_TRUE(fnd::plist::writeFile(path, world).ok);
+    ::setenv("AIRDECK_SCENARIO", path.c_str(), 1);
+    Start();
+    for (int i = 0; i < 600 && !parts.Current_Device_Controller(); ++i) {
+      clock->advance(0.5);
+      Spin(20);
+    }
+    ASSERT_NE(parts.Current_Device_Controller(), nullptr) << kind;
+    // A few more seconds for the card to settle.
+    for (int i = 0; i < 20; ++i) {
+      clock->advance(0.5);
+      Spin(20);
+    }
+  }
+  // Types the command as the list window or the dispatcher hands it over; the answer follows on
+  // the next pass of the run loop.
+  void Dispatch(const std::string& command) {
+    seen = {};
+    shot_Name = "service_" + command.substr(2, command.size() - 3);
+    std::set<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) before.insert(w);
+    controller.Dispatch_Service_Code(command);
+    // The run loop's clock is the test's: the action runs once time moves on.
+    clock->advance(0.01);
+    Spin(300);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
+      Note_And_Close(w);
+    }
+  }
+  struct Row {
+    std::string command;
+    std::vector<std::string> windows, alerts;
+  };
+  void Run_Rows(const std::vector<Row>& rows, const std::string& card) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(card + " " + row.command);
+      Dispatch(row.command);
+      ASSERT_EQ(seen.windows.size(), row.windows.size()) << ::testing::PrintToString(seen.windows);
+      for (std::size_t i = 0; i < row.windows.size(); ++i)
+        EXPECT_EQ(seen.windows[i].rfind(row.windows[i], 0), 0u) << seen.windows[i];
+      EXPECT_EQ(seen.alerts, row.alerts);
+    }
+    std::vector<std::string> not_Available;
+    for (const std::string& line : controller.lines)
+      if (line.rfind("Menu action not available", 0) == 0 || line.rfind("Window not available", 0) == 0)
+        not_Available.push_back(line);
+    EXPECT_TRUE(not_Available.empty()) << ::testing::PrintToString(not_Available);
+  }
+};
+
+TEST_F(LinuxPartsServiceCommands, WithoutAModem) {
+  Start();
+  const std::string none = "Device Not Found / No device was found or selected yet for this command.";
+  Run_Rows({{"##VOQE#", {"NQLListWindowController"}, {}},
+            {"##ZUMO#", {}, {none}},
+            {"##GWB#", {}, {none}},
+            {"##FOLK#", {}, {none}},
+            {"##PHV#", {}, {"Note : / No device was found or selected yet for this command."}},
+            {"##WOVEN#", {}, {"Device Not Found / ##WOVEN requires a device in order to function."}},
+            {"##TOH#", {}, {"Device Not Found / ##TOH requires a device in order to function."}},
+            {"##KAWR#", {}, {}},
+            {"##NOSUCH#", {}, {}}},
+           "no modem");
+}
+
+TEST_F(LinuxPartsServiceCommands, OnTheWiMAXModem) {
+  Start_With_Card("WiMAX");
+  const std::string lock = "NQLMasterLockWindowController";
+  Run_Rows({{"##VOQE#", {"NQLListWindowController"}, {}},
+            {"##QX#", {lock}, {}},
+            {"##GWB#", {}, {"##GWB Window Not Supported. / This function does not work on this device in this mode."}},
+            {"##FOLK#", {}, {"##FOLK Window Not Supported. / This function does not work on this device in this mode."}},
+            {"##PHV#", {}, {}},
+            {"##WOVEN#", {}, {}},
+            {"##TOH#", {"NQLPRIWindowController"}, {}},
+            {"##HUFJO#", {}, {}}},
+           "WiMAX");
 }
 
 }  // namespace
