@@ -591,7 +591,7 @@ class LinuxPartsServiceCommands : public LinuxPartsMenuActions {
   // the next pass of the run loop.
   void Dispatch(const std::string& command) {
     seen = {};
-    shot_Name = "service_" + command.substr(2, command.size() - 3);
+    shot_Name = "service_" + card_Name + "_" + command.substr(2, command.size() - 3);
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) before.insert(w);
@@ -604,11 +604,13 @@ class LinuxPartsServiceCommands : public LinuxPartsMenuActions {
       Note_And_Close(w);
     }
   }
+  std::string card_Name;
   struct Row {
     std::string command;
     std::vector<std::string> windows, alerts;
   };
   void Run_Rows(const std::vector<Row>& rows, const std::string& card) {
+    card_Name = card == "no modem" ? "none" : card;
     for (const Row& row : rows) {
       SCOPED_TRACE(card + " " + row.command);
       Dispatch(row.command);
