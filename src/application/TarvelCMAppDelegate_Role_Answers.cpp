@@ -27,6 +27,11 @@
 #include "skin/Skin_Host_View.h"
 #include "update_content/Supported_File_Enum.h"
 #include "update_content/Update_Manager_Registry.h"
+#include "update_content/Update_Manager_Receipts.h"
+#include "settings_and_logs/Flushing_Text_Logs.h"
+#include "settings_and_logs/Registry_Eternal_Item_Management.h"
+#include "settings_and_logs/Registry_Item_Management.h"
+#include "settings_and_logs/User_Preference_Local_Item_Management.h"
 
 namespace application {
 
@@ -359,8 +364,50 @@ void TarvelCMAppDelegate::Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG()
   app::Controller_Alerts_And_Text().Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG();
 }
 
+namespace {
+// To confirm: OK (0) lets the action go on. To inform: OK alone.
+bool Confirm_Key_Pair(TarvelCMAppDelegate& c, const std::string& key) {
+  return app::NQLAlert::displayAlert_withInfo(c.Get_Multilanguage_String(key + "_1"), c.Get_Multilanguage_String(key + "_2"),
+                                              false, true) == 0;
+}
+void Inform_Key_Pair(TarvelCMAppDelegate& c, const std::string& key) {
+  app::NQLAlert::displayAlert_withInfo(c.Get_Multilanguage_String(key + "_1"), c.Get_Multilanguage_String(key + "_2"), false,
+                                       false);
+}
+}  // namespace
+
 void TarvelCMAppDelegate::Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) {
-  app::Not_Available_In_This_Build("Debugging action", "Enter_Exit_Test_CCS_Mode_Panel", true);
+  Close_Splash_Screen_If_Visible();
+  if (!parts.Check_Guid_Fingerprint_Exists()) alerts_And_Text.Open_Reinstall_Application_Alert();
+  sal::Registry_Eternal_Item_Management* eternal = parts.Get_Registry_Eternal_Item_Management();
+  bool test_Mode = false;
+  {
+    bool value = false;
+    std::optional<fnd::Date> changed;
+    if (eternal && eternal->Get_Preference_Test_Mode(&value, &changed)) test_Mode = value;
+  }
+  auto store = [&](bool value) {
+    if (!eternal || !eternal->Set_Preference_Test_Mode(value)) alerts_And_Text.Open_Reinstall_Application_Fix_Permissions_Alert();
+  };
+  if (enter_Test_Mode) {
+    if (test_Mode) {
+      Inform_Key_Pair(*this, "Main_Already_In_Test_Download");
+      return;
+    }
+    if (Confirm_Key_Pair(*this, "Main_Entering_Test_Download")) store(true);
+    // Confirmed or not, the next update check runs as a first one.
+    if (update_content::Update_Manager_Receipts* receipts = parts.Get_Update_Manager_Receipts()) {
+      bool had = false;
+      std::optional<fnd::Date> changed;
+      if (receipts->Get_Preference_Had_CCS_Good_Check(&had, &changed) && had) receipts->Set_Preference_Had_CCS_Good_Check(false);
+    }
+    return;
+  }
+  if (test_Mode) {
+    if (Confirm_Key_Pair(*this, "Main_Entering_Production_Download")) store(false);
+  } else {
+    Inform_Key_Pair(*this, "Main_Already_In_Production_Download");
+  }
 }
 
 void TarvelCMAppDelegate::Reveal_Window_For_CCS_Override() {
@@ -389,7 +436,45 @@ void TarvelCMAppDelegate::Initiate_CCS_Update_Firmware() {
 }
 
 void TarvelCMAppDelegate::Enter_Exit_Disable_Text_Logging_Panel(bool block) {
-  app::Not_Available_In_This_Build("Debugging action", "Enter_Exit_Disable_Text_Logging_Panel", true);
+  Close_Splash_Screen_If_Visible();
+  sal::Registry_Item_Management* items = parts.Get_Registry_Item_Management();
+  if (!items) {
+    alerts_And_Text.Open_Reinstall_Application_Alert();
+    return;
+  }
+  bool blocked = false;
+  {
+    bool value = false;
+    std::optional<fnd::Date> changed;
+    if (items->Get_Preference_Avoid_Diagnostics_Logs(&value, &changed)) blocked = value;
+  }
+  sal::Diagnostics_Logs* log = Get_Diagnostics_Logs();
+  const bool active = log && log->Is_Logging_Active();
+  if (block) {
+    if (blocked) {
+      Inform_Key_Pair(*this, "Main_Already_Blocking_Text_Logging");
+      return;
+    }
+    if (!Confirm_Key_Pair(*this, "Main_Blocking_Text_Logging")) return;
+    if (!items->Set_Preference_Avoid_Diagnostics_Logs(true)) alerts_And_Text.Open_Reinstall_Application_Fix_Permissions_Alert();
+    else if (active) log->Stop_Logging_And_Deinitialize();
+    return;
+  }
+  if (blocked) {
+    if (!Confirm_Key_Pair(*this, "Main_Resuming_Text_Diagnostic_Logging")) return;
+    if (!items->Set_Preference_Avoid_Diagnostics_Logs(false)) alerts_And_Text.Open_Reinstall_Application_Fix_Permissions_Alert();
+    else if (log && !active) log->Resume_Logging_And_Open_Files();
+    return;
+  }
+  if (active) {
+    Inform_Key_Pair(*this, "Main_Already_Text_Diagnostic_Logging");
+    return;
+  }
+  Inform_Key_Pair(*this, "Main_Resuming_Text_Diagnostic_Logging");
+  // "Log File First Created" starts again with the log.
+  if (sal::User_Preference_Local_Item_Management* user = parts.Get_User_Preference_Local_Item_Management())
+    user->Store_Or_Delete_Event(1, true);
+  if (log) log->Resume_Logging_And_Open_Files();
 }
 
 }  // namespace application

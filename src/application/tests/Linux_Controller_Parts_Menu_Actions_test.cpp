@@ -42,7 +42,10 @@
 #include "foundation/QtBridge.h"
 #include "main_window/Window_Backpanel_Menu_Builders.h"
 #include "main_window/Window_Backpanel_View.h"
+#include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/NQLSettings.h"
+#include "settings_and_logs/Registry_Eternal_Item_Management.h"
+#include "foundation/UserDefaults.h"
 #include "update_content/Update_Manager_Registry.h"
 
 namespace {
@@ -222,7 +225,17 @@ class LinuxPartsMenuActions : public ::testing::Test {
       std::string joined;
       for (const std::string& t : texts) joined += (joined.empty() ? "" : " / ") + t;
       seen.alerts.push_back(joined);
-      Shot(w, shot_Name + "_alert");
+      Shot(w, shot_Name + "_alert" + (seen.alerts.size() > 1 ? std::to_string(seen.alerts.size()) : ""));
+      if (!answers.empty()) {
+        const QString answer = QString::fromStdString(answers.front());
+        answers.erase(answers.begin());
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+          if (b->text() == answer) {
+            b->click();
+            return;
+          }
+        ADD_FAILURE() << "no button " << answer.toStdString() << " in " << joined;
+      }
       w->close();
       return;
     }
@@ -267,6 +280,8 @@ class LinuxPartsMenuActions : public ::testing::Test {
   Program_Parts parts{loop};
   Noting_Controller controller{parts, loop};
   QTimer watchdog;
+  // The buttons to click in the next alerts, in order (none: the alert is closed).
+  std::vector<std::string> answers;
   Seen seen;
   std::string shot_Name;
 };
@@ -654,6 +669,73 @@ TEST_F(LinuxPartsServiceCommands, OnTheWiMAXModem) {
             {"##TOH#", {"NQLPRIWindowController"}, {}},
             {"##HUFJO#", {}, {}}},
            "WiMAX");
+}
+
+// The support staff's hidden update-server and log controls: what each asks or tells, and what
+// it changes, for each answer.
+TEST_F(LinuxPartsMenuActions, UpdateServerAndLogPanelsAskAndSwitch) {
+  Start();
+  sal::Registry_Eternal_Item_Management* eternal = parts.Get_Registry_Eternal_Item_Management();
+  ASSERT_NE(eternal, nullptr);
+  auto test_Mode = [&] {
+    bool value = false;
+    std::optional<fnd::Date> changed;
+    return eternal->Get_Preference_Test_Mode(&value, &changed) && value;
+  };
+  auto logging = [&] { return controller.Get_Diagnostics_Logs() && controller.Get_Diagnostics_Logs()->Is_Logging_Active(); };
+  auto text = [&](const std::string& key) { return controller.Get_Multilanguage_String(key); };
+  auto pair = [&](const std::string& key) { return text(key + "_1") + " / " + text(key + "_2"); };
+  struct Row {
+    std::string name;
+    std::function<void()> act;
+    std::vector<std::string> answers;
+    std::function<std::vector<std::string>()> alerts;
+    std::function<bool()> state;  // what must hold afterwards
+  };
+  const std::string primary = "Main_Disable_Primary_CCS_URL_Until_Quit_", alternative = "Main_Enable_Alternative_CCS_Window_Until_Quit_";
+  const bool logging_At_Start = logging();
+  const std::vector<Row> rows = {
+      {"sdk level", [&] { controller.set_SDK_logging_Level(3); }, {"OK"},
+       [&] { return std::vector<std::string>{"SDK logging level is set to 3 / Please restart the application."}; },
+       [&] { return fnd::UserDefaults::standardUserDefaults().integerForKey("SDKloggingLevel") == 3; }},
+      {"primary off", [&] { controller.Disable_Primary_CCS_URL_Until_Quit(); }, {"Yes"},
+       [&] { return std::vector<std::string>{text(primary + "1") + " / " + text(primary + "3")}; },
+       [&] { return controller.Get_Disable_Primary_CCS_URL_Until_Quit(); }},
+      {"primary back", [&] { controller.Disable_Primary_CCS_URL_Until_Quit(); }, {"No"},
+       [&] { return std::vector<std::string>{text(primary + "2") + " / " + text(primary + "3")}; },
+       [&] { return !controller.Get_Disable_Primary_CCS_URL_Until_Quit(); }},
+      {"alternative on", [&] { controller.Enable_Alternative_CCS_Window_Until_Quit(); }, {"Yes"},
+       [&] { return std::vector<std::string>{text(alternative + "1") + " / " + text(alternative + "3")}; },
+       [&] { return controller.Get_Enable_Alternative_CCS_Window_Until_Quit(); }},
+      {"test mode cancelled", [&] { controller.Enter_Exit_Test_CCS_Mode_Panel(true); }, {"Cancel"},
+       [&] { return std::vector<std::string>{pair("Main_Entering_Test_Download")}; }, [&] { return !test_Mode(); }},
+      {"test mode", [&] { controller.Enter_Exit_Test_CCS_Mode_Panel(true); }, {"OK"},
+       [&] { return std::vector<std::string>{pair("Main_Entering_Test_Download")}; }, [&] { return test_Mode(); }},
+      {"test mode again", [&] { controller.Enter_Exit_Test_CCS_Mode_Panel(true); }, {"OK"},
+       [&] { return std::vector<std::string>{pair("Main_Already_In_Test_Download")}; }, [&] { return test_Mode(); }},
+      {"production", [&] { controller.Enter_Exit_Test_CCS_Mode_Panel(false); }, {"OK"},
+       [&] { return std::vector<std::string>{pair("Main_Entering_Production_Download")}; }, [&] { return !test_Mode(); }},
+      {"production again", [&] { controller.Enter_Exit_Test_CCS_Mode_Panel(false); }, {"OK"},
+       [&] { return std::vector<std::string>{pair("Main_Already_In_Production_Download")}; }, [&] { return !test_Mode(); }},
+      {"log blocked", [&] { controller.Enter_Exit_Disable_Text_Logging_Panel(true); }, {"OK"},
+       [&] { return std::vector<std::string>{pair("Main_Blocking_Text_Logging")}; }, [&] { return !logging(); }},
+      {"log blocked again", [&] { controller.Enter_Exit_Disable_Text_Logging_Panel(true); }, {"OK"},
+       [&] { return std::vector<std::string>{pair("Main_Already_Blocking_Text_Logging")}; }, [&] { return !logging(); }},
+      {"log resumed", [&] { controller.Enter_Exit_Disable_Text_Logging_Panel(false); }, {"OK"},
+       [&] { return std::vector<std::string>{pair("Main_Resuming_Text_Diagnostic_Logging")}; },
+       [&] { return logging() == logging_At_Start; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    seen = {};
+    shot_Name = "panel_" + row.name;
+    std::replace(shot_Name.begin(), shot_Name.end(), ' ', '_');
+    answers = row.answers;
+    row.act();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(seen.alerts, row.alerts());
+    EXPECT_TRUE(row.state());
+  }
 }
 
 }  // namespace
