@@ -330,7 +330,9 @@ TEST_F(MenuValidation, ChosenItemsReachTheirOperations) {
       {"doShowProfiles:", "", "Show_Profiles_Window"},
       {"performMiniaturize:", "", "Miniaturize_Main_Window"},
       {"performClose:", "", "Close_Key_Window"},
-      {"openAboutBox:", "", "Menu action not available in this build : openAboutBox:"},
+      // An action no part of the program answers (the about box now opens its window; see
+      // Linux_Controller_Parts_Menu_Actions_test).
+      {"openMiniBrowser:", "", "Menu action not available in this build : openMiniBrowser:"},
   };
   fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
   parts.key_Window = true;
