@@ -536,6 +536,12 @@ class Controller_Parts {
   virtual void Tooltip_Close(const std::string& tooltip) = 0;
   // A non-modal alert (the wait-for-GPS dialog).
   virtual void Display_Non_Modal_Alert(const std::string& message, const std::string& info) = 0;
+
+  // ================================================================ menu actions and the archive
+  // The device manager's `currentDevice` (nullptr: none or no device manager), and its
+  // `MACAddress` (nullopt without a device).
+  virtual devices::DeviceController* Current_Device_Controller() = 0;
+  virtual std::optional<std::string> Current_Device_MAC_Address() = 0;
 };
 
 }  // namespace application

@@ -828,6 +828,7 @@ void Linux_Controller_Parts::Watch_Main_Window_Events() {
   if (!d->window || !d->controller) return;
   // A child of the window: it goes with the window, before the controller.
   new Main_Window_Events(*d->controller, *d->window, true);
+  if (Main_Menu* menu = Get_Main_Menu()) menu->Install_Shortcuts(*d->window);
 }
 
 void Linux_Controller_Parts::Remove_Debug_Menu_Item() {

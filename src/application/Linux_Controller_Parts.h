@@ -171,6 +171,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Set_Recent_Connect_Time(devices::DeviceController* device) override;
   Registry_Outcome Make_Eternal_Registry() override;
   sal::Registry_Eternal_Item_Management* Get_Registry_Eternal_Item_Management() override;
+  devices::DeviceController* Current_Device_Controller() override;
+  std::optional<std::string> Current_Device_MAC_Address() override;
   QMenu* Main_Menu_Submenu(const std::string& title) override;
   void Set_Tools_Menu_Item_Present(int tag, bool present) override;
   void Settings_Menu_Mark(int which, const std::string& checked_Title, bool on) override;

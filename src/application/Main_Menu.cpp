@@ -3,6 +3,8 @@
 #include "application/Main_Menu.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QWidget>
 #include <QMenu>
 #include <QString>
 
@@ -294,6 +296,15 @@ void Main_Menu::Set_Tools_Item_Present(int tag, bool present) {
     d->tools->insertAction(items[index], item);
   else
     d->tools->addAction(item);
+}
+
+void Main_Menu::Install_Shortcuts(QWidget& window) {
+  QAction* quit = Find_Item("verifyTerminate:");
+  if (!quit) return;
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setShortcutContext(Qt::ApplicationShortcut);
+  // A shortcut works only for an action that sits on a widget.
+  window.addAction(quit);
 }
 
 void Main_Menu::Add_Windows_Item(const std::string& title, std::function<void()> raise) {

@@ -22,6 +22,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace application {
 
@@ -56,6 +57,9 @@ class Main_Menu {
   bool Remove_Menu(const std::string& title);
   // Takes the Tools item with `tag` out, remembering its place, or puts it back there.
   void Set_Tools_Item_Present(int tag, bool present);
+  // The Quit item answers Ctrl+Q (the desktop's quit key) over every window of the program; the
+  // shortcut lives on `window` (the main window), which must outlive nothing of the menu.
+  void Install_Shortcuts(QWidget& window);
   // An item for a window titled `title` at the end of the Window menu (once per title); choosing it
   // runs `raise`.
   void Add_Windows_Item(const std::string& title, std::function<void()> raise);

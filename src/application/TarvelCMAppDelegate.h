@@ -751,6 +751,24 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Get_Apps_Drawer_Background_Size_From_Skin(skin::Skin_Rect* rect);
   bool Get_Gps_Drawer_Background_Size_From_Skin(skin::Skin_Rect* rect);
 
+  // Menu actions, help and the diagnostics archive (TarvelCMAppDelegate_Menu_Actions.cpp).
+  // Carries out the actions of this file; false for any other action.
+  bool Perform_Controller_Menu_Action(const Menu_Item& item);
+  void openAboutBox();
+  void openHelpURL();
+  void doLoadSkin();
+  void generateDiagnosticsArchive();
+  // The help book at its start page (no window frame to prepare here).
+  void Open_Help_If_Possible();
+  // The page of the anchor "Main_Help_HTML_Error_Anchor_Prefix" + `suffix`; false without a named
+  // help book or without the prefix text.
+  bool Open_Help_Page_For_Anchor(const std::string& suffix);
+  bool Open_Help_Page_For_Enumerated_Anchor_Suffix(const std::string& suffix);
+  void openErrorHelpPage(int tag);
+  // The support page's address: "http://" and the Info.plist value "ZV_AboutHelpURL" (else the
+  // edition's support host).
+  static std::string Support_Page_Address();
+
  private:
   Main_Window_Parts& Window_Parts();
   // The unscaled size of the main window (`always_Large`: the full-size form whatever is shown).

@@ -105,6 +105,12 @@ bool TarvelCMAppDelegate::Create_Status_Bar_Menu() {
       if (items[i]->parent() == mStatusMenu.get()) delete items[i];
     }
     if (QMenu* dock = applicationDockMenu()) Add_Copies(*mStatusMenu, *dock);
+    // The application's own items (About, Settings, Auto Connect, Airplane Mode, Quit): the File
+    // menu itself, validated as it opens.
+    if (QMenu* file = Get_Main_Menu_Submenu("File")) {
+      mStatusMenu->addSeparator();
+      mStatusMenu->addAction(file->title())->setMenu(file);
+    }
   });
   mStatusItem = std::make_shared<QSystemTrayIcon>();
   mStatusItem->setIcon(Status_Item_Icon());

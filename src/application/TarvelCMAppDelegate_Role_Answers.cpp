@@ -6,7 +6,15 @@
 
 #include <QWidget>
 
+#include <QApplication>
+
+#include "app_services/NQLAlert.h"
 #include "app_services/Not_Available.h"
+#include "application/Desktop_Opener.h"
+#include "application/NQLPrompt.h"
+#include "application/ZVNotificationWindowController.h"
+#include "controller_api/Controller_Logging_Services.h"
+#include "foundation/UserDefaults.h"
 #include "app_services/Resource_Path.h"
 #include "application/TarvelCMAppDelegate.h"
 
@@ -19,6 +27,11 @@
 #include "skin/Skin_Host_View.h"
 #include "update_content/Supported_File_Enum.h"
 #include "update_content/Update_Manager_Registry.h"
+#include "update_content/Update_Manager_Receipts.h"
+#include "settings_and_logs/Flushing_Text_Logs.h"
+#include "settings_and_logs/Registry_Eternal_Item_Management.h"
+#include "settings_and_logs/Registry_Item_Management.h"
+#include "settings_and_logs/User_Preference_Local_Item_Management.h"
 
 namespace application {
 
@@ -158,22 +171,12 @@ QWidget* TarvelCMAppDelegate::Get_Windows_Tracking_Mice_Window(int index) {
 
 // --- help, alerts and settings -------------------------------------------------------------------
 
-void TarvelCMAppDelegate::Open_Help_Page_For_Anchor_Suffix(const std::string& anchor) {
-  if (!Info_Plist_Text("CFBundleHelpBookFolder")) {
-    Log_Error("Error : Open_Help_Page_For_Anchor_Suffix canot find named help book (CFBundleHelpBookFolder)", "");
-    return;
-  }
-  app::Not_Available_In_This_Build("Help book", "Open_Help_Page_For_Anchor_Suffix", true);
-}
-
-void TarvelCMAppDelegate::openHelp() { app::Not_Available_In_This_Build("Help book", "openHelp", true); }
-
 void TarvelCMAppDelegate::displayNonModalAlert(const std::string& message, const std::string& info) {
   parts.Display_Non_Modal_Alert(message, info);
 }
 
 void TarvelCMAppDelegate::showNotification(const std::string& text) {
-  app::Not_Available_In_This_Build("Notification window", "showNotification", false);
+  ZVNotificationWindowController::showNotification(text);
 }
 
 bool TarvelCMAppDelegate::isPreferenceSet(const std::string& key, bool default_If_Not_Set) {
@@ -266,8 +269,7 @@ bool TarvelCMAppDelegate::runModal_GPS_APPS_PCA() {
 }
 
 std::optional<std::string> TarvelCMAppDelegate::doModalWithString(const std::string& field_List) {
-  app::Not_Available_In_This_Build("Window", "NQLPrompt", true);
-  return std::nullopt;
+  return NQLPrompt::doModalWithString(field_List);
 }
 
 int TarvelCMAppDelegate::doMasterLockModal(devices::DeviceController* device) {
@@ -297,25 +299,53 @@ void TarvelCMAppDelegate::Dispatch_Service_Code(const std::string& code) {
     loop.performAfterDelay(0.0, [this, item] { Perform_Menu_Action(item); });
     return;
   }
-  Log_Error("NQLCommandDispatcher: unknown service command " + code, "");
+  app::Console_Log("SERIOUS WARNING : Pound Pound Command Not Handled: " + code);
 }
 
 void TarvelCMAppDelegate::Open_All_User_Cached_Items_Folder() {
-  app::Not_Available_In_This_Build("Debugging action", "Open_All_User_Cached_Items_Folder", true);
+  update_content::Update_Manager_Registry* registry = parts.Get_Update_Manager_Registry();
+  if (!registry) return;
+  Close_Splash_Screen_If_Visible();
+  // "Temporary" (the first button) answers 0, "Permanent" 1.
+  const int choice = app::NQLAlert::displayAlert_withInfo(
+      Get_Multilanguage_String("Main_Revealing_System_Wide_Registry_1"),
+      Get_Multilanguage_String("Main_Revealing_System_Wide_Registry_2"), false, true, "Temporary", "Permanent");
+  const std::uint16_t kind = choice == 1 ? 23 : 25;
+  if (std::optional<std::string> file = registry->Get_Best_External_User_Storage_File_Path(kind, false))
+    Desktop_Opener::Reveal_In_File_Manager(*file);
 }
 
 void TarvelCMAppDelegate::Open_User_Cached_Items_Folder() {
-  app::Not_Available_In_This_Build("Debugging action", "Open_User_Cached_Items_Folder", true);
+  update_content::Update_Manager_Registry* registry = parts.Get_Update_Manager_Registry();
+  if (!registry) return;
+  if (std::optional<std::string> file = registry->Get_Best_External_User_Storage_File_Path(4, false))
+    Desktop_Opener::Reveal_In_File_Manager(*file);
 }
 
+namespace {
+// The until-quit switches' question: Yes (the default) answers true.
+bool Ask_Yes_No(TarvelCMAppDelegate& c, const std::string& message_Key, const std::string& info_Key) {
+  QApplication::beep();
+  return app::NQLAlert::displayAlert_withInfo(c.Get_Multilanguage_String(message_Key), c.Get_Multilanguage_String(info_Key),
+                                              false, true, c.Get_Multilanguage_String("Button_Yes"),
+                                              c.Get_Multilanguage_String("Button_No")) == 0;
+}
+}  // namespace
+
 void TarvelCMAppDelegate::Disable_Primary_CCS_URL_Until_Quit() {
-  disable_Primary_CCS_URL_Until_Quit = true;
-  Log_Error("NOTE : primary update server disabled until quit", "");
+  Close_Splash_Screen_If_Visible();
+  disable_Primary_CCS_URL_Until_Quit =
+      Ask_Yes_No(*this, disable_Primary_CCS_URL_Until_Quit ? "Main_Disable_Primary_CCS_URL_Until_Quit_2"
+                                                           : "Main_Disable_Primary_CCS_URL_Until_Quit_1",
+                 "Main_Disable_Primary_CCS_URL_Until_Quit_3");
 }
 
 void TarvelCMAppDelegate::Enable_Alternative_CCS_Window_Until_Quit() {
-  enable_Alternative_CCS_Window_Until_Quit = true;
-  Log_Error("NOTE : alternative update server window enabled until quit", "");
+  Close_Splash_Screen_If_Visible();
+  enable_Alternative_CCS_Window_Until_Quit =
+      Ask_Yes_No(*this, enable_Alternative_CCS_Window_Until_Quit ? "Main_Enable_Alternative_CCS_Window_Until_Quit_2"
+                                                                 : "Main_Enable_Alternative_CCS_Window_Until_Quit_1",
+                 "Main_Enable_Alternative_CCS_Window_Until_Quit_3");
 }
 
 void TarvelCMAppDelegate::Reveal_Debug_Windows_For_CCS_User_Accept() {
@@ -326,8 +356,50 @@ void TarvelCMAppDelegate::Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG()
   app::Controller_Alerts_And_Text().Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG();
 }
 
+namespace {
+// To confirm: OK (0) lets the action go on. To inform: OK alone.
+bool Confirm_Key_Pair(TarvelCMAppDelegate& c, const std::string& key) {
+  return app::NQLAlert::displayAlert_withInfo(c.Get_Multilanguage_String(key + "_1"), c.Get_Multilanguage_String(key + "_2"),
+                                              false, true) == 0;
+}
+void Inform_Key_Pair(TarvelCMAppDelegate& c, const std::string& key) {
+  app::NQLAlert::displayAlert_withInfo(c.Get_Multilanguage_String(key + "_1"), c.Get_Multilanguage_String(key + "_2"), false,
+                                       false);
+}
+}  // namespace
+
 void TarvelCMAppDelegate::Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) {
-  app::Not_Available_In_This_Build("Debugging action", "Enter_Exit_Test_CCS_Mode_Panel", true);
+  Close_Splash_Screen_If_Visible();
+  if (!parts.Check_Guid_Fingerprint_Exists()) alerts_And_Text.Open_Reinstall_Application_Alert();
+  sal::Registry_Eternal_Item_Management* eternal = parts.Get_Registry_Eternal_Item_Management();
+  bool test_Mode = false;
+  {
+    bool value = false;
+    std::optional<fnd::Date> changed;
+    if (eternal && eternal->Get_Preference_Test_Mode(&value, &changed)) test_Mode = value;
+  }
+  auto store = [&](bool value) {
+    if (!eternal || !eternal->Set_Preference_Test_Mode(value)) alerts_And_Text.Open_Reinstall_Application_Fix_Permissions_Alert();
+  };
+  if (enter_Test_Mode) {
+    if (test_Mode) {
+      Inform_Key_Pair(*this, "Main_Already_In_Test_Download");
+      return;
+    }
+    if (Confirm_Key_Pair(*this, "Main_Entering_Test_Download")) store(true);
+    // Confirmed or not, the next update check runs as a first one.
+    if (update_content::Update_Manager_Receipts* receipts = parts.Get_Update_Manager_Receipts()) {
+      bool had = false;
+      std::optional<fnd::Date> changed;
+      if (receipts->Get_Preference_Had_CCS_Good_Check(&had, &changed) && had) receipts->Set_Preference_Had_CCS_Good_Check(false);
+    }
+    return;
+  }
+  if (test_Mode) {
+    if (Confirm_Key_Pair(*this, "Main_Entering_Production_Download")) store(false);
+  } else {
+    Inform_Key_Pair(*this, "Main_Already_In_Production_Download");
+  }
 }
 
 void TarvelCMAppDelegate::Reveal_Window_For_CCS_Override() {
@@ -335,11 +407,54 @@ void TarvelCMAppDelegate::Reveal_Window_For_CCS_Override() {
 }
 
 void TarvelCMAppDelegate::set_SDK_logging_Level(int level) {
-  app::Not_Available_In_This_Build("Debugging action", "set_SDK_logging_Level", true);
+  fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults.setInteger("SDKloggingLevel", level);
+  defaults.synchronize();
+  Close_Splash_Screen_If_Visible();
+  app::NQLAlert::displayAlert_withInfo(fnd::substitute("SDK logging level is set to %@", std::to_string(level)),
+                                       "Please restart the application.", false, false);
 }
 
 void TarvelCMAppDelegate::Enter_Exit_Disable_Text_Logging_Panel(bool block) {
-  app::Not_Available_In_This_Build("Debugging action", "Enter_Exit_Disable_Text_Logging_Panel", true);
+  Close_Splash_Screen_If_Visible();
+  sal::Registry_Item_Management* items = parts.Get_Registry_Item_Management();
+  if (!items) {
+    alerts_And_Text.Open_Reinstall_Application_Alert();
+    return;
+  }
+  bool blocked = false;
+  {
+    bool value = false;
+    std::optional<fnd::Date> changed;
+    if (items->Get_Preference_Avoid_Diagnostics_Logs(&value, &changed)) blocked = value;
+  }
+  sal::Diagnostics_Logs* log = Get_Diagnostics_Logs();
+  const bool active = log && log->Is_Logging_Active();
+  if (block) {
+    if (blocked) {
+      Inform_Key_Pair(*this, "Main_Already_Blocking_Text_Logging");
+      return;
+    }
+    if (!Confirm_Key_Pair(*this, "Main_Blocking_Text_Logging")) return;
+    if (!items->Set_Preference_Avoid_Diagnostics_Logs(true)) alerts_And_Text.Open_Reinstall_Application_Fix_Permissions_Alert();
+    else if (active) log->Stop_Logging_And_Deinitialize();
+    return;
+  }
+  if (blocked) {
+    if (!Confirm_Key_Pair(*this, "Main_Resuming_Text_Diagnostic_Logging")) return;
+    if (!items->Set_Preference_Avoid_Diagnostics_Logs(false)) alerts_And_Text.Open_Reinstall_Application_Fix_Permissions_Alert();
+    else if (log && !active) log->Resume_Logging_And_Open_Files();
+    return;
+  }
+  if (active) {
+    Inform_Key_Pair(*this, "Main_Already_Text_Diagnostic_Logging");
+    return;
+  }
+  Inform_Key_Pair(*this, "Main_Resuming_Text_Diagnostic_Logging");
+  // "Log File First Created" starts again with the log.
+  if (sal::User_Preference_Local_Item_Management* user = parts.Get_User_Preference_Local_Item_Management())
+    user->Store_Or_Delete_Event(1, true);
+  if (log) log->Resume_Logging_And_Open_Files();
 }
 
 }  // namespace application

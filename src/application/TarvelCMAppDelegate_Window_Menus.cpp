@@ -306,9 +306,7 @@ void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
     Close_Other_Frontmost_Key_Window();
   } else if (a == "showMainWindow:") {
     showMainWindow();
-  } else if (a == "doCheckForUpdates:") {
-    doCheckForUpdates();
-  } else if (a == "doNothing:") {
+  } else if (Perform_Controller_Menu_Action(item)) {
   } else if (pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs(); dialogs && dialogs->Perform_Window_Action(a)) {
   } else {
     app::Not_Available_In_This_Build("Menu action", a, true);

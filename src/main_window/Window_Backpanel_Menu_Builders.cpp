@@ -106,6 +106,11 @@ std::unique_ptr<QMenu> Create_Context_Popup_Menu(bool classic_Layout) {
   menu->setTitle("Context");
   QMenu* tools = Main_Submenu(classic_Layout ? "Tools" : app::Controller_Text("kToolsMenuItemTitle"));
   QMenu* help = Main_Submenu(classic_Layout ? "Help" : app::Controller_Text("kHelpMenuItemTitle"));
+  // The application's own items (About, Settings, Auto Connect, Airplane Mode, Quit) first.
+  if (QMenu* file = Main_Submenu("File")) {
+    Add_Menu_Copy(*menu->addMenu(file->title()), *file);
+    menu->addSeparator();
+  }
   if (tools) Add_Menu_Copy(*menu, *tools);
   menu->addSeparator();
   if (help) Add_Menu_Copy(*menu, *help);

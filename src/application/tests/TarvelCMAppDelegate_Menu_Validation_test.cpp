@@ -331,7 +331,9 @@ TEST_F(MenuValidation, ChosenItemsReachTheirOperations) {
       {"openUpdatePRLWindow:", "", "Open_Update_PRL_Window"},
       {"performMiniaturize:", "", "Miniaturize_Main_Window"},
       {"performClose:", "", "Close_Key_Window"},
-      {"openAboutBox:", "", "Menu action not available in this build : openAboutBox:"},
+      // An action no part of the program answers (the about box now opens its window; see
+      // Linux_Controller_Parts_Menu_Actions_test).
+      {"openMiniBrowser:", "", "Menu action not available in this build : openMiniBrowser:"},
   };
   fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
   parts.key_Window = true;

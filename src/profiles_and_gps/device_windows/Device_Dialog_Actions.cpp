@@ -97,22 +97,32 @@ bool Device_Dialog_Actions::Perform_Window_Action(const std::string& a) {
     NQLChangeAKeyWindowController::sharedWindowController(device);
     device->changeMSLLock(device->getSavedMSL().value_or(""), true);
   } else if (a == "openRTNWindow:" || a == "openDataWindow:") {
-    if (device && !Is_Category(device, k_CDMA)) device = nullptr;
+    // A device of another kind is told so (even while connected), by the window's service command.
+    if (device && !Is_Category(device, k_CDMA)) {
+      const std::string command = a == "openRTNWindow:" ? "##GWB" : "##FOLK";
+      Show_Dialog_Alert({command + " Window Not Supported.", "This function does not work on this device in this mode."});
+      return true;
+    }
     if (Refuse_Without_Idle_Device(device)) return true;
     if (doMasterLockModal(device) != 0) return true;
     if (a == "openRTNWindow:") NQLRTNWindowController::sharedWindowController(device);
     else NQLDataWindowController::sharedWindowController(device);
   } else if (a == "openGPSWindow:") {
-    if (!device) return true;
+    if (!device) {
+      Show_Dialog_Alert({"Device Not Found", "##GPS requires a device in order to function."});
+      return true;
+    }
     if (device->isConnected()) {
       Show_Dialog_Alert({"Feature not available", "This feature is not available while the device is connected."});
       return true;
     }
     if (doMasterLockModal(device) == 0) NQLGPSWindowController::sharedWindowController(device);
   } else if (a == "openDebugWindow:") {
-    if (Is_Category(device, k_CDMA) || Is_Category(device, k_GSM)) NQLDebugWindowController::sharedWindowController(device);
+    if (!device) Show_Dialog_Alert({"Device Not Found", "##WOVEN requires a device in order to function."});
+    else if (Is_Category(device, k_CDMA) || Is_Category(device, k_GSM)) NQLDebugWindowController::sharedWindowController(device);
   } else if (a == "openPRIWindow:") {
     if (device) NQLPRIWindowController::sharedWindowController(device);
+    else Show_Dialog_Alert({"Device Not Found", "##TOH requires a device in order to function."});
   } else if (a == "openIPWindow:") {
     NQLIPWindowController::sharedWindowController(device);
   } else if (a == "openLockUnlockWindow:") {

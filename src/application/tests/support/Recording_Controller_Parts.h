@@ -295,6 +295,10 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Backpanel_Application_Will_Resign_Active() override { R("Backpanel_Application_Will_Resign_Active"); }
   void Ready_Device_Stop_NMEA_Stream() override { R("Ready_Device_Stop_NMEA_Stream"); }
   void Add_Windows_Item(const std::string& title) override { windows_Items.push_back(title); }
+  devices::DeviceController* current_Controller = nullptr;
+  std::optional<std::string> current_MAC_Address;
+  devices::DeviceController* Current_Device_Controller() override { return current_Controller; }
+  std::optional<std::string> Current_Device_MAC_Address() override { return current_MAC_Address; }
   devices::DeviceController* Current_Ready_Device_Controller() override { return ready_Controller; }
   pgs::Device_Dialogs* Get_Device_Dialogs() override { return device_Dialogs; }
   pgs::Device_Dialogs* device_Dialogs = nullptr;
