@@ -599,6 +599,9 @@ class DeviceController : public std::enable_shared_from_this<DeviceController> {
   std::string getConnectionStateAsString();
   // Shows the texts of the device's last Mobile IP error; answers it (0 for none).
   int checkForConnectError();
+  // The status-line text of a connection error: its "Status_Message_%d" text, else
+  // "Connect Error: %d".
+  std::string connectErrorStatusText(int error);
   // How many times checkForConnectError found an error to show: a caller that may meet the same
   // failure twice (its own report and the drop to Disconnected) shows it once.
   std::uint32_t connectErrorsShown() const { return mConnectErrorsShown; }

@@ -150,9 +150,7 @@ int DeviceController::checkForConnectError() {
   if (error == 0) return 0;
   ++mConnectErrorsShown;
   app::Controller_Log(fmt::format("Connected MIP Error: {}", error));
-  std::optional<std::string> text = errorMessageForErrorCode(error, "Status_Message_%d");
-  if (!text || *text == "No translation") text = fmt::format("Connect Error: {}", error);
-  if (mDelegate) mDelegate->setDisconnectStatusMessage(*text);
+  if (mDelegate) mDelegate->setDisconnectStatusMessage(connectErrorStatusText(error));
 
   if (error == 67 || error == 131) {
     mShowingConnectError = true;
@@ -186,6 +184,12 @@ int DeviceController::checkForConnectError() {
     mShowingConnectError = false;
   }
   return error;
+}
+
+std::string DeviceController::connectErrorStatusText(int error) {
+  std::optional<std::string> text = errorMessageForErrorCode(error, "Status_Message_%d");
+  if (!text || *text == "No translation") return fmt::format("Connect Error: {}", error);
+  return *text;
 }
 
 void DeviceController::checkConnectionState() {

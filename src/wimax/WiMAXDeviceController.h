@@ -352,6 +352,8 @@ class WiMAXDeviceController : public devices::DeviceController,
   void failedToConnect(int error);
   void failedToConnectWithError(const std::optional<int>& error);
   void skipTimeoutForInitialDisconnect();
+  // True from a return to Idle with a reconnect queued until the device manager has checked it.
+  bool isReconnectCheckDue();
   void startConnectionTimeout();
   void startIPMonitorTimer();
   void ipMonitor();

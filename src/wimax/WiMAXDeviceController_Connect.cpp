@@ -31,6 +31,8 @@ namespace {
 
 constexpr const char* kServiceIDMarker = "XXZZXXVV";
 constexpr int kAuthenticationFailure = 67;
+// How long after the return to Idle the device manager checks a queued reconnect.
+constexpr double kReconnectCheckDelay = 1.0;
 // The dual-mode product whose split signing is unlocked with the 3G side's ESN, not the MAC text.
 constexpr uint32_t kESNSigningProductID = 769;
 
@@ -165,6 +167,8 @@ struct WiMAXDeviceController::Connect_Road : public WiMAX_EAP_Host, public WiMAX
   std::shared_ptr<fnd::Timer> ipRetry;
   bool errorsProcesedForConnection = false;
   std::atomic<bool> authenticationRequested{false};
+  // Between the return to Idle with a reconnect queued and the device manager's check of it.
+  std::shared_ptr<fnd::Timer> reconnectCheckWindow;
 };
 
 std::shared_ptr<WiMAXDeviceController::Connect_Road> WiMAXDeviceController::connectRoad() {
@@ -495,8 +499,21 @@ void WiMAXDeviceController::setConnectionState(int state) {
       scheduleTimer(5.0, false, [this] { timeoutDisconnectingState(); }, fnd::ModeSet::DefaultAndModal());
   if (connectionState() == 2 && (state == 3 || state == 4)) mScanRecentFrequencies = true;
   if (state == 3) resetScanCount();
+  // The return to Idle asks the device manager to check a queued reconnect a second later (the
+  // base class's rule); until then the network search that Idle starts leaves the retry alone.
+  const bool reconnectQueued = state == devices::kStateIdle && mDelegate && mDelegate->reconnectCount() > 0;
   DeviceController::setConnectionState(state);
+  if (reconnectQueued && mConnectionState == devices::kStateIdle) {
+    invalidateTimer(road->reconnectCheckWindow);
+    // A one-shot that does nothing: the window is open while it is valid.
+    road->reconnectCheckWindow = scheduleTimer(kReconnectCheckDelay, false, [] {}, fnd::ModeSet::DefaultAndModal());
+  }
   if (isSleeping() && connectionState() == 4) setConnectionState(0);
+}
+
+bool WiMAXDeviceController::isReconnectCheckDue() {
+  std::shared_ptr<Connect_Road> road = connectRoad();
+  return road->reconnectCheckWindow && road->reconnectCheckWindow->isValid();
 }
 
 void WiMAXDeviceController::setConnectionStateWithNumber(int state) {
@@ -537,6 +554,8 @@ void WiMAXDeviceController::failedToConnect(int error) {
   if (error == -41) WM_Log("hit a -41 error in failedToConnect");
   if (error == -41 || error == -40 || error == 199) {
     setMIPError(0);
+    // Retried, not counted and not alerted; the status line still says why the attempt ended.
+    if (mDelegate) mDelegate->setDisconnectStatusMessage(connectErrorStatusText(error));
     setConnectionState(3);
     setConnectionState(4);
     if (mDelegate) mDelegate->queueReconnectAttempt();

@@ -118,7 +118,9 @@ void WiMAXDeviceController::searchForNetworkIfNeeded() {
   } else {
     mSearchCounter = 0;
   }
-  if (mDelegate) mDelegate->stopConnectionRetries();
+  // A reconnect queued by the failure that brought the device back to Idle is about to be checked:
+  // this search does not cancel it.
+  if (mDelegate && !isReconnectCheckDue()) mDelegate->stopConnectionRetries();
   if (fellBack) {
     performAfterDelay(2.5, [this] {
       if (mDelegate) mDelegate->checkAutoConnect();

@@ -1,7 +1,9 @@
 // The WiMAX connect road end to end: the controller in virtual time, the simulated chip with its
 // base station, the modem's stored certificate and key, and the network's authenticator relaying
 // EAP to hostapd's RADIUS server on 127.0.0.1. Connection up with the address from the dynamic
-// store; EAP failures ending in the failure state; the connection-state and failure rules.
+// store; EAP failures ending in the failure state; the connection-state and failure rules; and,
+// with the program's own device manager, the retries of a failure worth retrying.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,7 +22,11 @@
 #include "support/WiMAX_Controller_Fixture.h"
 #include "wimax/WiMAX_EAP_Supplicant.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
+#include "devices/tests/support/Device_Manager_Fakes.h"
 #include "devices/tests/support/HardwareDataSourceServices_Defaults.h"
+#include "devices/DeviceControllerFactory.h"
+#include "devices/NQLDeviceManager.h"
+#include "settings_and_logs/NQLSettings.h"
 
 namespace wimax {
 namespace {
@@ -443,6 +449,158 @@ TEST_F(Connect, ConnectTimeoutFromTheFeatureSettingCancelsTheAttempt) {
     EXPECT_TRUE(controller.logged("cancelAuth"));
     EXPECT_EQ(disconnectsBefore + 1, device->disconnects);
   }
+}
+
+
+// The same road with the program's own device manager in place of the recording one: the manager
+// owns the controller (made for the modem's vendor), starts it on arrival and carries out the
+// reconnects a failure queues; the window's status line is the manager's status text.
+class Connect_With_Device_Manager : public Connect {
+ protected:
+  void SetUp() override {
+    Connect::SetUp();
+    devices::DeviceAlerts::setShared(alerts);
+    std::shared_ptr<Test_WiMAX_Controller> made = device;
+    devices::DeviceControllerFactory::registerClass("WiMAXDeviceController",
+                                                    [made](fnd::RunLoop*) -> std::shared_ptr<devices::DeviceController> {
+                                                      return made;
+                                                    });
+    deviceManager = std::make_unique<devices::NQLDeviceManager>(&loop);
+    deviceManager->setHardwareDataSource(&managerTree);
+    deviceManager->initDeviceManager();
+    devices::DeviceControllerFactory::registerClass("WiMAXDeviceController", nullptr);
+  }
+  void TearDown() override {
+    if (device) device->eapSupplicant().waitForAuthThreads();
+    if (device && device->isSDKStarted()) device->stopSDK();
+    settle();
+    deviceManager.reset();
+    devices::BASAuthorizationClientInterface::setKit(nullptr);
+    devices::DeviceAlerts::setShared(nullptr);
+    Connect::TearDown();
+  }
+  // Moves virtual time on as the program's status timer does: the status line is redrawn (and the
+  // connection state repaired) every half second.
+  void runStatusTimer(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += 0.5) {
+      deviceManager->showDeviceStatus();
+      advance(0.5);
+    }
+  }
+  size_t reconnects() {
+    size_t n = 0;
+    for (const std::string& line : controller.log()) n += line.rfind("Reconnect Atempt #", 0) == 0;
+    return n;
+  }
+
+  std::shared_ptr<manager_test::Scripted_Alerts> alerts = std::make_shared<manager_test::Scripted_Alerts>();
+  manager_test::Fake_Tree managerTree;
+  std::unique_ptr<devices::NQLDeviceManager> deviceManager;
+};
+
+// A server certificate the modem does not trust ends the TLS exchange (error 199): a failure worth
+// retrying. The status line says why the attempt ended, and the device manager tries again, at
+// most three times, before it gives up and turns automatic connecting off.
+TEST_F(Connect_With_Device_Manager, AnUntrustedServerCertificateIsRetriedAndShownOnTheStatusLine) {
+  Pki& f = SharedPki();
+  tlstest::TempFolder runDir;
+  for (const char* name : {"ca.pem", "server.pem", "server.key"})
+    tlstest::WriteText(runDir / name, tlstest::ReadText(f.dir / name));
+  eaptest::Hostapd server(runDir, "");
+  // The modem trusts another network's CA only.
+  fnd::UserDefaults::standardUserDefaults().setObject(WiMAX_Trust_Anchors::kLocationsKey, fnd::Value(f.otherDir / "ca.pem"));
+  profiles.wimaxProfile.set("NorquillEapMethod.Type", fnd::Value("13"));
+  SimulatedChip& chip = SimulatedChip::instance();
+  auto credentials = sim::wimax::SimulatedDeviceCredentials::install(chip);
+  credentials->setCertificate(1, tlstest::ReadBytes(f.dir / "client.der"));
+  credentials->setPrivateKey(1, tlstest::ReadBytes(f.dir / "client.key"));
+  sim::wimax::RadiusServerSettings radius;
+  radius.port = static_cast<uint16_t>(server.port);
+  radius.secret = server.secret;
+  auto authenticator = SimulatedAuthenticator::install(chip, radius);
+
+  // The modem's network service, which the helper tool answers for.
+  platform::NetworkServiceStore store;
+  ASSERT_EQ(0, store.newService(fnd::Value::dictionaryOf({{"UserDefinedName", "4G WiMAX"},
+                                                          {"Hardware", "Ethernet"},
+                                                          {"Type", "Ethernet"},
+                                                          {"DeviceName", "wmx0"}}),
+                                serviceID));
+  auto tool = std::make_shared<Scripted_Tool>();
+  tool->resultData = "XXZZXXVV" + serviceID + "XXZZXXVV";
+  devices::BASAuthorizationClientInterface::setKit(tool);
+  sal::NQLSettings::setPreference("Auto Connect", true);
+
+  // The modem arrives; the manager starts it, it finds the station and connects by itself.
+  deviceManager->deviceAppeared(fnd::Value::arrayOf({fnd::Value(std::int64_t{0x198F}), fnd::Value(std::int64_t{0x0220}),
+                                                     fnd::Value("WiMAX USB Modem"), fnd::Value(std::int64_t{0x01200000}),
+                                                     fnd::Value(true)}));
+  runStatusTimer(3.0);
+  ASSERT_EQ(deviceManager->currentDevice(), device.get());
+  ASSERT_TRUE(device->isSDKStarted());
+
+  // Ends when the attempt has failed and the state has dropped to Disconnected.
+  auto attemptEnds = [&] {
+    return runUntil([&] {
+      return device->getConnectionState() == devices::kStateDisconnected &&
+             controller.logged("Authcore: >> ServerCertificate is not trusted");
+    });
+  };
+  auto statusText = [&] {
+    deviceManager->showDeviceStatus();
+    return deviceManager->disconnectedStatusMessage().value_or("");
+  };
+  auto logText = [&] {
+    std::string text;
+    for (const std::string& l : controller.log()) text += l + "\n";
+    return text;
+  };
+  // The automatic connect after the start fails; the user then connects by hand, which turns
+  // automatic connecting off, and fails the same way.
+  ASSERT_TRUE(attemptEnds()) << device->getConnectionState() << logText();
+  device->eapSupplicant().waitForAuthThreads();
+  settle();
+  controller.clearLog();
+  deviceManager->userConnect(std::string());
+  settle();
+  ASSERT_TRUE(controller.logged("Trying To Connect")) << logText();
+  ASSERT_TRUE(attemptEnds()) << device->getConnectionState() << logText();
+  device->eapSupplicant().waitForAuthThreads();
+  settle();
+  ASSERT_FALSE(sal::NQLSettings::isPreferenceSet("Auto Connect", true));
+  EXPECT_EQ(0, device->lastMIPError());
+  EXPECT_EQ("Connect Error: 199", statusText());
+  EXPECT_TRUE(alerts->shown.empty());
+
+  // Each failed attempt comes back to Ready (after 5 s) and is tried again a second later, three
+  // times; a minute of the status timer, each attempt's EAP exchange run to its end before time
+  // moves on. Every failure says why on the status line.
+  controller.clearLog();
+  int stepsDisconnected = 0;
+  for (int step = 0; step < 120; ++step) {
+    runStatusTimer(0.5);
+    ASSERT_TRUE(runUntil([&] {
+      const int s = device->getConnectionState();
+      return s != devices::kStateConnecting && s != devices::kStateAuthentication && s != devices::kStateGettingIP;
+    })) << logText();
+    device->eapSupplicant().waitForAuthThreads();
+    settle();
+    deviceManager->showDeviceStatus();
+    if (device->getConnectionState() == devices::kStateDisconnected) {
+      ++stepsDisconnected;
+      EXPECT_EQ("Connect Error: 199", deviceManager->disconnectedStatusMessage().value_or("")) << step;
+    }
+  }
+  EXPECT_GT(stepsDisconnected, 0);
+  EXPECT_EQ(3u, reconnects()) << logText();
+  for (int attempt = 1; attempt <= 3; ++attempt)
+    EXPECT_TRUE(controller.logged(fmt::format("Reconnect Atempt #{} for WiMAX USB Modem", attempt))) << attempt;
+  EXPECT_EQ(3u, controller.countOf("Authcore: >> ServerCertificate is not trusted"));
+  // No fourth, and automatic connecting stays off.
+  EXPECT_EQ(devices::kStateIdle, device->getConnectionState());
+  EXPECT_FALSE(sal::NQLSettings::isPreferenceSet("Auto Connect", true));
+  EXPECT_TRUE(alerts->shown.empty());
+  EXPECT_NE(authenticator->state(), SimulatedAuthenticator::State::Admitted);
 }
 
 }  // namespace
