@@ -35,6 +35,9 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Sce
   }
   server->port_ = static_cast<std::uint16_t>(port);
   server->thread_ = std::thread([raw = server->server_.get()] { raw->listen_after_bind(); });
+  // A stop that comes before the listening loop has begun would be lost and the loop would then
+  // never end: the server is handed out only once it listens.
+  for (int i = 0; i < 10000 && !server->server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return server;
 }
 
