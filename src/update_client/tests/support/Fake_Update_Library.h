@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "update_client/Download_Url_List.h"
 #include "update_client/Update_Library.h"
 
 namespace update_test {
@@ -28,10 +29,36 @@ class Fake_Library : public update_client::Update_Library {
                                                        const std::shared_ptr<update_client::Download_Url_List>&) override {
     return true;
   }
-  void Debug_Log_Opaque_Object_Prior_to_Delete(const std::shared_ptr<update_client::Download_Url_List>&) override {}
+  void Debug_Log_Opaque_Object_Prior_to_Delete(const std::shared_ptr<update_client::Download_Url_List>&) override {
+    ++deletes_Logged;
+  }
+  // The file questions answer from the details object's entries.
+  std::optional<std::string> Get_Next_URL_Item_From_Internal_Array(const app::XML_Scan::Ref&, const std::string&,
+                                                                    update_client::Update_Technology_Type, const fnd::Bytes&,
+                                                                    const std::shared_ptr<update_client::Download_Url_List>& list,
+                                                                    std::uint32_t offset, std::uint32_t* total,
+                                                                    std::uint32_t* size) override {
+    if (total) *total = list ? list->Count() : 0;
+    const update_client::Download_Url_Entry* entry = list ? list->Entry(offset) : nullptr;
+    if (!entry) return std::nullopt;
+    if (size) *size = static_cast<std::uint32_t>(entry->anticipated_File_Size);
+    return entry->url;
+  }
+  bool Get_Item_Details_From_Internal_Array(const app::XML_Scan::Ref&, const std::string&,
+                                            update_client::Update_Technology_Type, const fnd::Bytes&,
+                                            const std::shared_ptr<update_client::Download_Url_List>& list,
+                                            std::uint32_t offset, std::uint32_t* total,
+                                            update_content::Package_Item_Details* details) override {
+    if (total) *total = list ? list->Count() : 0;
+    const update_client::Download_Url_Entry* entry = list ? list->Entry(offset) : nullptr;
+    if (!entry) return false;
+    if (details) *details = entry->details;
+    return true;
+  }
 
   update_client::Update_Manager* manager = nullptr;
   bool wants = true;
+  int deletes_Logged = 0;
   std::vector<std::string> asked;
 };
 
