@@ -42,6 +42,8 @@
 #include "skin/Skin_Animation_List.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_Downloader_Controller_Host.h"
+#include "update_client/Update_Manager_File_Downloader.h"
 #include "update_content/Supported_File_Enum.h"
 #include "update_content/Update_Manager_Registry.h"
 #include "wimax/WiMAXDeviceController.h"
@@ -178,7 +180,13 @@ void Linux_Controller_Parts::Console(const std::string& line) { app::Console_Log
 // ------------------------------------------------------------------ update manager and content
 
 bool Linux_Controller_Parts::Make_Update_Manager() {
-  if (!d->update_Manager) d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop);
+  if (!d->update_Manager) {
+    // The file downloader answers the user through the controller; its host lives with the factory.
+    update_client::Update_Manager::Worker_Factories factories;
+    auto host = std::make_shared<update_client::Update_Manager_Downloader_Controller_Host>();
+    factories.make_Downloader = [host] { return std::make_unique<update_client::Update_Manager_File_Downloader>(host.get()); };
+    d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop, std::move(factories));
+  }
   return d->update_Manager != nullptr;
 }
 
