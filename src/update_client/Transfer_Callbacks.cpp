@@ -1,5 +1,7 @@
 #include "update_client/Transfer_Callbacks.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "controller_api/Controller_Services.h"
@@ -37,7 +39,13 @@ void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_
     app::Controller_Log(fmt::format("UPDATE IO : NOTE: HTTP server status ERROR # = {}", status));
     app::Controller_Log("=-=-=-=-=-=-=-=-=-=-=");
   }
-  if (fnd::Bytes* data = controller_Delegate->Get_Recieved_Data(connection_Slot)) data->clear();
+  if (fnd::Bytes* data = controller_Delegate->Get_Recieved_Data(connection_Slot)) {
+    data->clear();
+    // Room for the announced body at once: growing a large buffer step by step would copy it
+    // again and again on the main thread.
+    constexpr std::int64_t kLargest_Reservation = std::int64_t(1) << 30;
+    if (expected_Length > 0) data->reserve(static_cast<std::size_t>(std::min(expected_Length, kLargest_Reservation)));
+  }
   controller_Delegate->Reinitialize_Recieved_Data_Progress(connection_Slot, length_Valid, length,
                                                           suggested_Filename.empty() ? std::nullopt
                                                                                      : std::optional(suggested_Filename));
