@@ -227,7 +227,12 @@ update_content::Update_Manager_Registry* Linux_Controller_Parts::Get_Update_Mana
 }
 update_client::Update_Manager* Linux_Controller_Parts::Get_Update_Manager() { return d->update_Manager.get(); }
 
-void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {}
+void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {
+  // Every transfer of the file downloader is aborted; the check engine's traffic is its own.
+  if (!d->update_Manager) return;
+  if (auto* downloader = dynamic_cast<update_client::Update_Manager_File_Downloader*>(d->update_Manager->Get_Update_Manager_Downloader()))
+    downloader->Abort_Pending_Download_If_Possible(true, 0);
+}
 // Internet reachability: the update manager's two probes (no manager: not reachable, not pending).
 bool Linux_Controller_Parts::Was_Internet_Reachable_At_Launch(bool* pending) {
   if (d->update_Manager) return d->update_Manager->Was_Internet_Reachable_At_Launch(pending);

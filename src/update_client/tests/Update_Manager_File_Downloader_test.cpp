@@ -166,3 +166,27 @@ TEST_F(File_Downloader, ASecondStartDuringARunIsRefusedAndAnEmptyQueueEndsQuietl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(File_Downloader, AnAbortOfEverythingStopsTheTransferAndTheRestOfTheQueue) {
+  server->Set_Failure(sim::ccs::Failure_Mode::Stall, "files");
+  ASSERT_TRUE(Queue("GeneralUpdates", 7, {Entry("GeneralUpdates", "Large.bin")}));
+  ASSERT_TRUE(Queue("PRL", 19, {Entry("PRL", "PRL.bin")}));
+  manager->Download_Approved_CCS_XML_List(nullptr, false, false, false);
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60), [&] { return !server->Requests().empty(); });
+  ASSERT_EQ(server->Requests().size(), 1u);
+  EXPECT_TRUE(downloader->Abort_Pending_Download_If_Possible(true, 0));
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60),
+                                       [&] { return manager->Get_State_Update_Lists().major == 0; });
+  server->Set_Failure(sim::ccs::Failure_Mode::None);
+  EXPECT_EQ(server->Requests().size(), 1u);  // neither retried nor the next update fetched
+  EXPECT_TRUE(Stored("GeneralUpdates").empty());
+  EXPECT_TRUE(Stored("PRL").empty());
+  EXPECT_TRUE(host.alerts.empty());
+  EXPECT_TRUE(controller.Logged(
+      "*** Error : In State_Machine_File_Downloader User *ABORTED* this item download! Aborting this technology update."));
+  EXPECT_TRUE(controller.Logged("All I/O to be aborted"));
+}
+
+}  // namespace
