@@ -51,6 +51,8 @@
 #include "skin/Skin_Animation_List.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_Downloader_Controller_Host.h"
+#include "update_client/Update_Manager_File_Downloader.h"
 #include "update_content/Supported_File_Enum.h"
 #include "update_content/libraries/Built_In_Update_Libraries.h"
 #include "update_content/Update_Manager_Registry.h"
@@ -191,8 +193,11 @@ void Linux_Controller_Parts::Console(const std::string& line) { app::Console_Log
 
 bool Linux_Controller_Parts::Make_Update_Manager() {
   if (!d->update_Manager) {
+    // The file downloader answers the user through the controller; its host lives with the factory.
     update_client::Update_Manager::Worker_Factories factories;
     factories.built_In_Libraries = update_content::Built_In_Update_Libraries::Make;
+    auto host = std::make_shared<update_client::Update_Manager_Downloader_Controller_Host>();
+    factories.make_Downloader = [host] { return std::make_unique<update_client::Update_Manager_File_Downloader>(host.get()); };
     d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop, std::move(factories));
   }
   return d->update_Manager != nullptr;
@@ -235,7 +240,12 @@ update_content::Update_Manager_Registry* Linux_Controller_Parts::Get_Update_Mana
 }
 update_client::Update_Manager* Linux_Controller_Parts::Get_Update_Manager() { return d->update_Manager.get(); }
 
-void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {}
+void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {
+  // Every transfer of the file downloader is aborted; the check engine's traffic is its own.
+  if (!d->update_Manager) return;
+  if (auto* downloader = dynamic_cast<update_client::Update_Manager_File_Downloader*>(d->update_Manager->Get_Update_Manager_Downloader()))
+    downloader->Abort_Pending_Download_If_Possible(true, 0);
+}
 // Internet reachability: the update manager's two probes (no manager: not reachable, not pending).
 bool Linux_Controller_Parts::Was_Internet_Reachable_At_Launch(bool* pending) {
   if (d->update_Manager) return d->update_Manager->Was_Internet_Reachable_At_Launch(pending);

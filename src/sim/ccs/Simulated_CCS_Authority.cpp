@@ -90,14 +90,29 @@ bool Simulated_CCS_Authority::Ensure(const std::string& folder, Simulated_CCS_Au
   Certificate server = ca ? Make_Certificate(server_Key.get(), "127.0.0.1", ca.get(), ca_Key.get(), 2, false)
                           : Certificate(nullptr, &X509_free);
   if (!ca || !server) return fail("cannot make certificates");
+  // The three files are made together in a staging folder that then takes the folder's place in
+  // one rename, so processes that make the authority at the same time never mix their keys: the
+  // first complete set wins and the others use it.
+  std::string pattern = folder + ".staging-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!::mkdtemp(buffer.data())) return fail("cannot make a staging folder beside " + folder);
+  const Simulated_CCS_Authority staged{buffer.data()};
   const bool stored =
-      Write_Pem(made.keyPath(), [&](BIO* bio) {
+      Write_Pem(staged.keyPath(), [&](BIO* bio) {
         return PEM_write_bio_PrivateKey(bio, server_Key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
       }) &&
-      Write_Pem(made.certificatePath(), [&](BIO* bio) { return PEM_write_bio_X509(bio, server.get()) == 1; }) &&
-      Write_Pem(made.caPath(), [&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()) == 1; });
-  if (!stored) return fail("cannot store certificates in " + folder);
-  return true;
+      Write_Pem(staged.certificatePath(), [&](BIO* bio) { return PEM_write_bio_X509(bio, server.get()) == 1; }) &&
+      Write_Pem(staged.caPath(), [&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()) == 1; });
+  if (stored && ::rename(staged.folder.c_str(), folder.c_str()) == 0) return true;
+  const bool complete =
+      fnd::files::exists(made.caPath()) && fnd::files::exists(made.certificatePath()) && fnd::files::exists(made.keyPath());
+  // An incomplete set left by an earlier failure is replaced.
+  if (stored && !complete && fnd::files::removeTree(folder) && ::rename(staged.folder.c_str(), folder.c_str()) == 0) return true;
+  fnd::files::removeTree(staged.folder);
+  if (fnd::files::exists(made.caPath()) && fnd::files::exists(made.certificatePath()) && fnd::files::exists(made.keyPath()))
+    return true;
+  return fail("cannot store certificates in " + folder);
 }
 
 }  // namespace sim::ccs

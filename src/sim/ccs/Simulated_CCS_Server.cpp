@@ -35,6 +35,9 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Sce
   }
   server->port_ = static_cast<std::uint16_t>(port);
   server->thread_ = std::thread([raw = server->server_.get()] { raw->listen_after_bind(); });
+  // A stop that comes before the listening loop has begun would be lost and the loop would then
+  // never end: the server is handed out only once it listens.
+  for (int i = 0; i < 10000 && !server->server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return server;
 }
 
@@ -157,6 +160,17 @@ void Simulated_CCS_Server::Install_Handlers() {
       document = Service_Answer_Document(scenario_, request.matches[1], base(request));
     }
     answer(request, response, document, kXml);
+  });
+  server_->Get("/redirect", [this, answer](const httplib::Request& request, httplib::Response& response) {
+    bool failing;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      failing = Failure_For(request.path) != Failure_Mode::None;
+    }
+    answer(request, response, std::string(), "text/plain");
+    if (failing) return;
+    response.status = 302;
+    response.set_header("Location", request.get_param_value("to"));
   });
   server_->Get(R"(/files/([A-Za-z0-9_]+)/([^/]+))", [this, answer](const httplib::Request& request, httplib::Response& response) {
     std::optional<std::string> payload;
