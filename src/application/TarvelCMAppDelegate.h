@@ -245,6 +245,17 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Set_All_Active_Modems_Offline();
   void Schedule_Internet_Path_Validation_Check() override { issue_Internet_Path_Validation_Check_Soon = true; }
   void Inform_Gui_Possible_Connectivity_Change_Result(bool result);
+  // What the package installer asks after an install (TarvelCMAppDelegate_Package_Install.cpp).
+  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override;
+  void Recognize_New_Updated_Preferred_Networks_From_CCS() override;
+  void Recognize_New_Updated_Wimax_Locations_From_CCS() override;
+  void Recognize_New_Updated_Broadband_Networks_From_CCS() override;
+  void Recognize_New_General_Updates_From_CCS() override;
+  void Recognize_New_Updated_Hotspots_From_CCS() override;
+  void Recognize_New_Updated_Feature_File_From_CCS() override;
+  void Recache_Number_Of_Firmware_Updates_Dormant() override;
+  void Recognize_New_Updated_Wimax_Profiles_From_CCS() override;
+  std::optional<std::string> Get_Receipt_For_Skin_For_Skin_Recache(const std::string& skin_Archive) override;
   void Issue_Internet_Path_Validation_Check_If_Needed();
   static std::string Convert_String_To_Safe_Ascii(const std::optional<std::string>& text);
   std::optional<std::string> Get_Application_Bundle_Version_Cached(bool external) override;

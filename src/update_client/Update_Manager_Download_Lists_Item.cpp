@@ -84,8 +84,13 @@ bool Update_Manager_Download_Lists_Item::Get_Item_Details_From_From_Opaque_Detai
 bool Update_Manager_Download_Lists_Item::Get_Item_Details_From_From_Opaque_Details(std::uint32_t offset,
                                                                                    update_content::Package_Item_Details* details) {
   std::uint32_t total = 0;
+  return Get_Item_Details_And_Count(offset, &total, details);
+}
+
+bool Update_Manager_Download_Lists_Item::Get_Item_Details_And_Count(std::uint32_t offset, std::uint32_t* total,
+                                                                    update_content::Package_Item_Details* details) {
   update_content::Standard_Item_Contents contents;
-  if (!Get_Item_Details_From_From_Opaque_Details(offset, &total, &contents)) return false;
+  if (!Get_Item_Details_From_From_Opaque_Details(offset, total, &contents)) return false;
   if (details) update_content::Copy_Standard_Item_Contents(contents, details);
   return true;
 }

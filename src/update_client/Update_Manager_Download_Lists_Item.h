@@ -36,13 +36,15 @@ class Update_Manager_Download_Lists_Item : public update_content::Queued_Downloa
                                                  const std::shared_ptr<Download_Url_List>& opaque_Details,
                                                  std::uint32_t item_Serial_Number, std::uint64_t item_Serial_Number_Timestamp);
 
-  const std::string& Get_Service_Str() const { return service_Str; }
   const std::optional<fnd::Bytes>& Get_Raw_Data() const { return raw_Data; }
   const app::XML_Scan::Ref& Get_Request_Tree() const { return request_Tree; }
   const std::optional<std::string>& Get_Item_Current_Path() const { return item_Current_Path; }
   std::uint32_t Get_Item_Serial_Number() const { return item_Serial_Number; }
   std::uint64_t Get_Item_Serial_Number_Timestamp() const { return item_Serial_Number_Timestamp; }
   std::uint32_t Get_Service_ID() override { return service_ID; }
+  std::string Get_Service_Str() override { return service_Str; }
+  bool Get_Item_Needs_Installation() override { return item_Needs_Installation; }
+  void Set_Item_Needs_Installation(bool needs) override { item_Needs_Installation = needs; }
   const std::shared_ptr<Download_Url_List>& Get_Opaque_Download_Details() const { return opaque_Download_Details; }
   void Set_Item_Current_Path(const std::optional<std::string>& path) { item_Current_Path = path; }
   void Mark_Opaque_Download_Details_Nil() { opaque_Download_Details.reset(); }
@@ -56,6 +58,8 @@ class Update_Manager_Download_Lists_Item : public update_content::Queued_Downloa
                                                  update_content::Standard_Item_Contents* contents);
   // The same values as the package installer keeps them.
   bool Get_Item_Details_From_From_Opaque_Details(std::uint32_t offset, update_content::Package_Item_Details* details) override;
+  bool Get_Item_Details_And_Count(std::uint32_t offset, std::uint32_t* offsets_Availaible,
+                                  update_content::Package_Item_Details* details) override;
   // `Get_Destination_From_Opaque_Details:offsets_Availaible:destination_Path_Root:path_Local_Finish:file_Identifier:`
   bool Get_Destination_From_Opaque_Details(std::uint32_t offset, std::uint32_t* offsets_Availaible,
                                            std::optional<std::string>* destination_Path_Root,
@@ -65,10 +69,10 @@ class Update_Manager_Download_Lists_Item : public update_content::Queued_Downloa
   std::optional<std::string> Get_Expected_Sha256_From_Opaque_Details(std::uint32_t offset) const;
   // Download path, final destination and installation status of a file, through the library's path
   // operations (NO for the full application update and for a library without them).
-  bool Set_Item_Download_Path(const std::string& path, std::uint32_t list_Offset, std::uint32_t* total_Records);
-  bool Get_Item_Download_Path(std::uint32_t list_Offset, std::uint32_t* total_Records, std::optional<std::string>* path);
-  bool Set_Installation_Status(std::uint32_t status, std::uint32_t list_Offset, std::uint32_t* total_Records);
-  bool Get_Installation_Status(std::uint32_t list_Offset, std::uint32_t* total_Records, std::uint32_t* status);
+  bool Set_Item_Download_Path(const std::string& path, std::uint32_t list_Offset, std::uint32_t* total_Records) override;
+  bool Get_Item_Download_Path(std::uint32_t list_Offset, std::uint32_t* total_Records, std::optional<std::string>* path) override;
+  bool Set_Installation_Status(std::uint32_t status, std::uint32_t list_Offset, std::uint32_t* total_Records) override;
+  bool Get_Installation_Status(std::uint32_t list_Offset, std::uint32_t* total_Records, std::uint32_t* status) override;
   bool Set_Item_Final_Destination_Path(const std::string& path, std::uint32_t list_Offset, std::uint32_t* total_Records);
   // `Print_Debug_Info_From_Opaque_Details:` / `..._All_Or_One_...:show_All:`
   bool Print_Debug_Info_From_Opaque_Details(std::uint32_t offset) { return Print_Debug_Info_From_All_Or_One_Opaque_Details(offset, false); }

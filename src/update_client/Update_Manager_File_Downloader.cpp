@@ -270,15 +270,23 @@ bool Update_Manager_File_Downloader::Step(std::uint16_t state) {
       State_Installable();
       return false;
     case 23:
-      if (Is_Package_Installer_Technology(update_Technology))
-        app::Not_Available_In_This_Build("Package installer", "Setup_State_Machine_General_Update", false);
+      if (Is_Package_Installer_Technology(update_Technology)) {
+        if (!file_List_Installer)
+          app::Controller_Log("CCS XML : File_List_Installer alloc failed");
+        else if (!file_List_Installer->Setup_State_Machine_General_Update(download_Item.get(), current_Item_Offset,
+                                                                         suppress_Other_Technologies_Except_Prl,
+                                                                         suppress_Other_Technologies_Except_Firmware))
+          app::Controller_Log("CCS XML : Setup_State_Machine_General_Update setup failed");
+      }
       Advance_State(24);
       return false;
     case 24: {
-      if (state_Installation.major != 0) {
-        if (update_Technology == k_Update_Software_Update) return State_Machine_Software_Installer(&state_Installation);
-        // The package installer of the other technologies is not part of this build: the package
-        // waits in its payload folder.
+      if (update_Technology == k_Update_Software_Update) {
+        if (state_Installation.major != 0) return State_Machine_Software_Installer(&state_Installation);
+      } else if (Is_Package_Installer_Technology(update_Technology) && file_List_Installer) {
+        if (package_State.major != 0) return file_List_Installer->State_Machine_General_Update_Installer(&package_State);
+        state_Installation = {};
+      } else if (state_Installation.major != 0) {
         package_Aborted = true;
         state_Installation = {};
         Advance_State(25);
@@ -289,6 +297,11 @@ bool Update_Manager_File_Downloader::Step(std::uint16_t state) {
       return false;
     }
     case 25:
+      if (file_List_Installer) {
+        if (file_List_Installer->Get_Inform_User_Modem_Off_For_Firmware_Install()) inform_User_Modem_Off_For_Firmware_Install = true;
+        if (file_List_Installer->Get_Inform_User_Modem_Off_For_Prl_Install()) inform_User_Modem_Off_For_Prl_Install = true;
+        file_List_Installer.reset();
+      }
       if (package_Aborted && !Is_Package_Installer_Technology(update_Technology)) {
         app::Controller_Log("CCS XML : Programmer Error: bad state location reached");
         package_Aborted = false;
@@ -541,9 +554,18 @@ void Update_Manager_File_Downloader::State_Installable() {
     return;
   }
   if (Is_Package_Installer_Technology(technology)) {
-    // The package installer decides whether this file completes its package; it is not part of
-    // this build, so the files stay stored in their payload folder.
-    app::Not_Available_In_This_Build("Package installer", "Determine_Items_Ready_General_Update", false);
+    // The package installer says whether this file completes its package.
+    if (!file_List_Installer)
+      file_List_Installer = std::make_unique<update_content::File_List_Installer>(
+          update_Manager ? update_Manager->Get_Update_Manager_Registry() : nullptr);
+    bool needs_Abort = false;
+    if (file_List_Installer->Determine_Items_Ready_General_Update(current_Item_Offset, download_Item.get(), &needs_Abort)) {
+      package_State = {1, 0};
+      state_Installation = {1, 0};
+      Advance_State(23);
+      return;
+    }
+    warn = needs_Abort;
   } else if (technology == 3 || technology == 6 || technology == 8 || technology == 10 || technology == 12 ||
              (technology >= 14 && technology <= 17)) {
     warn = true;

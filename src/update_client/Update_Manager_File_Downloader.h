@@ -31,6 +31,7 @@
 #include "update_client/Update_Manager_Downloader.h"
 #include "update_client/Update_Manager_Downloader_Host.h"
 #include "update_client/Update_State_Pair.h"
+#include "update_content/File_List_Installer.h"
 #include "update_client/Update_Technology_Type.h"
 
 namespace update_client {
@@ -178,6 +179,9 @@ class Update_Manager_File_Downloader : public Update_Manager_Downloader, public 
   Commandline_Task_Record installer_Task;  // the package manager started for a full update
   bool inform_User_Modem_Off_For_Firmware_Install = false, inform_User_Modem_Off_For_Prl_Install = false;
   bool package_Aborted = false;
+  // The package installer of the current item; made on demand, released after each package.
+  std::unique_ptr<update_content::File_List_Installer> file_List_Installer;
+  update_content::Install_State_Record package_State;
   bool user_Was_Asked_Update_Already = false;
   bool user_Still_Busy_With_Updater = false;
   // Full application update.
