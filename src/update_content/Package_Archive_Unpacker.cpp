@@ -207,13 +207,15 @@ int Package_Archive_Unpacker::Extract_Archive(const std::string& archive, const 
     fnd::files::removeTree(staging);
     return result;
   };
+  std::string shown = destination;  // the folder as the listing names it
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
   std::string lines;
   std::vector<char> chunk(64 * 1024);
   for (const Entry& e : entries) {
     const std::string target = staging + "/" + e.name;
     if (e.folder) {
       if (!fnd::files::createDirectories(target).ok) return abandon(kDisk_Full);
-      lines += "   creating: " + destination + "/" + e.name + "\n";
+      lines += "   creating: " + shown + "/" + e.name + "\n";
       continue;
     }
     if (!fnd::files::createDirectories(Parent_Of(target)).ok) return abandon(kDisk_Full);
@@ -223,7 +225,7 @@ int Package_Archive_Unpacker::Extract_Archive(const std::string& archive, const 
     status = Read_Entry(z.get(), e, chunk, [fd](const char* p, std::size_t n) { return Write_All(fd, p, n); });
     if (::close(fd) != 0 && status == kOk) status = kDisk_Full;
     if (status != kOk) return abandon(status);
-    lines += "  inflating: " + destination + "/" + e.name + "  \n";
+    lines += "  inflating: " + shown + "/" + e.name + "  \n";
   }
   // Everything is unpacked: only now is the destination changed.
   if (!Merge_Into(staging, destination)) return abandon(kDisk_Full);

@@ -77,14 +77,15 @@ class Package_Installer : public ::testing::Test {
   }
 
   // Adds a component of package set 1 whose payload is `payload` (a file under payloads/).
-  void Add(const std::string& payload, const std::string& identifier, std::int32_t decompression) {
+  void Add(const std::string& payload, const std::string& identifier, std::int32_t decompression,
+           const std::string& root_Folder = "CSIDL_COMMON_APPDATA/Pkg/") {
     Standard_Item_Contents c;
     c.package_ID_Number = {1, item.list.Get_Debug_Count()};
     c.package_Identifier = "pack-1";
     c.package_Last_Update = "2026-01-03 08:00:00.000";
     c.package_User_Description = fnd::Value::dictionaryOf({{"short_Description_01", fnd::Value("Pack")}});
     c.source_Url = "https://server/files/" + payload;
-    c.destination_Path_Root = "CSIDL_COMMON_APPDATA/Pkg/";
+    c.destination_Path_Root = root_Folder;
     c.identifier = identifier;
     c.decompression_Action = decompression;
     item.list.Add_Item_To_Mini_List(c);
@@ -201,6 +202,31 @@ TEST_F(Package_Installer, AHostileArchiveAbortsTheRunWithNoReceiptAndNothingWrit
   EXPECT_FALSE(fnd::files::exists(root + "/machine/escaped.xml"));
   EXPECT_TRUE(Receipts().isNull());
   EXPECT_EQ(controller.general_Reloads, 0);
+}
+
+TEST_F(Package_Installer, ASkinPackageIsUnpackedInItsTwoPhasesAndMarkedInstalled) {
+  // The package holds a skin archive, which holds the skin's own archive.
+  const std::string work = root + "/work";
+  ASSERT_TRUE(fnd::files::createDirectories(work).ok);
+  ASSERT_TRUE(archive_test::Make_Zip(work + "/MultiMode.zip", {{"Skin/Window.png", "png"}}));
+  fnd::Bytes inner;
+  ASSERT_TRUE(fnd::files::readFile(work + "/MultiMode.zip", inner).ok);
+  ASSERT_TRUE(archive_test::Make_Zip(work + "/Blue.skx", {{"MultiMode.zip", fnd::stringOf(inner)}}));
+  fnd::Bytes skin;
+  ASSERT_TRUE(fnd::files::readFile(work + "/Blue.skx", skin).ok);
+  ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/skin.zip", {{"Blue.skx", fnd::stringOf(skin)}}));
+  Add("skin.zip", "Blue.skx", 2, "CSIDL_COMMON_APPDATA/Defaults_Encrypted/Skins/");
+  Run(0);
+  const std::string skins = root + "/machine/CrossPlatform_COMMON_APPDATA/Defaults_Encrypted/Skins";
+  EXPECT_EQ(Text(skins + "/Skin/Window.png"), "png");
+  EXPECT_TRUE(fnd::files::exists(skins + "/Blue.skx"));  // its name given back after phase 1
+  EXPECT_FALSE(fnd::files::exists(skins + "/Blue.skx.zip"));
+  EXPECT_TRUE(Logged_In_Order({"CCS XML : Installing a full skin to process (logo art held in possible separate location)",
+                               "CCS XML : Skin updated and installed",
+                               "CCS XML : *** SUCCESS installing package # 1 and its components (0)"}));
+  std::uint32_t total = 0, status = 0;
+  ASSERT_TRUE(item.Get_Installation_Status(0, &total, &status));
+  EXPECT_EQ(status, 2u);
 }
 
 TEST_F(Package_Installer, AComponentIsReadyOnlyWhenNoLaterComponentOfItsSetFollows) {
