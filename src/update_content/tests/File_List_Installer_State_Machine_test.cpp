@@ -78,7 +78,8 @@ class Package_Installer : public ::testing::Test {
 
   // Adds a component of package set 1 whose payload is `payload` (a file under payloads/).
   void Add(const std::string& payload, const std::string& identifier, std::int32_t decompression,
-           const std::string& root_Folder = "CSIDL_COMMON_APPDATA/Pkg/") {
+           const std::string& root_Folder = "CSIDL_COMMON_APPDATA/Pkg/", const std::string& local = "",
+           std::uint32_t method = 0) {
     Standard_Item_Contents c;
     c.package_ID_Number = {1, item.list.Get_Debug_Count()};
     c.package_Identifier = "pack-1";
@@ -86,6 +87,8 @@ class Package_Installer : public ::testing::Test {
     c.package_User_Description = fnd::Value::dictionaryOf({{"short_Description_01", fnd::Value("Pack")}});
     c.source_Url = "https://server/files/" + payload;
     c.destination_Path_Root = root_Folder;
+    if (!local.empty()) c.path_Local_Finish = local;
+    c.update_Method = method;
     c.identifier = identifier;
     c.decompression_Action = decompression;
     item.list.Add_Item_To_Mini_List(c);
@@ -227,6 +230,35 @@ TEST_F(Package_Installer, ASkinPackageIsUnpackedInItsTwoPhasesAndMarkedInstalled
   std::uint32_t total = 0, status = 0;
   ASSERT_TRUE(item.Get_Installation_Status(0, &total, &status));
   EXPECT_EQ(status, 2u);
+}
+
+TEST_F(Package_Installer, DataFilesAreEncipheredUnderTheirResourceNameOrSetAsideWhenPartial) {
+  struct Case {
+    const char* name;
+    std::uint32_t technology;
+    const char* service;
+    std::size_t size;
+    const char* expected;  // what the data folder then holds
+  };
+  const Case cases[] = {
+      {"complete preferred networks", 1, "PrefNets", 5000, "OSTROWAVEEthernetProfiles.xml.rc4"},
+      {"partial feature file", 11, "FeatureManager", 100, "PARTIAL_UPDATE_data.xml"},
+      {"partial hotspot data is processed", 9, "TWData", 50, "data.xml.rc4"},
+  };
+  const std::string data = root + "/machine/CrossPlatform_COMMON_APPDATA/Data";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fnd::files::removeTree(data);
+    item.list = Download_Url_List();
+    item.service = c.technology;
+    item.service_Str = c.service;
+    ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/data.zip", {{"data.xml", std::string(c.size, 'x')}}));
+    Add("data.zip", "data", 2, "CSIDL_COMMON_APPDATA/Data/", "data.xml", 1);
+    Run(0);
+    std::vector<std::string> held;
+    fnd::files::enumerate(data, false, held);
+    EXPECT_EQ(held, std::vector<std::string>{c.expected});
+  }
 }
 
 TEST_F(Package_Installer, AComponentIsReadyOnlyWhenNoLaterComponentOfItsSetFollows) {
