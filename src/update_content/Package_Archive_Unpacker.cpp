@@ -30,6 +30,8 @@ struct Entry {
   std::uint64_t size;
 };
 
+constexpr const char* kStaging_Prefix = ".package-unpack-";
+
 std::string Parent_Of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -187,17 +189,24 @@ int Package_Archive_Unpacker::Test_Archive(const std::string& archive, const std
 }
 
 int Package_Archive_Unpacker::Extract_Archive(const std::string& archive, const std::optional<std::string>& password,
-                                              const std::string& destination, std::string* listing,
+                                              const std::string& destination_Given, std::string* listing,
                                               const Limits& limits) {
+  std::string destination = destination_Given;  // without a trailing "/"
+  while (destination.size() > 1 && destination.back() == '/') destination.pop_back();
   if (listing) *listing = "Archive:  " + archive + "\n";
   Archive z;
   std::vector<Entry> entries;
   int status = Open_And_Check(archive, password, &z, &entries, limits);
   if (status != kOk) return status;
 
-  // Unpack into a private staging folder beside the destination.
+  // Unpack into a private staging folder beside the destination. A staging folder left there by a
+  // run that was interrupted is removed first: it never held content in use.
   if (!fnd::files::createDirectories(destination).ok) return kDisk_Full;
-  std::string pattern = Parent_Of(destination) + "/.package-unpack-XXXXXX";
+  std::vector<std::string> siblings;
+  if (fnd::files::enumerate(Parent_Of(destination), false, siblings).ok)
+    for (const std::string& name : siblings)
+      if (name.rfind(kStaging_Prefix, 0) == 0) fnd::files::removeTree(Parent_Of(destination) + "/" + name);
+  std::string pattern = Parent_Of(destination) + "/" + kStaging_Prefix + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) return kDisk_Full;
@@ -207,8 +216,7 @@ int Package_Archive_Unpacker::Extract_Archive(const std::string& archive, const 
     fnd::files::removeTree(staging);
     return result;
   };
-  std::string shown = destination;  // the folder as the listing names it
-  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  const std::string& shown = destination;  // the folder as the listing names it
   std::string lines;
   std::vector<char> chunk(64 * 1024);
   for (const Entry& e : entries) {

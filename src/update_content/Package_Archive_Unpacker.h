@@ -10,7 +10,8 @@
 // capped at each entry's declared size and its CRC checked. The archive is unpacked into a private
 // staging folder beside the destination and only a complete unpack is merged into the destination
 // (files replaced, folders merged), so a damaged, hostile or wrongly enciphered archive leaves the
-// destination as it was.
+// destination as it was. A staging folder that an interrupted run left behind is removed by the
+// next extraction beside it.
 //
 // Thread-safe: each call works on its own archive handle (the installer runs it on a worker).
 

@@ -261,6 +261,26 @@ TEST_F(Package_Installer, DataFilesAreEncipheredUnderTheirResourceNameOrSetAside
   }
 }
 
+TEST_F(Package_Installer, AnInterruptedInstallLeavesThePreviousContentAndIsRedoneCleanly) {
+  // A run that was stopped during its extraction: the previous content in place, a half-filled
+  // staging folder beside it.
+  const std::string machine = root + "/machine/CrossPlatform_COMMON_APPDATA";
+  ASSERT_TRUE(fnd::files::createDirectories(Destination() + "/plain").ok);
+  ASSERT_TRUE(fnd::files::writeAtomically(Destination() + "/plain/one.xml", fnd::bytesOf("previous")).ok);
+  ASSERT_TRUE(fnd::files::createDirectories(machine + "/.package-unpack-AbC123/plain").ok);
+  ASSERT_TRUE(fnd::files::writeAtomically(machine + "/.package-unpack-AbC123/plain/one.xml", fnd::bytesOf("ne")).ok);
+  EXPECT_EQ(Text(Destination() + "/plain/one.xml"), "previous");
+  // The next start installs the package again.
+  ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/plain.zip", {{"plain/one.xml", "new"}}));
+  Add("plain.zip", "plain", 2);
+  Run(0);
+  EXPECT_EQ(Text(Destination() + "/plain/one.xml"), "new");
+  std::vector<std::string> held;
+  fnd::files::enumerate(machine, false, held);
+  EXPECT_EQ(held, std::vector<std::string>{"Pkg"});
+  EXPECT_TRUE(Receipts().isArray());
+}
+
 TEST_F(Package_Installer, AComponentIsReadyOnlyWhenNoLaterComponentOfItsSetFollows) {
   Add("a.zip", "a", 2);
   Add("b.zip", "b", 2);
