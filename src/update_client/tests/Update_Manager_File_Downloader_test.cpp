@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "sim/ccs/Simulated_CCS_Authority.h"
+#include "update_content/Supported_File_Enum.h"
 #include "update_content/libraries/Built_In_Update_Libraries.h"
+#include "update_content/tests/support/Archive_Test_Support.h"
 #include "update_client/tests/support/Downloader_Test_Support.h"
 
 namespace {
@@ -38,6 +40,12 @@ class File_Downloader : public Downloader_Fixture {
         wrong_Size.name = "WrongSize.bin";
         wrong_Size.announced_Size = 299999;
         service.offers.push_back(wrong_Size);
+        sim::ccs::CCS_Offer archive;
+        archive.name = "Package.zip";
+        const std::string made = platform::Paths::root() + "/made.zip";
+        EXPECT_TRUE(archive_test::Make_Zip(made, {{"inside/one.txt", "installed"}}));
+        EXPECT_TRUE(fnd::files::readFile(made, archive.payload).ok);
+        service.offers.push_back(archive);
         sim::ccs::CCS_Offer wrong_Digest = large;
         wrong_Digest.name = "WrongDigest.bin";
         wrong_Digest.announced_Sha256 = std::string(64, 'a');
@@ -169,6 +177,23 @@ TEST_F(File_Downloader, TheDigestTheTechnologysLibraryReadFromTheAnswerIsChecked
     EXPECT_EQ(host.Alerted("CCS_Download_Failed_Bad_Transmit_1"), !c.stored);
     for (const std::string& name : Stored("GeneralUpdates")) fnd::files::removeTree(Payload_Folder("GeneralUpdates") + "/" + name);
   }
+}
+
+TEST_F(File_Downloader, ADownloadedPackageIsInstalledByThePackageInstaller) {
+  auto entry = Entry("GeneralUpdates", "Package.zip");
+  entry.contents.destination_Path_Root = "CSIDL_COMMON_APPDATA/Pkg/";
+  entry.contents.path_Local_Finish.reset();
+  entry.contents.identifier = "inside";
+  entry.contents.decompression_Action = 2;
+  ASSERT_TRUE(Queue("GeneralUpdates", k_Update_General_Updates, {entry}));
+  Run();
+  const std::optional<std::string> machine = manager->Get_Update_Manager_Registry()->Get_Best_External_User_Storage_File_Path(
+      update_content::k_SUPPORTED_FILE_SYSTEMWIDE_RESOURCE_ROOT, true);
+  ASSERT_TRUE(machine);
+  EXPECT_EQ(Read(*machine + "/CrossPlatform_COMMON_APPDATA/Pkg/inside/one.txt"), "installed");
+  EXPECT_TRUE(controller.Logged("CCS XML : *** SUCCESS installing component 0 of package # 0"));
+  EXPECT_TRUE(controller.Logged("CCS XML : *** SUCCESS installing package # 0 and its components (0)"));
+  EXPECT_TRUE(host.alerts.empty());
 }
 
 TEST_F(File_Downloader, AFullDiskIsReportedWithNothingLeftUnderTheFinalName) {
