@@ -86,6 +86,13 @@ void Update_Manager_Download_Lists::Empty_List() {
       app::Controller_Log("CCS XML : DEBUG NOTE : Queued Item undesired for download list : Update_Manager_Download_Lists_Item : " +
                           item->Get_Service_Str());
     const Update_Technology_Type technology = item->Get_Service_ID();
+    if (technology == k_Update_Internal_General_Update) {
+      // The file list item passes its status to the item it was copied from.
+      if (item->Get_File_Placement_Item() && !item->Get_File_Placement_Item()->Copy_Result_To_Outter_Container())
+        app::Controller_Log("DEBUG NOTE : Queued Item failed Copy_Result_To_Outter_Container : " + item->Get_Service_Str());
+      item->Mark_File_Placement_Item_Nil();
+      continue;
+    }
     if (!Library_Name(technology)) continue;
     Update_Manager_Bundle_Loader* loader = update_Manager ? update_Manager->Get_Update_Manager_Bundle_Loader() : nullptr;
     auto library = loader ? loader->Load_A_Core_Technology_Library(item->Get_Service_Str(), technology) : nullptr;

@@ -1,5 +1,7 @@
 #include "update_client/Update_Manager_Download_Lists_Item.h"
 
+#include <time.h>
+
 #include <fmt/format.h>
 
 #include "controller_api/Controller_Services.h"
@@ -47,6 +49,15 @@ bool Update_Manager_Download_Lists_Item::Create_Update_Manager_Download_Lists_It
   return true;
 }
 
+bool Update_Manager_Download_Lists_Item::Inititialize_From_File_Placement_Item(update_content::File_List_Item* file_Item) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  Create_Update_Manager_Download_Lists_Item("InternalGeneralUpdate", k_Update_Internal_General_Update, nullptr, nullptr, 0,
+                                            std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec));
+  file_Placement_Item = file_Item ? file_Item->mutableCopyWithZone() : nullptr;
+  return true;
+}
+
 std::shared_ptr<Update_Library> Update_Manager_Download_Lists_Item::Library() {
   Update_Manager_Bundle_Loader* loader = update_Manager ? update_Manager->Get_Update_Manager_Bundle_Loader() : nullptr;
   std::shared_ptr<Update_Library> library = loader ? loader->Load_A_Core_Technology_Library(service_Str, service_ID) : nullptr;
@@ -74,6 +85,8 @@ std::optional<std::string> Update_Manager_Download_Lists_Item::Get_URL_From_Opaq
 
 bool Update_Manager_Download_Lists_Item::Get_Item_Details_From_From_Opaque_Details(
     std::uint32_t offset, std::uint32_t* total, update_content::Standard_Item_Contents* contents) {
+  if (service_ID == k_Update_Internal_General_Update)
+    return file_Placement_Item && file_Placement_Item->Get_Item_Details_For_Manual_Install(offset, total, contents);
   if (!Is_Library_Technology()) return false;
   auto library = Library();
   if (!library) return false;
@@ -126,6 +139,8 @@ bool Update_Manager_Download_Lists_Item::With_Item_Paths(const char* operation,
 
 bool Update_Manager_Download_Lists_Item::Set_Item_Download_Path(const std::string& path, std::uint32_t offset,
                                                                 std::uint32_t* total) {
+  if (service_ID == k_Update_Internal_General_Update)
+    return file_Placement_Item && file_Placement_Item->Set_Item_Download_Path(path, offset, total);
   return With_Item_Paths("Set_Item_Download_Path", [&](Update_Library_Item_Paths* paths) {
     return paths->Set_Item_Download_Path(path, offset, opaque_Download_Details, total);
   });
@@ -133,6 +148,8 @@ bool Update_Manager_Download_Lists_Item::Set_Item_Download_Path(const std::strin
 
 bool Update_Manager_Download_Lists_Item::Get_Item_Download_Path(std::uint32_t offset, std::uint32_t* total,
                                                                 std::optional<std::string>* path) {
+  if (service_ID == k_Update_Internal_General_Update)
+    return file_Placement_Item && file_Placement_Item->Get_Item_Download_Path(offset, total, path);
   return With_Item_Paths("Get_Item_Download_Path", [&](Update_Library_Item_Paths* paths) {
     return paths->Get_Item_Download_Path(offset, total, opaque_Download_Details, path);
   });
@@ -140,6 +157,8 @@ bool Update_Manager_Download_Lists_Item::Get_Item_Download_Path(std::uint32_t of
 
 bool Update_Manager_Download_Lists_Item::Set_Installation_Status(std::uint32_t status, std::uint32_t offset,
                                                                  std::uint32_t* total) {
+  if (service_ID == k_Update_Internal_General_Update)
+    return file_Placement_Item && file_Placement_Item->Set_Installation_Status(offset, total, status);
   return With_Item_Paths("Set_Installation_Status", [&](Update_Library_Item_Paths* paths) {
     return paths->Set_Installation_Status(status, offset, opaque_Download_Details, total);
   });
@@ -147,6 +166,8 @@ bool Update_Manager_Download_Lists_Item::Set_Installation_Status(std::uint32_t s
 
 bool Update_Manager_Download_Lists_Item::Get_Installation_Status(std::uint32_t offset, std::uint32_t* total,
                                                                  std::uint32_t* status) {
+  if (service_ID == k_Update_Internal_General_Update)
+    return file_Placement_Item && file_Placement_Item->Get_Installation_Status(offset, total, status);
   return With_Item_Paths("Get_Installation_Status", [&](Update_Library_Item_Paths* paths) {
     return paths->Get_Installation_Status(offset, total, opaque_Download_Details, status);
   });

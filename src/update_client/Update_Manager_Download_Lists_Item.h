@@ -15,6 +15,7 @@
 #include "app_services/XML_Scan.h"
 #include "foundation/Bytes.h"
 #include "update_client/Update_Technology_Type.h"
+#include "update_content/File_List_Item.h"
 #include "update_content/Package_Item_Details.h"
 #include "update_content/libraries/Download_Url_List.h"
 
@@ -48,6 +49,15 @@ class Update_Manager_Download_Lists_Item : public update_content::Queued_Downloa
   const std::shared_ptr<Download_Url_List>& Get_Opaque_Download_Details() const { return opaque_Download_Details; }
   void Set_Item_Current_Path(const std::optional<std::string>& path) { item_Current_Path = path; }
   void Mark_Opaque_Download_Details_Nil() { opaque_Download_Details.reset(); }
+
+  // `Inititialize_From_File_Placement_Item:`: an item of technology 21 ("InternalGeneralUpdate")
+  // over a copy of a file list item, with no reply, serial number 0 and the monotonic time as
+  // timestamp; the copy passes every status it is given on to `file_Item` (which must outlive
+  // this item). Always true.
+  bool Inititialize_From_File_Placement_Item(update_content::File_List_Item* file_Item);
+  // The file list item of a technology-21 item, or null.
+  const std::shared_ptr<update_content::File_List_Item>& Get_File_Placement_Item() const { return file_Placement_Item; }
+  void Mark_File_Placement_Item_Nil() { file_Placement_Item.reset(); }
 
   // `Get_URL_From_Opaque_Details:offsets_Availaible:anticipated_File_Size:` (both outs zeroed first).
   std::optional<std::string> Get_URL_From_Opaque_Details(std::uint32_t offset, std::uint32_t* offsets_Availaible,
@@ -96,6 +106,7 @@ class Update_Manager_Download_Lists_Item : public update_content::Queued_Downloa
   std::optional<fnd::Bytes> raw_Data;
   app::XML_Scan::Ref request_Tree;
   std::shared_ptr<Download_Url_List> opaque_Download_Details;
+  std::shared_ptr<update_content::File_List_Item> file_Placement_Item;  // the details of technology 21
   Update_Technology_Type service_ID = 0;
   std::string service_Str;
   std::uint32_t item_Serial_Number = 0;

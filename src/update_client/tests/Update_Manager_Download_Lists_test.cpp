@@ -150,3 +150,33 @@ TEST_F(Download_Lists, ItemsAnswerThroughTheirLibraryFromTheirOwnCopyOfTheDetail
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Download_Lists_Item, AFilePlacementItemAnswersThroughItsFileListItem) {
+  update_content::File_List_Item file;
+  file.Set_Source("/in/Blue.skx");
+  file.Set_Destination("/out/Skins");
+  file.Set_Compressed(true);
+  update_client::Update_Manager_Download_Lists_Item item(nullptr);
+  ASSERT_TRUE(item.Inititialize_From_File_Placement_Item(&file));
+  EXPECT_EQ(item.Get_Service_Str(), "InternalGeneralUpdate");
+  EXPECT_EQ(item.Get_Service_ID(), update_client::k_Update_Internal_General_Update);
+  std::uint32_t total = 0, size = 0;
+  EXPECT_EQ(item.Get_URL_From_Opaque_Details(0, &total, &size), std::nullopt);
+  update_content::Package_Item_Details details;
+  ASSERT_TRUE(item.Get_Item_Details_From_From_Opaque_Details(0, &details));
+  EXPECT_EQ(details.path_URL_Str, "/in/Blue.skx");
+  EXPECT_EQ(details.path_Local_Finish_Str, "/out/Skins");
+  EXPECT_EQ(details.needs_Decompression, 2);
+  std::optional<std::string> path;
+  ASSERT_TRUE(item.Get_Item_Download_Path(0, &total, &path));
+  EXPECT_EQ(path, "/in/Blue.skx");
+  EXPECT_EQ(total, 1u);
+  // A skin installed from it: the status reaches the file list item the caller holds.
+  ASSERT_TRUE(item.Set_Installation_Status(2, 0, &total));
+  EXPECT_EQ(file.Get_Installation_Status(), 2u);
+  EXPECT_FALSE(item.Set_Installation_Status(2, 1, &total));
+}
+
+}  // namespace
