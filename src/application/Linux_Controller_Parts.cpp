@@ -53,6 +53,8 @@
 #include "skin/Skin_Animation_List.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_Downloader_Controller_Host.h"
+#include "update_client/Update_Manager_File_Downloader.h"
 #include "update_content/Supported_File_Enum.h"
 #include "update_content/libraries/Built_In_Update_Libraries.h"
 #include "update_content/Update_Manager_Registry.h"
@@ -193,10 +195,13 @@ void Linux_Controller_Parts::Console(const std::string& line) { app::Console_Log
 
 bool Linux_Controller_Parts::Make_Update_Manager() {
   if (!d->update_Manager) {
+    // The file downloader answers the user through the controller; its host lives with the factory.
     update_client::Update_Manager::Worker_Factories factories;
     factories.built_In_Libraries = update_content::Built_In_Update_Libraries::Make;
     fnd::RunLoop* loop = &d->loop;
     factories.make_Support = [loop]() { return std::make_unique<update_client::Update_Manager_Support_Engine>(loop); };
+    auto host = std::make_shared<update_client::Update_Manager_Downloader_Controller_Host>();
+    factories.make_Downloader = [host] { return std::make_unique<update_client::Update_Manager_File_Downloader>(host.get()); };
     d->update_Manager = std::make_unique<update_client::Update_Manager>(&d->loop, std::move(factories));
   }
   return d->update_Manager != nullptr;
@@ -249,10 +254,14 @@ void Linux_Controller_Parts::Connect_For_Deferred_Update_Check() {
 }
 
 void Linux_Controller_Parts::Abort_Pending_Update_Traffic() {
+  // The check engine's request and every transfer of the file downloader.
   if (!d->update_Manager) return;
   if (update_client::Update_Manager_Support* engine = d->update_Manager->Get_Update_Manager_Support())
     engine->Abort_Pending_Download_If_Possible(true, 0);
+  if (auto* downloader = dynamic_cast<update_client::Update_Manager_File_Downloader*>(d->update_Manager->Get_Update_Manager_Downloader()))
+    downloader->Abort_Pending_Download_If_Possible(true, 0);
 }
+
 // Internet reachability: the update manager's two probes (no manager: not reachable, not pending).
 bool Linux_Controller_Parts::Was_Internet_Reachable_At_Launch(bool* pending) {
   if (d->update_Manager) return d->update_Manager->Was_Internet_Reachable_At_Launch(pending);

@@ -247,6 +247,17 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Set_All_Active_Modems_Offline();
   void Schedule_Internet_Path_Validation_Check() override { issue_Internet_Path_Validation_Check_Soon = true; }
   void Inform_Gui_Possible_Connectivity_Change_Result(bool result);
+  // What the package installer asks after an install (TarvelCMAppDelegate_Package_Install.cpp).
+  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override;
+  void Recognize_New_Updated_Preferred_Networks_From_CCS() override;
+  void Recognize_New_Updated_Wimax_Locations_From_CCS() override;
+  void Recognize_New_Updated_Broadband_Networks_From_CCS() override;
+  void Recognize_New_General_Updates_From_CCS() override;
+  void Recognize_New_Updated_Hotspots_From_CCS() override;
+  void Recognize_New_Updated_Feature_File_From_CCS() override;
+  void Recache_Number_Of_Firmware_Updates_Dormant() override;
+  void Recognize_New_Updated_Wimax_Profiles_From_CCS() override;
+  std::optional<std::string> Get_Receipt_For_Skin_For_Skin_Recache(const std::string& skin_Archive) override;
   void Issue_Internet_Path_Validation_Check_If_Needed();
   static std::string Convert_String_To_Safe_Ascii(const std::optional<std::string>& text);
   std::optional<std::string> Get_Application_Bundle_Version_Cached(bool external) override;
@@ -854,7 +865,6 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // (TarvelCMAppDelegate_Update_Check.cpp)
   Update_Check_Device Get_Update_Check_Device(bool need_Backpanel) override;
   std::optional<fnd::Date> Get_Update_Check_Recent_Connect_Time() override;
-  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override;
   bool Get_Preference_Test_Mode() override;
   std::optional<std::string> Get_Current_Active_Device_Model_Firmware_String(int purpose) override;
   std::optional<std::string> Get_Current_Active_Device_Model_Prl_String(int purpose) override;

@@ -22,9 +22,6 @@ std::optional<fnd::Date> TarvelCMAppDelegate::Get_Update_Check_Recent_Connect_Ti
   return parts.Ready_Device_Recent_Connect_Time();
 }
 
-update_content::Update_Manager_Receipts* TarvelCMAppDelegate::Get_Update_Manager_Receipts() {
-  return parts.Get_Update_Manager_Receipts();
-}
 
 bool TarvelCMAppDelegate::Get_Preference_Test_Mode() {
   sal::Registry_Eternal_Item_Management* registry = parts.Get_Registry_Eternal_Item_Management();

@@ -9,6 +9,9 @@
 namespace update_client {
 class Update_Manager;
 }
+namespace update_content {
+class Update_Manager_Receipts;
+}
 
 namespace app {
 
@@ -29,6 +32,21 @@ class Controller_Update_Services {
   // `Inform_Gui_Possible_Connectivity_Change_Result:`: an internet reachability probe's result;
   // the controller only stores it (and that it changed) for its main-thread timer.
   virtual void Inform_Gui_Possible_Connectivity_Change_Result(bool result) = 0;
+
+  // `Get_Update_Manager_Receipts`: the receipts database; nullptr when it could not be opened.
+  virtual update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() = 0;
+  // The reload hooks the package installer calls after a good install of a technology.
+  virtual void Recognize_New_Updated_Preferred_Networks_From_CCS() = 0;
+  virtual void Recognize_New_Updated_Wimax_Locations_From_CCS() = 0;
+  virtual void Recognize_New_Updated_Broadband_Networks_From_CCS() = 0;
+  virtual void Recognize_New_General_Updates_From_CCS() = 0;
+  virtual void Recognize_New_Updated_Hotspots_From_CCS() = 0;
+  virtual void Recognize_New_Updated_Feature_File_From_CCS() = 0;
+  virtual void Recache_Number_Of_Firmware_Updates_Dormant() = 0;
+  virtual void Recognize_New_Updated_Wimax_Profiles_From_CCS() = 0;
+  // The skin unzipper's (`Get_Custom_Skin_Unzipper`) `Get_Receipt_For_Skin_For_Skin_Recache:` for a
+  // skin archive path: the receipt file whose removal makes the skin be cached again, or nullopt.
+  virtual std::optional<std::string> Get_Receipt_For_Skin_For_Skin_Recache(const std::string& skin_Archive) = 0;
 };
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "controller_api/Controller_Update_Services.h"
 #include "update_client/Update_CCS_Update_List.h"
 #include "update_client/Update_Manager_Bundle_Loader.h"
+#include "update_client/Update_Manager_Download_Lists.h"
 #include "update_client/Update_Manager_History.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 
@@ -44,6 +45,7 @@ Update_Manager::~Update_Manager() {
   update_Manager_History.reset();
   update_Manager_Downloader.reset();
   update_CCS_Update_List.reset();
+  update_Manager_Download_Lists.reset();
 }
 
 void Update_Manager::Initialize_Update_Manager_If_Needed() {
@@ -52,6 +54,7 @@ void Update_Manager::Initialize_Update_Manager_If_Needed() {
   update_CCS_Update_List = std::make_unique<Update_CCS_Update_List>();
   if (factories_.make_Downloader) update_Manager_Downloader = factories_.make_Downloader();
   update_Manager_History = std::make_unique<Update_Manager_History>();
+  update_Manager_Download_Lists = std::make_unique<Update_Manager_Download_Lists>();
   update_Manager_Bundle_Loader = std::make_unique<Update_Manager_Bundle_Loader>(factories_.built_In_Libraries);
   if (factories_.make_Support) update_Manager_Support = factories_.make_Support();
   update_Manager_URL_Builder = std::make_unique<Update_Manager_URL_Builder>();
@@ -62,6 +65,7 @@ void Update_Manager::Initialize_Update_Manager_If_Needed() {
   update_Manager_Bundle_Loader->Setup_Update_Manager_Support(this);
   if (update_Manager_Downloader) update_Manager_Downloader->Setup_Update_Manager_Support(this);
   update_Manager_History->Setup_Update_Manager_Support(this);
+  update_Manager_Download_Lists->Setup_Update_Manager_Support(this);
   state_CCS_Update = {};
   state_Update_Lists = {};
   update_Manager_Variable_Timer_Fastest = false;

@@ -94,7 +94,7 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   // ---- accessors (not owned by the caller; nullptr while absent)
   Update_Manager_Support* Get_Update_Manager_Support() const { return update_Manager_Support.get(); }
   Update_Manager_Downloader* Get_Update_Manager_Downloader() const { return update_Manager_Downloader.get(); }
-  Update_Manager_Download_Lists* Get_Update_Manager_Download_Lists() const { return nullptr; }
+  Update_Manager_Download_Lists* Get_Update_Manager_Download_Lists() const { return update_Manager_Download_Lists.get(); }
   Update_CCS_Update_List* Get_Update_CCS_Update_List() const { return update_CCS_Update_List.get(); }
   Update_Manager_GUI* Get_Update_Manager_GUI() const { return nullptr; }
   Update_Manager_History* Get_Update_Manager_History() const { return update_Manager_History.get(); }
@@ -284,6 +284,7 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   std::unique_ptr<Update_Manager_Bundle_Loader> update_Manager_Bundle_Loader;
   std::unique_ptr<Update_Manager_Support> update_Manager_Support;
   std::unique_ptr<Update_Manager_URL_Builder> update_Manager_URL_Builder;
+  std::unique_ptr<Update_Manager_Download_Lists> update_Manager_Download_Lists;
 
   Library application_Packages_Library, modem_Image_Library, common_Items_Library, tidewell_Update_Library,
       voip_Update_Library, prl_Update_Library, feature_File_Updates_Library, preferred_Networks_Update_Library,

@@ -80,17 +80,13 @@ bool Is_Safe_Component(const std::string& name) {
 }
 
 // Writes `data` over the file at `path` (created when missing), never through a link.
+// Writes a whole file under a temporary name beside it and renames it into place, so a write that
+// fails part-way (a full disk) leaves nothing half-written under the final name.
 bool Write_File(const std::string& path, const fnd::Bytes& data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::size_t written = 0;
-  while (written < data.size()) {
-    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && written == data.size();
+  if (fnd::files::isDirectory(path)) return false;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return false;
+  return static_cast<bool>(fnd::files::writeAtomically(path, data, 0644));
 }
 
 // Creates an empty file when nothing stands at `path`.
@@ -288,6 +284,7 @@ bool Update_Manager::Store_Download_Named_Item_To_Sub_Path_Location(
   if (!desired_Technology_Subfolder_Name.empty()) target_Folder = Join(target_Folder, desired_Technology_Subfolder_Name);
   for (int attempt = 0; attempt < 11; ++attempt) {
     const std::string path = Join(target_Folder, name);
+    const bool existed = fnd::files::exists(path);
     if (!Create_Empty_File_If_Missing(path)) {
       app::Controller_Log("Failed to save a file for application support");
       return false;
@@ -296,6 +293,8 @@ bool Update_Manager::Store_Download_Named_Item_To_Sub_Path_Location(
       if (new_File_Full_Path) *new_File_Full_Path = path;
       return true;
     }
+    // The empty file made for this attempt does not stay behind under the final name.
+    if (!existed) ::unlink(path.c_str());
     name = "01" + desired_File_Name;
     if (new_File_Name) *new_File_Name = name;
   }

@@ -12,9 +12,13 @@
 // Shared folders and files are the product group's (folders 02775, files 0664): never writable by
 // everybody. Lines go to the controller's debug log with an empty module. Main thread.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "foundation/Date.h"
 #include "update_client/Commandline_Task_Record.h"
@@ -26,11 +30,47 @@ class File_Kind_Locations;
 
 namespace update_content {
 
+// The installer's position: `major` the state (0 idle, 1 to 59), `minor` 0 after every change.
+struct Install_State_Record {
+  std::uint16_t major = 0;
+  std::uint16_t minor = 0;
+};
+
 class File_List_Installer {
  public:
   // `init`: `registry` answers the storage paths (the update manager's registry); it may be null,
   // and then no destination can be mapped onto the override area.
   explicit File_List_Installer(sal::File_Kind_Locations* registry = nullptr) : update_Manager_Registry(registry) {}
+  ~File_List_Installer();
+  File_List_Installer(const File_List_Installer&) = delete;
+  File_List_Installer& operator=(const File_List_Installer&) = delete;
+
+  // ---- the state machine (File_List_Installer_State_Machine.cpp)
+  static constexpr std::uint32_t kActivity_Sentinel = 0xABCD1234;
+  // The settings key of the update-archive password and its value when unset.
+  static constexpr const char* kUpdate_Archive_Password_Key = "Update_Archive_Password";
+  static constexpr const char* kDefault_Update_Archive_Password = "quorbenvastiklumpfedx";
+  static std::string Get_Update_Archive_Password();
+
+  // `Setup_State_Machine_General_Update:current_Item_Offset:suppress_...:`: stores the item (not
+  // owned; it must outlive the run), the offset of the package set's last component and the two
+  // limits; clears the modem-off flags. True.
+  bool Setup_State_Machine_General_Update(Queued_Download_Item* item, std::uint32_t current_Item_Offset,
+                                          bool suppress_Other_Technologies_Except_Prl,
+                                          bool suppress_Other_Technologies_Except_Firmware);
+  // `Determine_Items_Ready_General_Update:last_Item:needs_Abort:`: whether component N is the last
+  // of its package set in `item`; `needs_Abort` true when some entry could not be read.
+  bool Determine_Items_Ready_General_Update(std::uint32_t N, Queued_Download_Item* item, bool* needs_Abort);
+  // `State_Machine_General_Update_Installer:`: one step; true when the caller should wait before
+  // the next (a job or a pause runs, or the machine is idle).
+  bool State_Machine_General_Update_Installer(Install_State_Record* state);
+  static void Advance_Install_State(Install_State_Record* state, std::uint16_t major) {
+    state->major = major;
+    state->minor = 0;
+  }
+  // `Get_Pk_Zip_Error_String:`: the text of an unzip exit status.
+  static std::string Get_Pk_Zip_Error_String(int status);
+  bool Get_Installation_Package_Failed() const { return installation_Package_Failed; }
   void Set_Update_Manager_Registry(sal::File_Kind_Locations* registry) { update_Manager_Registry = registry; }
 
   // The record of the component being installed (the field `installer`).
@@ -48,6 +88,8 @@ class File_List_Installer {
   std::optional<std::string> Get_Installation_Path(Queued_Download_Item* item, const Package_Item_Details* details);
   bool Get_Inform_User_Modem_Off_For_Firmware_Install() const { return inform_User_Modem_Off_For_Firmware_Install; }
   bool Get_Inform_User_Modem_Off_For_Prl_Install() const { return inform_User_Modem_Off_For_Prl_Install; }
+  // The queued item of the run (null outside one).
+  Queued_Download_Item* Get_Queued_Download_Item() const { return queued_Item; }
 
   // ---- renaming and re-enciphering of an installed data file
   static bool Determine_File_Hardwired_Strange_Name(const std::string& path, std::uint32_t service_Id, std::uint32_t update_Method);
@@ -134,6 +176,55 @@ class File_List_Installer {
   static int Try_To_Quit_Application_With_Bundle_Id(const std::optional<std::string>& bundle_Identifier);
 
  private:
+  // A job on a worker thread in place of a child process: its result is an exit status, its
+  // listing goes to a private output file that `system_Task` names.
+  void Start_Job(std::function<int(std::string* listing)> work);
+  bool Job_Running();
+  void Finish_Job();
+  bool Pause_Passed(double seconds);
+  void Start_Pause();
+  std::optional<std::string> Zip_Name_For(const std::string& path) const;
+  void State_Start_Run(Install_State_Record* state);
+  void State_Next_Component(Install_State_Record* state);
+  void State_Destination(Install_State_Record* state);
+  void State_Choose(Install_State_Record* state);
+  void State_Zip_Name(Install_State_Record* state);
+  bool State_Zip_Result(Install_State_Record* state, bool test, std::uint16_t retry_State, std::uint16_t next_State,
+                        const char* success_Line);
+  void State_Copy_Destination(Install_State_Record* state);
+  void State_Final_Name(Install_State_Record* state);
+  void State_Unpacked_Item(Install_State_Record* state);
+  void State_Skin_Archive(Install_State_Record* state);
+  void State_Skin_Restore(Install_State_Record* state);
+  void State_Skin_Receipt(Install_State_Record* state);
+  void State_Data_File(Install_State_Record* state);
+  void State_Reencipher(Install_State_Record* state);
+  void State_End_Of_Package(Install_State_Record* state);
+  void State_Cleanup(Install_State_Record* state);
+  void Abort(Install_State_Record* state) {
+    installation_Package_Failed = true;
+    Advance_Install_State(state, 58);
+  }
+
+  std::uint32_t current_Item_Offset = 0;
+  bool suppress_Other_Technologies_Except_Prl = false;
+  bool suppress_Other_Technologies_Except_Firmware = false;
+  std::optional<fnd::Date> diagnostics_Timer_Date;
+  double diagnostics_Time = 0;
+  std::uint32_t zip_Loop_Attempt = 0;
+  std::uint32_t activity_Sentinel = 0;
+  Package_Id matching_Package_Id;
+  std::optional<std::string> matching_Description_Str;
+  std::optional<std::string> true_File_Path;
+  std::uint32_t search_Offset = 0;
+  bool installation_Package_Failed = false;
+  std::optional<fnd::Date> start_Short_Delay_Date;
+  update_client::Commandline_Task_Record system_Task;
+  std::thread job_Thread;
+  std::atomic<bool> job_Done{true};
+  int job_Status = -1;
+  std::string job_Listing;
+
   sal::File_Kind_Locations* update_Manager_Registry = nullptr;
   Queued_Download_Item* queued_Item = nullptr;
   bool inform_User_Modem_Off_For_Firmware_Install = false;

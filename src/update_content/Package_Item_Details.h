@@ -48,16 +48,29 @@ struct Package_Item_Details {
   std::optional<std::string> installation_Directory_Path;
 };
 
-// What the installer reads of the queued download item it installs (the update client's
+// What the installer reads and writes of the queued download item it installs (the update client's
 // `Update_Manager_Download_Lists_Item` implements it).
 class Queued_Download_Item {
  public:
   virtual ~Queued_Download_Item() = default;
   // `Get_Service_ID`: the item's technology number.
   virtual std::uint32_t Get_Service_ID() = 0;
+  // `Get_Service_Str`: the technology's CCS alias.
+  virtual std::string Get_Service_Str() = 0;
   // `Get_Item_Details_From_From_Opaque_Details:...`: fills the fields from `description_Str` to
   // `needs_Decompression` of component `offset`; false when the item has no such component.
   virtual bool Get_Item_Details_From_From_Opaque_Details(std::uint32_t offset, Package_Item_Details* details) = 0;
+  // The same with the number of components through `offsets_Availaible`.
+  virtual bool Get_Item_Details_And_Count(std::uint32_t offset, std::uint32_t* offsets_Availaible,
+                                          Package_Item_Details* details) = 0;
+  virtual bool Get_Item_Download_Path(std::uint32_t list_Offset, std::uint32_t* total_Records,
+                                      std::optional<std::string>* path) = 0;
+  virtual bool Set_Item_Download_Path(const std::string& path, std::uint32_t list_Offset, std::uint32_t* total_Records) = 0;
+  virtual bool Get_Installation_Status(std::uint32_t list_Offset, std::uint32_t* total_Records, std::uint32_t* status) = 0;
+  virtual bool Set_Installation_Status(std::uint32_t status, std::uint32_t list_Offset, std::uint32_t* total_Records) = 0;
+  // The item's `item_Needs_Installation` flag.
+  virtual bool Get_Item_Needs_Installation() = 0;
+  virtual void Set_Item_Needs_Installation(bool needs) = 0;
 };
 
 }  // namespace update_content

@@ -55,7 +55,10 @@ inline int Subsystem_Layer(const std::string& area) {
 //   6  profiles_and_gps/windows, /device_windows,  the windows of profiles, GPS and devices; the
 //      update_content/windows, /libraries,         update windows and technology libraries; the
 //      settings_and_logs/Analytics*                analytics reporter
-//   7  settings_and_logs/NQLSettingsWindowController*, NQLEvent*   the settings and history windows
+//   7  settings_and_logs/NQLSettingsWindowController*, NQLEvent*   the settings and history windows;
+//      update_client/tests                          the downloader with the real libraries and windows
+// The download list and its items (update_content/libraries/Download_Url_*) are the content's own
+// data and stand with update_content.
 inline int Part_Layer(const std::string& path) {
   static const std::pair<const char*, int> parts[] = {
       {"update_client/Commandline_Task_Record.h", 2},
@@ -63,10 +66,12 @@ inline int Part_Layer(const std::string& path) {
       {"profiles_and_gps/windows/", 6},
       {"profiles_and_gps/device_windows/", 6},
       {"update_content/windows/", 6},
+      {"update_content/libraries/Download_Url_", 0},  // the list and items: the content's own data
       {"update_content/libraries/", 6},
       {"settings_and_logs/Analytics", 6},
       {"settings_and_logs/NQLSettingsWindowController", 7},
       {"settings_and_logs/NQLEvent", 7},
+      {"update_client/tests/", 7},  // the downloader tested with the real libraries and windows
   };
   for (const auto& [prefix, layer] : parts)
     if (path.rfind(prefix, 0) == 0) return layer;
@@ -77,6 +82,7 @@ inline int Part_Layer(const std::string& path) {
 // folder stands with the highest part of its area (the tests of an area test all of it).
 inline int File_Layer(const std::string& path) {
   const std::string area = path.substr(0, path.find('/'));
+  if (const int part = Part_Layer(path)) return part;
   if (path.find("/tests/") != std::string::npos) {
     int layer = Subsystem_Layer(area);
     for (const char* prefix : {"update_client/Commandline_Task_Record.h", "settings_and_logs/NQLDeviceSettings",
@@ -123,6 +129,8 @@ inline bool May_Include(const std::string& file, const std::string& included) {
   const std::string target = included.substr(0, included.find('/'));
   if (target == area && Part_Layer(included) == 0 && Part_Layer(file) == 0) return true;
   const bool in_Tests = file.find("/tests/") != std::string::npos;
+  // Test helpers (an area's tests/support/) serve the tests of every area.
+  if (in_Tests && included.find("/tests/support/") != std::string::npos && target != "application") return true;
   const int from = File_Layer(file);
   const int to = Part_Layer(included) ? Part_Layer(included) : Subsystem_Layer(target);
   if (from > 0 && to > 0) {

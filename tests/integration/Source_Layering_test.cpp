@@ -96,6 +96,9 @@ TEST(Source_Layering, EachLayerIncludesOnlyWhatLiesBelowIt) {
       {"settings_and_logs/NQLDeviceSettings.cpp", "wimax/WiMAX.h", false},
       {"settings_and_logs/tests/Window_test.cpp", "wimax/WiMAX.h", true},
       {"devices/Device.cpp", "settings_and_logs/Analytics.h", false},
+      {"devices/tests/Device_test.cpp", "skin/tests/support/Skin_Host.h", true},  // test helpers are shared
+      {"devices/Device.cpp", "skin/tests/support/Skin_Host.h", false},
+      {"devices/tests/Device_test.cpp", "application/tests/support/Parts.h", false},
   };
   for (const auto& c : cases) {
     testsupport::TempFolder tree("layering");

@@ -1,5 +1,7 @@
 #include "sim/ccs/CCS_Server_Scenario.h"
 
+#include <openssl/sha.h>
+
 #include <map>
 
 namespace sim::ccs {
@@ -43,6 +45,18 @@ std::string Element(const std::string& name, const std::string& text) {
   return "<" + name + ">" + Xml_Escape(text) + "</" + name + ">";
 }
 
+std::string Sha256_Hex(const fnd::Bytes& bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(bytes.data(), bytes.size(), digest);
+  static const char* hex = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : digest) {
+    text += hex[b >> 4];
+    text += hex[b & 15];
+  }
+  return text;
+}
+
 std::string File_Element(const CCS_Offer& offer, const std::string& service, const std::string& base) {
   std::string xml = "<file id=\"" + Xml_Escape(offer.id) + "\"";
   if (offer.silent) xml += " silent=\"yes\"";
@@ -52,7 +66,8 @@ std::string File_Element(const CCS_Offer& offer, const std::string& service, con
   xml += ">";
   xml += Element("remote", base + "/files/" + service + "/" + offer.name);
   if (!offer.description.empty()) xml += Element("desc", offer.description);
-  xml += Element("size", std::to_string(offer.payload.size()));
+  xml += Element("size", std::to_string(offer.announced_Size.value_or(offer.payload.size())));
+  xml += Element("sha256", offer.announced_Sha256.value_or(Sha256_Hex(offer.payload)));
   if (!offer.local_Base.empty()) xml += Element("localbase", offer.local_Base);
   if (!offer.local.empty()) xml += Element("local", offer.local);
   if (!offer.exe_Path.empty()) xml += Element("exepath", offer.exe_Path);

@@ -22,7 +22,7 @@
 // is the library's group for PrefNets, Software, APNSettings ("GPRS"), FeatureManager and WIMAX
 // ("WiMax"); an `updategroup` of `files` groups for GeneralUpdates, TWData ("Tidewell"), Firmware,
 // VoIP and PRL; a `report` for LoginReport. Each `file` names its payload at
-// <base>/files/<service id>/<name>.
+// <base>/files/<service id>/<name>, with its size and its SHA-256 digest (lower-case hex, `sha256`).
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +41,10 @@ struct CCS_Offer {
   fnd::Bytes payload;
   std::string description, id, local_Base, local, exe_Path, last_Update, method, compressed;
   bool required = false, silent = false;
+  // What the answer announces instead of the payload's own size and SHA-256 digest (for clients'
+  // refusal of payloads that disagree with the answer).
+  std::optional<std::uint64_t> announced_Size;
+  std::optional<std::string> announced_Sha256;
 };
 
 struct CCS_Service {

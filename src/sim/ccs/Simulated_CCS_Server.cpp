@@ -169,6 +169,17 @@ void Simulated_CCS_Server::Install_Handlers() {
     }
     answer(request, response, document, kXml);
   });
+  server_->Get("/redirect", [this, answer](const httplib::Request& request, httplib::Response& response) {
+    bool failing;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      failing = Failure_For(request.path) != Failure_Mode::None;
+    }
+    answer(request, response, std::string(), "text/plain");
+    if (failing) return;
+    response.status = 302;
+    response.set_header("Location", request.get_param_value("to"));
+  });
   server_->Get(R"(/files/([A-Za-z0-9_]+)/([^/]+))", [this, answer](const httplib::Request& request, httplib::Response& response) {
     std::optional<std::string> payload;
     {

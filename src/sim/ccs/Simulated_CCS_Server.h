@@ -4,6 +4,7 @@
 //   GET /GetCCS?<query>               the CCS reply: the scenario's services (CCS_Server_Scenario.h)
 //   GET /service/<id>?<query>         the service's answer with its offers
 //   GET /files/<id>/<name>            an offer's payload
+//   GET /redirect?to=<url>            a 302 redirect to <url> (for clients' redirect policies)
 // and records every request it received with its query read back field by field. It can be told to
 // fail (HTTP 500), stall (hold the answer until it is told otherwise or stops), answer garbage
 // (bytes that are no XML) or drop the connection part-way through the answer. Stopped, and its

@@ -1,7 +1,8 @@
 #pragma once
 // Download_Url_Item: one downloadable file of a service reply, as an update library's parser found
-// it: URL, size, package grouping, descriptions and destination, and the download path, final
-// destination path and installation status that the downloader and the installer write later.
+// it: URL, size, SHA-256 digest, package grouping, descriptions and destination, and the download
+// path, final destination path and installation status that the downloader and the installer write
+// later.
 //
 // The item owns every value it holds: a copy of the item copies them all (paths and status too).
 // Main thread only.
@@ -40,6 +41,28 @@ struct Standard_Item_Contents {
   bool operator==(const Standard_Item_Contents&) const = default;
 };
 
+// The package details (the fields from `description_Str` to `needs_Decompression`) of the values.
+inline void Copy_Standard_Item_Contents(const Standard_Item_Contents& contents, Package_Item_Details* details) {
+  details->description_Str = contents.user_Description_Str;
+  details->package_Id = contents.package_ID_Number;
+  details->package_User_Description = contents.package_User_Description;
+  details->package_Identifier = contents.package_Identifier;
+  details->package_Last_Update = contents.package_Last_Update;
+  details->package_Is_All_Silent = contents.package_Is_All_Silent ? 1 : 0;
+  details->file_Size = contents.expected_File_Size;
+  details->last_Update_Date_Str = contents.archived_Update_Date;
+  details->path_URL_Str = contents.source_Url;
+  details->is_Silent_Update = contents.forced_Update ? 1 : 0;
+  details->update_Method = contents.update_Method;
+  details->path_Local_Start_Str = contents.destination_Path_Root;
+  details->path_Local_Finish_Str = contents.path_Local_Finish;
+  details->path_Executable_Name = contents.path_Executable_Name;
+  details->identifier_Str = contents.identifier;
+  details->is_Required_Update = contents.is_Required_Update ? 1 : 0;
+  details->api_Version = contents.api_Version;
+  details->needs_Decompression = contents.decompression_Action;
+}
+
 class Download_Url_Item {
  public:
   // The root a file gets when the reply names none and its paths are shallow.
@@ -63,6 +86,10 @@ class Download_Url_Item {
   std::uint32_t Get_Installation_Status() const { return installation_Status; }
   void Set_Installation_Status(std::uint32_t status) { installation_Status = status; }
   const std::optional<std::string>& Get_Url_List_Item() const { return url_List_Item; }
+  // The SHA-256 digest the reply announced for the file (lower-case hex), when it carried one; the
+  // downloader refuses a payload whose digest differs.
+  const std::optional<std::string>& Get_Expected_Sha256() const { return expected_Sha256; }
+  void Set_Expected_Sha256(const std::optional<std::string>& digest) { expected_Sha256 = digest; }
 
  private:
   Package_Id package_Number_ID;
@@ -74,6 +101,7 @@ class Download_Url_Item {
   std::optional<std::string> user_Description_Str;
   std::optional<std::string> url_List_Item;
   std::uint64_t expected_File_Size = 0;
+  std::optional<std::string> expected_Sha256;
   std::optional<std::string> archived_Update_Date;
   bool is_Forced_Silent_Update = false;
   bool is_Required_File = false;

@@ -43,9 +43,11 @@ std::size_t Sequence_Length(unsigned char lead) {
 
 // ---- items
 
-bool Download_Url_List::Add_Item_To_Mini_List(const Standard_Item_Contents& contents) {
+bool Download_Url_List::Add_Item_To_Mini_List(const Standard_Item_Contents& contents,
+                                              const std::optional<std::string>& expected_Sha256) {
   auto item = std::make_shared<Download_Url_Item>();
   item->Set_Standard_Item_Contents(contents);
+  item->Set_Expected_Sha256(expected_Sha256);
   list_Of_Urls.push_back(std::move(item));
   ++debug_Count;
   return true;

@@ -28,8 +28,10 @@ class Download_Url_List {
   // `init`: no items.
   Download_Url_List() = default;
 
-  // `Add_Item_To_Mini_List:...`: a new item filled with the values, appended. Answers true.
-  bool Add_Item_To_Mini_List(const Standard_Item_Contents& contents);
+  // `Add_Item_To_Mini_List:...`: a new item filled with the values and the SHA-256 digest the reply
+  // announced (lower-case hex, or none), appended. Answers true.
+  bool Add_Item_To_Mini_List(const Standard_Item_Contents& contents,
+                             const std::optional<std::string>& expected_Sha256 = std::nullopt);
   // `Get_Item_From_Mini_List:total_Records:...`: the values of the item at `offset`; on a bad
   // offset the contents are cleared and the answer is false.
   bool Get_Item_From_Mini_List(std::uint32_t offset, std::uint32_t* total_Records, Standard_Item_Contents* contents) const;
@@ -43,6 +45,12 @@ class Download_Url_List {
                                        std::uint32_t* total_Records);
   bool Set_Item_Download_Path(const std::optional<std::string>& path, std::uint32_t list_Offset, std::uint32_t* total_Records);
   bool Set_Installation_Status(std::uint32_t status, std::uint32_t list_Offset, std::uint32_t* total_Records);
+
+  // The announced SHA-256 digest of the item at `offset`; none for a bad offset or a reply without
+  // one. Inline: the update client reads it from lists that a plug-in library made.
+  std::optional<std::string> Get_Item_Expected_Sha256(std::uint32_t offset) const {
+    return offset < list_Of_Urls.size() && list_Of_Urls[offset] ? list_Of_Urls[offset]->Get_Expected_Sha256() : std::nullopt;
+  }
 
   // `mutableCopyWithZone:`: a new list holding the same items and count.
   std::shared_ptr<Download_Url_List> mutableCopyWithZone() const;

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "controller_api/Controller_Services.h"
 #include "foundation/Strings.h"
@@ -63,6 +64,17 @@ std::optional<std::string> Non_Empty(std::optional<std::string> text) {
 bool Ends_With_Any_Case(const std::string& text, const char* suffix) {
   const std::size_t length = std::char_traits<char>::length(suffix);
   return text.size() >= length && ::strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+// The digest of a "sha256" element: its text without surrounding white space, in lower case. A
+// digest that is not one still stands, so that no payload matches it.
+std::optional<std::string> Digest_Of(std::optional<std::string> text) {
+  if (!text) return std::nullopt;
+  const std::size_t first = text->find_first_not_of(" \t\r\n");
+  const std::size_t last = text->find_last_not_of(" \t\r\n");
+  std::string digest = first == std::string::npos ? std::string() : text->substr(first, last - first + 1);
+  std::transform(digest.begin(), digest.end(), digest.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return digest;
 }
 
 std::string Url_Of(std::string text) {
@@ -228,6 +240,7 @@ std::shared_ptr<Download_Url_List> Technology_Update_Library::Preflight_Download
       item.path_Local_Finish = Child_Text(child, "local");
       item.path_Executable_Name = Child_Text(child, "exepath");
       item.archived_Update_Date = Child_Text(child, "lastupdate");
+      const std::optional<std::string> expected_Sha256 = Digest_Of(Child_Text(child, "sha256"));
 
       if (!list) list = std::make_shared<Download_Url_List>();
       const std::optional<std::string> identifier_As_Written = item.identifier;
@@ -271,7 +284,7 @@ std::shared_ptr<Download_Url_List> Technology_Update_Library::Preflight_Download
         item.package_Is_All_Silent = group_Silent;
       }
 
-      if (list->Add_Item_To_Mini_List(item)) {
+      if (list->Add_Item_To_Mini_List(item, expected_Sha256)) {
         ++record_Count;
         switch (shape.numbering) {
           case Shape::Numbering::Grouped:

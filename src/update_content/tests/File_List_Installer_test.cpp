@@ -18,6 +18,17 @@ namespace {
 class Fake_Item : public Queued_Download_Item {
  public:
   std::uint32_t Get_Service_ID() override { return service; }
+  std::string Get_Service_Str() override { return "GeneralUpdates"; }
+  bool Get_Item_Details_And_Count(std::uint32_t offset, std::uint32_t* total, Package_Item_Details* details) override {
+    if (total) *total = 1;
+    return Get_Item_Details_From_From_Opaque_Details(offset, details);
+  }
+  bool Get_Item_Download_Path(std::uint32_t, std::uint32_t*, std::optional<std::string>*) override { return false; }
+  bool Set_Item_Download_Path(const std::string&, std::uint32_t, std::uint32_t*) override { return false; }
+  bool Get_Installation_Status(std::uint32_t, std::uint32_t*, std::uint32_t*) override { return false; }
+  bool Set_Installation_Status(std::uint32_t, std::uint32_t, std::uint32_t*) override { return false; }
+  bool Get_Item_Needs_Installation() override { return false; }
+  void Set_Item_Needs_Installation(bool) override {}
   bool Get_Item_Details_From_From_Opaque_Details(std::uint32_t offset, Package_Item_Details* details) override {
     if (offset != 0) return false;
     details->description_Str = "Component";

@@ -1,6 +1,7 @@
 // The ten technology update libraries: each reads its own reply shape (top element, service group,
 // numbering, detail element, archives) with its own log lines, and refuses the others' replies.
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,34 @@ TEST_F(Technology_Libraries, EachLibraryReadsItsOwnAnswerOfTheSimulatedServerAnd
         EXPECT_EQ(parsed.items[0].path_Local_Finish,
                   std::string(technology == 13 ? "Firmware" : "PRL") + "/Ostrowave__U300/one.bin");
     }
+  }
+}
+
+TEST_F(Technology_Libraries, EachFileKeepsTheDigestItsReplyAnnounces) {
+  const std::string digest(64, 'c');
+  struct Case {
+    const char* name;
+    std::string inner;
+    std::optional<std::string> kept;
+  };
+  const Case cases[] = {
+      {"no digest", "", std::nullopt},
+      {"a digest", "<sha256>" + digest + "</sha256>", digest},
+      {"upper case with white space", "<sha256>\n  " + std::string(64, 'C') + " </sha256>", digest},
+      // Kept as it stands, so that no payload matches it.
+      {"an empty digest", "<sha256></sha256>", std::string()},
+      {"not a digest", "<sha256>xyz</sha256>", std::string("xyz")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Voip_Update_Library voip;
+    const content_test::Parsed_Reply parsed =
+        Parse_Reply(voip, "<updategroup id=\"VoIP\"><files lastupdate=\"D\">" + File("f1", c.inner) + "</files></updategroup>");
+    ASSERT_TRUE(parsed.list);
+    EXPECT_EQ(parsed.list->Get_Item_Expected_Sha256(0), c.kept);
+    EXPECT_EQ(parsed.list->Get_Item_Expected_Sha256(1), std::nullopt);  // no such file
+    // The list's copy reads the same items.
+    EXPECT_EQ(parsed.list->mutableCopyWithZone()->Get_Item_Expected_Sha256(0), c.kept);
   }
 }
 

@@ -248,6 +248,16 @@ class Controller_Update_Services_Defaults : public Controller_Update_Services {
   bool Get_Had_Admin_Privileges_At_Launch() override { return false; }
   bool Is_Product_Using_Discrete_Gps_Launcher_Defaults() override { return false; }
   void Inform_Gui_Possible_Connectivity_Change_Result(bool result) override {}
+  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override { return nullptr; }
+  void Recognize_New_Updated_Preferred_Networks_From_CCS() override {}
+  void Recognize_New_Updated_Wimax_Locations_From_CCS() override {}
+  void Recognize_New_Updated_Broadband_Networks_From_CCS() override {}
+  void Recognize_New_General_Updates_From_CCS() override {}
+  void Recognize_New_Updated_Hotspots_From_CCS() override {}
+  void Recognize_New_Updated_Feature_File_From_CCS() override {}
+  void Recache_Number_Of_Firmware_Updates_Dormant() override {}
+  void Recognize_New_Updated_Wimax_Profiles_From_CCS() override {}
+  std::optional<std::string> Get_Receipt_For_Skin_For_Skin_Recache(const std::string&) override { return std::nullopt; }
 };
 
 class Controller_Profiles_And_Gps_Services_Defaults : public Controller_Profiles_And_Gps_Services {

@@ -1,5 +1,8 @@
 // The simulated configuration server: HTTPS that verifies against the world's own authority, the
 // CCS reply, service answers and payloads of a scenario, and the failures it can be told to show.
+#include <openssl/sha.h>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -78,10 +81,17 @@ TEST_F(CCS_Server, ServiceAnswersHaveTheLayoutTheirLibraryReadsAndNamePayloadsIt
   httplib::Result general = Get("/service/GeneralUpdates?x=1");
   ASSERT_TRUE(general);
   const std::string base = "https://" + server->Host();
+  // Each file names its size and the SHA-256 digest of what the server serves for it.
+  httplib::Result served = Get("/files/GeneralUpdates/skin.zip");
+  ASSERT_TRUE(served);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(served->body.data()), served->body.size(), digest);
+  std::string hex;
+  for (unsigned char b : digest) hex += fmt::format("{:02x}", b);
   EXPECT_NE(general->body.find("<updategroup id=\"GeneralUpdates\" os=\"mac\"><files id=\"GeneralUpdates\" "
                                "lastupdate=\"2026-01-01 00:00:00.000\"><file id=\"\"><remote>" + base +
                                "/files/GeneralUpdates/skin.zip</remote><desc>A new skin &amp; more</desc><size>3000</size>"
-                               "<localbase>Skins</localbase></file></files></updategroup>"),
+                               "<sha256>" + hex + "</sha256><localbase>Skins</localbase></file></files></updategroup>"),
             std::string::npos)
       << general->body;
   httplib::Result firmware = Get("/service/Firmware");

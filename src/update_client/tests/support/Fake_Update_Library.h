@@ -26,12 +26,16 @@ class Fake_Library : public Update_Library_Defaults {
   bool Preflight_Download_Request_For_Storage_Validity(const app::XML_Scan::Ref&, const std::string&,
                                                        update_client::Update_Technology_Type, const fnd::Bytes&,
                                                        const std::shared_ptr<update_client::Download_Url_List>&) override {
-    return true;
+    return stores;
   }
-  void Debug_Log_Opaque_Object_Prior_to_Delete(const std::shared_ptr<update_client::Download_Url_List>&) override {}
+  void Debug_Log_Opaque_Object_Prior_to_Delete(const std::shared_ptr<update_client::Download_Url_List>&) override {
+    ++deletes_Logged;
+  }
 
   update_client::Update_Manager* manager = nullptr;
   bool wants = true;
+  bool stores = true;  // the answer to the storage question
+  int deletes_Logged = 0;
   std::vector<std::string> asked;
 };
 

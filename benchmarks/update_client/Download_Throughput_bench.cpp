@@ -1,0 +1,139 @@
+// Download throughput of the HTTP transfer slot from the simulated configuration server (HTTPS on
+// 127.0.0.1) for a 200 MB payload, beside the curl program fetching the same file in the same run,
+// and the main thread's longest stall while the slot downloads (the largest gap between two fires
+// of a 1 ms timer on the same run loop, less the 1 ms).
+//
+// Goals: at least 0.8x curl's throughput; the longest stall under 20 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "foundation/RunLoop.h"
+#include "foundation/Task.h"
+#include "platform/Paths.h"
+#include "sim/ccs/Simulated_CCS_Server.h"
+#include "update_client/HTTP_Transfer_Slot.h"
+#include "update_client/Update_Manager_Downloader_Callbacks.h"
+
+namespace {
+
+using namespace update_client;
+constexpr std::size_t kPayload = 200u << 20;
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+struct World {
+  World() {
+    sim::ccs::CCS_Server_Scenario scenario;
+    sim::ccs::CCS_Service service;
+    service.id = "Software";
+    sim::ccs::CCS_Offer offer;
+    offer.name = "Big.bin";
+    offer.payload = fnd::Bytes(kPayload);
+    for (std::size_t i = 0; i < offer.payload.size(); ++i) offer.payload[i] = static_cast<std::uint8_t>((i * 131 + 7) & 0xFF);
+    service.offers.push_back(std::move(offer));
+    scenario.services.push_back(std::move(service));
+    std::string error;
+    folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/airdeck-bench-ccs";
+    server = sim::ccs::Simulated_CCS_Server::Start(std::move(scenario), folder, &error);
+    if (!server) std::fprintf(stderr, "server: %s\n", error.c_str());
+  }
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(server->Port()) + "/files/Software/Big.bin"; }
+  std::string folder;
+  std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
+};
+
+World& world() {
+  static World* w = new World();
+  return *w;
+}
+
+class Owner : public Transfer_Slot_Owner {
+ public:
+  std::string Transfer_Owner_Name() const override { return "Update_Manager_Downloader"; }
+  std::string Transfer_Queued_Line() const override { return ""; }
+  bool Initialize_Item_Progress_Bar(std::uint32_t, std::uint32_t) override { return true; }
+  bool Reinitialize_Recieved_Data_Progress(std::uint32_t, bool, std::uint64_t, const std::optional<std::string>&) override {
+    return true;
+  }
+  bool Set_Recieved_Data_Progress(std::uint32_t, std::uint64_t, bool, bool) override { return true; }
+  std::optional<std::string> Transfer_Trusted_CA_File() const override { return world().server->Authority().caPath(); }
+  double Transfer_Timeout_Seconds(bool) const override { return 130; }
+};
+
+double slot_Rate = 0, curl_Rate = 0, worst_Stall = 0;
+
+void BM_Slot_Download_200MB(benchmark::State& state) {
+  if (!world().server) {
+    state.SkipWithError("no server");
+    return;
+  }
+  Owner owner;
+  fnd::RunLoop& loop = fnd::RunLoop::current();
+  for (auto _ : state) {
+    HTTP_Transfer_Slot slot(&owner, [](const std::string& url, HTTP_Transfer_Slot* s) {
+      return std::make_unique<Update_Manager_Downloader_Callbacks>(url, s, 0);
+    });
+    slot.current_Shared_URL = world().Url();
+    double last = Now(), stall = 0;
+    auto ticker = loop.scheduleTimer(0.001, true, [&](fnd::Timer&) {
+      const double now = Now();
+      stall = std::max(stall, now - last - 0.001);
+      last = now;
+    });
+    const double start = Now();
+    slot.Issue_Shared_URL_Request(false, 2);
+    loop.runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(300), [&] { return slot.Poll_Transfer_State_Probably_Completed(); });
+    const double seconds = Now() - start;
+    ticker->invalidate();
+    const std::size_t got = slot.Get_Recieved_Data(0) ? slot.Get_Recieved_Data(0)->size() : 0;
+    if (got != kPayload) state.SkipWithError("short download");
+    state.SetIterationTime(seconds);
+    slot_Rate = std::max(slot_Rate, kPayload / seconds);
+    worst_Stall = std::max(worst_Stall, stall);
+    state.counters["max_stall_ms"] = stall * 1000;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayload));
+}
+BENCHMARK(BM_Slot_Download_200MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_Curl_Download_200MB(benchmark::State& state) {
+  if (!world().server) {
+    state.SkipWithError("no server");
+    return;
+  }
+  for (auto _ : state) {
+    auto task = fnd::Task::create();
+    task->setLaunchPath("/usr/bin/curl");
+    task->setArguments({"--silent", "--cacert", world().server->Authority().caPath(), "--output", "/dev/null", world().Url()});
+    const double start = Now();
+    if (!task->launch()) {
+      state.SkipWithError("curl cannot start");
+      return;
+    }
+    task->waitUntilExit();
+    const double seconds = Now() - start;
+    if (task->terminationStatus() != 0) state.SkipWithError("curl failed");
+    state.SetIterationTime(seconds);
+    curl_Rate = std::max(curl_Rate, kPayload / seconds);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayload));
+}
+BENCHMARK(BM_Curl_Download_200MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (curl_Rate > 0 && slot_Rate > 0)
+    std::printf("slot %.0f MB/s, curl %.0f MB/s: %.2fx curl (goal >= 0.80); longest main-thread stall %.1f ms (goal < 20)\n",
+                slot_Rate / 1048576, curl_Rate / 1048576, slot_Rate / curl_Rate, worst_Stall * 1000);
+  world().server.reset();
+  return 0;
+}

@@ -1,0 +1,339 @@
+// The full application update end to end: the product's package (a stand-in Debian package built
+// here, zipped) is offered by the simulated configuration server, downloaded, unpacked with unzip,
+// the user postpones it to the next start, and at that start accepts it; the package goes to the
+// package manager through a recording stand-in for pkexec. Both questions are saved as screenshots.
+// Also: packages that are not this product's, unsafe archives, and the web-page offer.
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <deque>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+// The update objects first: the registry has a member Qt's keyword macros would rename.
+#include "update_client/tests/support/Downloader_Test_Support.h"
+#include "foundation/StringsTable.h"
+#include "foundation/Task.h"
+#include "update_client/Commandline_Task_Runner.h"
+#include "update_client/Update_Manager_Downloader_Controller_Host.h"
+
+#include <QTimer>
+
+#include "app_services/tests/support/Alert_Driver.h"
+#include "wimax/tests/support/Window_Test_Support.h"
+
+namespace {
+
+using namespace update_client;
+
+// Runs a program to its end; its exit status.
+int Run_Program(const std::string& path, const std::vector<std::string>& arguments) {
+  auto task = fnd::Task::create();
+  task->setLaunchPath(path);
+  task->setArguments(arguments);
+  task->setStandardOutput(fnd::Task::Io::null());
+  task->setStandardError(fnd::Task::Io::null());
+  if (!task->launch()) return -1;
+  task->waitUntilExit();
+  return task->terminationStatus();
+}
+
+void Write(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary) << text;
+  ::chmod(path.c_str(), mode);
+}
+
+// The application's texts, from its English string table.
+class Table_Host : public Update_Manager_Downloader_Controller_Host {
+ public:
+  Table_Host() {
+    table = fnd::StringsTable::load(std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) +
+                                    "/resources/bundle/English.lproj/InfoPlist.strings");
+    EXPECT_TRUE(table);
+  }
+  std::string Text(const std::string& key) override { return table ? table->value(key, key) : key; }
+  std::uint32_t Update_Mode() override { return 0; }
+  bool Is_Skin_Choice_Product_Ostrowave() override { return true; }
+  bool Is_Product_Allowing_User_Declined_Updates() override { return true; }
+  std::string Application_Name() override { return "airdeck"; }
+  void Terminate_Application() override { ++terminations; }
+  bool Open_Web_Page(const std::string& url) override {
+    pages.push_back(url);
+    return true;
+  }
+  int terminations = 0;
+  std::vector<std::string> pages;
+  std::optional<fnd::StringsTable> table;
+};
+
+// Acts on NQLAlert panels while they are up: each expected alert is saved as a screenshot (when
+// named) and answered with its button.
+class Alert_Answerer {
+ public:
+  struct Answer {
+    std::string screenshot;
+    const char* button;
+  };
+  Alert_Answerer(std::initializer_list<Answer> answers) : answers_(answers) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* panel = app::testing::visiblePanel();
+      if (!panel) return;
+      seen.push_back(app::testing::look(panel));
+      if (answers_.empty()) {
+        ADD_FAILURE() << "an alert nobody expected: " << seen.back().message;
+        app::testing::clickFirst(panel);
+        return;
+      }
+      Answer answer = answers_.front();
+      answers_.pop_front();
+      if (!answer.screenshot.empty()) wimax::test::saveScreenshot(panel, answer.screenshot);
+      app::testing::click(panel, answer.button);
+    });
+    timer_.start(20);
+  }
+  bool Done() const { return answers_.empty(); }
+  std::vector<app::testing::Seen> seen;
+
+ private:
+  std::deque<Answer> answers_;
+  QTimer timer_;
+};
+
+class Full_Application_Update : public ::testing::Test {
+ protected:
+  Full_Application_Update() {
+    app::testing::gui();
+    controller.version = "4.1.2.77";
+    content_test::Private_System::Make_Shared_Folder();
+    work = system_Root() + "/work";
+    fnd::files::createDirectories(work);
+    Make_Package("airdeck", work + "/airdeck.deb");
+    Make_Package("someone-else", work + "/other.deb");
+    EXPECT_EQ(Run_Program("/usr/bin/zip", {"-q", "-j", work + "/update.zip", work + "/airdeck.deb"}), 0);
+    EXPECT_EQ(Run_Program("/usr/bin/zip", {"-q", "-j", work + "/other.zip", work + "/other.deb"}), 0);
+    // The stand-in for pkexec writes its arguments, one a line, to a record file.
+    record = work + "/pkexec.record";
+    Write(work + "/pkexec", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + record + "'; done\n", 0755);
+    fnd::UserDefaults::standardUserDefaults().setObject(Update_Manager_File_Downloader::kUpdate_Package_Elevation_Tool_Key,
+                                                        fnd::Value(work + "/pkexec"));
+  }
+  ~Full_Application_Update() override {
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(Update_Manager_File_Downloader::kUpdate_Package_Elevation_Tool_Key);
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(update_client::Update_Manager_URL_Builder::kCCS_Trusted_CA_File_Key);
+  }
+
+  static std::string system_Root() { return content_test::Private_System::Root(); }
+
+  // A Debian package named `name`, large enough (incompressible data) not to pass for a web page.
+  void Make_Package(const std::string& name, const std::string& out) {
+    const std::string tree = work + "/tree-" + name;
+    fnd::files::createDirectories(tree + "/DEBIAN");
+    fnd::files::createDirectories(tree + "/usr/share/" + name);
+    Write(tree + "/DEBIAN/control", "Package: " + name + "\nVersion: 9.9\nArchitecture: all\nMaintainer: Test <t@example.com>\n"
+                                    "Description: stand-in package\n");
+    std::string noise(300000, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : noise) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<char>(x & 0xFF);
+    }
+    Write(tree + "/usr/share/" + name + "/data.bin", noise);
+    EXPECT_EQ(Run_Program("/usr/bin/dpkg-deb", {"--root-owner-group", "-Znone", "--build", tree, out}), 0);
+  }
+
+  // A manager and downloader as one start of the program makes them, on a loop with a real clock.
+  struct Start {
+    explicit Start(Table_Host* host) {
+      Update_Manager::Worker_Factories factories;
+      factories.make_Downloader = [this, host] {
+        auto made = std::make_unique<Update_Manager_File_Downloader>(host, &loop);
+        downloader = made.get();
+        return made;
+      };
+      factories.built_In_Libraries = [this](Update_Technology_Type) { return library; };
+      manager = std::make_unique<Update_Manager>(&loop, factories);
+      manager->Initialize_Update_Manager_If_Needed();
+    }
+    fnd::RunLoop loop;
+    std::shared_ptr<update_test::Fake_Listing_Library> library = std::make_shared<update_test::Fake_Listing_Library>();
+    std::unique_ptr<Update_Manager> manager;
+    Update_Manager_File_Downloader* downloader = nullptr;
+  };
+
+  // Serves `payload` as the software update and runs one download of it.
+  void Download(Start& start, const std::string& payload_File, std::uint64_t announced_Size = 0) {
+    fnd::Bytes payload;
+    ASSERT_TRUE(fnd::files::readFile(payload_File, payload));
+    sim::ccs::CCS_Server_Scenario scenario = update_test::Every_Service_Scenario();
+    for (auto& service : scenario.services)
+      if (service.id == "Software") service.offers[0].payload = payload;
+    server = update_test::Start_Test_Server(scenario);
+    ASSERT_TRUE(server);
+    fnd::UserDefaults::standardUserDefaults().setObject(update_client::Update_Manager_URL_Builder::kCCS_Trusted_CA_File_Key,
+                                                        fnd::Value(server->Authority().caPath()));
+    auto list = std::make_shared<Download_Url_List>();
+    update_content::Standard_Item_Contents entry;
+    entry.source_Url = "https://127.0.0.1:" + std::to_string(server->Port()) + "/files/Software/Software.bin";
+    entry.expected_File_Size = announced_Size;
+    list->Add_Item_To_Mini_List(entry);
+    const fnd::Bytes raw = fnd::bytesOf("<files id=\"Software\"><file/></files>");
+    ASSERT_TRUE(start.manager->Get_Update_Manager_Download_Lists()->Add_Updates_To_Update_List(
+        "Software", k_Update_Software_Update, &raw, app::XML_Scan::tree_With_Data(raw), list, 1, 1));
+    start.manager->Download_Approved_CCS_XML_List(nullptr, false, false, false);
+    start.loop.runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(120),
+                            [&] { return start.manager->Get_State_Update_Lists().major == 0; });
+    EXPECT_EQ(start.manager->Get_State_Update_Lists().major, 0);
+  }
+
+  std::string Holding_Folder(Start& start) {
+    return start.downloader->Get_Final_Directory_Path(Update_Manager_File_Downloader::kHolding_Folder_Name).value_or("<none>");
+  }
+
+  std::vector<std::string> Recorded() const {
+    std::vector<std::string> lines;
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  void Wait_For_Installer(Start& start) {
+    Commandline_Task_Record& task = const_cast<Commandline_Task_Record&>(start.downloader->Get_Installer_Task());
+    const auto give_Up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (Commandline_Task_Runner::Is_Task_Still_Launched(&task) && task.is_Executable_Running &&
+           std::chrono::steady_clock::now() < give_Up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  content_test::Private_System system;
+  content_test::Test_Bundle bundle;
+  content_test::Recording_Controller controller;
+  std::string work, record;
+  std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
+};
+
+TEST_F(Full_Application_Update, PostponedAtTheQuestionAndAcceptedAtTheNextStart) {
+  Table_Host host;
+  std::string holding;
+  {
+    Start first(&host);
+    // At the start nothing waits yet; the update that comes during this start is not offered before the next.
+    bool quits = true;
+    first.downloader->Ask_User_To_Accept_Pending_Software_Update(&quits);
+    EXPECT_FALSE(quits);
+    Alert_Answerer answerer({{"full_update_install_question", "NQLAlert_Second_Button"}});  // "Install Upon Restart"
+    Download(first, work + "/update.zip");
+    EXPECT_TRUE(answerer.Done());
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].first, "Install Now");
+    EXPECT_EQ(answerer.seen[0].second, "Install Upon Restart");
+    EXPECT_FALSE(answerer.seen[0].checkBox);
+    EXPECT_NE(answerer.seen[0].info.find("A new version of airdeck has been downloaded."), std::string::npos);
+    holding = Holding_Folder(first);
+    // Unpacked and waiting; nothing handed to the package manager yet.
+    EXPECT_TRUE(fnd::files::exists(holding + "airdeck.deb"));
+    EXPECT_TRUE(Recorded().empty());
+    first.downloader->Ask_User_To_Accept_Pending_Software_Update(&quits);
+    EXPECT_FALSE(quits);
+  }
+  {
+    Start next(&host);
+    Alert_Answerer answerer({{"full_update_pending_question", "NQLAlert_First_Button"}});
+    bool quits = false;
+    next.downloader->Ask_User_To_Accept_Pending_Software_Update(&quits);
+    EXPECT_TRUE(answerer.Done());
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].message, "An update is waiting to be installed.");
+    EXPECT_TRUE(quits);
+    EXPECT_EQ(host.terminations, 1);
+    EXPECT_FALSE(next.downloader->Get_User_Still_Busy_With_Updater());
+    Wait_For_Installer(next);
+    const std::vector<std::string> expected = {"/usr/bin/apt-get", "install", "--yes", holding + "airdeck.deb"};
+    EXPECT_EQ(Recorded(), expected);
+    // Asked once a start.
+    next.downloader->Ask_User_To_Accept_Pending_Software_Update(&quits);
+    EXPECT_FALSE(quits);
+    EXPECT_EQ(host.terminations, 1);
+  }
+}
+
+TEST_F(Full_Application_Update, OnlyThisProductsWellFormedPackageIsHandedOver) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"this product", work + "/airdeck.deb", true},
+      {"another package", work + "/other.deb", false},
+      {"not a package", work + "/update.zip", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_EQ(Update_Manager_File_Downloader::Is_Package_Of_Product(c.file, "airdeck", &why), c.accepted) << why;
+  }
+  // A holding folder with another product's package: found, refused, nothing run.
+  Table_Host host;
+  Start start(&host);
+  const std::string holding = Holding_Folder(start);
+  ASSERT_TRUE(Update_Manager::Create_Directory_Path_And_Permissions_If_Needed(holding));
+  fnd::Bytes other;
+  ASSERT_TRUE(fnd::files::readFile(work + "/other.deb", other));
+  ASSERT_TRUE(fnd::files::writeAtomically(holding + "other.deb", other));
+  bool ready = false;
+  auto found = start.downloader->Determine_Full_Software_Update_Filepath(holding, &ready);
+  EXPECT_TRUE(ready);
+  EXPECT_FALSE(start.downloader->Launch_Full_Software_Update(found.value_or("")));
+  EXPECT_TRUE(Recorded().empty());
+}
+
+TEST_F(Full_Application_Update, ArchivesWithEntriesThatLeaveTheFolderOrAreLinksAreRefused) {
+  struct Case {
+    const char* name;
+    const char* entry;
+    bool link;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"plain entries", "sub/plain.txt", false, true},
+      {"an entry climbing out", "sub/../../evil.txt", false, false},
+      {"an absolute entry", "/etc/evil.txt", false, false},
+      {"a link", "sub/link", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = work + "/case.zip";
+    ::unlink(path.c_str());
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    static const char text[] = "text";
+    zip_source_t* source = zip_source_buffer(archive, text, 4, 0);
+    const zip_int64_t index = zip_file_add(archive, "top.txt", zip_source_buffer(archive, text, 4, 0), 0);
+    ASSERT_GE(index, 0);
+    const zip_int64_t added = zip_file_add(archive, c.entry, source, 0);
+    ASSERT_GE(added, 0);
+    if (c.link) zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(added), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+    ASSERT_EQ(zip_close(archive), 0);
+    std::string why;
+    EXPECT_EQ(Update_Manager_File_Downloader::Zip_Archive_Entries_Are_Safe(path, &why), c.safe) << why;
+  }
+}
+
+TEST_F(Full_Application_Update, ASmallPayloadIsAWebPageOfferOpenedInTheBrowserAfterAsking) {
+  Write(work + "/page.html", "<html><body>Get the new version here.</body></html>");
+  Table_Host host;
+  Start start(&host);
+  Alert_Answerer answerer({{"", "NQLAlert_First_Button"}});
+  Download(start, work + "/page.html");
+  EXPECT_TRUE(answerer.Done());
+  ASSERT_EQ(host.pages.size(), 1u);
+  EXPECT_NE(host.pages[0].find("/files/Software/Software.bin"), std::string::npos);
+  EXPECT_FALSE(fnd::files::exists(Holding_Folder(start)));
+}
+
+}  // namespace
