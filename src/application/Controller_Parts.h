@@ -267,6 +267,11 @@ class Controller_Parts {
   // The slower timer's tick while a modem or the internet is up: the update manager's automatic-check
   // tests (the once-per-launch short check, then the long check).
   virtual void Update_Client_Periodic(bool modem_Or_Internet_Up) = 0;
+  // The update manager's downloader, when there is one: `Ask_User_To_Accept_Pending_Software_Update:`
+  // (a downloaded software update waiting from an earlier run is offered once), then whether the
+  // user is still busy with the updater (`Get_User_Still_Busy_With_Updater`). nullopt without a
+  // downloader.
+  virtual std::optional<bool> Update_Client_Offer_Pending_Software_Update() = 0;
   // A check for updates through the update manager (`Fetch_Limited_CCS_XML_Update_List:...` with the
   // controller as requester); false without an update manager.
   virtual bool Fetch_Update_Check(bool sent_From_Automatic_Check, bool sent_From_Prl_Check,

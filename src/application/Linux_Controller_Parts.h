@@ -236,6 +236,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Dump_Current_Device_Diagnostics() override;
   void Write_Log_Line(const std::string& line) override;
   void Update_Client_Periodic(bool modem_Or_Internet_Up) override;
+  std::optional<bool> Update_Client_Offer_Pending_Software_Update() override;
   bool Fetch_Update_Check(bool sent_From_Automatic_Check, bool sent_From_Prl_Check, bool sent_From_Firmware_Check) override;
   void Connect_For_Deferred_Update_Check() override;
   bool Ready_Device_SDK_Started() override;

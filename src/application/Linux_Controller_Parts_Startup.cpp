@@ -30,6 +30,7 @@
 #include "update_content/Supported_File_Enum.h"
 #include "update_content/Embedded_Updates_Installer.h"
 #include "update_content/Update_Manager_Receipts.h"
+#include "update_client/Update_Manager_File_Downloader.h"
 #include "update_content/Update_Manager_Registry.h"
 
 namespace application {
@@ -353,6 +354,16 @@ void Linux_Controller_Parts::Dump_Current_Device_Diagnostics() {
 
 void Linux_Controller_Parts::Write_Log_Line(const std::string&) {
   // The controller's logging has already written the line to the debug log it was given.
+}
+
+std::optional<bool> Linux_Controller_Parts::Update_Client_Offer_Pending_Software_Update() {
+  update_client::Update_Manager* manager = d->update_Manager.get();
+  auto* downloader =
+      manager ? dynamic_cast<update_client::Update_Manager_File_Downloader*>(manager->Get_Update_Manager_Downloader()) : nullptr;
+  if (!downloader) return std::nullopt;
+  bool will_Quit = false;
+  downloader->Ask_User_To_Accept_Pending_Software_Update(&will_Quit);
+  return downloader->Get_User_Still_Busy_With_Updater();
 }
 
 void Linux_Controller_Parts::Update_Client_Periodic(bool) {

@@ -172,7 +172,11 @@ void TarvelCMAppDelegate::Awake_From_Slower_Timer_Watchdog() {
       }
       if (primary_Application_Fully_Initialiazed) {
         Update_Diagnostics_Logs_For_Attached_Modems();
-        if (view) {
+        // A software update downloaded earlier is offered; while the user is busy with the
+        // updater, the device and update work of this tick waits.
+        const std::optional<bool> updater_Busy = parts.Update_Client_Offer_Pending_Software_Update();
+        const bool still_Busy = updater_Busy.value_or(false);
+        if (view && updater_Busy && !still_Busy) {
           if (!parts.Device_Manager_Resetting()) parts.Device_Manager_Periodic_Task();
           if (!parts.Backpanel_Dragging_Or_Resizing() && !quitting_Without_Device) {
             std::uint64_t now = Get_Raw_Nanosecond_Start_Time();
@@ -183,6 +187,8 @@ void TarvelCMAppDelegate::Awake_From_Slower_Timer_Watchdog() {
               if (g_Timer_Start_Backpanel_checkUI == 0) g_Timer_Start_Backpanel_checkUI = 1;
             }
           }
+        }
+        if (view) {
           bool pending = false;
           bool reachable = parts.Was_Internet_Reachable_At_Launch(&pending);
           if (reachable)
@@ -192,7 +198,8 @@ void TarvelCMAppDelegate::Awake_From_Slower_Timer_Watchdog() {
         }
         bool pending = false;
         bool up = Determine_A_Modem_Truly_Connected() || parts.Was_Internet_Reachable_At_Launch(&pending);
-        if (up && !app_Quitting_Now && !Get_App_Sleeping_Soon()) parts.Update_Client_Periodic(true);
+        if (updater_Busy && !still_Busy && up && !app_Quitting_Now && !Get_App_Sleeping_Soon())
+          parts.Update_Client_Periodic(true);
       }
     }
     parts.Flush_Debug_Log();

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -103,19 +104,32 @@ std::string Run_Output(const std::string& command) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// The controller with every debug-log line kept for the test. The device libraries' threads log
+// too, so the lines are kept under a lock and read as a copy.
 class Noting_Controller : public TarvelCMAppDelegate {
  public:
   using TarvelCMAppDelegate::TarvelCMAppDelegate;
-  std::vector<std::string> lines;
   int terminations = 0;
   void Log_Error(const std::string& message, const std::string& module) override {
-    lines.push_back(message);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      kept.push_back(message);
+    }
     TarvelCMAppDelegate::Log_Error(message, module);
   }
   void Terminate_Application() override { ++terminations; }
+  std::vector<std::string> Lines() const {
+    std::lock_guard<std::mutex> lock(mu);
+    return kept;
+  }
   bool Any_Line_Containing(const std::string& part) const {
+    const std::vector<std::string> lines = Lines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
+
+ private:
+  mutable std::mutex mu;
+  std::vector<std::string> kept;
 };
 
 class Program_Parts : public Linux_Controller_Parts {
@@ -401,7 +415,7 @@ TEST_F(LinuxPartsMenuActions, EveryMenuItemWithoutAModemReachesItsWindowOrWork) 
       Spin_Until([&] { return !archiver->isArchiving(); });
   }
   std::vector<std::string> not_Available;
-  for (const std::string& line : controller.lines)
+  for (const std::string& line : controller.Lines())
     if (line.find("not available in this build") != std::string::npos && line.find("Fetch_CCS_XML_Update_List") == std::string::npos)
       not_Available.push_back(line);
   EXPECT_TRUE(not_Available.empty()) << ::testing::PrintToString(not_Available);
@@ -635,7 +649,7 @@ class LinuxPartsServiceCommands : public LinuxPartsMenuActions {
       EXPECT_EQ(seen.alerts, row.alerts);
     }
     std::vector<std::string> not_Available;
-    for (const std::string& line : controller.lines)
+    for (const std::string& line : controller.Lines())
       if (line.rfind("Menu action not available", 0) == 0 || line.rfind("Window not available", 0) == 0)
         not_Available.push_back(line);
     EXPECT_TRUE(not_Available.empty()) << ::testing::PrintToString(not_Available);

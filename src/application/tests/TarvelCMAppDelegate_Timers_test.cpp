@@ -58,6 +58,7 @@ TEST_F(AppControllerTimers, SlowerTickKeepsItsOrderAndLimitsCheckUI) {
   controller->Awake_From_Slower_Timer_Watchdog();
   EXPECT_EQ(parts.calls,
             (std::vector<std::string>{"checkSettings", "Dump_Current_Device_Diagnostics",
+                                      "Update_Client_Offer_Pending_Software_Update",
                                       "Device_Manager_Periodic_Task", "Device_Manager_Check_UI",
                                       "Backpanel_Set_Internet_Connectivity_Possible_NO", "Flush_Debug_Log",
                                       "Flush_Event_Log"}));
@@ -86,6 +87,28 @@ TEST_F(AppControllerTimers, SlowerTickRunsTheAutomaticUpdateChecksOnlyWhileUpAnd
     EXPECT_EQ(parts.count("Update_Client_Periodic"), c.checks);
   }
   controller->Set_App_Quitting_Now(false);
+}
+
+// Each slower tick offers a software update downloaded earlier; while the user is busy with the
+// updater (or there is no downloader), the device manager's periodic work and the update checks wait.
+TEST_F(AppControllerTimers, SlowerTickOffersAPendingSoftwareUpdateAndWaitsWhileTheUserIsBusyWithIt) {
+  struct Case {
+    const char* name;
+    std::optional<bool> busy;
+    int device_Work;
+  } cases[] = {{"not busy", false, 1}, {"busy with the updater", true, 0}, {"no downloader", std::nullopt, 0}};
+  Launch();
+  parts.ready = {true, true, false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    parts.updater_Busy = c.busy;
+    parts.calls.clear();
+    controller->Awake_From_Slower_Timer_Watchdog();
+    EXPECT_EQ(parts.count("Update_Client_Offer_Pending_Software_Update"), 1);
+    EXPECT_EQ(parts.count("Device_Manager_Periodic_Task"), c.device_Work);
+    EXPECT_EQ(parts.count("Update_Client_Periodic"), c.device_Work);
+  }
+  parts.updater_Busy = false;
 }
 
 TEST_F(AppControllerTimers, SlowerTickFlushesLogsBeforeStartUpHasFinished) {

@@ -239,6 +239,11 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   void Start_Internet_Reachable_Reconfirmation() override { R("Start_Internet_Reachable_Reconfirmation"); }
   void Update_Client_Periodic(bool) override { R("Update_Client_Periodic"); }
+  std::optional<bool> Update_Client_Offer_Pending_Software_Update() override {
+    R("Update_Client_Offer_Pending_Software_Update");
+    return updater_Busy;
+  }
+  std::optional<bool> updater_Busy = false;  // the downloader's answer; nullopt: no downloader
   bool Fetch_Update_Check(bool, bool, bool) override {
     R("Fetch_Update_Check");
     return true;
