@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -50,19 +51,30 @@ QApplication& Qt_App() {
   return *app;
 }
 
-// The controller as the program makes it, with every debug-log line also kept for the test.
+// The controller as the program makes it, with every debug-log line also kept for the test (under a
+// lock: the device libraries' threads log too).
 class Observed_Controller : public application::TarvelCMAppDelegate {
  public:
   using TarvelCMAppDelegate::TarvelCMAppDelegate;
-  std::vector<std::string> lines;
   void Log_Error(const std::string& message, const std::string& module) override {
-    lines.push_back(message);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      lines.push_back(message);
+    }
     TarvelCMAppDelegate::Log_Error(message, module);
   }
-  bool Logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool Logged(const std::string& line) const {
+    std::lock_guard<std::mutex> lock(mu);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
   bool Logged_Starting(const std::string& start) const {
+    std::lock_guard<std::mutex> lock(mu);
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
   }
+
+ private:
+  mutable std::mutex mu;
+  std::vector<std::string> lines;
 };
 
 bool Is_File(const std::string& path) {
