@@ -23,11 +23,11 @@ std::function<void(NQLPrompt&)>& Shown_Hook() {
 
 void NQLPrompt::Set_Shown_Hook(std::function<void(NQLPrompt&)> hook) { Shown_Hook() = std::move(hook); }
 
-std::optional<std::string> NQLPrompt::doModalWithString(const std::string& specification) {
+std::optional<std::string> NQLPrompt::doModalWithString(const std::string& field_List) {
   NQLPrompt prompt;
   std::optional<std::string> answer;
   if (!prompt.window()) return std::nullopt;
-  prompt.setupWindowWithString(specification, &answer);
+  prompt.setupWindowWithString(field_List, &answer);
   prompt.showWindow();
   if (Shown_Hook()) QTimer::singleShot(0, prompt.window(), [&prompt] { Shown_Hook()(prompt); });
   prompt.runModal();
@@ -66,13 +66,13 @@ QWidget* NQLPrompt::loadWindow() {
   return dialog;
 }
 
-void NQLPrompt::setupWindowWithString(const std::string& specification, std::optional<std::string>* answer) {
+void NQLPrompt::setupWindowWithString(const std::string& field_List, std::optional<std::string>* answer) {
   setApplicationIcon(mLogoIcon);
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
-    std::size_t comma = specification.find(',', start);
-    parts.push_back(specification.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    std::size_t comma = field_List.find(',', start);
+    parts.push_back(field_List.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

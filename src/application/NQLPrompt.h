@@ -24,9 +24,9 @@ class NQLPrompt : public app::NQLWindowController {
   static std::string nibName() { return "NQLPrompt"; }
 
   // Builds, fills and runs a prompt; the entered text, or nullopt after Cancel or closing.
-  static std::optional<std::string> doModalWithString(const std::string& specification);
-  // Applies the specification; the answer goes to `answer`.
-  void setupWindowWithString(const std::string& specification, std::optional<std::string>* answer);
+  static std::optional<std::string> doModalWithString(const std::string& field_List);
+  // Applies the field list; the answer goes to `answer`.
+  void setupWindowWithString(const std::string& field_List, std::optional<std::string>* answer);
   void doEntry();
   void doCancel();
 

@@ -31,12 +31,9 @@
 #include <string>
 #include <thread>
 
-#include "application/Application_Delegate.h"
 #include "application/Linux_Controller_Parts.h"
 #include "application/OstroCMAppDelegate.h"
-#include "devices/BASAuthorizationClientInterface.h"
 #include "devices/DeviceController.h"
-#include "devices/HelperToolKit.h"
 #include "devices/NQLDeviceManager.h"
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
@@ -45,16 +42,15 @@
 #include "foundation/QtBridge.h"
 #include "foundation/UserDefaults.h"
 #include "platform/NetworkConnectionSimulated.h"
-#include "privhelper/tests/HelperProcess.h"
 #include "sim/swimac/SimulatedSierraCard.h"
 #include "update_content/Update_Manager_Registry.h"
+#include "integration/Road_Support.h"
 
 namespace {
 
-std::string Env(const char* name, const char* fallback = "") {
-  const char* v = std::getenv(name);
-  return v ? v : fallback;
-}
+using road::Alert_Text;
+using road::Env;
+using road::Serve_Until;
 
 QApplication& Qt_App() {
   static int argc = 1;
@@ -62,33 +58,6 @@ QApplication& Qt_App() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return *app;
-}
-
-// Serves Qt's events (and with them the run loop) until `done` or `seconds` of real time.
-bool Serve_Until(const std::function<bool()>& done, double seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
-// True while another copy of the program runs on this machine (it holds the single-instance port).
-bool Other_Copy_Running() {
-  std::ifstream sockets("/proc/net/unix");
-  for (std::string line; std::getline(sockets, line);)
-    if (line.find("@airdeck.instance.") != std::string::npos) return true;
-  return false;
-}
-
-// The texts of a modal alert: its message and its informative text.
-std::string Alert_Text(QWidget* modal) {
-  std::string text;
-  for (const char* name : {"NQLAlert_Message", "NQLAlert_Info"})
-    if (auto* label = modal->findChild<QLabel*>(name)) text += (text.empty() ? "" : " / ") + label->text().toStdString();
-  return text;
 }
 
 // The technology of the device the window follows ("" when none).
@@ -139,12 +108,6 @@ std::string Write_World(const std::string& folder, double on_Air_At) {
 
 TEST(Dual_Mode_Road, FallsBackTo3GSwitchesBackTo4GAndUpdatesServicesOverOMA) {
   Qt_App();
-  const std::string root = Env("AIRDECK_ROOT");
-  ASSERT_FALSE(root.empty());
-  for (const char* shared : {"var/lib/airdeck", "var/cache/airdeck", "etc/airdeck", "var/log/airdeck", "run"}) {
-    std::filesystem::create_directories(root + "/" + shared);
-    ::chmod((root + "/" + shared).c_str(), 02775);
-  }
   char folder[] = "/tmp/airdeck-dual-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   struct Remove_Folder {
@@ -153,12 +116,7 @@ TEST(Dual_Mode_Road, FallsBackTo3GSwitchesBackTo4GAndUpdatesServicesOverOMA) {
   } remove_Folder{folder};
   // The network comes on the air well after five empty searches (7 s apart) have been made.
   ::setenv("AIRDECK_SCENARIO", Write_World(folder, 60.0).c_str(), 1);
-  fnd::Bundle::setMainBundlePath(Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app");
-  ::setenv("AIRDECK_BUNDLE_DIR", (Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app").c_str(), 1);
-  auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (Other_Copy_Running() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_FALSE(Other_Copy_Running()) << "another copy of the program kept running";
+  ASSERT_TRUE(road::Prepare_Machine());
 
   // The low-power scans of the 3G side come every 5 s here (the user's custom values) instead of the
   // feature file's minutes.
@@ -198,37 +156,13 @@ TEST(Dual_Mode_Road, FallsBackTo3GSwitchesBackTo4GAndUpdatesServicesOverOMA) {
     else modal->close();
   }, fnd::Mode::Common());
 
-  const std::string helperSocket = std::string(folder) + "/helper.socket";
-  privtest::HelperProcess helper(helperSocket, {"--allow-uid", std::to_string(::getuid()), "--admin-group", ""});
-  ASSERT_TRUE(helper.ready());
-  devices::BASAuthorizationClientInterface::setKit(devices::HelperToolKit::linuxKit(helperSocket));
-  struct Reset_Kit {
-    ~Reset_Kit() { devices::BASAuthorizationClientInterface::setKit(nullptr); }
-  } reset_Kit;
   sim::swimac::SimulatedSierraCard& card = sim::swimac::SimulatedSierraCard::instance();
-  application::Linux_Controller_Parts parts(loop);
-  application::Application_Delegate delegate;
   {
-    application::OstroCMAppDelegate controller(parts, parts, loop, &app);
-    struct Release_Parts {
-      application::Linux_Controller_Parts& parts;
-      fnd::Application& app;
-      application::Application_Delegate& delegate;
-      ~Release_Parts() {
-        app.setDelegate(nullptr);
-        delegate.Set_Main_Window_Delegate(nullptr);
-        parts.Release_All();
-        parts.Set_Controller(nullptr);
-      }
-    } release_Parts{parts, app, delegate};
-    parts.Set_Controller(&controller);
-    controller.Register_As_Controller();
-    delegate.Set_Main_Window_Delegate(&controller);
-    app.setDelegate(&delegate);
-    controller.awakeFromNib();
-    delegate.applicationWillFinishLaunching(app);
-    delegate.applicationDidFinishLaunching(app);
-    ASSERT_FALSE(controller.Get_Startup_Abandoned());
+    road::Launched_Program program(loop, app, folder);
+    ASSERT_TRUE(program.Helper_Ready());
+    application::Linux_Controller_Parts& parts = program.parts;
+    application::OstroCMAppDelegate& controller = *program.controller;
+    ASSERT_TRUE(program.Launch());
     // The carrier's feature file turns the low-power scans on, as a content update would deliver it.
     update_content::Update_Manager_Registry* registry = parts.Get_Update_Manager_Registry();
     ASSERT_NE(registry, nullptr);

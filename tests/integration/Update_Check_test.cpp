@@ -22,47 +22,19 @@
 #include <thread>
 #include <vector>
 
-#include "application/Application_Delegate.h"
 #include "application/Linux_Controller_Parts.h"
 #include "application/OstroCMAppDelegate.h"
-#include "devices/BASAuthorizationClientInterface.h"
-#include "devices/HelperToolKit.h"
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
-#include "privhelper/tests/HelperProcess.h"
 #include "update_client/Update_Manager.h"
+#include "integration/Road_Support.h"
 
 namespace {
 
-std::string Env(const char* name, const char* fallback = "") {
-  const char* v = std::getenv(name);
-  return v ? v : fallback;
-}
-
-bool Serve_Until(const std::function<bool()>& done, double seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
-bool Other_Copy_Running() {
-  std::ifstream sockets("/proc/net/unix");
-  for (std::string line; std::getline(sockets, line);)
-    if (line.find("@airdeck.instance.") != std::string::npos) return true;
-  return false;
-}
-
-std::string Alert_Text(QWidget* modal) {
-  std::string text;
-  for (const char* name : {"NQLAlert_Message", "NQLAlert_Info"})
-    if (auto* label = modal->findChild<QLabel*>(name)) text += (text.empty() ? "" : " / ") + label->text().toStdString();
-  return text;
-}
+using road::Alert_Text;
+using road::Env;
+using road::Serve_Until;
 
 bool Shot(QWidget* widget, const std::string& name) {
   const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
@@ -76,19 +48,8 @@ TEST(Update_Check, CheckForUpdatesFromTheMenuEndsWithTheOutcomeAgainstTheDefault
   static char name[] = "airdeck";
   static char* argv[] = {name, nullptr};
   QApplication qt(argc, argv);
-  std::string root = Env("AIRDECK_ROOT");
-  ASSERT_FALSE(root.empty());
-  for (const char* shared : {"var/lib/airdeck", "var/cache/airdeck", "etc/airdeck", "var/log/airdeck", "run"}) {
-    std::filesystem::create_directories(root + "/" + shared);
-    ::chmod((root + "/" + shared).c_str(), 02775);
-  }
-  ::setenv("AIRDECK_SCENARIO", (Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist").c_str(), 0);
-  ::setenv("AIRDECK_BUNDLE_DIR", (Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app").c_str(), 1);
-  fnd::Bundle::setMainBundlePath(Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app");
-  auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (Other_Copy_Running() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_FALSE(Other_Copy_Running()) << "another copy of the program kept running";
+  ::setenv("AIRDECK_SCENARIO", (road::Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist").c_str(), 0);
+  ASSERT_TRUE(road::Prepare_Machine());
 
   fnd::RunLoop& loop = fnd::RunLoop::main();
   fnd::QtBridge bridge(loop);
@@ -110,37 +71,12 @@ TEST(Update_Check, CheckForUpdatesFromTheMenuEndsWithTheOutcomeAgainstTheDefault
     std::string path;
     ~Remove_Folder() { std::filesystem::remove_all(path); }
   } remove_Folder{folder};
-  const std::string helperSocket = std::string(folder) + "/helper.socket";
-  privtest::HelperProcess helper(helperSocket, {"--allow-uid", std::to_string(::getuid()), "--admin-group", ""});
-  ASSERT_TRUE(helper.ready());
-  devices::BASAuthorizationClientInterface::setKit(devices::HelperToolKit::linuxKit(helperSocket));
-  struct Reset_Kit {
-    ~Reset_Kit() { devices::BASAuthorizationClientInterface::setKit(nullptr); }
-  } reset_Kit;
-
-  application::Linux_Controller_Parts parts(loop);
-  application::Application_Delegate delegate;
   {
-    application::OstroCMAppDelegate controller(parts, parts, loop, &app);
-    struct Release_Parts {
-      application::Linux_Controller_Parts& parts;
-      fnd::Application& app;
-      application::Application_Delegate& delegate;
-      ~Release_Parts() {
-        app.setDelegate(nullptr);
-        delegate.Set_Main_Window_Delegate(nullptr);
-        parts.Release_All();
-        parts.Set_Controller(nullptr);
-      }
-    } release_Parts{parts, app, delegate};
-    parts.Set_Controller(&controller);
-    controller.Register_As_Controller();
-    delegate.Set_Main_Window_Delegate(&controller);
-    app.setDelegate(&delegate);
-    controller.awakeFromNib();
-    delegate.applicationWillFinishLaunching(app);
-    delegate.applicationDidFinishLaunching(app);
-    ASSERT_FALSE(controller.Get_Startup_Abandoned());
+    road::Launched_Program program(loop, app, folder);
+    ASSERT_TRUE(program.Helper_Ready());
+    application::Linux_Controller_Parts& parts = program.parts;
+    application::OstroCMAppDelegate& controller = *program.controller;
+    ASSERT_TRUE(program.Launch());
     // The simulated modem is ready (a check refuses to start while a present device is not).
     ASSERT_TRUE(Serve_Until([&] { return parts.Ready_Device().present && parts.Current_Device_SDK_Started(); }, 30.0));
     update_client::Update_Manager* manager = parts.Get_Update_Manager();

@@ -48,6 +48,7 @@
 #include "settings_and_logs/Registry_Eternal_Item_Management.h"
 #include "foundation/UserDefaults.h"
 #include "update_content/Update_Manager_Registry.h"
+#include "support/Subprocess.h"
 
 namespace {
 
@@ -92,17 +93,12 @@ bool Spin_Until(Done done, int milliseconds = 10000) {
   return done();
 }
 
-std::string Run_Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    ::pclose(pipe);
-  }
-  return out;
+// What a Python program prints, given its arguments (no shell).
+std::string Python_Output(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"python3", "-c", program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return testsupport::runProcess(argv).out;
 }
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The controller with every debug-log line kept for the test. The device libraries' threads log
 // too, so the lines are kept under a lock and read as a copy.
@@ -465,12 +461,12 @@ TEST_F(LinuxPartsMenuActions, DiagnosticsArchiveIsARealZipOfTheLogsAndDefaultFil
   EXPECT_TRUE(std::regex_match(std::filesystem::path(archive).filename().string(), name)) << archive;
 
   // Python's zipfile: the entries in order, the archive's own check, and each entry against its source.
-  const std::string listing = Run_Output(
-      "python3 -c \"import sys, zipfile\n"
+  const std::string listing = Python_Output(
+      "import sys, zipfile\n"
       "z = zipfile.ZipFile(sys.argv[1])\n"
       "print('testzip', z.testzip())\n"
-      "for i in z.infolist(): print(i.filename, i.file_size)\n"
-      "\" " + Quoted(archive));
+      "for i in z.infolist(): print(i.filename, i.file_size)\n",
+      {archive});
   const std::string resources = fnd::Bundle::mainBundle()->resourcePath() + "/CrossPlatform_COMMON_APPDATA/";
   const std::vector<std::string> sources = {debug_Log, resources + "Profiles.xml.rc4", event_Log,
                                             resources + "FeatureManager.xml.rc4",
@@ -492,9 +488,10 @@ TEST_F(LinuxPartsMenuActions, DiagnosticsArchiveIsARealZipOfTheLogsAndDefaultFil
   EXPECT_FALSE(std::getline(got, rest)) << listing;
   EXPECT_EQ(listing.find("DiagnosticsBackup"), std::string::npos);
   EXPECT_EQ(listing.find(".plist"), std::string::npos);
-  const std::string same = Run_Output("python3 -c \"import sys, zipfile\n"
-                                      "print(zipfile.ZipFile(sys.argv[1]).read('WiMaxCarrier.xml.rc4') == open(sys.argv[2], 'rb').read())\n"
-                                      "\" " + Quoted(archive) + " " + Quoted(sources[5]));
+  const std::string same = Python_Output(
+      "import sys, zipfile\n"
+      "print(zipfile.ZipFile(sys.argv[1]).read('WiMaxCarrier.xml.rc4') == open(sys.argv[2], 'rb').read())\n",
+      {archive, sources[5]});
   EXPECT_EQ(same, "True\n");
 
   // OK: the file manager at the desktop, and the window closes.

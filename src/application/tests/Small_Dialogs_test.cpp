@@ -52,12 +52,12 @@ class SmallDialogs : public ::testing::Test {
   fnd::QtBridge bridge{(Qt_App(), fnd::RunLoop::current())};
 };
 
-// The prompt: title and prompt text from a specification of more than four parts (each only when
+// The prompt: title and prompt text from a field list of more than four parts (each only when
 // longer than 4 characters, without its quotes); OK answers the entry, Cancel and closing answer
 // nothing.
-TEST_F(SmallDialogs, PromptTakesItsTextsFromTheSpecificationAndAnswersTheEntry) {
+TEST_F(SmallDialogs, PromptTakesItsTextsFromTheFieldListAndAnswersTheEntry) {
   struct Case {
-    std::string specification;
+    std::string field_List;
     enum { OK, Cancel, Close } how;
     std::string typed;
     std::string title, prompt;
@@ -73,7 +73,7 @@ TEST_F(SmallDialogs, PromptTakesItsTextsFromTheSpecificationAndAnswersTheEntry) 
       {"\"Ab\",\"Na\",a,b,c", Case::OK, "", "Enter a value", "Please enter a value:", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.specification);
+    SCOPED_TRACE(c.field_List);
     std::string title, prompt;
     NQLPrompt::Set_Shown_Hook([&](NQLPrompt& p) {
       title = p.window()->windowTitle().toStdString();
@@ -84,7 +84,7 @@ TEST_F(SmallDialogs, PromptTakesItsTextsFromTheSpecificationAndAnswersTheEntry) 
       else if (c.how == Case::Cancel) p.mCancelButton->click();
       else p.window()->close();
     });
-    EXPECT_EQ(NQLPrompt::doModalWithString(c.specification), c.answer);
+    EXPECT_EQ(NQLPrompt::doModalWithString(c.field_List), c.answer);
     EXPECT_EQ(title, c.title);
     EXPECT_EQ(prompt, c.prompt);
   }

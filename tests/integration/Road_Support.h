@@ -1,0 +1,141 @@
+#pragma once
+// What the whole-program road tests share: the test environment's folders, serving Qt's events in
+// real time, the single-instance wait, alert texts, and the program itself launched with its real
+// parts beside a private privileged helper.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "application/Application_Delegate.h"
+#include "application/Linux_Controller_Parts.h"
+#include "application/OstroCMAppDelegate.h"
+#include "devices/BASAuthorizationClientInterface.h"
+#include "devices/HelperToolKit.h"
+#include "foundation/Application.h"
+#include "foundation/Bundle.h"
+#include "privhelper/tests/HelperProcess.h"
+
+namespace road {
+
+inline std::string Env(const char* name, const char* fallback = "") {
+  const char* v = std::getenv(name);
+  return v ? v : fallback;
+}
+
+// Serves Qt's events (and with them the run loop) until `done` or `seconds` of real time.
+inline bool Serve_Until(const std::function<bool()>& done, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// True while another copy of the program runs on this machine (it holds the single-instance port).
+inline bool Other_Copy_Running() {
+  std::ifstream sockets("/proc/net/unix");
+  for (std::string line; std::getline(sockets, line);)
+    if (line.find("@airdeck.instance.") != std::string::npos) return true;
+  return false;
+}
+
+// The texts of a modal alert: its message and its informative text.
+inline std::string Alert_Text(QWidget* modal) {
+  std::string text;
+  for (const char* name : {"NQLAlert_Message", "NQLAlert_Info"})
+    if (auto* label = modal->findChild<QLabel*>(name)) text += (text.empty() ? "" : " / ") + label->text().toStdString();
+  return text;
+}
+
+// The machine-wide folders below the test's private root, the bundle of the build tree, and no
+// other copy of the program left running (one is waited for, up to three minutes).
+inline ::testing::AssertionResult Prepare_Machine() {
+  const std::string root = Env("AIRDECK_ROOT");
+  if (root.empty()) return ::testing::AssertionFailure() << "AIRDECK_ROOT is not set";
+  for (const char* shared : {"var/lib/airdeck", "var/cache/airdeck", "etc/airdeck", "var/log/airdeck", "run"}) {
+    std::filesystem::create_directories(root + "/" + shared);
+    ::chmod((root + "/" + shared).c_str(), 02775);
+  }
+  ::setenv("AIRDECK_BUNDLE_DIR", (Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app").c_str(), 1);
+  fnd::Bundle::setMainBundlePath(Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app");
+  auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (Other_Copy_Running() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (Other_Copy_Running()) return ::testing::AssertionFailure() << "another copy of the program kept running";
+  return ::testing::AssertionSuccess();
+}
+
+// The program with its real parts: the privileged helper on a socket in `folder`, the controller
+// launched as the application launches it. Taken down in the opposite order (the parts let go of
+// the controller before it goes; the helper kit is reset last).
+class Launched_Program {
+  // The program reaches the helper through its kit while it runs.
+  struct Helper_Kit {
+    explicit Helper_Kit(const std::string& socket) {
+      devices::BASAuthorizationClientInterface::setKit(devices::HelperToolKit::linuxKit(socket));
+    }
+    ~Helper_Kit() { devices::BASAuthorizationClientInterface::setKit(nullptr); }
+    Helper_Kit(const Helper_Kit&) = delete;
+    Helper_Kit& operator=(const Helper_Kit&) = delete;
+  };
+
+ public:
+  Launched_Program(fnd::RunLoop& loop, fnd::Application& app, const std::string& folder)
+      : app_(app),
+        helper_(folder + "/helper.socket", {"--allow-uid", std::to_string(::getuid()), "--admin-group", ""}),
+        kit_(folder + "/helper.socket"),
+        parts(loop),
+        controller(std::make_unique<application::OstroCMAppDelegate>(parts, parts, loop, &app)) {}
+  ~Launched_Program() {
+    app_.setDelegate(nullptr);
+    delegate_.Set_Main_Window_Delegate(nullptr);
+    parts.Release_All();
+    parts.Set_Controller(nullptr);
+  }
+  Launched_Program(const Launched_Program&) = delete;
+  Launched_Program& operator=(const Launched_Program&) = delete;
+
+  bool Helper_Ready() const { return helper_.ready(); }
+  // Registers the controller and runs the launch moments; false when start-up was abandoned.
+  bool Launch() {
+    parts.Set_Controller(controller.get());
+    controller->Register_As_Controller();
+    delegate_.Set_Main_Window_Delegate(controller.get());
+    app_.setDelegate(&delegate_);
+    controller->awakeFromNib();
+    delegate_.applicationWillFinishLaunching(app_);
+    delegate_.applicationDidFinishLaunching(app_);
+    return !controller->Get_Startup_Abandoned();
+  }
+
+ private:
+  fnd::Application& app_;
+  privtest::HelperProcess helper_;
+  Helper_Kit kit_;
+
+ public:
+  application::Linux_Controller_Parts parts;
+
+ private:
+  application::Application_Delegate delegate_;
+
+ public:
+  std::unique_ptr<application::OstroCMAppDelegate> controller;
+};
+
+}  // namespace road
