@@ -358,9 +358,15 @@ class Controller_Parts {
   virtual void Device_Manager_Reset_Search_Message_Toggle() = 0;
 
   // ---------------------------------------------------------------- update windows
-  // The manual PRL window for the device manager's current device (the menu's "Update PRL…"); nothing
-  // without a device that takes PRL updates or while it is connected.
+  // `openPRLWindow:`: the manual PRL window for the device manager's current device; without a
+  // device, with one that takes no PRL updates or while it is connected, the alert that says so.
   virtual void Open_Update_PRL_Window() = 0;
+  // `openERIWindow:`: once the master lock passes, the manual ERI window for the current device.
+  virtual void Open_ERI_Window() = 0;
+  // The device chooser over the device manager's attached devices, run modally.
+  virtual void Run_Select_Device_Window() = 0;
+  // The Tidewell launcher's launch request; false when there is no launcher.
+  virtual bool Launch_Tidewell_If_Possible() = 0;
   // The configuration-server override dialog, run modally.
   virtual void Reveal_CCS_Override_Dialog() = 0;
   // The updates-found dialog with sample counts and, when the custom installation is chosen, the
@@ -521,6 +527,12 @@ class Controller_Parts {
   // the manager's `setWaitForWiMAXDevice:` YES and the sibling's `enableWiMAX` (true); otherwise
   // the GPS manager's `setCurrentGPSDevice:` and the device's `enableDevice` (false).
   virtual bool Device_Enable(devices::DeviceController* device) = 0;
+  // `doDisableCurrentDevcie:`'s device step: with a sibling its `disableWiMAX` and
+  // `startWaitFor3gTimer` (true); otherwise the GPS manager's `clearCurrentGPSDevice:` and the
+  // device's `disableDevice` (false).
+  virtual bool Device_Disable(devices::DeviceController* device) = 0;
+  // `resetToFactorySettings:` of the device manager (nothing without one).
+  virtual void Device_Manager_Reset_To_Factory_Settings() = 0;
   // When the device manager's `currentDevice` is busy with an update: its `clearUpdatingFirmwareOrPRL`
   // and true.
   virtual bool Device_Manager_Clear_Current_Device_Update_Marks() = 0;

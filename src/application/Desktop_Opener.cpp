@@ -13,7 +13,10 @@
 
 namespace application {
 
-std::optional<std::string> Desktop_Opener::Opener_Path() {
+std::optional<std::string> Desktop_Opener::Opener_Path() { return Program_Path("xdg-open"); }
+
+std::optional<std::string> Desktop_Opener::Program_Path(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
   const char* path = std::getenv("PATH");
   std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
@@ -24,7 +27,7 @@ std::optional<std::string> Desktop_Opener::Opener_Path() {
     start = end + 1;
     // An empty or relative entry would make the current folder decide what runs.
     if (folder.empty() || folder[0] != '/') continue;
-    std::string candidate = folder + "/xdg-open";
+    std::string candidate = folder + "/" + name;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return std::nullopt;

@@ -18,6 +18,8 @@ class Desktop_Opener {
   static bool Reveal_In_File_Manager(const std::string& path);
   // The full path of "xdg-open" on the PATH, or nullopt.
   static std::optional<std::string> Opener_Path();
+  // The full path of the program `name` in an absolute folder of the PATH, or nullopt.
+  static std::optional<std::string> Program_Path(const std::string& name);
 };
 
 }  // namespace application

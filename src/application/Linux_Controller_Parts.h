@@ -181,6 +181,9 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Device_Manager_Set_Auto_Connect(bool on) override;
   void Device_Manager_Reset_Search_Message_Toggle() override;
   void Open_Update_PRL_Window() override;
+  void Open_ERI_Window() override;
+  void Run_Select_Device_Window() override;
+  bool Launch_Tidewell_If_Possible() override;
   void Reveal_CCS_Override_Dialog() override;
   void Reveal_Debug_CCS_User_Accept_Windows() override;
 
@@ -308,6 +311,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   Device_Activation_Facts Device_Activation(devices::DeviceController* device) override;
   void Device_Start_IOTA(devices::DeviceController* device) override;
   bool Device_Enable(devices::DeviceController* device) override;
+  bool Device_Disable(devices::DeviceController* device) override;
+  void Device_Manager_Reset_To_Factory_Settings() override;
   bool Device_Manager_Clear_Current_Device_Update_Marks() override;
   void Play_Sound_File(const std::string& path) override;
   void Drawer_Launch(Drawer_Launch_Kind kind, int index) override;

@@ -1,4 +1,4 @@
-// The update windows the controller opens: the manual PRL window from the menu, the
+// The update windows the controller opens: the manual PRL and ERI windows from the menu, the
 // configuration-server override dialog and the debugging reveal of the updates-found dialog and the
 // selection window.
 
@@ -7,6 +7,8 @@
 #include "application/Linux_Controller_Parts.h"
 #include "application/Linux_Controller_Parts_Impl.h"
 #include "devices/DeviceController.h"
+#include "devices/NQLDeviceManager.h"
+#include "profiles_and_gps/Device_Dialogs.h"
 #include "update_content/windows/NQLDownloaderWindowController.h"
 #include "update_content/windows/Update_Manager_Dialog_CCS_Accept.h"
 #include "update_content/windows/Update_Manager_Dialog_CCS_Override.h"
@@ -24,11 +26,39 @@ update_content::Update_Manager_Window_CCS_Select* g_debug_Select_Window = nullpt
 
 void Linux_Controller_Parts::Open_Update_PRL_Window() {
   devices::DeviceController* current = d->device_Manager ? d->device_Manager->currentDevice() : nullptr;
-  if (!current || !current->supportsUpdatePRL() || current->isConnected()) return;
+  if (!current) {
+    Display_Alert("Device Not Found", "No device was found or selected yet for this command.", false, false);
+    return;
+  }
+  if (!current->supportsUpdatePRL()) {
+    Display_Alert("Unsupported Device.",
+                  "This device or mode does not support PRL updates. If this is a Dual-Mode device, please switch to 3G "
+                  "mode and try again.",
+                  false, false);
+    return;
+  }
+  if (current->isConnected()) {
+    Display_Alert("The device is currently connected.",
+                  "This function only works when there is no active connection. Please click the Disconnect button and "
+                  "try again.",
+                  false, false);
+    return;
+  }
   if (update_content::NQLDownloaderWindowController::isDownloaderWindowOpen()) return;
   std::shared_ptr<devices::DeviceController> device = current->weak_from_this().lock();
   if (!device) return;
   update_content::NQLDownloaderWindowController::sharedPRLWindowController(device);
+}
+
+void Linux_Controller_Parts::Open_ERI_Window() {
+  if (!d->device_Manager) return;
+  devices::DeviceController* current = d->device_Manager->currentDevice();
+  pgs::Device_Dialogs* dialogs = Get_Device_Dialogs();
+  if (!dialogs || dialogs->doMasterLockModal(current) != 0) return;
+  if (update_content::NQLDownloaderWindowController::isDownloaderWindowOpen()) return;
+  // The window writes into its device; without one it shows and its "Update" does nothing.
+  std::shared_ptr<devices::DeviceController> device = current ? current->weak_from_this().lock() : nullptr;
+  update_content::NQLDownloaderWindowController::sharedERIWindowController(device);
 }
 
 void Linux_Controller_Parts::Reveal_CCS_Override_Dialog() {

@@ -68,6 +68,8 @@ const std::vector<Entry> kZoom = {
 
 const std::vector<Entry> kTools = {
     {"Profiles\u2026", "doShowProfiles:", 26},
+    {"Select Device\u2026", "openSelectDeviceWindow:", 0},
+    {"Network Settings\u2026", "openSystemPrefs:", 0},
     {"Event History\u2026", "openEventManagerWindow:", 27},
     {"Load Skin\u2026", "doLoadSkin:", 28},
     {"My Account", "showMyAccount:", 30},
@@ -77,7 +79,8 @@ const std::vector<Entry> kTools = {
     {"Change PIN\u2026", "openChangePINWindow:", 33},
     {"Update Services", "doOMA:", 22},
     {"Activate Device\u2026", "doActivateDevice:", 23},
-    {"Update PRL\u2026", "openUpdatePRLWindow:", 21},
+    {"Update PRL\u2026", "openPRLWindow:", 21},
+    {"Update ERI\u2026", "openERIWindow:", 21},
     {"Rescan 4G", "rescan4G:", 35},
     {"", "", 0},
     {"Transparency", "", 0, "kTransparencyMenuItemTitle", &kTransparency},
@@ -98,6 +101,7 @@ const std::vector<Entry> kWindow = {
 const std::vector<Entry> kHelp = {
     {"airdeck Help", "openHelp:", 0},
     {"Support Web Page", "openHelpURL:", 0},
+    {"Mini Browser", "openMiniBrowser:", 0},
     {"Diagnostics Archive", "generateDiagnosticsArchive:", 0},
 };
 

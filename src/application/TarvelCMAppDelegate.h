@@ -709,6 +709,9 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // is no status item) and Dock menu (the application's window menu). The caller does not own
   // the menus.
   bool Create_Status_Bar_Menu();
+  // The status-bar menu itself, made once (also where the desktop has no tray): the signal line,
+  // then, filled afresh each time it opens, the Dock menu's items and the File menu.
+  QMenu* Build_Status_Bar_Menu();
   QMenu* Get_Status_Bar_Menu() const { return mStatusMenu.get(); }
   bool Has_Status_Item() const { return mStatusItem != nullptr; }
   void updateSignalStrengthInStatusMenu(const std::string& text) override;
@@ -776,6 +779,17 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Open_Help_Page_For_Anchor(const std::string& suffix);
   bool Open_Help_Page_For_Enumerated_Anchor_Suffix(const std::string& suffix);
   void openErrorHelpPage(int tag);
+  // `openMiniBrowser:`: the mini browser at its start page (the setting "Mini Browser Start Page",
+  // else the help book's start page).
+  void openMiniBrowser();
+  std::optional<std::string> Mini_Browser_Start_Page();
+  // `openSystemPrefs:`: the desktop's network settings.
+  void openSystemPrefs();
+  // `launchBeaconry:`: the main window's Tidewell button.
+  void launchBeaconry();
+  // The device chooser over the attached devices (modal).
+  void openSelectDeviceWindow();
+  void doDisableCurrentDevcie();
   // The support page's address: "http://" and the Info.plist value "ZV_AboutHelpURL" (else the
   // edition's support host).
   static std::string Support_Page_Address();
@@ -801,6 +815,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   std::shared_ptr<QMenu> mStatusMenu;
   std::shared_ptr<QSystemTrayIcon> mStatusItem;
   std::shared_ptr<QMenu> mDockMenu;
+  // The GPS menu (off, on, NMEA) the main window's GPS button pops up.
+  std::shared_ptr<QMenu> mGPSPopupMenu;
   // The advert refresh timer; invalidated when the controller goes.
   struct Invalidating_Timer {
     std::shared_ptr<fnd::Timer> timer;

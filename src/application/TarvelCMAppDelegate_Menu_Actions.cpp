@@ -1,5 +1,6 @@
 // TarvelCMAppDelegate: the menu actions that open the controller's own windows (about box, skin
-// choice), the help book and support page in the user's browser, and the diagnostics archive.
+// choice, mini browser, device chooser), the help book and support page in the user's browser, the
+// desktop's network settings, the device steps of the menu and the diagnostics archive.
 
 #include <ctime>
 #include <filesystem>
@@ -8,11 +9,15 @@
 #include "application/Diagnostics_Archive.h"
 #include "application/Help_Book.h"
 #include "application/NQLAboutWindowController.h"
+#include "application/NQLMiniBrowserWindowController.h"
+#include "application/Network_Settings_Opener.h"
 #include "application/TarvelCMAppDelegate.h"
 #include "application/ZVArchiverWindowController.h"
 #include "foundation/Bundle.h"
 #include "foundation/Strings.h"
-#include <QTableWidget>
+#include "foundation/UserDefaults.h"
+
+#include <QTableWidget>  // the skin picker's list, held through a QPointer in its header
 
 #include "skin/NQLLoadSkinWindowController.h"
 #include "update_content/Update_Manager_Registry.h"
@@ -20,6 +25,9 @@
 namespace application {
 
 namespace {
+
+// The setting that holds the mini browser's start page (a URL).
+constexpr const char* kMini_Browser_Start_Page = "Mini Browser Start Page";
 
 // The edition's support host when the Info.plist names none.
 constexpr const char* kDefault_Support_Host = "www.ostrowave.example/support";
@@ -80,6 +88,20 @@ bool TarvelCMAppDelegate::Perform_Controller_Menu_Action(const Menu_Item& item) 
     doManualActivateDevice(parts.Current_Device_Controller());
   } else if (a == "doEnableCurrentDevcie:") {
     doEnableCurrentDevcie();
+  } else if (a == "doDisableCurrentDevcie:") {
+    doDisableCurrentDevcie();
+  } else if (a == "doResetToFactorySettings:") {
+    if (parts.Has_Backpanel()) parts.Device_Manager_Reset_To_Factory_Settings();
+  } else if (a == "openERIWindow:") {
+    if (parts.Has_Backpanel()) parts.Open_ERI_Window();
+  } else if (a == "openMiniBrowser:") {
+    openMiniBrowser();
+  } else if (a == "openSystemPrefs:") {
+    openSystemPrefs();
+  } else if (a == "launchBeaconry:") {
+    launchBeaconry();
+  } else if (a == "openSelectDeviceWindow:") {
+    openSelectDeviceWindow();
   } else {
     return false;
   }
@@ -102,6 +124,43 @@ void TarvelCMAppDelegate::doLoadSkin() {
   parts.setSkinMiniviewPreference(0);
   Load_Skin(static_cast<std::uint32_t>(chosen));
   parts.Backpanel_Init_Skin_States();
+}
+
+// --- the mini browser, the network settings, the device chooser and Tidewell ------------------------
+
+std::optional<std::string> TarvelCMAppDelegate::Mini_Browser_Start_Page() {
+  const fnd::Value& setting = fnd::UserDefaults::standardUserDefaults().objectForKey(kMini_Browser_Start_Page);
+  if (const std::string* page = setting.string(); page && !page->empty()) return *page;
+  std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::mainBundle();
+  std::optional<std::string> name = Info_Text("CFBundleHelpBookFolder");
+  std::optional<std::string> folder = bundle && name ? Help_Book::Book_Folder(*bundle, *name) : std::nullopt;
+  return folder ? Help_Book::Start_Page_URL(*folder) : std::nullopt;
+}
+
+void TarvelCMAppDelegate::openMiniBrowser() {
+  std::optional<std::string> start = Mini_Browser_Start_Page();
+  if (!start) Log_Error("Error : openMiniBrowser has no start page", "");
+  NQLMiniBrowserWindowController::sharedWindowController(start);
+}
+
+void TarvelCMAppDelegate::openSystemPrefs() { Network_Settings_Opener::Open(); }
+
+void TarvelCMAppDelegate::launchBeaconry() {
+  if (!parts.Has_Backpanel()) return;
+  // The main window's Tidewell button: skins without that button answer that it is not available.
+  if (Is_Skin_Choice_With_Multimode_Panels()) Launch_Best_Tidewell_App();
+  else Display_Unimplemented_Feature_Dialog();
+}
+
+void TarvelCMAppDelegate::openSelectDeviceWindow() {
+  if (parts.Has_Backpanel()) parts.Run_Select_Device_Window();
+}
+
+void TarvelCMAppDelegate::doDisableCurrentDevcie() {
+  devices::DeviceController* device = parts.Current_Device_Controller();
+  if (!device) return;
+  const bool sibling = parts.Device_Disable(device);
+  Log_Error(sibling ? "Disable WiMAX" : "Disable Device", "");
 }
 
 // --- support page and help -----------------------------------------------------------------------

@@ -88,10 +88,9 @@ void TarvelCMAppDelegate::verifyTerminate(skin::Skinnable_Window_View*) {
 
 // ------------------------------------------------------------------ status-bar and Dock menus
 
-bool TarvelCMAppDelegate::Create_Status_Bar_Menu() {
-  if (mStatusItem) return true;
-  if (!Window_Parts().System_Tray_Available() || !Window_Parts().Status_Item_Wanted()) return false;
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+QMenu* TarvelCMAppDelegate::Build_Status_Bar_Menu() {
+  if (mStatusMenu) return mStatusMenu.get();
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
   mStatusMenu = std::make_shared<QMenu>();
   QAction* signal = mStatusMenu->addAction(QString::fromStdString(Get_Multilanguage_String("Signal Strength")));
   signal->setEnabled(false);
@@ -112,6 +111,13 @@ bool TarvelCMAppDelegate::Create_Status_Bar_Menu() {
       mStatusMenu->addAction(file->title())->setMenu(file);
     }
   });
+  return mStatusMenu.get();
+}
+
+bool TarvelCMAppDelegate::Create_Status_Bar_Menu() {
+  if (mStatusItem) return true;
+  if (!Window_Parts().System_Tray_Available() || !Window_Parts().Status_Item_Wanted()) return false;
+  if (!Build_Status_Bar_Menu()) return false;
   mStatusItem = std::make_shared<QSystemTrayIcon>();
   mStatusItem->setIcon(Status_Item_Icon());
   mStatusItem->setContextMenu(mStatusMenu.get());

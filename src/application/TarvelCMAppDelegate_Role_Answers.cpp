@@ -1,15 +1,15 @@
 // TarvelCMAppDelegate: the operations the modules reach through the controller's roles that belong
 // to no larger group: texts with the vendor or network service name put in, the drawer's launches,
 // the registries' answers, the main window's level and trust for text, mouse-tracking windows,
-// help, resources of the bundle, the tooltip manager, and the windows and debugging actions of
-// parts this build does not have (each reported through app::Not_Available_In_This_Build).
+// help, resources of the bundle, the tooltip manager, the windows other parts open through the
+// controller and the main window's GPS menu.
 
 #include <QWidget>
 
 #include <QApplication>
+#include <QMenu>
 
 #include "app_services/NQLAlert.h"
-#include "app_services/Not_Available.h"
 #include "application/Desktop_Opener.h"
 #include "application/NQLPrompt.h"
 #include "application/ZVNotificationWindowController.h"
@@ -220,7 +220,7 @@ std::optional<std::string> TarvelCMAppDelegate::Get_Application_Executable_Name(
 }
 
 void TarvelCMAppDelegate::Launch_Best_Tidewell_App() {
-  app::Not_Available_In_This_Build("Companion application", "Launch_Best_Tidewell_App", true);
+  if (parts.Launch_Tidewell_If_Possible()) Set_Tidewell_Temporarily_Quit(false);
 }
 
 // --- the tooltip manager -------------------------------------------------------------------------
@@ -235,7 +235,7 @@ QWidget* TarvelCMAppDelegate::Load_Skinned_Tooltip_View(const std::string& toolt
 
 void TarvelCMAppDelegate::closeTooltip(const std::string& tooltip) { parts.Tooltip_Close(tooltip); }
 
-// --- windows and actions of parts this build does not have ----------------------------------------
+// --- windows other parts open through the controller ----------------------------------------------
 
 void TarvelCMAppDelegate::openEventManagerWindow() { parts.Open_Event_History_Window(); }
 
@@ -246,7 +246,7 @@ void TarvelCMAppDelegate::openMobileInfoWindow() {
 }
 
 void TarvelCMAppDelegate::openPRLWindow() {
-  app::Not_Available_In_This_Build("Window", "NQLDownloaderWindowController", true);
+  if (parts.Has_Backpanel()) parts.Open_Update_PRL_Window();
 }
 
 void TarvelCMAppDelegate::doShowProfiles() { parts.Show_Profiles_Window(Is_Skin_Choice_Kestrel_Canada()); }
@@ -278,8 +278,13 @@ int TarvelCMAppDelegate::doMasterLockModal(devices::DeviceController* device) {
 }
 
 QMenu* TarvelCMAppDelegate::getGPSPopupMenu() {
-  app::Not_Available_In_This_Build("Menu", "getGPSPopupMenu", false);
-  return nullptr;
+  if (mGPSPopupMenu) return mGPSPopupMenu.get();
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  // Items 0, 1 and 2: GPS off, on and NMEA; the main window gives them their actions and ticks.
+  mGPSPopupMenu = std::make_shared<QMenu>();
+  for (const char* key : {"kGPSMenuOff", "kGPSMenuOn", "kGPSMenuNMEA"})
+    mGPSPopupMenu->addAction(QString::fromStdString(Get_Multilanguage_String(key)));
+  return mGPSPopupMenu.get();
 }
 
 // `NQLCommandDispatcher` `dispatch:`: the action of the service command, performed after a delay

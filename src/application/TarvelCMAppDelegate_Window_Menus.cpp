@@ -38,6 +38,17 @@ std::string Full_Vendor_Name() {
   return name ? *name : std::string();
 }
 
+// The actions the device windows carry out (pgs::Device_Dialogs).
+bool Is_Device_Dialog_Action(const std::string& action) {
+  static const char* const kActions[] = {"openListWindow:",       "openIDWindow:",         "openChangeAKeyWindow:",
+                                         "openRTNWindow:",        "openDataWindow:",       "openGPSWindow:",
+                                         "openDebugWindow:",      "openPRIWindow:",        "openIPWindow:",
+                                         "openLockUnlockWindow:", "openMobileInfoWindow:", "openUpdatePRLWindow:"};
+  for (const char* name : kActions)
+    if (action == name) return true;
+  return false;
+}
+
 bool Node_Shows_In_Use(const Menu_Device_Facts& device) {
   return device.present && device.has_Node && device.node_In_Use && !device.disabled_By_Setting;
 }
@@ -249,7 +260,8 @@ bool TarvelCMAppDelegate::Close_Other_Frontmost_Key_Window() { return parts.Clos
 
 void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
   const std::string& a = item.action;
-  if (a == "doConnection:") {
+  if (a == "doConnection:" || a == "doConnectionForProfile:") {
+    // A menu item without a represented device and profile: the ready device, no profile.
     doConnection();
   } else if (a == "toggle3GConnection:") {
     toggle3GConnection();
@@ -273,8 +285,6 @@ void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
     parts.Device_Manager_Set_Airplane_Mode(sal::NQLSettings::getAirplaneMode() == 0 ? 1 : 0);
   } else if (a == "doEnableDisableAutoConnect:") {
     parts.Device_Manager_Set_Auto_Connect(!sal::NQLSettings::isPreferenceSet("Auto Connect", false));
-  } else if (a == "openUpdatePRLWindow:") {
-    parts.Open_Update_PRL_Window();
   } else if (a == "rescan4G:") {
     parts.Device_Manager_Reset_Search_Message_Toggle();
   } else if (a == "toggleAlwaysOnTop:") {
@@ -308,6 +318,8 @@ void TarvelCMAppDelegate::Perform_Menu_Action(const Menu_Item& item) {
     showMainWindow();
   } else if (Perform_Controller_Menu_Action(item)) {
   } else if (pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs(); dialogs && dialogs->Perform_Window_Action(a)) {
+  } else if (Is_Device_Dialog_Action(a)) {
+    // The device windows' actions, where no part opens device windows: nothing to show.
   } else {
     app::Not_Available_In_This_Build("Menu action", a, true);
   }

@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTableWidget>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -35,6 +37,8 @@
 #include <sstream>
 
 #include "application/Main_Menu.h"
+#include "application/NQLMiniBrowserWindowController.h"
+#include "devices/DeviceController.h"
 #include "application/TarvelCMAppDelegate.h"
 #include "application/ZVArchiverWindowController.h"
 #include "foundation/Bundle.h"
@@ -138,6 +142,7 @@ class Program_Parts : public Linux_Controller_Parts {
 struct Private_Root_And_Home {
   std::string home;
   std::string opener_Log;
+  std::string network_Settings_Log;
   Private_Root_And_Home() {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string root = Env("AIRDECK_ROOT") + "/" + name;
@@ -160,8 +165,23 @@ struct Private_Root_And_Home {
       script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" << opener_Log << "\"; done\n";
     }
     ::chmod((home + "/bin/xdg-open").c_str(), 0755);
+    // The desktop's network settings, a stand-in of the same kind.
+    network_Settings_Log = home + "/network-settings.log";
+    {
+      std::ofstream script(home + "/bin/gnome-control-center");
+      script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" << network_Settings_Log << "\"; done\n";
+    }
+    ::chmod((home + "/bin/gnome-control-center").c_str(), 0755);
     static const std::string original_Path = Env("PATH");
     ::setenv("PATH", (home + "/bin:" + original_Path).c_str(), 1);
+  }
+  // The arguments the network settings were started with so far.
+  std::vector<std::string> Network_Settings_Opened() const { return Lines_Of(network_Settings_Log); }
+  static std::vector<std::string> Lines_Of(const std::string& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
   }
   // The arguments the opener was started with so far.
   std::vector<std::string> Opened() const {
@@ -280,6 +300,22 @@ class LinuxPartsMenuActions : public ::testing::Test {
     return true;
   }
 
+  // Carries out `action` as an item of it would (also actions no menu shows), noting, picturing
+  // and closing what it showed.
+  void Perform(const std::string& action, const std::string& shot) {
+    seen = {};
+    shot_Name = shot;
+    std::set<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) before.insert(w);
+    controller.Perform_Menu_Action({action, 0, "", false});
+    Spin(150);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
+      Note_And_Close(w);
+    }
+  }
+
   Private_Root_And_Home private_Root_And_Home;
   std::shared_ptr<fnd::ManualClock> clock = fnd::ManualClock::make();
   fnd::RunLoop loop{clock};
@@ -304,7 +340,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& part) {
 TEST_F(LinuxPartsMenuActions, EveryMenuItemWithoutAModemReachesItsWindowOrWork) {
   Start();
   const std::string tools = "Tools", help = "Help";
-  enum class Expect { Window, Alert, Opened, Setting, Disabled, Quit, Logged, Nothing };
+  enum class Expect { Window, Alert, Opened, Network_Settings, Setting, Disabled, Quit, Logged, Nothing };
   struct Row {
     std::string menu, action;
     Expect expect;
@@ -327,6 +363,8 @@ TEST_F(LinuxPartsMenuActions, EveryMenuItemWithoutAModemReachesItsWindowOrWork) 
       {"File", "toggle4g:", Expect::Disabled, ""},
       {"File", "verifyTerminate:", Expect::Quit, ""},
       {tools, "doShowProfiles:", Expect::Window, "NQLProfilesWindowController"},
+      {tools, "openSelectDeviceWindow:", Expect::Window, "NQLSelectDeviceWindowController : Select Device"},
+      {tools, "openSystemPrefs:", Expect::Network_Settings, "network"},
       {tools, "openEventManagerWindow:", Expect::Window, "NQLEventHistoryManagerWindowController"},
       {tools, "doLoadSkin:", Expect::Window, "NQLLoadSkin"},
       // The simulated network counts as a valid connection, so these two are enabled.
@@ -337,7 +375,8 @@ TEST_F(LinuxPartsMenuActions, EveryMenuItemWithoutAModemReachesItsWindowOrWork) 
       {tools, "openChangePINWindow:", Expect::Disabled, ""},
       {tools, "doOMA:", Expect::Disabled, ""},
       {tools, "doActivateDevice:", Expect::Disabled, ""},
-      {tools, "openUpdatePRLWindow:", Expect::Disabled, ""},
+      {tools, "openPRLWindow:", Expect::Disabled, ""},
+      {tools, "openERIWindow:", Expect::Disabled, ""},
       {tools, "rescan4G:", Expect::Disabled, ""},
       {tools, "chooseTrans_40:", Expect::Setting, "opacity 0.6"},
       {tools, "chooseTrans_Solid:", Expect::Setting, "opacity 1"},
@@ -352,6 +391,7 @@ TEST_F(LinuxPartsMenuActions, EveryMenuItemWithoutAModemReachesItsWindowOrWork) 
       {"Window", "performClose:", Expect::Nothing, ""},
       {help, "openHelp:", Expect::Opened, "/airdeck_Help/index.html"},
       {help, "openHelpURL:", Expect::Opened, "http://support.ostrowave.example/airdeck"},
+      {help, "openMiniBrowser:", Expect::Window, "NQLMiniBrowserWindowController : airdeck Help"},
       {help, "generateDiagnosticsArchive:", Expect::Window, "ZVArchiverWindowController"},
   };
   const double normal_Width = Main_Window()->width();
@@ -360,6 +400,7 @@ TEST_F(LinuxPartsMenuActions, EveryMenuItemWithoutAModemReachesItsWindowOrWork) 
     const bool auto_Connect = sal::NQLSettings::isPreferenceSet("Auto Connect", false);
     const bool on_Top = Main_Window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     const std::size_t opened_Before = private_Root_And_Home.Opened().size();
+    const std::size_t network_Before = private_Root_And_Home.Network_Settings_Opened().size();
     std::string shot = row.action.substr(0, row.action.size() - 1);
     const bool enabled = Choose(row.menu, row.action, shot);
     if (row.expect == Expect::Disabled) {
@@ -380,6 +421,10 @@ TEST_F(LinuxPartsMenuActions, EveryMenuItemWithoutAModemReachesItsWindowOrWork) 
             << private_Root_And_Home.Opened().back();
         break;
       }
+      case Expect::Network_Settings:
+        ASSERT_TRUE(Spin_Until([&] { return private_Root_And_Home.Network_Settings_Opened().size() > network_Before; }));
+        EXPECT_EQ(private_Root_And_Home.Network_Settings_Opened().back(), row.result);
+        break;
       case Expect::Setting:
         if (row.result == "Auto Connect") EXPECT_NE(sal::NQLSettings::isPreferenceSet("Auto Connect", false), auto_Connect);
         if (row.result == "opacity 0.6") EXPECT_NEAR(Main_Window()->windowOpacity(), 0.6, 0.01);
@@ -746,6 +791,214 @@ TEST_F(LinuxPartsMenuActions, UpdateServerAndLogPanelsAskAndSwitch) {
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(seen.alerts, row.alerts());
     EXPECT_TRUE(row.state());
+  }
+}
+
+// The actions no menu item of this edition carries, as the main window's buttons, the settings
+// window and the service commands reach them, without a modem: what each shows.
+TEST_F(LinuxPartsMenuActions, ActionsWithoutAMenuItemReachTheirWork) {
+  Start();
+  struct Row {
+    std::string action;
+    std::vector<std::string> windows, alerts;
+  };
+  const std::string none = "Device Not Found / No device was found or selected yet for this command.";
+  const std::vector<Row> rows = {
+      {"openPRLWindow:", {}, {none}},
+      // The ERI window asks for the master lock's code first.
+      {"openERIWindow:", {"NQLMasterLockWindowController"}, {}},
+      {"openUpdatePRLWindow:", {}, {}},
+      {"doResetToFactorySettings:", {}, {}},
+      {"doDisableCurrentDevcie:", {}, {}},
+      {"doConnectionForProfile:", {}, {}},
+      // This edition's skin has no Tidewell button: the button's alert.
+      {"launchBeaconry:", {}, {controller.Get_Multilanguage_String("Main_This_Feature_Is_Unimplemented_1")}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    Perform(row.action, "other_" + row.action.substr(0, row.action.size() - 1));
+    ASSERT_EQ(seen.windows.size(), row.windows.size()) << ::testing::PrintToString(seen.windows);
+    for (std::size_t i = 0; i < row.windows.size(); ++i) EXPECT_EQ(seen.windows[i].rfind(row.windows[i], 0), 0u) << seen.windows[i];
+    ASSERT_EQ(seen.alerts.size(), row.alerts.size()) << ::testing::PrintToString(seen.alerts);
+    for (std::size_t i = 0; i < row.alerts.size(); ++i) EXPECT_EQ(seen.alerts[i].rfind(row.alerts[i], 0), 0u) << seen.alerts[i];
+  }
+  EXPECT_FALSE(controller.Any_Line_Containing("not available in this build : "));
+}
+
+// The mini browser: one window, shown when made; the program's own pages in place (links
+// followed there), web pages handed to the user's browser with a line saying so; a page loaded
+// into the open window does not show it again; closed, the next call makes a new window. The
+// start page is the setting when there is one.
+TEST_F(LinuxPartsMenuActions, MiniBrowserShowsOwnPagesAndHandsWebPagesToTheBrowser) {
+  Start();
+  using application::NQLMiniBrowserWindowController;
+  const std::string book = "file://" + fnd::Bundle::mainBundle()->resourcePath() + "/English.lproj/airdeck_Help/";
+  controller.openMiniBrowser();
+  NQLMiniBrowserWindowController* browser = NQLMiniBrowserWindowController::existing();
+  ASSERT_NE(browser, nullptr);
+  QWidget* window = browser->window();
+  ASSERT_TRUE(window->isVisible());
+  EXPECT_EQ(browser->Current_Page(), book + "index.html");
+  EXPECT_EQ(window->windowTitle().toStdString(), "airdeck Help");
+  EXPECT_NE(browser->browser->toPlainText().toStdString().find("airdeck"), std::string::npos);
+  Spin(50);
+  Shot(window, "mini_browser_start");
+
+  // A link of the book: followed in place.
+  Q_EMIT browser->browser->anchorClicked(QUrl("errors.html"));
+  EXPECT_EQ(browser->Current_Page(), book + "errors.html");
+  // A web link: the user's browser, and the window says so.
+  const std::size_t before = private_Root_And_Home.Opened().size();
+  Q_EMIT browser->browser->anchorClicked(QUrl("https://www.example.org/coverage"));
+  ASSERT_TRUE(Spin_Until([&] { return private_Root_And_Home.Opened().size() > before; }));
+  EXPECT_EQ(private_Root_And_Home.Opened().back(), "https://www.example.org/coverage");
+  EXPECT_EQ(browser->Current_Page(), book + "errors.html");
+  QLabel* status = window->findChild<QLabel*>("mStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->text().toStdString(), "https://www.example.org/coverage was opened in your web browser.");
+  Shot(window, "mini_browser_web_link");
+
+  // Another page into the open (here hidden) window: loaded, not shown.
+  window->hide();
+  EXPECT_EQ(NQLMiniBrowserWindowController::sharedWindowController(book + "windows.html"), browser);
+  EXPECT_EQ(browser->Current_Page(), book + "windows.html");
+  EXPECT_FALSE(window->isVisible());
+  // No page: nothing changes.
+  NQLMiniBrowserWindowController::sharedWindowController(std::nullopt);
+  EXPECT_EQ(browser->Current_Page(), book + "windows.html");
+
+  // Closed: forgotten; the setting's start page in a new window.
+  window->show();
+  window->close();
+  EXPECT_EQ(NQLMiniBrowserWindowController::existing(), nullptr);
+  Spin(50);
+  fnd::UserDefaults::standardUserDefaults().setObject("Mini Browser Start Page", fnd::Value(book + "windows.html"));
+  controller.openMiniBrowser();
+  NQLMiniBrowserWindowController* again = NQLMiniBrowserWindowController::existing();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->window()->isVisible());
+  EXPECT_EQ(again->Current_Page(), book + "windows.html");
+  fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Mini Browser Start Page");
+  again->window()->close();
+  Spin(50);
+}
+
+// The tray's menu, as the tray would show it (the offscreen desktop has no tray): the signal line,
+// the Tools items and the File menu with the application's own items; its items do what the
+// menus' own items do.
+TEST_F(LinuxPartsMenuActions, TrayMenuHoldsTheToolsAndFileItems) {
+  Start();
+  EXPECT_FALSE(controller.Has_Status_Item());
+  QMenu* tray = controller.Build_Status_Bar_Menu();
+  ASSERT_NE(tray, nullptr);
+  tray->popup(QPoint(30, 30));
+  Spin(100);
+  std::vector<std::string> titles;
+  QMenu* file = nullptr;
+  for (QAction* a : tray->actions()) {
+    if (a->isSeparator()) continue;
+    titles.push_back(a->text().toStdString());
+    if (a->menu() && a->text() == "File") file = a->menu();
+  }
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.front(), controller.Get_Multilanguage_String("Signal Strength"));
+  for (const char* wanted : {"Profiles\u2026", "Select Device\u2026", "Event History\u2026", "Load Skin\u2026", "File"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), wanted), titles.end()) << wanted << ::testing::PrintToString(titles);
+  Shot(tray, "tray_menu");
+  ASSERT_NE(file, nullptr);
+  std::vector<std::string> file_Titles;
+  for (QAction* a : file->actions())
+    if (!a->isSeparator()) file_Titles.push_back(a->text().toStdString());
+  for (const char* wanted : {"About airdeck", "Settings\u2026", "Airplane Mode", "Auto Connect", "Quit"})
+    EXPECT_NE(std::find(file_Titles.begin(), file_Titles.end(), wanted), file_Titles.end()) << wanted;
+  file->popup(QPoint(200, 30));
+  Spin(100);
+  Shot(file, "tray_menu_file");
+  file->close();
+  tray->close();
+
+  // The copies act: Event History opens its window, Auto Connect changes the setting, About shows the box.
+  auto trigger = [&](QMenu& menu, const std::string& title) {
+    seen = {};
+    shot_Name = "tray_" + title.substr(0, title.find_first_of(" \u2026"));
+    std::set<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) before.insert(w);
+    bool found = false;
+    for (QAction* a : menu.actions())
+      if (a->text().toStdString() == title) {
+        found = true;
+        a->trigger();
+      }
+    EXPECT_TRUE(found) << title;
+    Spin(150);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !before.count(w) && !qobject_cast<QMenu*>(w)) Note_And_Close(w);
+  };
+  Q_EMIT tray->aboutToShow();
+  trigger(*tray, "Event History\u2026");
+  EXPECT_TRUE(Contains(seen.windows, "NQLEventHistoryManagerWindowController")) << ::testing::PrintToString(seen.windows);
+  const bool auto_Connect = sal::NQLSettings::isPreferenceSet("Auto Connect", false);
+  Q_EMIT file->aboutToShow();
+  trigger(*file, "Auto Connect");
+  EXPECT_NE(sal::NQLSettings::isPreferenceSet("Auto Connect", false), auto_Connect);
+  trigger(*file, "About airdeck");
+  EXPECT_TRUE(Contains(seen.windows, "NQLAboutWindowController")) << ::testing::PrintToString(seen.windows);
+}
+
+// The main window's GPS menu: off, on and with NMEA output, one menu kept.
+TEST_F(LinuxPartsMenuActions, GPSMenuHasItsThreeModes) {
+  Start();
+  QMenu* gps = controller.getGPSPopupMenu();
+  ASSERT_NE(gps, nullptr);
+  EXPECT_EQ(controller.getGPSPopupMenu(), gps);
+  std::vector<std::string> titles;
+  for (QAction* a : gps->actions()) titles.push_back(a->text().toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"GPS Off", "GPS On", "GPS On with NMEA Output"}));
+}
+
+// Without any of the known network settings programs the action only logs that.
+TEST_F(LinuxPartsMenuActions, NetworkSettingsWithoutAProgramIsLogged) {
+  Start();
+  const std::string empty = private_Root_And_Home.home + "/empty-bin";
+  std::filesystem::create_directories(empty);
+  const std::string path = Env("PATH");
+  ::setenv("PATH", empty.c_str(), 1);
+  controller.openSystemPrefs();
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(controller.Any_Line_Containing("Cannot open the network settings : none of gnome-control-center"));
+  EXPECT_TRUE(private_Root_And_Home.Network_Settings_Opened().empty());
+}
+
+// The device chooser on the simulated WiMAX modem: its name and port; OK without a selected row
+// changes nothing, OK on its row makes it the current device.
+TEST_F(LinuxPartsServiceCommands, DeviceChooserListsTheAttachedModem) {
+  Start_With_Card("WiMAX");
+  devices::DeviceController* card = parts.Current_Device_Controller();
+  ASSERT_NE(card, nullptr);
+  for (bool select : {false, true}) {
+    SCOPED_TRACE(select);
+    bool checked = false;
+    QTimer::singleShot(100, [&] {
+      auto* dialog = qobject_cast<QWidget*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* list = dialog->findChild<QTableWidget*>("mDeviceList");
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->rowCount(), 1);
+      EXPECT_EQ(list->item(0, 0)->text().toStdString(), card->productName().value_or("Empty"));
+      EXPECT_EQ(list->item(0, 1)->text().toStdString(), card->driverFilePath().value_or("Empty"));
+      EXPECT_EQ(dialog->windowTitle().toStdString(), "Select Device");
+      if (select) list->selectRow(0);
+      Shot(dialog, select ? "device_chooser_selected" : "device_chooser");
+      checked = true;
+      dialog->findChild<QPushButton*>("mOKButton")->click();
+    });
+    watchdog.stop();
+    controller.openSelectDeviceWindow();
+    watchdog.start();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(parts.Current_Device_Controller(), card);
   }
 }
 

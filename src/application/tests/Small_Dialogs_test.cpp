@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <filesystem>
 
 #include "application/NQLAboutWindowController.h"
 #include "application/NQLPrompt.h"
+#include "application/NQLSelectDeviceWindowController.h"
 #include "application/ZVNotificationWindowController.h"
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
@@ -22,6 +24,7 @@ namespace {
 
 using application::NQLAboutWindowController;
 using application::NQLPrompt;
+using application::NQLSelectDeviceWindowController;
 using application::ZVNotificationWindowController;
 
 std::string Env(const char* name) {
@@ -147,6 +150,101 @@ TEST(AboutBoxPhoneNumber, LongNumbersLoseTheirFirstCharacterAndKeepTen) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""}, {"5550142", "5550142"}, {"1234567890", "1234567890"}, {"18005550142", "8005550142"}, {"+1800555014299", "1800555014"}};
   for (const auto& [number, shown] : cases) EXPECT_EQ(NQLAboutWindowController::formatPhoneNumber(number), shown) << number;
+}
+
+// A device list of plain rows; a row's empty name or port stands for a device that gives none.
+class Listed_Devices : public NQLSelectDeviceWindowController::Attached_Devices {
+ public:
+  struct Device {
+    std::string name, port;
+  };
+  std::vector<Device> devices;
+  std::vector<int> chosen;
+  int countAttachedDevices() override { return static_cast<int>(devices.size()); }
+  std::optional<std::string> Product_Name(int row) override { return Field(row, &Device::name); }
+  std::optional<std::string> Driver_File_Path(int row) override { return Field(row, &Device::port); }
+  bool Choose(int row) override {
+    chosen.push_back(row);
+    return true;
+  }
+
+ private:
+  std::optional<std::string> Field(int row, std::string Device::*field) {
+    if (row < 0 || row >= countAttachedDevices()) return std::nullopt;
+    const std::string& value = devices[static_cast<std::size_t>(row)].*field;
+    return value.empty() ? std::nullopt : std::optional<std::string>(value);
+  }
+};
+
+// The device chooser's list: no rows until set up; names and ports, "Empty" where a device gives
+// none, for another column, a missing row or a missing list.
+TEST_F(SmallDialogs, DeviceChooserListsNamesAndPorts) {
+  Listed_Devices list;
+  list.devices = {{"U300 Dual-Mode Modem", "/dev/ttyUSB0"}, {"WiMAX Card", ""}};
+  NQLSelectDeviceWindowController chooser(&list);
+  ASSERT_NE(chooser.window(), nullptr);
+  EXPECT_EQ(chooser.numberOfRowsInTableView(), 0) << "not set up yet";
+  chooser.awakeFromNib();
+  ASSERT_EQ(chooser.numberOfRowsInTableView(), 2);
+  struct Cell {
+    std::string column;
+    int row;
+    std::string shown;
+  };
+  for (const Cell& c : std::vector<Cell>{{"Name", 0, "U300 Dual-Mode Modem"},
+                                         {"Port", 0, "/dev/ttyUSB0"},
+                                         {"Name", 1, "WiMAX Card"},
+                                         {"Port", 1, "Empty"},
+                                         {"Speed", 0, "Empty"},
+                                         {"Name", 2, "Empty"},
+                                         {"Name", -1, "Empty"}})
+    EXPECT_EQ(chooser.objectValueForTableColumn(c.column, c.row), c.shown) << c.column << " " << c.row;
+  ASSERT_EQ(chooser.mDeviceList->rowCount(), 2);
+  EXPECT_EQ(chooser.mDeviceList->item(1, 1)->text().toStdString(), "Empty");
+  EXPECT_EQ(chooser.mDeviceList->horizontalHeaderItem(0)->text().toStdString(), "Name");
+  EXPECT_EQ(chooser.mDeviceList->horizontalHeaderItem(1)->text().toStdString(), "Port");
+  EXPECT_EQ(chooser.window()->windowTitle().toStdString(), "Select Device");
+  chooser.mDeviceList->selectRow(1);
+  chooser.showWindow();
+  Shot(chooser.window(), "device_chooser");
+
+  NQLSelectDeviceWindowController without_List(nullptr);
+  ASSERT_NE(without_List.window(), nullptr);
+  without_List.awakeFromNib();
+  EXPECT_EQ(without_List.numberOfRowsInTableView(), 0);
+  EXPECT_EQ(without_List.objectValueForTableColumn("Name", 0), "Empty");
+  without_List.doOK();  // nothing to choose; closes
+  EXPECT_FALSE(without_List.window()->isVisible());
+}
+
+// OK with no row selected closes without a choice; OK on a row chooses that device; a row whose
+// device went away meanwhile is not chosen; Cancel closes without a choice.
+TEST_F(SmallDialogs, DeviceChooserOKChoosesTheSelectedDevice) {
+  struct Case {
+    std::string name;
+    int select;        // -1: none
+    bool shrink;       // the list loses its last device before OK
+    bool cancel;
+    std::vector<int> chosen;
+  };
+  for (const Case& c : std::vector<Case>{{"no row", -1, false, false, {}},
+                                         {"second row", 1, false, false, {1}},
+                                         {"gone meanwhile", 1, true, false, {}},
+                                         {"cancel", 0, false, true, {}}}) {
+    SCOPED_TRACE(c.name);
+    Listed_Devices list;
+    list.devices = {{"A", "/dev/ttyUSB0"}, {"B", "/dev/ttyUSB3"}};
+    NQLSelectDeviceWindowController chooser(&list);
+    ASSERT_NE(chooser.window(), nullptr);
+    chooser.awakeFromNib();
+    chooser.showWindow();
+    if (c.select >= 0) chooser.mDeviceList->selectRow(c.select);
+    if (c.shrink) list.devices.pop_back();
+    if (c.cancel) chooser.mCancelButton->click();
+    else chooser.mOKButton->click();
+    EXPECT_EQ(list.chosen, c.chosen);
+    EXPECT_FALSE(chooser.window()->isVisible());
+  }
 }
 
 }  // namespace

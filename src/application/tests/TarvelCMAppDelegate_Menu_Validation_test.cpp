@@ -328,12 +328,15 @@ TEST_F(MenuValidation, ChosenItemsReachTheirOperations) {
       {"doEnableDisableAutoConnect:", "Auto Connect", "Device_Manager_Set_Auto_Connect_NO"},
       {"rescan4G:", "", "Device_Manager_Reset_Search_Message_Toggle"},
       {"doShowProfiles:", "", "Show_Profiles_Window"},
-      {"openUpdatePRLWindow:", "", "Open_Update_PRL_Window"},
+      {"openPRLWindow:", "", "Open_Update_PRL_Window"},
+      {"openERIWindow:", "", "Open_ERI_Window"},
+      {"openSelectDeviceWindow:", "", "Run_Select_Device_Window"},
+      {"doResetToFactorySettings:", "", "Device_Manager_Reset_To_Factory_Settings"},
       {"performMiniaturize:", "", "Miniaturize_Main_Window"},
       {"performClose:", "", "Close_Key_Window"},
-      // An action no part of the program answers (the about box now opens its window; see
+      // An action no part of the program answers (the windows themselves are shown in
       // Linux_Controller_Parts_Menu_Actions_test).
-      {"openMiniBrowser:", "", "Menu action not available in this build : openMiniBrowser:"},
+      {"openNoSuchWindow:", "", "Menu action not available in this build : openNoSuchWindow:"},
   };
   fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
   parts.key_Window = true;
@@ -350,6 +353,40 @@ TEST_F(MenuValidation, ChosenItemsReachTheirOperations) {
     EXPECT_EQ(happened, std::vector<std::string>{c.call});
   }
   defaults.removeObjectForKey("Auto Connect");
+}
+
+// Before the main window exists the device actions do nothing; the device windows' actions, where
+// no part opens device windows, are not reported as unknown.
+TEST_F(MenuValidation, DeviceActionsWaitForTheMainWindow) {
+  parts.backpanel = false;
+  for (const char* action : {"openPRLWindow:", "openERIWindow:", "openSelectDeviceWindow:", "doResetToFactorySettings:",
+                             "launchBeaconry:", "doDisableCurrentDevcie:"}) {
+    parts.calls.clear();
+    parts.log.clear();
+    controller.Perform_Menu_Action({action, 0, "", false});
+    EXPECT_TRUE(parts.calls.empty()) << action << ::testing::PrintToString(parts.calls);
+    EXPECT_TRUE(parts.log.empty()) << action << ::testing::PrintToString(parts.log);
+  }
+  parts.backpanel = true;
+  parts.device_Dialogs = nullptr;
+  parts.log.clear();
+  for (const char* action : {"openListWindow:", "openUpdatePRLWindow:", "openLockUnlockWindow:"})
+    controller.Perform_Menu_Action({action, 0, "", false});
+  EXPECT_TRUE(parts.log.empty()) << ::testing::PrintToString(parts.log);
+}
+
+// The Tidewell button's work: a launch request to the launcher, and the temporarily-quit flag
+// cleared; without a launcher nothing changes.
+TEST_F(MenuValidation, TidewellLaunchGoesToTheLauncher) {
+  for (bool launcher : {true, false}) {
+    SCOPED_TRACE(launcher);
+    parts.launcher_Tidewell = launcher;
+    controller.Set_Tidewell_Temporarily_Quit(true);
+    parts.calls.clear();
+    controller.Launch_Best_Tidewell_App();
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"Launch_Tidewell_If_Possible"});
+    EXPECT_EQ(controller.Get_Tidewell_Temporarily_Quit(), !launcher);
+  }
 }
 
 TEST_F(MenuValidation, TransparencyItemsSetTheWindowOpacity) {

@@ -323,6 +323,13 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   void Device_Manager_Reset_Search_Message_Toggle() override { R("Device_Manager_Reset_Search_Message_Toggle"); }
   void Open_Update_PRL_Window() override { R("Open_Update_PRL_Window"); }
+  void Open_ERI_Window() override { R("Open_ERI_Window"); }
+  void Run_Select_Device_Window() override { R("Run_Select_Device_Window"); }
+  bool launcher_Tidewell = true;
+  bool Launch_Tidewell_If_Possible() override {
+    R("Launch_Tidewell_If_Possible");
+    return launcher_Tidewell;
+  }
   void Reveal_CCS_Override_Dialog() override { R("Reveal_CCS_Override_Dialog"); }
   void Reveal_Debug_CCS_User_Accept_Windows() override { R("Reveal_Debug_CCS_User_Accept_Windows"); }
 
@@ -506,6 +513,11 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     R("Device_Enable");
     return enable_Has_Sibling;
   }
+  bool Device_Disable(devices::DeviceController*) override {
+    R("Device_Disable");
+    return enable_Has_Sibling;
+  }
+  void Device_Manager_Reset_To_Factory_Settings() override { R("Device_Manager_Reset_To_Factory_Settings"); }
   bool Device_Manager_Clear_Current_Device_Update_Marks() override {
     R("Device_Manager_Clear_Current_Device_Update_Marks");
     return update_Marks_Cleared;
