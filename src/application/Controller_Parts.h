@@ -361,7 +361,8 @@ class Controller_Parts {
   // `openPRLWindow:`: the manual PRL window for the device manager's current device; without a
   // device, with one that takes no PRL updates or while it is connected, the alert that says so.
   virtual void Open_Update_PRL_Window() = 0;
-  // `openERIWindow:`: once the master lock passes, the manual ERI window for the current device.
+  // `openERIWindow:`: the same checks and alerts, then, once the master lock passes, the manual ERI
+  // window for the current device.
   virtual void Open_ERI_Window() = 0;
   // The device chooser over the device manager's attached devices, run modally.
   virtual void Run_Select_Device_Window() = 0;

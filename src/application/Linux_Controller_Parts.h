@@ -186,6 +186,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   bool Launch_Tidewell_If_Possible() override;
   void Reveal_CCS_Override_Dialog() override;
   void Reveal_Debug_CCS_User_Accept_Windows() override;
+  // The current device for the PRL and ERI file windows; nullptr after the alert that says why not.
+  std::shared_ptr<devices::DeviceController> PRL_File_Window_Device();
 
   // ---------------------------------------------------------------- window placement, zoom, status and dock menus
   Main_Window_Parts* Get_Main_Window_Parts() override;

@@ -24,40 +24,43 @@ update_content::Update_Manager_Window_CCS_Select* g_debug_Select_Window = nullpt
 
 }  // namespace
 
-void Linux_Controller_Parts::Open_Update_PRL_Window() {
+// The device of the PRL and ERI file windows: the current device when there is one that takes PRL
+// updates and is not connected; otherwise the alert that says why not, and nullptr.
+std::shared_ptr<devices::DeviceController> Linux_Controller_Parts::PRL_File_Window_Device() {
   devices::DeviceController* current = d->device_Manager ? d->device_Manager->currentDevice() : nullptr;
   if (!current) {
     Display_Alert("Device Not Found", "No device was found or selected yet for this command.", false, false);
-    return;
+    return nullptr;
   }
   if (!current->supportsUpdatePRL()) {
     Display_Alert("Unsupported Device.",
                   "This device or mode does not support PRL updates. If this is a Dual-Mode device, please switch to 3G "
                   "mode and try again.",
                   false, false);
-    return;
+    return nullptr;
   }
   if (current->isConnected()) {
     Display_Alert("The device is currently connected.",
                   "This function only works when there is no active connection. Please click the Disconnect button and "
                   "try again.",
                   false, false);
-    return;
+    return nullptr;
   }
-  if (update_content::NQLDownloaderWindowController::isDownloaderWindowOpen()) return;
-  std::shared_ptr<devices::DeviceController> device = current->weak_from_this().lock();
-  if (!device) return;
+  return current->weak_from_this().lock();
+}
+
+void Linux_Controller_Parts::Open_Update_PRL_Window() {
+  std::shared_ptr<devices::DeviceController> device = PRL_File_Window_Device();
+  if (!device || update_content::NQLDownloaderWindowController::isDownloaderWindowOpen()) return;
   update_content::NQLDownloaderWindowController::sharedPRLWindowController(device);
 }
 
 void Linux_Controller_Parts::Open_ERI_Window() {
-  if (!d->device_Manager) return;
-  devices::DeviceController* current = d->device_Manager->currentDevice();
+  std::shared_ptr<devices::DeviceController> device = PRL_File_Window_Device();
+  if (!device || update_content::NQLDownloaderWindowController::isDownloaderWindowOpen()) return;
+  // The ERI file changes how the device names its roaming state: the master lock's code first.
   pgs::Device_Dialogs* dialogs = Get_Device_Dialogs();
-  if (!dialogs || dialogs->doMasterLockModal(current) != 0) return;
-  if (update_content::NQLDownloaderWindowController::isDownloaderWindowOpen()) return;
-  // The window writes into its device; without one it shows and its "Update" does nothing.
-  std::shared_ptr<devices::DeviceController> device = current ? current->weak_from_this().lock() : nullptr;
+  if (!dialogs || dialogs->doMasterLockModal(device.get()) != 0) return;
   update_content::NQLDownloaderWindowController::sharedERIWindowController(device);
 }
 

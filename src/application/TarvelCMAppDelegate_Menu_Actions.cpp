@@ -102,6 +102,14 @@ bool TarvelCMAppDelegate::Perform_Controller_Menu_Action(const Menu_Item& item) 
     launchBeaconry();
   } else if (a == "openSelectDeviceWindow:") {
     openSelectDeviceWindow();
+  } else if (a == "showForums:") {
+    showForums();
+  } else if (a == "showNetNanny:") {
+    showNetNanny();
+  } else if (a == "performSystemInfo:") {
+    performSystemInfo();
+  } else if (a == "deminiaturizeMainWindow:") {
+    deminiaturizeMainWindow();
   } else {
     return false;
   }

@@ -805,12 +805,16 @@ TEST_F(LinuxPartsMenuActions, ActionsWithoutAMenuItemReachTheirWork) {
   const std::string none = "Device Not Found / No device was found or selected yet for this command.";
   const std::vector<Row> rows = {
       {"openPRLWindow:", {}, {none}},
-      // The ERI window asks for the master lock's code first.
-      {"openERIWindow:", {"NQLMasterLockWindowController"}, {}},
+      {"openERIWindow:", {}, {none}},
       {"openUpdatePRLWindow:", {}, {}},
       {"doResetToFactorySettings:", {}, {}},
       {"doDisableCurrentDevcie:", {}, {}},
       {"doConnectionForProfile:", {}, {}},
+      // This edition names no forum.
+      {"showForums:", {}, {}},
+      {"showNetNanny:", {}, {}},
+      {"performSystemInfo:", {}, {"System Information"}},
+      {"deminiaturizeMainWindow:", {}, {}},
       // This edition's skin has no Tidewell button: the button's alert.
       {"launchBeaconry:", {}, {controller.Get_Multilanguage_String("Main_This_Feature_Is_Unimplemented_1")}},
   };
@@ -1000,6 +1004,26 @@ TEST_F(LinuxPartsServiceCommands, DeviceChooserListsTheAttachedModem) {
     EXPECT_TRUE(checked);
     EXPECT_EQ(parts.Current_Device_Controller(), card);
   }
+}
+
+// The PRL and ERI file windows refuse the WiMAX modem (it takes no PRL); disabling the current
+// device disables the modem itself (it has no other side).
+TEST_F(LinuxPartsServiceCommands, FileWindowsAndDisablingOnTheWiMAXModem) {
+  Start_With_Card("WiMAX");
+  const std::string unsupported =
+      "Unsupported Device. / This device or mode does not support PRL updates. If this is a Dual-Mode device, please "
+      "switch to 3G mode and try again.";
+  for (const std::string action : {"openPRLWindow:", "openERIWindow:"}) {
+    SCOPED_TRACE(action);
+    Perform(action, "wimax_" + action.substr(0, action.size() - 1));
+    EXPECT_TRUE(seen.windows.empty()) << ::testing::PrintToString(seen.windows);
+    EXPECT_EQ(seen.alerts, std::vector<std::string>{unsupported});
+  }
+  devices::DeviceController* card = parts.Current_Device_Controller();
+  ASSERT_NE(card, nullptr);
+  Perform("doDisableCurrentDevcie:", "wimax_disable");
+  EXPECT_TRUE(controller.Any_Line_Containing("Disable Device"));
+  EXPECT_FALSE(controller.Any_Line_Containing("Disable WiMAX"));
 }
 
 }  // namespace
