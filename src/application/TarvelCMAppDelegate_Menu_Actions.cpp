@@ -137,7 +137,7 @@ void TarvelCMAppDelegate::doLoadSkin() {
 // --- the mini browser, the network settings, the device chooser and Tidewell ------------------------
 
 std::optional<std::string> TarvelCMAppDelegate::Mini_Browser_Start_Page() {
-  const fnd::Value& setting = fnd::UserDefaults::standardUserDefaults().objectForKey(kMini_Browser_Start_Page);
+  const fnd::Value setting = fnd::UserDefaults::standardUserDefaults().objectForKey(kMini_Browser_Start_Page);
   if (const std::string* page = setting.string(); page && !page->empty()) return *page;
   std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::mainBundle();
   std::optional<std::string> name = Info_Text("CFBundleHelpBookFolder");
