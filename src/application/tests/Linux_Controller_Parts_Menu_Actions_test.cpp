@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -631,12 +632,15 @@ class LinuxPartsServiceCommands : public LinuxPartsMenuActions {
   void Start_With_Card(const std::string& kind) {
     fnd::Value world;
     ASSERT_TRUE(fnd::plist::readFile(Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/dual_mode_world.plist", world).ok);
-    fnd::Value::Array devices;
-    if (const fnd::Value::Array* all = world["USB Devices"].array())
-      for (const fnd::Value& entry : *all)
-        if (entry["Device"]["Kind"].toString() == kind) devices.push_back(entry);
-    ASSERT_EQ(devices.size(), 1u);
-    world.set("USB Devices", fnd::Value(devices));
+    // "dual": the whole world, the WiMAX modem with its 3G side.
+    if (kind != "dual") {
+      fnd::Value::Array devices;
+      if (const fnd::Value::Array* all = world["USB Devices"].array())
+        for (const fnd::Value& entry : *all)
+          if (entry["Device"]["Kind"].toString() == kind) devices.push_back(entry);
+      ASSERT_EQ(devices.size(), 1u);
+      world.set("USB Devices", fnd::Value(devices));
+    }
     if (kind == "3G") {
       // A card on its own is a single-mode 3G card.
       fnd::Value card = world["Sierra Card"];
@@ -1024,6 +1028,64 @@ TEST_F(LinuxPartsServiceCommands, FileWindowsAndDisablingOnTheWiMAXModem) {
   Perform("doDisableCurrentDevcie:", "wimax_disable");
   EXPECT_TRUE(controller.Any_Line_Containing("Disable Device"));
   EXPECT_FALSE(controller.Any_Line_Containing("Disable WiMAX"));
+}
+
+// On the 3G side of the dual-mode modem, Tools > Update PRL… opens the PRL file window, Update ERI…
+// the master lock before its window, and the device chooser lists both sides.
+TEST_F(LinuxPartsServiceCommands, PRLFileWindowOnTheThreeGSide) {
+  Start_With_Card("dual");
+  controller.switchToCDMA();
+  auto on_3G = [&] {
+    devices::DeviceController* d = parts.Current_Device_Controller();
+    return d && d->getHardwareCatagory() == "CDMA Devices" && d->isSDKStarted() && !d->isConnected();
+  };
+  for (int i = 0; i < 400 && !on_3G(); ++i) {
+    clock->advance(0.5);
+    Spin(20);
+  }
+  ASSERT_TRUE(on_3G()) << "the switch to 3G never happened";
+  for (int i = 0; i < 10; ++i) {
+    clock->advance(0.5);
+    Spin(20);
+  }
+  ASSERT_TRUE(Choose("Tools", "openPRLWindow:", "prl_file_window_3G"));
+  EXPECT_EQ(seen.alerts, std::vector<std::string>{});
+  ASSERT_EQ(seen.windows.size(), 1u) << ::testing::PrintToString(seen.windows);
+  EXPECT_EQ(seen.windows[0].rfind("NQLDownloaderWindowController", 0), 0u) << seen.windows[0];
+  // Update ERI… asks for the master lock's code first; closed unanswered, no ERI window follows.
+  ASSERT_TRUE(Choose("Tools", "openERIWindow:", "eri_file_window_3G"));
+  EXPECT_EQ(seen.alerts, std::vector<std::string>{});
+  ASSERT_EQ(seen.windows.size(), 1u) << ::testing::PrintToString(seen.windows);
+  EXPECT_EQ(seen.windows[0].rfind("NQLMasterLockWindowController", 0), 0u) << seen.windows[0];
+  // With the card's code (its store's unlock code, 0 in this world) the ERI file window opens.
+  watchdog.stop();
+  std::vector<std::string> shown;
+  QTimer answerer;
+  answerer.setInterval(50);
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    const std::string kind = Describe_Window(modal);
+    shown.push_back(kind);
+    if (kind.rfind("NQLMasterLockWindowController", 0) == 0) {
+      if (auto* entry = modal->findChild<QLineEdit*>()) entry->setText("000000");
+      for (QPushButton* b : modal->findChildren<QPushButton*>())
+        if (b->text() == "OK") b->click();
+      return;
+    }
+    Shot(modal, "eri_file_window_3G_unlocked");
+    modal->close();
+  });
+  answerer.start();
+  controller.Perform_Menu_Action({"openERIWindow:", 21, "", false});
+  answerer.stop();
+  watchdog.start();
+  ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown[1].rfind("NQLDownloaderWindowController", 0), 0u) << shown[1];
+
+  Perform("openSelectDeviceWindow:", "device_chooser_dual");
+  ASSERT_EQ(seen.windows.size(), 1u) << ::testing::PrintToString(seen.windows);
+  EXPECT_EQ(seen.windows[0].rfind("NQLSelectDeviceWindowController", 0), 0u) << seen.windows[0];
 }
 
 }  // namespace
