@@ -833,6 +833,37 @@ TEST_F(LinuxPartsMenuActions, ActionsWithoutAMenuItemReachTheirWork) {
   EXPECT_FALSE(controller.Any_Line_Containing("not available in this build : "));
 }
 
+// Before the main window exists the device actions do nothing, while the about box, the mini
+// browser and the network settings still open.
+TEST_F(LinuxPartsMenuActions, BeforeTheMainWindowOnlyTheWindowlessActionsWork) {
+  ASSERT_EQ(controller.Get_Current_Window(), nullptr);
+  struct Row {
+    std::string action;
+    std::string window;  // the window's controller, or "" for none
+  };
+  const std::vector<Row> rows = {{"openAboutBox:", "NQLAboutWindowController"},
+                                 {"openMiniBrowser:", "NQLMiniBrowserWindowController"},
+                                 {"openSystemPrefs:", ""},
+                                 {"openPRLWindow:", ""},
+                                 {"openERIWindow:", ""},
+                                 {"openSelectDeviceWindow:", ""},
+                                 {"launchBeaconry:", ""},
+                                 {"doResetToFactorySettings:", ""}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    Perform(row.action, "before_main_window_" + row.action.substr(0, row.action.size() - 1));
+    EXPECT_TRUE(seen.alerts.empty()) << ::testing::PrintToString(seen.alerts);
+    if (row.window.empty()) {
+      EXPECT_TRUE(seen.windows.empty()) << ::testing::PrintToString(seen.windows);
+    } else {
+      ASSERT_EQ(seen.windows.size(), 1u) << ::testing::PrintToString(seen.windows);
+      EXPECT_EQ(seen.windows[0].rfind(row.window, 0), 0u) << seen.windows[0];
+    }
+  }
+  EXPECT_TRUE(Spin_Until([&] { return !private_Root_And_Home.Network_Settings_Opened().empty(); }));
+  EXPECT_FALSE(controller.Any_Line_Containing("not available in this build : "));
+}
+
 // The mini browser: one window, shown when made; the program's own pages in place (links
 // followed there), web pages handed to the user's browser with a line saying so; a page loaded
 // into the open window does not show it again; closed, the next call makes a new window. The
