@@ -15,6 +15,7 @@ inline void setCardIdentity(uint8_t selector) {
   Card().identity.firmware = (selector & 8) ? 150 : 120;
   Card().identity.build_base = (selector & 16) ? 1 : 0;
   Card().identity.carrier = (selector >> 5) & 3;
+  Card().fill_capabilities();
 }
 
 }  // namespace modemkitfuzz

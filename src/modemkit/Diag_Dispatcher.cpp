@@ -471,7 +471,7 @@ Modemkit_Status Diag_Set_Log_Mask(uint16_t code, bool on) {
 Modemkit_Status Diag_Get_Event_Mask(uint8_t* buffer, uint32_t size, uint32_t* out_len) {
   if (out_len == nullptr) return kMKBadArgument;
   *out_len = 0;
-  if (Card().identity.build_base == 1 || Card().identity.firmware < 147) return kMKNotSupported;
+  if (!Card().capabilities().event_mask) return kMKNotSupported;
   uint8_t req[7] = {0x4B, 250, 22, 0, 0, 0, 0};
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x4B, 5, reply);
@@ -489,7 +489,7 @@ Modemkit_Status Diag_Get_Event_Mask(uint8_t* buffer, uint32_t size, uint32_t* ou
 Modemkit_Status Diag_Set_Event_Mask(const uint8_t* mask, uint32_t count) {
   if (mask == nullptr && count != 0) return kMKBadArgument;
   if (count > 0xFFFF) return kMKBadArgument;
-  if (Card().identity.build_base == 1 || Card().identity.firmware < 147) return kMKNotSupported;
+  if (!Card().capabilities().event_mask) return kMKNotSupported;
   std::vector<uint8_t> req(7 + count, 0);
   req[0] = 0x4B;
   req[1] = 250;
