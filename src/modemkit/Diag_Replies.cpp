@@ -190,3 +190,118 @@ Modemkit_Status Parse_ERI_Write_Reply(Reply_Bytes reply) {
   if (reply.size() < 8) return kMKBadReply;
   return fnd::getLE32(&reply[4]) != 0 ? kMKERIRejected : kMKSuccess;
 }
+
+Modemkit_Status Parse_Event_Mask_Reply(Reply_Bytes reply, Reply_Bytes& mask) {
+  if (reply.size() < 8 || reply[1] != 250 || fnd::getLE16(&reply[2]) != 22 || reply[5] != 0) return kMKBadReply;
+  if (reply[4] != 0) return kMKFailure;
+  const size_t len = fnd::getLE16(&reply[6]);
+  if (8 + len > reply.size()) return kMKBadReply;
+  mask = reply.subspan(8, len);
+  return kMKSuccess;
+}
+
+Modemkit_Status Parse_Event_Mask_Set_Reply(Reply_Bytes reply) {
+  if (reply.size() < 6 || reply[1] != 250 || fnd::getLE16(&reply[2]) != 22 || reply[5] != 1) return kMKBadReply;
+  return reply[4] != 0 ? kMKThreadFailed : kMKSuccess;
+}
+
+Modemkit_Status Parse_Log_Mask_Reply(Reply_Bytes reply) {
+  if (reply.size() < 12 || fnd::getLE32(&reply[8]) != 0) return kMKBadReply;
+  return kMKSuccess;
+}
+
+// ---- the GPS subsystem ----
+
+Modemkit_Status Check_Subsystem_Echo(Reply_Bytes reply, uint8_t subsystem, Reply_Bytes request) {
+  if (reply.size() < 4 || request.size() < 4 || reply[1] != subsystem ||
+      fnd::getLE16(&reply[2]) != fnd::getLE16(&request[2]))
+    return kMKBadReply;
+  return kMKSuccess;
+}
+
+Modemkit_Status Parse_GPS_Configure_Reply(Reply_Bytes reply, uint32_t* out) {
+  if (reply.size() < 8) return kMKSuccess;  // no reply body
+  switch (fnd::getLE32(&reply[4])) {
+    case 0:
+      if (out && reply.size() >= 12) *out = fnd::getLE32(&reply[8]);
+      return kMKSuccess;
+    case 1: return kMKGPSRefused;
+    case 2: return kMKErrorReply14;
+    default: return kMKSuccess;
+  }
+}
+
+Modemkit_Status Parse_GPS_Start_Reply(Reply_Bytes reply, bool qsc, uint32_t* out) {
+  if (reply.size() <= 4) return kMKSuccess;
+  if (qsc) {
+    if (reply.size() >= 14 && fnd::getLE32(&reply[10]) != 0) return kMKFailure;
+    if (out && reply.size() >= 10) *out = fnd::getLE32(&reply[6]);
+    return kMKSuccess;
+  }
+  if (out && reply.size() >= 8) *out = fnd::getLE32(&reply[4]);
+  return kMKSuccess;
+}
+
+Modemkit_Status Parse_GPS_End_Reply(Reply_Bytes reply, uint32_t* out) {
+  if (out && reply.size() >= 12) *out = fnd::getLE32(&reply[8]);
+  return kMKSuccess;
+}
+
+Modemkit_Status Parse_GPS_Position_Reply(Reply_Bytes reply, bool qsc, GPS_Position_Record& rec) {
+  if (reply.size() <= 4) return kMKSuccess;
+  if (qsc) {
+    if (reply.size() < 39) return kMKBadReply;
+    if (fnd::getLE32(&reply[10]) != 0) return kMKFailure;
+    std::memset(&rec, 0, sizeof rec);
+    rec.latitude = static_cast<int32_t>(fnd::getLE32(&reply[14]));
+    rec.longitude = static_cast<int32_t>(fnd::getLE32(&reply[18]));
+    rec.time = fnd::getLE32(&reply[22]);
+    rec.uncertainty_angle = reply[26];
+    rec.uncertainty_along = reply[27];
+    rec.uncertainty_perp = reply[28];
+    rec.vertical_velocity_valid = reply[36];
+    rec.flags = reply[29];
+    rec.altitude = fnd::getLE16(&reply[30]);
+    rec.heading = fnd::getLE16(&reply[32]);
+    rec.velocity_hor = fnd::getLE16(&reply[34]);
+    rec.velocity_ver = static_cast<int8_t>(reply[37]);
+    rec.uncertainty_vertical = reply[38];
+    rec.further = fnd::getLE32(&reply[6]);
+    return kMKSuccess;
+  }
+  if (reply.size() < 36) return kMKBadReply;
+  std::memset(&rec, 0, sizeof rec);
+  rec.latitude = static_cast<int32_t>(fnd::getLE32(&reply[4]));
+  rec.longitude = static_cast<int32_t>(fnd::getLE32(&reply[8]));
+  rec.time = fnd::getLE32(&reply[12]);
+  rec.uncertainty_angle = reply[16];
+  rec.uncertainty_along = reply[17];
+  rec.uncertainty_perp = reply[18];
+  rec.vertical_velocity_valid = reply[19];
+  rec.flags = fnd::getLE32(&reply[20]);
+  rec.altitude = fnd::getLE16(&reply[24]);
+  rec.heading = fnd::getLE16(&reply[26]);
+  rec.velocity_hor = fnd::getLE16(&reply[28]);
+  rec.velocity_ver = static_cast<int8_t>(reply[30]);
+  rec.uncertainty_vertical = reply[31];
+  rec.further = fnd::getLE32(&reply[32]);
+  return kMKSuccess;
+}
+
+// ---- the message store ----
+
+Modemkit_Status Parse_SMS_List_Reply(Reply_Bytes reply, std::vector<WMS_Msg_Entry>& entries) {
+  entries.clear();
+  if (reply.size() <= 4) return kMKSuccess;
+  if (reply.size() < 8) return kMKBadReply;
+  const uint32_t n = fnd::getLE32(&reply[4]);
+  if (n == 0) return kMKSuccess;
+  const size_t room = reply.size() > 24 ? (reply.size() - 24) / 8 : 0;
+  if (n > room) return kMKBadReply;
+  entries.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    entries[i].index = fnd::getLE32(&reply[24 + 8 * i]);
+    entries[i].tag = fnd::getLE32(&reply[28 + 8 * i]);
+  }
+  return kMKSuccess;
+}

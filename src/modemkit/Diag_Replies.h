@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "modemkit/Modemkit_Status.h"
 
@@ -46,6 +47,34 @@ struct NV_Block {
   uint16_t status;  // 0 done; anything else is the card's refusal
 };
 #pragma pack(pop)
+
+// The last position the card's GPS engine holds, in the card's units.
+#pragma pack(push, 1)
+struct GPS_Position_Record {
+  int32_t latitude;        // units of 180 / 2^25 degrees
+  int32_t longitude;
+  uint32_t time;
+  uint8_t uncertainty_angle;  // units of 5.625 degrees
+  uint8_t uncertainty_along;  // codes
+  uint8_t uncertainty_perp;
+  uint8_t vertical_velocity_valid;
+  uint32_t flags;             // bit 0 altitude valid, bit 1 velocity valid
+  uint16_t altitude;          // metres + 500
+  uint16_t heading;           // units of 360 / 1024 degrees
+  uint16_t velocity_hor;      // units of 0.25 m/s
+  int8_t velocity_ver;        // units of 0.5 m/s
+  uint8_t uncertainty_vertical;
+  uint32_t further;
+  uint8_t satellites;
+};
+#pragma pack(pop)
+static_assert(sizeof(GPS_Position_Record) == 33);
+
+// One entry of the card's message store.
+struct WMS_Msg_Entry {
+  uint32_t index;
+  uint32_t tag;
+};
 
 // ---- plain commands: the reply starts with the command byte ----
 
@@ -92,3 +121,30 @@ Modemkit_Status Parse_Multiport_Filter_Set_Reply(Reply_Bytes reply, uint8_t port
 Modemkit_Status Parse_CM_State_Reply(Reply_Bytes reply, Diag_CM_State_Record& out);
 // kMKERIRejected when the card refuses the ERI write or clear; an echo-only reply is success.
 Modemkit_Status Parse_ERI_Write_Reply(Reply_Bytes reply);
+// The event mask (subsystem 250, command 22): mask is a view into the reply. kMKFailure when the
+// card refuses to read it.
+Modemkit_Status Parse_Event_Mask_Reply(Reply_Bytes reply, Reply_Bytes& mask);
+// kMKThreadFailed when the card refuses the new mask.
+Modemkit_Status Parse_Event_Mask_Set_Reply(Reply_Bytes reply);
+// The log mask (0x73): the card's status word must be 0.
+Modemkit_Status Parse_Log_Mask_Reply(Reply_Bytes reply);
+
+// The reply of a subsystem that answers with its own number (GPS, message store) echoes it and
+// the request's command.
+Modemkit_Status Check_Subsystem_Echo(Reply_Bytes reply, uint8_t subsystem, Reply_Bytes request);
+
+// ---- the GPS subsystem (13); an echo-only reply carries no body and is success ----
+// out (when given) gets the configuration's value; kMKGPSRefused and kMKErrorReply14 for the
+// card's refusals.
+Modemkit_Status Parse_GPS_Configure_Reply(Reply_Bytes reply, uint32_t* out);
+// A session start in the QSC chipset's form (qsc) or the older one; out (when given) gets the
+// session's value.
+Modemkit_Status Parse_GPS_Start_Reply(Reply_Bytes reply, bool qsc, uint32_t* out);
+Modemkit_Status Parse_GPS_End_Reply(Reply_Bytes reply, uint32_t* out);
+// The last known position in either form; the satellite count is not in the reply and stays 0.
+Modemkit_Status Parse_GPS_Position_Reply(Reply_Bytes reply, bool qsc, GPS_Position_Record& out);
+
+// ---- the message store (WMS subsystem) ----
+
+// The message list: only the entries the reply really carries.
+Modemkit_Status Parse_SMS_List_Reply(Reply_Bytes reply, std::vector<WMS_Msg_Entry>& entries);
