@@ -31,6 +31,7 @@
 #include "modemkit/Diag_Frame.h"
 #include "modemkit/Modemkit.h"
 #include "modemkit/ReplyCommands.h"
+#include "modemkit/ReplyParsers.h"
 #include "modemkit/WMS_Codec.h"
 #include "platform/HelperChannel.h"
 #include "privhelper/CommandSet.h"
@@ -413,6 +414,7 @@ void modemkitSeeds() {
     std::cerr << "make_seeds: the simulated card did not start\n";
   } else {
     const auto& commands = modemkitfuzz::replyCommands();
+    std::vector<Bytes> replies;  // every reply the commands got, for the parsers' seeds
     for (size_t i = 0; i < commands.size(); ++i) {
       {
         std::lock_guard<std::mutex> lock(g_readMutex);
@@ -429,8 +431,23 @@ void modemkitSeeds() {
         input = cat({input, {control, static_cast<uint8_t>(n)}, Bytes(reply.begin(), reply.begin() + n)});
       }
       seed("modemkit", "replies", fmt::format("command-{:02}", i), input);
+      for (const Bytes& reply : g_read) replies.push_back(reply);
     }
     Shutdown();
+    // Reply parsers: for each, the replies it reads without error (at most four), with the
+    // parameters the commands used (mode 1, command 15 of the maker's subsystem, the older GPS form).
+    const auto& parsers = modemkitfuzz::replyParsers();
+    for (size_t p = 0; p < parsers.size(); ++p) {
+      int kept = 0;
+      for (const Bytes& reply : replies) {
+        for (uint8_t parameter : {uint8_t(0), uint8_t(1), uint8_t(15)}) {
+          if (kept >= 4 || parsers[p].parse(reply, parameter) != kMKSuccess) continue;
+          seed("modemkit", "reply_parsers", fmt::format("{}-{}", parsers[p].name, kept++),
+               cat({{static_cast<uint8_t>(p), parameter}, reply}));
+          break;
+        }
+      }
+    }
   }
   ClearCallbackFunction(kModemkitCallbackRawRead);
 

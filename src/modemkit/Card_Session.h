@@ -4,7 +4,8 @@
 // the exported C functions keep their signatures and reach it the same way.
 //
 //   identity      what start-up read from the card (model number, firmware, build base, carrier);
-//                 capabilities() answers what that model and firmware can do, so model numbers are
+//                 capabilities() is what that model and firmware can do, a record filled once
+//                 from the identity (fill_capabilities), so model numbers and firmware edges are
 //                 tested in one place (Card_Capabilities.cpp)
 //   port          the descriptor, the reader flags, the request lock and the received-packet list
 //   gps, field_test, activation, SMS read, event mask
@@ -79,7 +80,10 @@ struct Card_GPS_State {
 class Card_Session {
  public:
   Card_Identity identity;
-  Card_Capabilities capabilities() const { return Capabilities_Of(identity); }
+  const Card_Capabilities& capabilities() const { return capabilities_; }
+  // Fills the capability record from the identity: start-up calls it once the card is identified
+  // (and a test that changes the identity by hand).
+  void fill_capabilities() { capabilities_ = Capabilities_Of(identity); }
 
   // The port and the request cycle.
   int fd = -1;
@@ -106,6 +110,9 @@ class Card_Session {
   // The local event mask (never allocated in this system).
   uint8_t* event_mask = nullptr;
   uint32_t event_mask_length = 0;
+
+ private:
+  Card_Capabilities capabilities_ = Capabilities_Of(Card_Identity{});
 };
 
 // The process's card session.

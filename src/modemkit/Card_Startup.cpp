@@ -46,6 +46,8 @@ Modemkit_Status StartupLoader(const char* path) {
     }
   }
 
+  Card().fill_capabilities();
+
   Diag_Event_Report(true);
   Diag_Set_Log_Mask(0x1154, true);
   if (Card().capabilities().qsc_chipset) {

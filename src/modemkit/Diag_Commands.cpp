@@ -5,19 +5,18 @@
 #include <vector>
 
 #include "foundation/ByteOrder.h"
+#include "modemkit/Diag_Replies.h"
 
 namespace {
 
-// A plain one-byte command whose reply must have exactly the given length; copies reply bytes
-// from offset 1.
-Modemkit_Status plain_read(uint8_t cmd, size_t reply_len, uint32_t timeout_s, uint8_t* out, size_t out_len) {
+// A plain one-byte command; its reply goes to parse.
+template <typename Parse>
+Modemkit_Status plain_request(uint8_t cmd, uint32_t timeout_s, Parse&& parse) {
   uint8_t req[1] = {cmd};
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, 1, cmd, timeout_s, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() != reply_len || reply[0] != cmd) return kMKBadReply;
-  std::memcpy(out, &reply[1], out_len);
-  return kMKSuccess;
+  return parse(Reply_Bytes(reply));
 }
 
 void head(uint8_t* req, uint8_t subsys, uint16_t command) {
@@ -26,21 +25,28 @@ void head(uint8_t* req, uint8_t subsys, uint16_t command) {
   fnd::putLE16(req + 2, command);
 }
 
-// A subsystem command of the maker's subsystem with nothing after the head bytes, whose reply
-// must carry at least need bytes; copies out_len bytes from offset 4.
-Modemkit_Status subsys_read(uint16_t command, uint32_t req_len, uint32_t timeout_s, uint8_t* out,
-                            size_t out_len) {
-  uint8_t req[kRequestBufferSize] = {};
-  head(req, Card().identity.subsys_id, command);
+// A subsystem request whose checked reply goes to parse.
+template <typename Parse>
+Modemkit_Status subsys_request(const uint8_t* req, uint32_t len, uint32_t timeout_s, Parse&& parse) {
   std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, req_len, timeout_s, reply);
+  Modemkit_Status st = Diag_Subsys_Request(req, len, timeout_s, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 4 + out_len) return kMKBadReply;
-  std::memcpy(out, &reply[4], out_len);
-  return kMKSuccess;
+  return parse(Reply_Bytes(reply));
 }
 
-bool build_base0_below(uint16_t firmware) { return Card().identity.build_base == 0 && Card().identity.firmware < firmware; }
+// A subsystem command of the maker's subsystem with nothing after the head bytes; its reply goes
+// to parse.
+template <typename Parse>
+Modemkit_Status subsys_read(uint16_t command, uint32_t req_len, uint32_t timeout_s, Parse&& parse) {
+  uint8_t req[kRequestBufferSize] = {};
+  head(req, Card().identity.subsys_id, command);
+  return subsys_request(req, req_len, timeout_s, parse);
+}
+
+// The same, copying out.size() body bytes from offset 4.
+Modemkit_Status subsys_read_body(uint16_t command, uint32_t req_len, uint32_t timeout_s, std::span<uint8_t> out) {
+  return subsys_read(command, req_len, timeout_s, [&](Reply_Bytes r) { return Parse_Subsys_Body(r, out); });
+}
 
 }  // namespace
 
@@ -49,34 +55,29 @@ Modemkit_Status Diag_Subsys_Request(const uint8_t* payload, uint32_t len, uint32
   if (payload == nullptr || len < 4) return kMKBadArgument;
   Modemkit_Status st = Diag_Request(payload, len, 0x4B, timeout_s, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 4 || reply[1] != payload[1] || reply[2] != payload[2] || reply[3] != payload[3])
-    return kMKBadReply;
-  return kMKSuccess;
+  return Check_Subsys_Echo(reply, Reply_Bytes(payload, len));
 }
 
 // ---- plain commands ----
 
 Modemkit_Status Diag_Get_Software_Version(Diag_Version_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  return plain_read(0x00, 55, 1, out->bytes, sizeof out->bytes);
+  return plain_request(0x00, 1, [&](Reply_Bytes r) { return Parse_Version_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Get_ESN(uint32_t* esn) {
   if (esn == nullptr) return kMKBadArgument;
-  uint8_t b[4];
-  Modemkit_Status st = plain_read(0x01, 5, 1, b, 4);
-  if (st == kMKSuccess) *esn = fnd::getLE32(b);
-  return st;
+  return plain_request(0x01, 1, [&](Reply_Bytes r) { return Parse_ESN_Reply(r, *esn); });
 }
 
 Modemkit_Status Diag_Get_Status(Diag_Status_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  return plain_read(0x0C, 48, 1, out->bytes, sizeof out->bytes);
+  return plain_request(0x0C, 1, [&](Reply_Bytes r) { return Parse_Status_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_TAGraph_Read(Diag_Gain_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  return plain_read(0x19, 13, 1, out->bytes, sizeof out->bytes);
+  return plain_request(0x19, 1, [&](Reply_Bytes r) { return Parse_Gain_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Mode_Change(uint16_t mode, uint32_t timeout_s) {
@@ -85,8 +86,7 @@ Modemkit_Status Diag_Mode_Change(uint16_t mode, uint32_t timeout_s) {
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, 3, 0x29, timeout_s, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 3) return kMKBadReply;
-  return fnd::getLE16(&reply[1]) == mode ? kMKSuccess : kMKModeMismatch;
+  return Parse_Mode_Change_Reply(reply, mode);
 }
 
 Modemkit_Status Mode_Change_Radio_Offline_Digital() { return Diag_Mode_Change(1, 5); }
@@ -123,7 +123,7 @@ Modemkit_Status Diag_Serial_Chg() { return write_only(0x44, 2); }
 
 Modemkit_Status ReadPilotOffset(Diag_Pilot_Set_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  return plain_read(0x40, 214, 1, out->bytes, sizeof out->bytes);
+  return plain_request(0x40, 1, [&](Reply_Bytes r) { return Parse_Pilot_Set_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_SPC(const char* code, bool* accepted) {
@@ -136,7 +136,7 @@ Modemkit_Status Diag_SPC(const char* code, bool* accepted) {
   volatile uint8_t* wipe = req;
   for (size_t i = 0; i < sizeof req; ++i) wipe[i] = 0;
   if (st != kMKSuccess) return st;
-  *accepted = reply.size() == 2 && reply[0] == 0x41 && reply[1] == 1;
+  *accepted = Parse_SPC_Reply(reply);
   return kMKSuccess;
 }
 
@@ -153,18 +153,17 @@ Modemkit_Status Diag_PRL_Write(uint8_t sequence, uint8_t more, uint8_t nam, uint
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x48, 1, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 2) return kMKBadReply;
-  return reply[1] > 1 ? kMKWriteFailed : kMKSuccess;
+  return Parse_PRL_Write_Reply(reply);
 }
 
 Modemkit_Status Diag_FER_Read(uint32_t out[16]) {
   if (out == nullptr) return kMKBadArgument;
-  return plain_read(0x55, 65, 1, reinterpret_cast<uint8_t*>(out), 64);
+  return plain_request(0x55, 1, [&](Reply_Bytes r) { return Parse_FER_Reply(r, out); });
 }
 
 Modemkit_Status Diag_Get_Status_Snapshot(uint8_t out[35]) {
   if (out == nullptr) return kMKBadArgument;
-  return plain_read(0x63, 36, 1, out, 35);
+  return plain_request(0x63, 1, [&](Reply_Bytes r) { return Parse_Status_Snapshot_Reply(r, out); });
 }
 
 Modemkit_Status Diag_Ext_Build_ID(uint32_t* value1, uint32_t* value2, char* text1, size_t size1,
@@ -174,22 +173,15 @@ Modemkit_Status Diag_Ext_Build_ID(uint32_t* value1, uint32_t* value2, char* text
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, 1, 0x7C, 1, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 12) return kMKBadReply;
-  *value1 = fnd::getLE32(&reply[4]);
-  *value2 = fnd::getLE32(&reply[8]);
-  size_t at = 12;
-  const uint8_t* end = reply.data() + reply.size();
-  const void* nul1 = std::memchr(reply.data() + at, 0, reply.size() - at);
-  if (nul1 == nullptr) return kMKBadReply;
-  size_t len1 = static_cast<const uint8_t*>(nul1) - (reply.data() + at);
-  size_t at2 = at + len1 + 1;
-  const void* nul2 = at2 < reply.size() ? std::memchr(reply.data() + at2, 0, reply.size() - at2) : nullptr;
-  if (nul2 == nullptr) return kMKBadReply;
-  size_t len2 = static_cast<const uint8_t*>(nul2) - (reply.data() + at2);
-  (void)end;
-  if (len1 >= size1 || len2 >= size2) return kMKBufferTooSmall;
-  std::memcpy(text1, reply.data() + at, len1 + 1);
-  std::memcpy(text2, reply.data() + at2, len2 + 1);
+  Diag_Ext_Build_ID_Record id{};
+  st = Parse_Ext_Build_ID_Reply(reply, id);
+  if (reply.size() >= 12) *value1 = id.value1, *value2 = id.value2;  // set even when the texts are bad
+  if (st != kMKSuccess) return st;
+  if (id.text1.size() >= size1 || id.text2.size() >= size2) return kMKBufferTooSmall;
+  std::memcpy(text1, id.text1.data(), id.text1.size());
+  text1[id.text1.size()] = '\0';
+  std::memcpy(text2, id.text2.data(), id.text2.size());
+  text2[id.text2.size()] = '\0';
   return kMKSuccess;
 }
 
@@ -207,9 +199,7 @@ Modemkit_Status Config_Extended_Messages(uint16_t first_id, uint16_t last_id, co
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req.data(), static_cast<uint32_t>(len), 0x7D, 1, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 7) return kMKBadReply;
-  *out = reply[6];
-  return reply[6] == 0 ? kMKFailure : kMKSuccess;
+  return Parse_Extended_Messages_Reply(reply, *out);
 }
 
 // ---- subsystem commands ----
@@ -217,8 +207,8 @@ Modemkit_Status Config_Extended_Messages(uint16_t first_id, uint16_t last_id, co
 namespace {
 Modemkit_Status nv_backup_restore(uint16_t command, Diag_NV_Backup_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (Card().identity.build_base == 0 && Card().identity.firmware <= 110) return kMKNotSupported;
-  return subsys_read(command, 4, 180, out->bytes, sizeof out->bytes);
+  if (!Card().capabilities().nv_backup) return kMKNotSupported;
+  return subsys_read_body(command, 4, 180, out->bytes);
 }
 }  // namespace
 
@@ -231,33 +221,19 @@ Modemkit_Status Diag_Get_New_Snapshot(Diag_Snapshot_Record* out) {
   head(req, Card().identity.subsys_id, 7);
   req[4] = 7;
   fnd::putLE32(req + 5, 0x0000FFFF);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 7, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 56) return kMKBadReply;
-  std::memcpy(out->bytes, &reply[13], sizeof out->bytes);
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 7, [&](Reply_Bytes r) { return Parse_Snapshot_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Get_ERI(Diag_ERI_Record* out, uint16_t* error) {
   if (out == nullptr || error == nullptr) return kMKBadArgument;
   uint8_t req[5] = {};
   head(req, Card().identity.subsys_id, 8);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() >= 5 && reply[4] != 0) {
-    if (reply.size() < 7) return kMKBadReply;
-    *error = fnd::getLE16(&reply[5]);
-    return kMKFailure;
-  }
-  if (reply.size() == 91) std::memcpy(out->bytes, &reply[4], sizeof out->bytes);
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 1, [&](Reply_Bytes r) { return Parse_ERI_Reply(r, *out, *error); });
 }
 
 Modemkit_Status Diag_Get_Local_CDMA_Network_Time(Diag_Time_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  return subsys_read(9, 4, 1, out->bytes, sizeof out->bytes);
+  return subsys_read_body(9, 4, 1, out->bytes);
 }
 
 Modemkit_Status lock_flag_set(uint8_t operation, const uint8_t* code, size_t code_len, uint8_t* out) {
@@ -266,12 +242,7 @@ Modemkit_Status lock_flag_set(uint8_t operation, const uint8_t* code, size_t cod
   head(req, Card().identity.subsys_id, 10);
   req[5] = operation;
   std::memcpy(req + 6, code, 4);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 6) return kMKBadReply;
-  *out = reply[5];
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 1, [&](Reply_Bytes r) { return Parse_Lock_Flag_Reply(r, *out); });
 }
 
 Modemkit_Status lock_code_verify(const uint8_t* code, size_t code_len, bool* correct) {
@@ -285,13 +256,13 @@ Modemkit_Status lock_code_verify(const uint8_t* code, size_t code_len, bool* cor
 
 Modemkit_Status Diag_Read_Device_Info(Diag_Device_Info_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  return subsys_read(11, 10, 1, out->bytes, sizeof out->bytes);
+  return subsys_read_body(11, 10, 1, out->bytes);
 }
 
 Modemkit_Status Diag_Read_PRL_Version(uint16_t* version) {
   if (version == nullptr) return kMKBadArgument;
   uint8_t b[2];
-  Modemkit_Status st = subsys_read(12, 4, 1, b, 2);
+  Modemkit_Status st = subsys_read_body(12, 4, 1, b);
   if (st == kMKSuccess) *version = fnd::getLE16(b);
   return st;
 }
@@ -301,59 +272,38 @@ Modemkit_Status Diag_IOTA_CMD(uint32_t operation, uint8_t out[256]) {
   uint8_t req[5] = {};
   head(req, Card().identity.subsys_id, 13);
   req[4] = static_cast<uint8_t>(operation);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 4 + 256) return kMKBadReply;
-  std::memcpy(out, &reply[4], 256);
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 5,
+                        [&](Reply_Bytes r) { return Parse_Subsys_Body(r, std::span<uint8_t>(out, 256)); });
 }
 
 Modemkit_Status Diag_Factory_Restore(Diag_Factory_Restore_Record* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (build_base0_below(126)) return kMKNotOnModel;
+  if (!Card().capabilities().factory_restore) return kMKNotOnModel;
   uint8_t req[4] = {};
   head(req, Card().identity.subsys_id, 15);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 15, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() == 4) return kMKSuccess;  // no reply body
-  if (reply.size() < 17) return kMKBadReply;
-  out->status = reply[4];
-  for (int i = 0; i < 6; ++i) out->values[i] = fnd::getLE16(&reply[5 + 2 * i]);
-  return (out->values[1] || out->values[2] || out->values[5]) ? kMKFailure : kMKSuccess;
+  return subsys_request(req, sizeof req, 15, [&](Reply_Bytes r) { return Parse_Factory_Restore_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Set_Mip_Temp_AAA_SS(const uint8_t* secret, uint32_t length, uint8_t* out) {
   if (out == nullptr || (secret == nullptr && length != 0)) return kMKBadArgument;
-  if (Card().identity.carrier != 2 || build_base0_below(136)) return kMKNotSupported;
+  if (!Card().capabilities().mip_temp_settings) return kMKNotSupported;
   if (length > 16) return kMKBadArgument;
   uint8_t req[21] = {};
   head(req, Card().identity.subsys_id, 16);
   if (length) std::memcpy(req + 4, secret, length);
   req[20] = static_cast<uint8_t>(length);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 5) return kMKBadReply;
-  *out = reply[4];
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 1, [&](Reply_Bytes r) { return Parse_Result_Byte_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Set_Mip_Temp_NAI(const uint8_t* nai, uint32_t length, uint8_t* out) {
   if (out == nullptr || (nai == nullptr && length != 0)) return kMKBadArgument;
-  if (Card().identity.carrier != 2 || build_base0_below(136)) return kMKNotSupported;
+  if (!Card().capabilities().mip_temp_settings) return kMKNotSupported;
   if (length > 72) return kMKBadArgument;
   uint8_t req[77] = {};
   head(req, Card().identity.subsys_id, 17);
   if (length) std::memcpy(req + 4, nai, length);
   req[76] = static_cast<uint8_t>(length);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 5) return kMKBadReply;
-  *out = reply[4];
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 1, [&](Reply_Bytes r) { return Parse_Result_Byte_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Read_Temperature(uint8_t sensor, uint32_t* out) {
@@ -361,25 +311,13 @@ Modemkit_Status Diag_Read_Temperature(uint8_t sensor, uint32_t* out) {
   uint8_t req[5] = {};
   head(req, Card().identity.subsys_id, 18);
   req[4] = sensor;
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 8) return kMKBadReply;
-  *out = fnd::getLE32(&reply[4]);
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 1, [&](Reply_Bytes r) { return Parse_Temperature_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Get_RSSI(Diag_RSSI_Record* out) {
   if (out == nullptr) return kMKBadArgument;
   if (!Card().capabilities().rssi) return kMKNotOnModel;
-  uint8_t b[8];
-  Modemkit_Status st = subsys_read(31, 4, 2, b, 8);
-  if (st != kMKSuccess) return st;
-  out->quality_1x = fnd::getLE16(b);
-  out->signal_1x = fnd::getLE16(b + 2);
-  out->quality_hdr = fnd::getLE16(b + 4);
-  out->signal_hdr = fnd::getLE16(b + 6);
-  return kMKSuccess;
+  return subsys_read(31, 4, 2, [&](Reply_Bytes r) { return Parse_RSSI_Reply(r, *out); });
 }
 
 namespace {
@@ -393,12 +331,7 @@ Modemkit_Status Diag_Is_LED_On(bool* on) {
   if (led_refused()) return kMKNotSupported;
   uint8_t req[6] = {};
   head(req, Card().identity.subsys_id, 32);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 5) return kMKBadReply;
-  *on = reply[4] != 1;
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 5, [&](Reply_Bytes r) { return Parse_LED_State_Reply(r, *on); });
 }
 
 Modemkit_Status Diag_LED_On_Off_Ctl(bool on) {
@@ -407,11 +340,7 @@ Modemkit_Status Diag_LED_On_Off_Ctl(bool on) {
   head(req, Card().identity.subsys_id, 32);
   req[4] = 1;
   req[5] = on ? 0 : 1;
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() == 4) return kMKSuccess;
-  return reply[4] == 1 ? kMKSuccess : kMKFailure;
+  return subsys_request(req, sizeof req, 5, [](Reply_Bytes r) { return Parse_LED_Control_Reply(r); });
 }
 
 Modemkit_Status diag_multiport_event_filter_get(uint8_t port, uint8_t* flag1, uint8_t* flag2) {
@@ -419,13 +348,8 @@ Modemkit_Status diag_multiport_event_filter_get(uint8_t port, uint8_t* flag1, ui
   uint8_t req[5] = {};
   head(req, Card().identity.subsys_id, 36);
   req[4] = port;
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 7) return kMKBadReply;
-  *flag1 = reply[5];
-  *flag2 = reply[6];
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 5,
+                        [&](Reply_Bytes r) { return Parse_Multiport_Filter_Reply(r, *flag1, *flag2); });
 }
 
 Modemkit_Status diag_multiport_event_filter_set(uint8_t port, uint8_t flag1, uint8_t flag2) {
@@ -435,12 +359,7 @@ Modemkit_Status diag_multiport_event_filter_set(uint8_t port, uint8_t flag1, uin
   req[4] = port;
   req[5] = flag1;
   req[6] = flag2;
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() == 4) return kMKSuccess;
-  if (reply.size() < 6 || reply[4] != port || reply[5] != 1) return kMKBadReply;
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 5, [&](Reply_Bytes r) { return Parse_Multiport_Filter_Set_Reply(r, port); });
 }
 
 Modemkit_Status diag_oma_cmd(uint32_t operation, uint8_t out[8]) {
@@ -448,28 +367,19 @@ Modemkit_Status diag_oma_cmd(uint32_t operation, uint8_t out[8]) {
   uint8_t req[5] = {};
   head(req, Card().identity.subsys_id, 38);
   req[4] = static_cast<uint8_t>(operation);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 5, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 12) return kMKBadReply;
-  std::memcpy(out, &reply[4], 8);
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 5,
+                        [&](Reply_Bytes r) { return Parse_Subsys_Body(r, std::span<uint8_t>(out, 8)); });
 }
 
 Modemkit_Status Diag_Check_Password(uint8_t profile, uint8_t* out) {
   if (out == nullptr) return kMKBadArgument;
-  if (Card().identity.build_base == 0) return kMKNotSupported;
+  if (!Card().capabilities().mip_password_check) return kMKNotSupported;
   if (profile > 5) return kMKBadArgument;
   uint8_t req[7] = {};
   head(req, Card().identity.subsys_id, 55);
   fnd::putLE16(req + 4, 466);
   req[6] = profile;
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 5) return kMKBadReply;
-  *out = reply[4];
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 1, [&](Reply_Bytes r) { return Parse_Result_Byte_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Program_Mip_Password(uint8_t profile, const uint8_t* aaa_secret, uint32_t aaa_len,
@@ -492,9 +402,7 @@ Modemkit_Status Diag_Program_Mip_Password(uint8_t profile, const uint8_t* aaa_se
   Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
   std::memset(req, 0, sizeof req);  // the secrets do not outlive the request
   if (st != kMKSuccess) return st;
-  if (reply.size() < 5) return kMKBadReply;
-  *out = reply[4];
-  return kMKSuccess;
+  return Parse_Result_Byte_Reply(reply, *out);
 }
 
 // ---- other subsystems ----
@@ -503,34 +411,19 @@ Modemkit_Status Diag_Subsys_Get_CM_State_Info(Diag_CM_State_Record* out) {
   if (out == nullptr) return kMKBadArgument;
   uint8_t req[4] = {};
   head(req, 15, 0);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 44) return kMKBadReply;
-  for (int i = 0; i < 10; ++i) out->fields[i] = fnd::getLE32(&reply[4 + 4 * i]);
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 1, [&](Reply_Bytes r) { return Parse_CM_State_Reply(r, *out); });
 }
 
 Modemkit_Status Diag_Subsys_Get_HDR_State_Info(Diag_HDR_State_Record* out) {
   if (out == nullptr) return kMKBadArgument;
   uint8_t req[4] = {};
   head(req, 5, 8);
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, sizeof req, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() < 13) return kMKBadReply;
-  std::memcpy(out->bytes, &reply[4], 9);
-  return kMKSuccess;
+  return subsys_request(req, sizeof req, 1, [&](Reply_Bytes r) { return Parse_Subsys_Body(r, out->bytes); });
 }
 
 namespace {
 Modemkit_Status eri_request(const uint8_t* req, uint32_t len) {
-  std::vector<uint8_t> reply;
-  Modemkit_Status st = Diag_Subsys_Request(req, len, 1, reply);
-  if (st != kMKSuccess) return st;
-  if (reply.size() == 4) return kMKSuccess;
-  if (reply.size() < 8) return kMKBadReply;
-  return fnd::getLE32(&reply[4]) != 0 ? kMKERIRejected : kMKSuccess;
+  return subsys_request(req, len, 1, [](Reply_Bytes r) { return Parse_ERI_Write_Reply(r); });
 }
 }  // namespace
 
@@ -541,10 +434,9 @@ Modemkit_Status Diag_ERI_Clear() {
 }
 
 Modemkit_Status Diag_ERI_Write(const uint8_t* data, uint32_t length) {
-  if (build_base0_below(114)) return kMKNotOnModel;
+  if (!Card().capabilities().eri_write) return kMKNotOnModel;
   if (data == nullptr || length == 0) return kMKBadArgument;
-  bool single = build_base0_below(126) || (Card().identity.model_index == 1 && Card().identity.firmware <= 135);
-  if (single) {
+  if (Card().capabilities().eri_write_in_one_request) {
     std::vector<uint8_t> req(static_cast<size_t>(length) + 8, 0);
     head(req.data(), 19, 0x0121);
     fnd::putLE32(&req[4], length);

@@ -1,30 +1,12 @@
-// The DIAG command set: one request and its checked reply per operation, and the composite
-// network readings built from them.
+// The DIAG command set: one request per operation, its reply read by the parsers of
+// Diag_Replies.h, and the composite operations built from them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "modemkit/Diag_Loader.h"
-
-// Records are copies of reply bytes; multi-byte fields inside them are little-endian.
-struct Diag_Version_Record { uint8_t bytes[54]; };        // 48 model, 49 firmware revision
-struct Diag_Device_Info_Record { uint8_t bytes[100]; };   // 0 text, 22 u16, 24 model name
-struct Diag_Status_Record { uint8_t bytes[47]; };
-struct Diag_Snapshot_Record { uint8_t bytes[43]; };
-struct Diag_CM_State_Record { uint32_t fields[10]; };     // 0 call state, 1 system mode, 2 service kind
-struct Diag_HDR_State_Record { uint8_t bytes[9]; };       // 1 session state, 2 protocol state, 8 flag
-struct Diag_RSSI_Record { uint16_t quality_1x, signal_1x, quality_hdr, signal_hdr; };
-struct Diag_Gain_Record { uint8_t bytes[12]; };           // 0 receive gain (signed), 1 transmit gain
-struct Diag_Pilot_Set_Record { uint8_t bytes[213]; };
-struct Diag_NV_Backup_Record { uint8_t bytes[13]; };
-struct Diag_ERI_Record { uint8_t bytes[87]; };
-struct Diag_Time_Record { uint8_t bytes[20]; };
-struct Diag_Factory_Restore_Record {
-  uint8_t status;
-  uint16_t values[6];
-};
-
+#include "modemkit/Diag_Replies.h"
 
 // Plain commands.
 Modemkit_Status Diag_Get_Software_Version(Diag_Version_Record* out);

@@ -1,5 +1,6 @@
 #include "modemkit/Diag_Dispatcher.h"
 #include "foundation/ByteOrder.h"
+#include "modemkit/Diag_Replies.h"
 
 #include <cmath>
 #include <cstdio>
@@ -464,32 +465,31 @@ Modemkit_Status Diag_Set_Log_Mask(uint16_t code, bool on) {
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x73, 15, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 12 || fnd::getLE32(&reply[8]) != 0) return kMKBadReply;
-  return kMKSuccess;
+  return Parse_Log_Mask_Reply(reply);
 }
 
 Modemkit_Status Diag_Get_Event_Mask(uint8_t* buffer, uint32_t size, uint32_t* out_len) {
   if (out_len == nullptr) return kMKBadArgument;
   *out_len = 0;
-  if (Card().identity.build_base == 1 || Card().identity.firmware < 147) return kMKNotSupported;
+  if (!Card().capabilities().event_mask) return kMKNotSupported;
   uint8_t req[7] = {0x4B, 250, 22, 0, 0, 0, 0};
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req, sizeof req, 0x4B, 5, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 8 || reply[1] != 250 || fnd::getLE16(&reply[2]) != 22 || reply[5] != 0) return kMKBadReply;
-  if (reply[4] != 0) return kMKFailure;
-  uint32_t len = fnd::getLE16(&reply[6]);
-  if (8 + static_cast<size_t>(len) > reply.size()) return kMKBadReply;
+  Reply_Bytes mask;
+  st = Parse_Event_Mask_Reply(reply, mask);
+  if (st != kMKSuccess) return st;
+  const uint32_t len = static_cast<uint32_t>(mask.size());
   *out_len = len;
   if (buffer == nullptr || size < len) return kMKBufferTooSmall;
-  std::memcpy(buffer, &reply[8], len);
+  if (len) std::memcpy(buffer, mask.data(), len);
   return kMKSuccess;
 }
 
 Modemkit_Status Diag_Set_Event_Mask(const uint8_t* mask, uint32_t count) {
   if (mask == nullptr && count != 0) return kMKBadArgument;
   if (count > 0xFFFF) return kMKBadArgument;
-  if (Card().identity.build_base == 1 || Card().identity.firmware < 147) return kMKNotSupported;
+  if (!Card().capabilities().event_mask) return kMKNotSupported;
   std::vector<uint8_t> req(7 + count, 0);
   req[0] = 0x4B;
   req[1] = 250;
@@ -500,9 +500,7 @@ Modemkit_Status Diag_Set_Event_Mask(const uint8_t* mask, uint32_t count) {
   std::vector<uint8_t> reply;
   Modemkit_Status st = Diag_Request(req.data(), static_cast<uint32_t>(req.size()), 0x4B, 5, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 6 || reply[1] != 250 || fnd::getLE16(&reply[2]) != 22 || reply[5] != 1) return kMKBadReply;
-  if (reply[4] != 0) return kMKThreadFailed;
-  return kMKSuccess;
+  return Parse_Event_Mask_Set_Reply(reply);
 }
 
 Modemkit_Status Config_Event_Mask(uint32_t event_id, bool on) {

@@ -14,44 +14,7 @@
 
 #include "modemkit/Card_Session.h"
 #include "modemkit/Modemkit.h"
-
-// Status of every operation below the exported interface.
-enum Modemkit_Status : int {
-  kMKSuccess = 0,
-  kMKFailure = 1,
-  kMKErrorReply13 = 2,
-  kMKErrorReply14 = 3,
-  kMKErrorReply15 = 4,
-  kMKErrorReply47 = 5,
-  kMKTimeout = 7,
-  kMKBadArgument = 8,
-  kMKWriteFailed = 9,
-  kMKBadReply = 11,
-  kMKModeMismatch = 12,
-  kMKBufferTooSmall = 13,
-  kMKOpenFailed = 15,
-  kMKThreadFailed = 19,
-  kMKNotSupported = 20,
-  kMKErrorReply42 = 21,
-  kMKAccessDenied = 25,
-  kMKNVStatus = 26,
-  kMKNoDeviceFile = 27,
-  kMKERIRejected = 28,
-  kMKErrorReply18 = 32,
-  kMKAlreadyStarted = 35,
-  kMKBusy = 36,
-  kMKFieldTestOn = 37,
-  kMKFieldTestOff = 38,
-  kMKNotOnModel = 40,
-  kMKNoCarrier = 41,
-  kMKGPSRefused = 42,
-  kMKSMSReadRefused = 43,
-  kMKNoMemory = 44,
-  kMKSMSEmpty = 45,
-  kMKSMSWrongLog = 46,
-  kMKWriteLock = 47,
-  kMKNoFix = 48,
-};
+#include "modemkit/Modemkit_Status.h"
 
 inline constexpr size_t kRequestBufferSize = 141;
 inline constexpr uint32_t kDefaultResponseTimeout = 15;  // seconds, used when 0 is given

@@ -77,7 +77,7 @@ void fill_power(const Diag_Snapshot_Record& snap, bool have_snap) {
   }
   double rx = static_cast<int8_t>(gain.bytes[0]) / 3 - 63.248;
   Diag_RSSI_Record rssi{};
-  if (Card().identity.build_base == 1 && Diag_Get_RSSI(&rssi) == kMKSuccess) rx = -static_cast<double>(rssi.signal_1x);
+  if (Card().capabilities().receive_power_from_rssi && Diag_Get_RSSI(&rssi) == kMKSuccess) rx = -static_cast<double>(rssi.signal_1x);
   float pw[6];
   {
     std::lock_guard<std::recursive_mutex> g(Card().field_test.mutex);

@@ -30,8 +30,7 @@ void gps_head(uint8_t* req, uint16_t command) {
 Modemkit_Status gps_request(const uint8_t* req, uint32_t len, std::vector<uint8_t>& reply) {
   Modemkit_Status st = Diag_Request(req, len, 0x4B, 5, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 4 || reply[1] != kGPSSubsystem || fnd::getLE16(&reply[2]) != fnd::getLE16(req + 2)) return kMKBadReply;
-  return kMKSuccess;
+  return Check_Subsystem_Echo(reply, kGPSSubsystem, Reply_Bytes(req, len));
 }
 
 // The reader's own state: the port, the saved settings and the pipe that wakes it.
@@ -124,15 +123,7 @@ Modemkit_Status DiagConfigureGPS(uint32_t word1, uint32_t word2, uint32_t* out) 
   std::vector<uint8_t> reply;
   Modemkit_Status st = gps_request(req, sizeof req, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 8) return kMKSuccess;  // no reply body
-  switch (fnd::getLE32(&reply[4])) {
-    case 0:
-      if (out && reply.size() >= 12) *out = fnd::getLE32(&reply[8]);
-      return kMKSuccess;
-    case 1: return kMKGPSRefused;
-    case 2: return kMKErrorReply14;
-    default: return kMKSuccess;
-  }
+  return Parse_GPS_Configure_Reply(reply, out);
 }
 
 Modemkit_Status DiagStartGPS(uint8_t session_type, uint32_t first, uint32_t second, uint8_t byte_value,
@@ -151,10 +142,8 @@ Modemkit_Status DiagStartGPS(uint8_t session_type, uint32_t first, uint32_t seco
     fnd::putLE32(req + 23, first);
     fnd::putLE32(req + 27, kGPSClientId);
     Modemkit_Status st = gps_request(req, sizeof req, reply);
-    if (st != kMKSuccess || reply.size() <= 4) return st;
-    if (reply.size() >= 14 && fnd::getLE32(&reply[10]) != 0) return kMKFailure;
-    if (out && reply.size() >= 10) *out = fnd::getLE32(&reply[6]);
-    return kMKSuccess;
+    if (st != kMKSuccess) return st;
+    return Parse_GPS_Start_Reply(reply, true, out);
   }
   uint8_t req[48] = {};
   gps_head(req, 0);
@@ -166,9 +155,8 @@ Modemkit_Status DiagStartGPS(uint8_t session_type, uint32_t first, uint32_t seco
   fnd::putLE32(req + 24, second);
   fnd::putLE32(req + 28, first);
   Modemkit_Status st = gps_request(req, sizeof req, reply);
-  if (st != kMKSuccess || reply.size() <= 4) return st;
-  if (out && reply.size() >= 8) *out = fnd::getLE32(&reply[4]);
-  return kMKSuccess;
+  if (st != kMKSuccess) return st;
+  return Parse_GPS_Start_Reply(reply, false, out);
 }
 
 Modemkit_Status DiagGPSEndCmd(uint32_t* out) {
@@ -189,61 +177,30 @@ Modemkit_Status DiagGPSEndCmd(uint32_t* out) {
     st = gps_request(req, sizeof req, reply);
   }
   if (st != kMKSuccess) return st;
-  if (out && reply.size() >= 12) *out = fnd::getLE32(&reply[8]);
-  return kMKSuccess;
+  return Parse_GPS_End_Reply(reply, out);
 }
 
 Modemkit_Status DiagGPSGetLastKnownPosition(GPS_Position_Record* rec) {
   if (rec == nullptr) return kMKBadArgument;
   if (!Card().gps.got_valid_fix.load()) return kMKNoFix;
   std::vector<uint8_t> reply;
-  if (IsQSCType()) {
+  const bool qsc = IsQSCType();
+  Modemkit_Status st;
+  if (qsc) {
     uint8_t req[10] = {};
     gps_head(req, 100);
     req[4] = 14;
     req[5] = 1;
     fnd::putLE32(req + 6, kGPSClientId);
-    Modemkit_Status st = gps_request(req, sizeof req, reply);
-    if (st != kMKSuccess || reply.size() <= 4) return st;
-    if (reply.size() < 39) return kMKBadReply;
-    if (fnd::getLE32(&reply[10]) != 0) return kMKFailure;
-    std::memset(rec, 0, sizeof *rec);
-    rec->latitude = static_cast<int32_t>(fnd::getLE32(&reply[14]));
-    rec->longitude = static_cast<int32_t>(fnd::getLE32(&reply[18]));
-    rec->time = fnd::getLE32(&reply[22]);
-    rec->uncertainty_angle = reply[26];
-    rec->uncertainty_along = reply[27];
-    rec->uncertainty_perp = reply[28];
-    rec->vertical_velocity_valid = reply[36];
-    rec->flags = reply[29];
-    rec->altitude = fnd::getLE16(&reply[30]);
-    rec->heading = fnd::getLE16(&reply[32]);
-    rec->velocity_hor = fnd::getLE16(&reply[34]);
-    rec->velocity_ver = static_cast<int8_t>(reply[37]);
-    rec->uncertainty_vertical = reply[38];
-    rec->further = fnd::getLE32(&reply[6]);
+    st = gps_request(req, sizeof req, reply);
   } else {
     uint8_t req[8] = {};
     gps_head(req, 4);
-    Modemkit_Status st = gps_request(req, sizeof req, reply);
-    if (st != kMKSuccess || reply.size() <= 4) return st;
-    if (reply.size() < 36) return kMKBadReply;
-    std::memset(rec, 0, sizeof *rec);
-    rec->latitude = static_cast<int32_t>(fnd::getLE32(&reply[4]));
-    rec->longitude = static_cast<int32_t>(fnd::getLE32(&reply[8]));
-    rec->time = fnd::getLE32(&reply[12]);
-    rec->uncertainty_angle = reply[16];
-    rec->uncertainty_along = reply[17];
-    rec->uncertainty_perp = reply[18];
-    rec->vertical_velocity_valid = reply[19];
-    rec->flags = fnd::getLE32(&reply[20]);
-    rec->altitude = fnd::getLE16(&reply[24]);
-    rec->heading = fnd::getLE16(&reply[26]);
-    rec->velocity_hor = fnd::getLE16(&reply[28]);
-    rec->velocity_ver = static_cast<int8_t>(reply[30]);
-    rec->uncertainty_vertical = reply[31];
-    rec->further = fnd::getLE32(&reply[32]);
+    st = gps_request(req, sizeof req, reply);
   }
+  if (st != kMKSuccess || reply.size() <= 4) return st;
+  st = Parse_GPS_Position_Reply(reply, qsc, *rec);
+  if (st != kMKSuccess) return st;
   rec->satellites = Card().gps.satellite_count.load();
   return kMKSuccess;
 }

@@ -5,28 +5,8 @@
 #include <cstdint>
 
 #include "modemkit/Diag_Loader.h"
+#include "modemkit/Diag_Replies.h"
 #include "modemkit/Modemkit.h"
-
-#pragma pack(push, 1)
-struct GPS_Position_Record {
-  int32_t latitude;        // units of 180 / 2^25 degrees
-  int32_t longitude;
-  uint32_t time;
-  uint8_t uncertainty_angle;  // units of 5.625 degrees
-  uint8_t uncertainty_along;  // codes
-  uint8_t uncertainty_perp;
-  uint8_t vertical_velocity_valid;
-  uint32_t flags;             // bit 0 altitude valid, bit 1 velocity valid
-  uint16_t altitude;          // metres + 500
-  uint16_t heading;           // units of 360 / 1024 degrees
-  uint16_t velocity_hor;      // units of 0.25 m/s
-  int8_t velocity_ver;        // units of 0.5 m/s
-  uint8_t uncertainty_vertical;
-  uint32_t further;
-  uint8_t satellites;
-};
-#pragma pack(pop)
-static_assert(sizeof(GPS_Position_Record) == 33);
 
 inline constexpr uint8_t kGPSSubsystem = 13;
 inline constexpr uint32_t kGPSClientId = 1001;

@@ -19,11 +19,7 @@ Modemkit_Status nv_transact(uint8_t cmd, NV_Block* block) {
   Modemkit_Status st = Diag_Request(req, sizeof req, cmd, 7, reply);
   std::memset(req, 0, sizeof req);  // items may hold secrets
   if (st != kMKSuccess) return st;
-  if (reply.size() != 133 || reply[0] != cmd) return kMKBadReply;
-  block->item = fnd::getLE16(&reply[1]);
-  std::memcpy(block->data, &reply[3], sizeof block->data);
-  block->status = fnd::getLE16(&reply[131]);
-  return kMKSuccess;
+  return Parse_NV_Reply(reply, cmd, *block);
 }
 
 constexpr int kNoNam = -1;
@@ -510,7 +506,7 @@ Modemkit_Status total_tx_data_count_get(uint32_t* c, uint16_t* nvs) { return get
 Modemkit_Status total_rx_data_count_get(uint32_t* c, uint16_t* nvs) { return get_u32(888, kNoNam, 0, c, nvs); }
 
 namespace {
-bool dates_refused() { return Card().identity.build_base == 0 && Card().identity.carrier != 2; }
+bool dates_refused() { return !Card().capabilities().activation_dates; }
 uint32_t ymd(const uint8_t* p) {
   return static_cast<uint32_t>(fnd::getLE16(p)) * 1000000u + static_cast<uint32_t>(fnd::getLE16(p + 2)) * 10000u +
          fnd::getLE16(p + 4);
@@ -521,7 +517,7 @@ Modemkit_Status activation_date_read(uint32_t* date, uint16_t* nvs) {
   if (date == nullptr) return kMKBadArgument;
   if (dates_refused()) return kMKNotSupported;
   NV_Block b;
-  if (Card().identity.build_base == 1) {
+  if (Card().capabilities().build_nv_items) {
     Modemkit_Status st = read_item(10010, kNoNam, b, nvs);
     if (st == kMKSuccess) *date = ymd(b.data);
     return st;
@@ -533,7 +529,7 @@ Modemkit_Status refurbish_date_read(uint32_t* date, uint16_t* nvs) {
   if (date == nullptr) return kMKBadArgument;
   if (dates_refused()) return kMKNotSupported;
   NV_Block b;
-  if (Card().identity.build_base == 1) {
+  if (Card().capabilities().build_nv_items) {
     Modemkit_Status st = read_item(10009, kNoNam, b, nvs);
     if (st == kMKSuccess) *date = ymd(b.data + 4);
     return st;
@@ -544,7 +540,7 @@ Modemkit_Status refurbish_date_read(uint32_t* date, uint16_t* nvs) {
 Modemkit_Status refurbish_status_read(uint8_t* status, uint16_t* nvs) {
   if (status == nullptr) return kMKBadArgument;
   if (dates_refused()) return kMKNotSupported;
-  if (Card().identity.build_base == 1) return get_u8(10009, kNoNam, 0, status, nvs);
+  if (Card().capabilities().build_nv_items) return get_u8(10009, kNoNam, 0, status, nvs);
   return get_u8(927, kNoNam, 19, status, nvs);
 }
 
@@ -573,7 +569,7 @@ Modemkit_Status enable_gps_smartmode(uint8_t on, uint16_t* nvs) { return set_u8(
 
 Modemkit_Status diag_activation_ctl_get(uint8_t* control, uint16_t* nvs) {
   if (control == nullptr) return kMKBadArgument;
-  if (Card().identity.build_base == 0) return kMKNotOnModel;
+  if (!Card().capabilities().build_nv_items) return kMKNotOnModel;
   return get_u8(10000, kNoNam, 7, control, nvs);
 }
 

@@ -6,14 +6,9 @@
 #include <cstdint>
 
 #include "modemkit/Diag_Loader.h"
+#include "modemkit/Diag_Replies.h"
 
 #pragma pack(push, 1)
-struct NV_Block {
-  uint16_t item;
-  uint8_t data[128];
-  uint16_t status;  // 0 done; anything else is the card's refusal
-};
-
 // Item 465, also the caller's record (97 bytes).
 struct Mip_Gen_User_Profile {
   uint8_t index;

@@ -1,5 +1,6 @@
 #include "modemkit/WMS_Codec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -356,8 +357,7 @@ void wms_head(uint8_t* req, uint16_t command, uint8_t txn) {
 Modemkit_Status wms_request(const uint8_t* req, uint32_t len, std::vector<uint8_t>& reply) {
   Modemkit_Status st = Diag_Request(req, len, 0x4B, 5, reply);
   if (st != kMKSuccess) return st;
-  if (reply.size() < 4 || reply[1] != kWMSSubsystem || fnd::getLE16(&reply[2]) != fnd::getLE16(req + 2)) return kMKBadReply;
-  return kMKSuccess;
+  return Check_Subsystem_Echo(reply, kWMSSubsystem, Reply_Bytes(req, len));
 }
 
 }  // namespace
@@ -423,20 +423,18 @@ Modemkit_Status WMSDiag_GetMsgList(uint8_t* txn, uint32_t* count, WMS_Msg_Entry*
   std::vector<uint8_t> reply;
   *txn = t;
   Modemkit_Status st = wms_request(req, sizeof req, reply);
-  if (st != kMKSuccess || reply.size() <= 4) return st;
-  if (reply.size() < 8) return kMKBadReply;
-  uint32_t n = fnd::getLE32(&reply[4]);
-  if (n == 0) return kMKSuccess;
-  // Only the entries that the reply really carries.
-  size_t room = reply.size() > 24 ? (reply.size() - 24) / 8 : 0;
-  if (n > room) return kMKBadReply;
-  WMS_Msg_Entry* entries = new (std::nothrow) WMS_Msg_Entry[n];
-  if (entries == nullptr) return kMKNoMemory;
-  for (uint32_t i = 0; i < n; ++i) {
-    entries[i].index = fnd::getLE32(&reply[24 + 8 * i]);
-    entries[i].tag = fnd::getLE32(&reply[28 + 8 * i]);
+  if (st != kMKSuccess) return st;
+  std::vector<WMS_Msg_Entry> parsed;
+  try {
+    st = Parse_SMS_List_Reply(reply, parsed);
+  } catch (const std::bad_alloc&) {
+    return kMKNoMemory;
   }
-  *count = n;
+  if (st != kMKSuccess || parsed.empty()) return st;
+  WMS_Msg_Entry* entries = new (std::nothrow) WMS_Msg_Entry[parsed.size()];
+  if (entries == nullptr) return kMKNoMemory;
+  std::copy(parsed.begin(), parsed.end(), entries);
+  *count = static_cast<uint32_t>(parsed.size());
   *list = entries;
   return kMKSuccess;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "modemkit/Diag_Loader.h"
+#include "modemkit/Diag_Replies.h"
 
 // The codec's message record: a 48-byte head, then the address digits, the subaddress digits and
 // the bearer data.
@@ -73,10 +74,6 @@ Modemkit_Status wms_ts_decode_CDMA_tl(const uint8_t* bytes, uint32_t length, WMS
                                       uint32_t* out_size);
 
 // The message store.
-struct WMS_Msg_Entry {
-  uint32_t index;
-  uint32_t tag;
-};
 Modemkit_Status WMSDiag_SendWriteCmd(uint8_t* txn, uint8_t* card_record, uint32_t length);
 Modemkit_Status WMSDiag_ClearMsg(uint8_t* txn, uint32_t index);
 Modemkit_Status WMSDiag_ClearAllMsgs(uint8_t* txn);

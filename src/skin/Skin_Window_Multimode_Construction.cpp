@@ -38,6 +38,37 @@ bool userPrefersPlainFrench() {
   return !languages.empty() && fnd::equalsIgnoringCase(languages.front(), "fr");
 }
 
+void consoleOnly(const std::string& line) { Log_Console("SERIOUS WARNING : " + line); }
+
+// An item's rect: `rect` as first read, or where that failed, its placement (x and y alone) as a
+// 400-wide line of height 1; nullopt, reported, when it has neither.
+template <typename Report>
+std::optional<Skin_Rect> rectOrPlacement(Interface_Skin_Loading& L, const Node& e, Skin_Rect rect, bool rectFail,
+                                         Report&& report) {
+  if (!rectFail) return rect;
+  bool xyFail = true;
+  rect = L.Extract_NSRect_or_NSSize_From_XML_Element(e, true, false, false, &xyFail);
+  if (xyFail) {
+    report();
+    return std::nullopt;
+  }
+  rect.width = 400, rect.height = 1;
+  return rect;
+}
+
+// An item's depth: its z-order above its pane's, at most 5. A missing z-order is reported (and
+// clears ok).
+template <typename Report>
+std::uint32_t itemDepth(Interface_Skin_Loading& L, const Node& e, std::uint32_t paneZ, bool& ok, Report&& report) {
+  bool zFail = true;
+  std::uint32_t z = L.Extract_Z_Order_From_XML_Element(e, &zFail);
+  if (zFail) {
+    report("Bad XML : Extract_Z_Order_From_XML_Element");
+    ok = false;
+  }
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(z) + paneZ, 5));
+}
+
 }  // namespace
 
 bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std::uint32_t mode, std::uint32_t theme,
@@ -77,13 +108,7 @@ bool Skin_Window_Multimode::Attach_Bitmap_To_Panel_Dictionary(const Node& e, std
     return false;
   }
   rect = toView(rect, pane, ox, oy);
-  bool zFail = true;
-  std::uint32_t z = L.Extract_Z_Order_From_XML_Element(e, &zFail);
-  if (zFail) {
-    Log_Console("SERIOUS WARNING : Bad XML : Extract_Z_Order_From_XML_Element");
-    ok = false;
-  }
-  z = std::min<std::uint64_t>(std::uint64_t(z) + paneZ, 5);
+  const std::uint32_t z = itemDepth(L, e, paneZ, ok, consoleOnly);
   bool f = true;
   const bool transparent = L.Extract_Boolean_From_XML_Element(e, "transparent", &f);
   const bool override = L.Extract_Boolean_From_XML_Element(e, "override", &f);
@@ -238,17 +263,13 @@ bool Skin_Window_Multimode::Attach_Text_To_Panel_Dictionary(const Node& e, std::
   };
   bool ok = true;
   bool rectFail = true;
-  Skin_Rect rect = L.Extract_NSRect_From_XML_Element(e, &rectFail);
-  if (rectFail) {
-    bool xyFail = true;
-    rect = L.Extract_NSRect_or_NSSize_From_XML_Element(e, true, false, false, &xyFail);
-    if (xyFail) {
-      Log_Debug("Bad XML : result_Rect : SERIOUS ISSUE : lacks location on screen");
-      Log_Console("SERIOUS WARNING : Bad XML : result_Rect");
-      return false;
-    }
-    rect.width = 400, rect.height = 1;
-  }
+  const Skin_Rect first = L.Extract_NSRect_From_XML_Element(e, &rectFail);
+  std::optional<Skin_Rect> placed = rectOrPlacement(L, e, first, rectFail, [] {
+    Log_Debug("Bad XML : result_Rect : SERIOUS ISSUE : lacks location on screen");
+    Log_Console("SERIOUS WARNING : Bad XML : result_Rect");
+  });
+  if (!placed) return false;
+  Skin_Rect rect = *placed;
   bool sizeFail = true;
   std::uint32_t size = L.Extract_Font_Size_From_XML_Element(e, &sizeFail);
   if (sizeFail) {
@@ -257,13 +278,7 @@ bool Skin_Window_Multimode::Attach_Text_To_Panel_Dictionary(const Node& e, std::
   }
   if (rect.height == 1) rect.height = float(size);
   rect = toView(rect, pane, ox, oy);
-  bool zFail = true;
-  std::uint32_t z = L.Extract_Z_Order_From_XML_Element(e, &zFail);
-  if (zFail) {
-    fault("Bad XML : Extract_Z_Order_From_XML_Element");
-    ok = false;
-  }
-  z = std::min<std::uint64_t>(std::uint64_t(z) + paneZ, 5);
+  const std::uint32_t z = itemDepth(L, e, paneZ, ok, fault);
   std::uint32_t r = 0, g = 0, b = 0;
   if (!L.Extract_Rgb_Colors(e, &r, &g, &b)) {
     fault(fnd::substitute("Bad XML : Extract_Rgb_Colors : missing discrete color RGB fields : item =  %@", xmlOf(e)));
@@ -351,24 +366,12 @@ bool Skin_Window_Multimode::Attach_Web_Browser_To_Panel_Dictionary(const Node& e
   Interface_Skin_Loading& L = *interface_Skin_Loading;
   bool ok = true;
   bool rectFail = true;
-  Skin_Rect rect = L.Extract_NSRect_From_XML_Element(e, &rectFail);
-  if (rectFail) {
-    bool xyFail = true;
-    rect = L.Extract_NSRect_or_NSSize_From_XML_Element(e, true, false, false, &xyFail);
-    if (xyFail) {
-      Log_Console("SERIOUS WARNING : Bad XML : result_Rect");
-      return false;
-    }
-    rect.width = 400, rect.height = 1;
-  }
-  rect = toView(rect, pane, 0, 0);
-  bool zFail = true;
-  std::uint32_t z = L.Extract_Z_Order_From_XML_Element(e, &zFail);
-  if (zFail) {
-    Log_Console("SERIOUS WARNING : Bad XML : Extract_Z_Order_From_XML_Element");
-    ok = false;
-  }
-  z = std::min<std::uint64_t>(std::uint64_t(z) + paneZ, 5);
+  const Skin_Rect first = L.Extract_NSRect_From_XML_Element(e, &rectFail);
+  std::optional<Skin_Rect> placed =
+      rectOrPlacement(L, e, first, rectFail, [] { Log_Console("SERIOUS WARNING : Bad XML : result_Rect"); });
+  if (!placed) return false;
+  const Skin_Rect rect = toView(*placed, pane, 0, 0);
+  const std::uint32_t z = itemDepth(L, e, paneZ, ok, consoleOnly);
   std::uint32_t r = 0, g = 0, b = 0;
   L.Extract_Rgb_Colors(e, &r, &g, &b);
   const std::string* id = attr(e, "id");
@@ -406,18 +409,14 @@ bool Skin_Window_Multimode::Attach_Slider_Group_To_Panel_Dictionary(const Node& 
   Interface_Skin_Loading& L = *interface_Skin_Loading;
   bool ok = true;
   bool rectFail = true;
-  Skin_Rect rect = container ? L.Extract_NSRect_or_NSSize_From_XML_Element(e, false, true, true, &rectFail)
-                             : L.Extract_NSRect_From_XML_Element(e, &rectFail);
-  if (rectFail) {
-    bool xyFail = true;
-    rect = L.Extract_NSRect_or_NSSize_From_XML_Element(e, true, false, false, &xyFail);
-    if (xyFail) {
-      Log_Debug("Bad XML : result_Rect");
-      Log_Console("SERIOUS WARNING : Bad XML : result_Rect");
-      return false;
-    }
-    rect.width = 400, rect.height = 1;
-  }
+  const Skin_Rect first = container ? L.Extract_NSRect_or_NSSize_From_XML_Element(e, false, true, true, &rectFail)
+                                    : L.Extract_NSRect_From_XML_Element(e, &rectFail);
+  std::optional<Skin_Rect> placed = rectOrPlacement(L, e, first, rectFail, [] {
+    Log_Debug("Bad XML : result_Rect");
+    Log_Console("SERIOUS WARNING : Bad XML : result_Rect");
+  });
+  if (!placed) return false;
+  Skin_Rect rect = *placed;
   bool eFail = true, oFail = true;
   Skin_Rect E = L.Extract_Expansion_NSRect_From_XML_Element(e, &eFail);
   Skin_Rect O = L.Extract_Origin_NSRect_From_XML_Element(e, &oFail);

@@ -37,6 +37,73 @@ void both(const std::string& line) {
   Log_Console("SERIOUS WARNING : " + line);
 }
 
+// The children of a node, at most limit of them.
+std::vector<Node> childrenOf(const Node& parent, int limit) {
+  std::vector<Node> out;
+  const int n = std::min(parent->count(), limit);
+  out.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) out.push_back(parent->childAtIndex(i));
+  return out;
+}
+
+// What a backdrop image gives: its rect, file, depth and override, each missing one logged. The
+// depth of a missing z-order is 0.
+struct Backdrop {
+  Skin_Rect rect;
+  const std::string* file = nullptr;
+  std::uint32_t z = 0;
+  bool override = false;
+  bool complete = false;  // rect, file and z-order all there
+};
+
+Backdrop readBackdrop(Interface_Skin_Loading& L, const Node& image) {
+  bool rectFail = true, zFail = true, overrideFail = true;
+  Backdrop b;
+  b.rect = L.Extract_NSRect_From_XML_Element(image, &rectFail);
+  if (rectFail) Log_Console("SERIOUS WARNING : Bad XML : GPRS_Background rect");
+  b.file = attr(image, "file");
+  if (!b.file) Log_Console("SERIOUS WARNING : Bad XML : technology grouping, missing file specifier for panel");
+  b.z = L.Extract_Z_Order_From_XML_Element(image, &zFail);
+  if (zFail) {
+    Log_Console("SERIOUS WARNING : Bad XML : GPRS_Background rect");
+    b.z = 0;
+  }
+  b.override = L.Extract_Boolean_From_XML_Element(image, "override", &overrideFail);
+  b.complete = !rectFail && b.file && !zFail;
+  return b;
+}
+
+// Calls attach(state, key) for every usable "groupingstate" of a grouping, once for each key the
+// state's items go under: "<grouping name>:<state name>" (fallback for a state without a name)
+// and, when extranames() says the skin uses them, "<grouping name>:<extra name>" for each of its
+// ';'-separated "extranames". Returns false when any attach did.
+template <typename Extranames, typename Attach>
+bool attachGroupingStates(const Node& grouping, const std::string& fallback, Extranames&& extranames, Attach&& attach) {
+  const std::string* gname = attr(grouping, "name");
+  const std::string groupingName = gname ? *gname : std::string();
+  bool ok = true;
+  for (const Node& state : childrenOf(grouping, 20000)) {
+    if (!usable(state) || !is(state, "groupingstate") || foreignOs(state)) continue;
+    const std::string* sname = attr(state, "name");
+    std::vector<std::string> keys{groupingName + ":" + (sname ? *sname : fallback)};
+    const std::string* extra = attr(state, "extranames");
+    if (extra && extra->size() >= 4 && extranames()) {
+      size_t start = 0;
+      while (true) {
+        size_t end = extra->find(';', start);
+        std::string part = extra->substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty()) break;
+        keys.push_back(groupingName + ":" + part);
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+    }
+    for (const auto& key : keys)
+      if (!attach(state, key)) ok = false;
+  }
+  return ok;
+}
+
 int panelNumber(const std::string& name) {
   static const char* const names[] = {"GPS.Slider",   "Apps.Slider",     "RE.Mobile.Area",   "RE.WiMax.Area",
                                       "RE.WiFi.Area", "RE.Ethernet.Area", "RE.Dialup.Area",  "RE.Airplane.Area",
@@ -81,24 +148,14 @@ bool Skin_Window_Multimode::Attach_Main_Window_Objects_To_Main_Dictionary(std::u
       Log_Console("SERIOUS WARNING : **************************");
       ok = false;
     } else {
-      bool rectFail = true, zFail = true, overrideFail = true;
-      Skin_Rect rect = L.Extract_NSRect_From_XML_Element(background, &rectFail);
-      if (rectFail) Log_Console("SERIOUS WARNING : Bad XML : GPRS_Background rect");
-      const std::string* file = attr(background, "file");
-      if (!file) Log_Console("SERIOUS WARNING : Bad XML : technology grouping, missing file specifier for panel");
-      std::uint32_t z = L.Extract_Z_Order_From_XML_Element(background, &zFail);
-      if (zFail) {
-        Log_Console("SERIOUS WARNING : Bad XML : GPRS_Background rect");
-        z = 0;
-      }
-      depth = std::min<std::uint32_t>(z, 4);
-      bool override = L.Extract_Boolean_From_XML_Element(background, "override", &overrideFail);
-      if (rectFail || !file || zFail) {
+      const Backdrop b = readBackdrop(L, background);
+      depth = std::min<std::uint32_t>(b.z, 4);
+      if (!b.complete) {
         ok = false;
       } else {
-        if (!encompasing_Window_Rect_Is_Footer_Slider) pane = rect;
-        if (!Attach_Backdrop_Bitmap_To_Panel_Dictionary(background, 1, 0, theme, Forward_Slashes(*file), rect,
-                                                        encompasing_Window_Rect, depth, override, "Background",
+        if (!encompasing_Window_Rect_Is_Footer_Slider) pane = b.rect;
+        if (!Attach_Backdrop_Bitmap_To_Panel_Dictionary(background, 1, 0, theme, Forward_Slashes(*b.file), b.rect,
+                                                        encompasing_Window_Rect, depth, b.override, "Background",
                                                         "cdma grouping")) {
           Log_Console("SERIOUS WARNING : Bad XML : Attach_Panel_Backdrop_To_Panel_Dictionary element not extractable.");
           ok = false;
@@ -128,9 +185,7 @@ bool Skin_Window_Multimode::Attach_Objects_To_Main_Dictionary_Recursively(std::u
   auto* s = Build_Controller_Skin();
   if (!s || !parent) return false;
   bool ok = true;
-  const int n = std::min(parent->count(), 200000);
-  for (int i = 0; i < n; ++i) {
-    Node child = parent->childAtIndex(i);
+  for (const Node& child : childrenOf(parent, 200000)) {
     if (!usable(child)) {
       Log_Debug("Bad XML : texts text element bad (30)");
       Log_Console("SERIOUS WARNING : Bad XML : texts text element bad (30)");
@@ -139,9 +194,7 @@ bool Skin_Window_Multimode::Attach_Objects_To_Main_Dictionary_Recursively(std::u
     }
     if (foreignOs(child)) continue;
     if (is(child, "texts")) {
-      const int m = std::min(child->count(), 200000);
-      for (int j = 0; j < m; ++j) {
-        Node t = child->childAtIndex(j);
+      for (const Node& t : childrenOf(child, 200000)) {
         if (!usable(t)) {
           Log_Debug("Bad XML : texts text element bad (20)");
           Log_Console("SERIOUS WARNING : Bad XML : texts text element bad (20)");
@@ -217,33 +270,15 @@ bool Skin_Window_Multimode::Attach_Objects_To_Main_Dictionary_Recursively(std::u
       }
     } else if (is(child, "grouping")) {
       if (s->Is_Skin_Choice_Product_Classic_Tarvel()) continue;
-      const std::string* gname = attr(child, "name");
-      const std::string groupingName = gname ? *gname : std::string();
-      const int m = std::min(child->count(), 20000);
-      for (int j = 0; j < m; ++j) {
-        Node state = child->childAtIndex(j);
-        if (!usable(state) || !is(state, "groupingstate") || foreignOs(state)) continue;
-        const std::string* sname = attr(state, "name");
-        std::vector<std::string> keys{groupingName + ":" + (sname ? *sname : group)};
-        const std::string* extra = attr(state, "extranames");
-        if (extra && extra->size() >= 4 && s->Is_Skin_Choice_Using_Longer_Grouping_States_And_Extranames()) {
-          size_t start = 0;
-          while (true) {
-            size_t end = extra->find(';', start);
-            std::string part = extra->substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (part.empty()) break;
-            keys.push_back(groupingName + ":" + part);
-            if (end == std::string::npos) break;
-            start = end + 1;
-          }
-        }
-        for (const auto& G : keys) {
-          Push_Grouping_On_History_Stack(G);
-          if (!Attach_Objects_To_Main_Dictionary_Recursively(mode, theme, state, pane, depth, expected, ox, oy, G))
-            ok = false;
-          Pop_Grouping_Off_History_Stack(G);
-        }
-      }
+      if (!attachGroupingStates(child, group, [&] { return s->Is_Skin_Choice_Using_Longer_Grouping_States_And_Extranames(); },
+                                [&](const Node& state, const std::string& G) {
+                                  Push_Grouping_On_History_Stack(G);
+                                  bool attached = Attach_Objects_To_Main_Dictionary_Recursively(
+                                      mode, theme, state, pane, depth, expected, ox, oy, G);
+                                  Pop_Grouping_Off_History_Stack(G);
+                                  return attached;
+                                }))
+        ok = false;
     }
     // "UIPanel", "container" and other names are attached by the panel walk or ignored.
   }
@@ -308,9 +343,7 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
     }
     panels.push_back({p, *panelName, container});
   } else {
-    const int n = std::min(root->count(), 200000);
-    for (int i = 0; i < n; ++i) {
-      Node p = root->childAtIndex(i);
+    for (const Node& p : childrenOf(root, 200000)) {
       if (!usable(p) || !is(p, kind)) continue;
       std::string name;
       if (ignore) {
@@ -368,23 +401,16 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
         Log_Console(fnd::substitute("SERIOUS WARNING : Bad XML : expected Known Actual Background = %@", background));
         ok = false;
       } else {
-        bool rectFail = true, imgZFail = true, ovFail = true;
-        Skin_Rect rect = L.Extract_NSRect_From_XML_Element(image, &rectFail);
-        if (rectFail) Log_Console("SERIOUS WARNING : Bad XML : GPRS_Background rect");
-        const std::string* file = attr(image, "file");
-        if (!file) Log_Console("SERIOUS WARNING : Bad XML : technology grouping, missing file specifier for panel");
-        std::uint32_t iz = L.Extract_Z_Order_From_XML_Element(image, &imgZFail);
-        if (imgZFail) Log_Console("SERIOUS WARNING : Bad XML : GPRS_Background rect");
-        bool override = L.Extract_Boolean_From_XML_Element(image, "override", &ovFail);
-        backdropDepth = std::min<std::uint32_t>(iz + pdepth, 4);
-        if (rectFail || !file || imgZFail) {
+        const Backdrop b = readBackdrop(L, image);
+        backdropDepth = std::min<std::uint32_t>(b.z + pdepth, 4);
+        if (!b.complete) {
           ok = false;
         } else {
-          Skin_Rect clip = rect;
+          Skin_Rect clip = b.rect;
           if (number != 0 && number != 1) clip.x += position.x, clip.y += position.y;
           if (!(encompasing_Window_Rect_Is_Footer_Slider && number != 0 && number != 1)) pane = clip;
-          if (!Attach_Backdrop_Bitmap_To_Panel_Dictionary(image, 1, 0, theme, Forward_Slashes(*file), clip, pane,
-                                                          *backdropDepth, override, background, pname)) {
+          if (!Attach_Backdrop_Bitmap_To_Panel_Dictionary(image, 1, 0, theme, Forward_Slashes(*b.file), clip, pane,
+                                                          *backdropDepth, b.override, background, pname)) {
             Log_Console("SERIOUS WARNING : Bad XML : Attach_Panel_Backdrop_To_Panel_Dictionary element not extractable.");
             ok = false;
           }
@@ -402,9 +428,7 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
       Log_Debug("Bad Simulated XML : Attach_Hardwired_Item_GPS_Small_Status : text element not attached.");
     // The panel's first "texts" group: plain texts.
     if (Node texts = panel->childNamed("texts"); texts && usable(texts)) {
-      const int m = std::min(texts->count(), 200000);
-      for (int j = 0; j < m; ++j) {
-        Node t = texts->childAtIndex(j);
+      for (const Node& t : childrenOf(texts, 200000)) {
         if (!usable(t)) {
           Log_Console("SERIOUS WARNING : Bad XML : texts text element bad !!!!!!  (40) *******");
           Log_Debug("Bad XML : texts text element bad !!!!!!  (40) *******");
@@ -424,9 +448,7 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
         }
       }
     }
-    const int n = std::min(panel->count(), 200000);
-    for (int i = 0; i < n; ++i) {
-      Node c = panel->childAtIndex(i);
+    for (const Node& c : childrenOf(panel, 200000)) {
       if (!usable(c)) {
         Log_Console("SERIOUS WARNING : Bad XML : xml element bad ( >> instead of > or some other xml error) (50) ");
         Log_Debug("Bad XML : xml element bad ( >> instead of > or some other xml error) (50) ");
@@ -478,38 +500,20 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
         }
       } else if (is(c, "grouping")) {
         if (s->Is_Skin_Choice_Product_Classic_Tarvel()) continue;
-        const std::string* gname = attr(c, "name");
-        const std::string groupingName = gname ? *gname : std::string();
         std::uint32_t stateDepth = pdepth;
         if (foundBackdrop) {
           bool f = true;
           stateDepth = std::min<std::uint32_t>(L.Extract_Z_Order_From_XML_Element(foundBackdrop, &f) + pdepth, 4);
         }
-        const int m = std::min(c->count(), 20000);
-        for (int j = 0; j < m; ++j) {
-          Node state = c->childAtIndex(j);
-          if (!usable(state) || !is(state, "groupingstate") || foreignOs(state)) continue;
-          const std::string* sname = attr(state, "name");
-          std::vector<std::string> keys{groupingName + ":" + (sname ? *sname : pname)};
-          const std::string* extra = attr(state, "extranames");
-          if (extra && extra->size() >= 4 && s->Is_Skin_Choice_Using_Longer_Grouping_States_And_Extranames()) {
-            size_t start = 0;
-            while (true) {
-              size_t end = extra->find(';', start);
-              std::string part = extra->substr(start, end == std::string::npos ? std::string::npos : end - start);
-              if (part.empty()) break;
-              keys.push_back(groupingName + ":" + part);
-              if (end == std::string::npos) break;
-              start = end + 1;
-            }
-          }
-          for (const auto& G : keys) {
-            Push_Grouping_On_History_Stack(G);
-            if (!Attach_Objects_To_Main_Dictionary_Recursively(mode_Size, theme, state, pane, stateDepth, "", ox, oy, G))
-              ok = false;
-            Pop_Grouping_Off_History_Stack(G);
-          }
-        }
+        if (!attachGroupingStates(c, pname, [&] { return s->Is_Skin_Choice_Using_Longer_Grouping_States_And_Extranames(); },
+                                  [&](const Node& state, const std::string& G) {
+                                    Push_Grouping_On_History_Stack(G);
+                                    bool attached = Attach_Objects_To_Main_Dictionary_Recursively(
+                                        mode_Size, theme, state, pane, stateDepth, "", ox, oy, G);
+                                    Pop_Grouping_Off_History_Stack(G);
+                                    return attached;
+                                  }))
+          ok = false;
       }
     }
     if (!foreignOs(panel)) {

@@ -8,12 +8,9 @@
 // at all does the road run on Qt's offscreen platform instead.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -24,28 +21,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
-#include <thread>
 
-#include "application/Application_Delegate.h"
-#include "application/Linux_Controller_Parts.h"
-#include "application/OstroCMAppDelegate.h"
-#include "devices/BASAuthorizationClientInterface.h"
-#include "devices/HelperToolKit.h"
 #include "devices/NQLDeviceManager.h"
-#include "foundation/Application.h"
-#include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
 #include "foundation/UserDefaults.h"
+#include "integration/Road_Support.h"
 #include "main_window/Device_Status_Code.h"
 #include "main_window/Window_Backpanel.h"
 #include "main_window/Window_Backpanel_View.h"
-#include "privhelper/tests/HelperProcess.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Main_Window_Item_Keys.h"
@@ -55,10 +42,9 @@
 
 namespace {
 
-std::string Env(const char* name, const char* fallback = "") {
-  const char* v = std::getenv(name);
-  return v ? v : fallback;
-}
+using road::Alert_Text;
+using road::Env;
+using road::Serve_Until;
 
 // True when an executable named `name` is on PATH.
 bool On_Path(const std::string& name) {
@@ -112,27 +98,6 @@ class Session_Environment : public ::testing::Environment {
   }
 };
 const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new Session_Environment);
-
-// Serves Qt's events (and with them the run loop) until `done` or `seconds` of real time.
-bool Serve_Until(const std::function<bool()>& done, double seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
-// True while another copy of the program runs on this machine (it holds the single-instance
-// port, an abstract socket "airdeck.instance.<name>"): this copy would end at start-up with the
-// already-running alert.
-bool Other_Copy_Running() {
-  std::ifstream sockets("/proc/net/unix");
-  for (std::string line; std::getline(sockets, line);)
-    if (line.find("@airdeck.instance.") != std::string::npos) return true;
-  return false;
-}
 
 // What the road reads from the window: the skinned view of the main window.
 skin::Skinnable_Window_View* View(application::Linux_Controller_Parts& parts) {
@@ -234,34 +199,16 @@ bool Shot(QWidget* widget, const std::string& name) {
   return !picture.isNull() && picture.save(QString::fromStdString(folder + "main_road_" + name + ".png"));
 }
 
-// The texts of a modal alert: its message and its informative text.
-std::string Alert_Text(QWidget* modal) {
-  std::string text;
-  for (const char* name : {"NQLAlert_Message", "NQLAlert_Info"})
-    if (auto* label = modal->findChild<QLabel*>(name)) text += (text.empty() ? "" : " / ") + label->text().toStdString();
-  return text;
-}
-
 class Main_Road : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(g_Session, nullptr);
     ASSERT_TRUE(g_Session->problem.empty()) << "Xvfb is installed but did not start: " << g_Session->problem;
-    std::string root = Env("AIRDECK_ROOT");
-    ASSERT_FALSE(root.empty());
-    for (const char* shared : {"var/lib/airdeck", "var/cache/airdeck", "etc/airdeck", "var/log/airdeck", "run"}) {
-      std::filesystem::create_directories(root + "/" + shared);
-      ::chmod((root + "/" + shared).c_str(), 02775);
-    }
     // The default world, unless the caller chose another one for the road to run against.
     ::setenv("AIRDECK_SCENARIO", (Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist").c_str(), 0);
-    fnd::Bundle::setMainBundlePath(Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app");
-    // The program runs once per machine: a copy started elsewhere (another build tree's road)
-    // is waited for.
-    auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (Other_Copy_Running() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_FALSE(Other_Copy_Running()) << "another copy of the program kept running";
+    // The program runs once per machine: a copy started elsewhere (another build tree's road) is
+    // waited for.
+    ASSERT_TRUE(road::Prepare_Machine());
   }
 };
 
@@ -296,46 +243,21 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
   // The privileged helper tool as the system runs it: the connect makes the modem's network
   // service through it. Its socket sits in a short private folder (the build tree's paths are
   // longer than a socket path may be).
-  ::setenv("AIRDECK_BUNDLE_DIR", (Env("AIRDECK_TEST_BINARY_DIR") + "/airdeck.app").c_str(), 1);
   char folder[] = "/tmp/airdeck-road-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   struct Remove_Folder {
     std::string path;
     ~Remove_Folder() { std::filesystem::remove_all(path); }
   } remove_Folder{folder};
-  const std::string helperSocket = std::string(folder) + "/helper.socket";
-  privtest::HelperProcess helper(helperSocket, {"--allow-uid", std::to_string(::getuid()), "--admin-group", ""});
-  ASSERT_TRUE(helper.ready());
-  devices::BASAuthorizationClientInterface::setKit(devices::HelperToolKit::linuxKit(helperSocket));
-  struct Reset_Kit {
-    ~Reset_Kit() { devices::BASAuthorizationClientInterface::setKit(nullptr); }
-  } reset_Kit;
-  application::Linux_Controller_Parts parts(loop);
-  application::Application_Delegate delegate;
   {
-    application::OstroCMAppDelegate controller(parts, parts, loop, &app);
     // Whatever way the block is left (a failed assertion too), the parts let go of the controller
     // before it goes.
-    struct Release_Parts {
-      application::Linux_Controller_Parts& parts;
-      fnd::Application& app;
-      application::Application_Delegate& delegate;
-      ~Release_Parts() {
-        app.setDelegate(nullptr);
-        delegate.Set_Main_Window_Delegate(nullptr);
-        parts.Release_All();
-        parts.Set_Controller(nullptr);
-      }
-    } release_Parts{parts, app, delegate};
-    parts.Set_Controller(&controller);
-    controller.Register_As_Controller();
-    delegate.Set_Main_Window_Delegate(&controller);
-    app.setDelegate(&delegate);
+    road::Launched_Program program(loop, app, folder);
+    ASSERT_TRUE(program.Helper_Ready());
+    application::Linux_Controller_Parts& parts = program.parts;
+    application::OstroCMAppDelegate& controller = *program.controller;
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Display Connection Timer");
-    controller.awakeFromNib();
-    delegate.applicationWillFinishLaunching(app);
-    delegate.applicationDidFinishLaunching(app);
-    ASSERT_FALSE(controller.Get_Startup_Abandoned());
+    ASSERT_TRUE(program.Launch());
     QWidget* window = parts.Main_Window_Widget();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(View(parts), nullptr);

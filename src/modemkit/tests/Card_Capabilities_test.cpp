@@ -69,3 +69,45 @@ TEST(CardCapabilities, IdentificationSetsBuildBaseAndSubsystem) {
   EXPECT_EQ(id.build_base, 1);
   EXPECT_EQ(id.subsys_id, 50);
 }
+
+// The card maker's commands that hang on the build base, the firmware revision and the carrier.
+TEST(CardCapabilities, CommandsAtTheirFirmwareEdges) {
+  struct Case {
+    uint8_t model;
+    uint16_t firmware;
+    uint32_t carrier;
+    uint32_t model_index;
+    bool nv_backup, eri_write, factory_restore, eri_one_request, mip_temp, event_mask, dates, build_items;
+  } cases[] = {
+      {153, 110, 2, 0, false, false, false, true, false, false, true, false},
+      {153, 111, 2, 0, true, false, false, true, false, false, true, false},
+      {153, 114, 2, 0, true, true, false, true, false, false, true, false},
+      {153, 126, 2, 0, true, true, true, false, false, false, true, false},
+      {153, 136, 2, 0, true, true, true, false, true, false, true, false},
+      {153, 136, 1, 0, true, true, true, false, false, false, false, false},
+      {153, 147, 0, 0, true, true, true, false, false, true, false, false},
+      {172, 100, 2, 0, true, true, true, false, true, false, true, true},
+      {172, 135, 1, 1, true, true, true, true, false, false, true, true},
+      {172, 136, 1, 1, true, true, true, false, false, false, true, true},
+      {172, 150, 0, 0, true, true, true, false, false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    Card_Identity id;
+    Identify_Model(id, c.model, c.firmware);
+    id.carrier = c.carrier;
+    id.model_index = c.model_index;
+    const Card_Capabilities caps = Capabilities_Of(id);
+    const std::string what = "model " + std::to_string(c.model) + " firmware " + std::to_string(c.firmware) +
+                             " carrier " + std::to_string(c.carrier);
+    EXPECT_EQ(caps.nv_backup, c.nv_backup) << what;
+    EXPECT_EQ(caps.eri_write, c.eri_write) << what;
+    EXPECT_EQ(caps.factory_restore, c.factory_restore) << what;
+    EXPECT_EQ(caps.eri_write_in_one_request, c.eri_one_request) << what;
+    EXPECT_EQ(caps.mip_temp_settings, c.mip_temp) << what;
+    EXPECT_EQ(caps.event_mask, c.event_mask) << what;
+    EXPECT_EQ(caps.activation_dates, c.dates) << what;
+    EXPECT_EQ(caps.build_nv_items, c.build_items) << what;
+    EXPECT_EQ(caps.receive_power_from_rssi, c.build_items) << what;
+    EXPECT_EQ(caps.mip_password_check, c.build_items) << what;
+  }
+}

@@ -192,6 +192,7 @@ TEST_F(CommandTest, EriWriteChunksOnNewFirmware) {
 TEST_F(CommandTest, EriWriteInOneRequestOnOldFirmware) {
   Card().identity.build_base = 0;
   Card().identity.firmware = 120;
+  Card().fill_capabilities();
   Bytes eri(2000, 5);
   EXPECT_EQ(Diag_ERI_Write(eri.data(), 2000), kMKSuccess);
   auto reqs = card->requests_with(Sim_Card::subsys_key(19, 0x0121));
@@ -199,9 +200,11 @@ TEST_F(CommandTest, EriWriteInOneRequestOnOldFirmware) {
   EXPECT_EQ(reqs[0].size(), 2008u);
   card->script([&](sim::Card_State& s) { EXPECT_EQ(s.eri_written, eri); });
   Card().identity.firmware = 113;
+  Card().fill_capabilities();
   EXPECT_EQ(Diag_ERI_Write(eri.data(), 2000), kMKNotOnModel);
   Card().identity.build_base = 1;
   Card().identity.firmware = 140;
+  Card().fill_capabilities();
 }
 
 TEST_F(CommandTest, SubsystemReadsRoundTrip) {
@@ -336,8 +339,10 @@ TEST_F(CommandTest, FactoryRestoreAndTemporaryMobileIp) {
   EXPECT_EQ(reqs[0].size(), 77u);
   EXPECT_EQ(reqs[0][76], 72);
   Card().identity.carrier = 1;
+  Card().fill_capabilities();
   EXPECT_EQ(Diag_Set_Mip_Temp_NAI(nai, 10, &out), kMKNotSupported);
   Card().identity.carrier = 2;
+  Card().fill_capabilities();
 }
 
 TEST_F(CommandTest, OperationsRefusedByModelOrFirmware) {
@@ -370,12 +375,14 @@ TEST_F(CommandTest, OperationsRefusedByModelOrFirmware) {
     Card().identity.model = c.model;
     Card().identity.build_base = c.build_base;
     Card().identity.firmware = c.firmware;
+    Card().fill_capabilities();
     EXPECT_EQ(c.op(), c.expect) << int(c.model) << "/" << c.firmware;
   }
   EXPECT_TRUE(card->requests().empty());  // none of them asked the card
   Card().identity.model = saved.model;
   Card().identity.build_base = saved.build_base;
   Card().identity.firmware = saved.firmware;
+  Card().fill_capabilities();
 }
 
 TEST_F(CommandTest, ExtendedMessageConfiguration) {
@@ -416,6 +423,7 @@ class NetworkTest : public CommandTest {
 TEST_F(NetworkTest, GainGivesTheOneXFigures) {
   Card().identity.model = 153;  // no receive-power command: the gain reading is used
   Card().identity.build_base = 0;
+  Card().fill_capabilities();
   in_service(2, 4, 40, -60, {0, 0, 0, 0});
   Network_Info info{};
   EXPECT_EQ(GetNetworkInfo(&info), kMKSuccess);
@@ -428,6 +436,7 @@ TEST_F(NetworkTest, GainGivesTheOneXFigures) {
   EXPECT_EQ(info.roaming, 1u);
   Card().identity.model = 172;
   Card().identity.build_base = 1;
+  Card().fill_capabilities();
 }
 
 TEST_F(NetworkTest, ServiceStatesAndHdrFigures) {
@@ -449,6 +458,7 @@ TEST_F(NetworkTest, ServiceStatesAndHdrFigures) {
   };
   Card().identity.model = 153;
   Card().identity.build_base = 0;
+  Card().fill_capabilities();
   for (const auto& c : cases) {
     in_service(c.kind, c.prev, c.figure, 0, {0, 0, 0, 0});
     card->script([&](sim::Card_State& s) { s.hdr_state = c.hdr; });
@@ -460,6 +470,7 @@ TEST_F(NetworkTest, ServiceStatesAndHdrFigures) {
   }
   Card().identity.model = 172;
   Card().identity.build_base = 1;
+  Card().fill_capabilities();
 }
 
 TEST_F(NetworkTest, NoServiceAndReceivePowerRecord) {

@@ -154,6 +154,7 @@ TEST_F(DispatchTest, OmaDmEventStates) {
   for (const auto& c : cases) {
     Callback_Log::instance().clear();
     Card().identity.model = c.model;
+    Card().fill_capabilities();
     Bytes d(12, 0);
     d[1] = c.state;
     d[4] = uint8_t(c.kind);
@@ -171,6 +172,7 @@ TEST_F(DispatchTest, OmaDmEventStates) {
     }
   }
   Card().identity.model = 153;
+  Card().fill_capabilities();
 }
 
 TEST_F(DispatchTest, GpsLogPackets) {
@@ -442,11 +444,14 @@ TEST_F(EventMaskTest, RoundTripAndRefusals) {
   });
   EXPECT_EQ(Diag_Get_Event_Mask(buf, sizeof buf, &len), kMKBadReply);
   Card().identity.firmware = 146;
+  Card().fill_capabilities();
   EXPECT_EQ(Diag_Get_Event_Mask(buf, sizeof buf, &len), kMKNotSupported);
   Card().identity.firmware = 150;
   Card().identity.build_base = 1;
+  Card().fill_capabilities();
   EXPECT_EQ(Diag_Set_Event_Mask(mask.data(), 5), kMKNotSupported);
   Card().identity.build_base = 0;
+  Card().fill_capabilities();
 }
 
 TEST_F(MaskTest, EventReportSentByTheCardReachesCallbacks) {

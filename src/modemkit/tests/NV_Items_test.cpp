@@ -440,11 +440,14 @@ TEST_F(NVTest, MakersConfigurationItem) {
   EXPECT_EQ(card->nv(10000)[7], 0x02);
 
   Card().identity.firmware = 123;
+  Card().fill_capabilities();
   EXPECT_EQ(enable_brisklane(1, &changed), kMKNotOnModel);
   Card().identity.firmware = 140;
   Card().identity.build_base = 0;
+  Card().fill_capabilities();
   EXPECT_EQ(diag_activation_ctl_get(&v), kMKNotOnModel);
   Card().identity.build_base = 1;
+  Card().fill_capabilities();
   // A failed read writes nothing.
   card->clear_requests();
   card->script([](sim::Card_State& s) { s.nv_refused[10000] = 5; });
@@ -475,12 +478,15 @@ TEST_F(NVTest, ModemIdentityInterfaceBits) {
   EXPECT_EQ(get_external_memory_card_slot_status(&f), kMKSuccess);
   EXPECT_EQ(f, 1);
   Card().identity.model = 153;
+  Card().fill_capabilities();
   EXPECT_EQ(get_external_memory_card_slot_status(&f), kMKNotOnModel);
   EXPECT_EQ(diag_mass_storage_enable_flag_get(&f), kMKNotOnModel);
   Card().identity.model = 172;
   Card().identity.carrier = 1;
+  Card().fill_capabilities();
   EXPECT_EQ(diag_mass_storage_enable_flag_set(1), kMKNotOnModel);
   Card().identity.carrier = 2;
+  Card().fill_capabilities();
 }
 
 TEST_F(NVTest, DatesByBuildBase) {
@@ -502,6 +508,7 @@ TEST_F(NVTest, DatesByBuildBase) {
   d927[27] = 0x55;
   card->set_nv(927, d927);
   Card().identity.build_base = 0;
+  Card().fill_capabilities();
   EXPECT_EQ(activation_date_read(&date), kMKSuccess);
   EXPECT_EQ(date, 0x55u);
   EXPECT_EQ(refurbish_date_read(&date), kMKSuccess);
@@ -509,9 +516,11 @@ TEST_F(NVTest, DatesByBuildBase) {
   EXPECT_EQ(refurbish_status_read(&status), kMKSuccess);
   EXPECT_EQ(status, 4);
   Card().identity.carrier = 1;
+  Card().fill_capabilities();
   EXPECT_EQ(activation_date_read(&date), kMKNotSupported);
   Card().identity.carrier = 2;
   Card().identity.build_base = 1;
+  Card().fill_capabilities();
 }
 
 TEST_F(NVTest, OmaConfiguration) {
