@@ -4,17 +4,19 @@
 
 #include <fmt/format.h>
 
+#include "app_services/Commandline_Task_Runner.h"
 #include "app_services/Not_Available.h"
 #include "controller_api/Controller_Services.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
-#include "update_client/Commandline_Task_Runner.h"
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Download_Lists.h"
 #include "update_client/Update_Manager_Downloader_Callbacks.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 
 namespace update_client {
+
+using app::Commandline_Task_Runner;
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <optional>
 #include <string>
 
+#include "app_services/Commandline_Task_Record.h"
 #include "foundation/Date.h"
-#include "update_client/Commandline_Task_Record.h"
 #include "update_client/HTTP_Transfer_Slot.h"
 #include "update_client/Transfer_Slot_Owner.h"
 #include "update_client/Update_Manager_Downloader.h"
@@ -35,6 +35,8 @@
 #include "update_client/Update_Technology_Type.h"
 
 namespace update_client {
+
+using app::Commandline_Task_Record;
 
 class Update_Manager;
 class Update_Manager_Download_Lists;
