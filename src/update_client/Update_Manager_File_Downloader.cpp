@@ -50,7 +50,10 @@ std::string Join(const std::string& folder, const std::string& name) {
 Update_Manager_File_Downloader::Update_Manager_File_Downloader(Update_Manager_Downloader_Host* host, fnd::RunLoop* loop)
     : host(host), transfer_Slot(this, [](const std::string& url, HTTP_Transfer_Slot* slot) {
         return std::make_unique<Update_Manager_Downloader_Callbacks>(url, slot, 0);
-      }, loop) {}
+      }, loop) {
+  // A payload that broke off part-way is taken up where it stopped on the retry.
+  transfer_Slot.Set_Resumes_Broken_Transfers(true);
+}
 
 Update_Manager_File_Downloader::~Update_Manager_File_Downloader() {
   Dealloc_State_Machine_Objects();
