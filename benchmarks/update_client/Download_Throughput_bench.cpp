@@ -1,7 +1,8 @@
 // Download throughput of the HTTP transfer slot from the simulated configuration server (HTTPS on
 // 127.0.0.1) for a 200 MB payload, beside the curl program fetching the same file in the same run,
 // and the main thread's longest stall while the slot downloads (the largest gap between two fires
-// of a 1 ms timer on the same run loop, less the 1 ms).
+// of a 1 ms timer on the same run loop, less the 1 ms). The two download in turns, three times each;
+// the best rate of each is compared.
 //
 // Goals: at least 0.8x curl's throughput; the longest stall under 20 ms.
 
@@ -99,7 +100,6 @@ void BM_Slot_Download_200MB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayload));
 }
-BENCHMARK(BM_Slot_Download_200MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_Curl_Download_200MB(benchmark::State& state) {
   if (!world().server) {
@@ -123,12 +123,19 @@ void BM_Curl_Download_200MB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayload));
 }
-BENCHMARK(BM_Curl_Download_200MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // The slot and curl in turns, one download each, so that both meet the same conditions.
+  for (int pair = 1; pair <= 3; ++pair) {
+    const std::string suffix = "/pair:" + std::to_string(pair);
+    benchmark::RegisterBenchmark(("BM_Slot_Download_200MB" + suffix).c_str(), BM_Slot_Download_200MB)
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Curl_Download_200MB" + suffix).c_str(), BM_Curl_Download_200MB)
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (curl_Rate > 0 && slot_Rate > 0)

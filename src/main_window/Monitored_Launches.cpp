@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
+#include "app_services/Commandline_Task_Runner.h"
 #include "controller_api/Controller_Drawer_Services.h"
 #include "controller_api/Controller_Services.h"
 #include "foundation/Files.h"
@@ -25,18 +27,15 @@ namespace {
 
 void Log(const std::string& line) { app::Controller_Log(line); }
 
-std::string Temp_Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
 }  // namespace
 
 Monitored_Launches::Monitored_Launches() = default;
 
 Monitored_Launches::~Monitored_Launches() {
   Abort_Task_If_Possible();
-  if (!system_Task.temp_File_Location.empty()) ::unlink(system_Task.temp_File_Location.c_str());
+  app::Commandline_Task_Runner::Delete_Temp_Task_Outputfile(&system_Task);
+  // A task that outlived the abort keeps running on its own; its output file is no longer ours.
+  if (system_Task.temp_File_Handle >= 0) ::close(system_Task.temp_File_Handle);
 }
 
 bool Monitored_Launches::Has_Update_Manager() {
@@ -47,52 +46,18 @@ bool Monitored_Launches::Has_Update_Manager() {
 // ----------------------------------------------------------------------------- the task operations
 
 bool Monitored_Launches::Launch_Commandline_Task(const std::string& executable_Path,
-                                                 const std::vector<std::string>& arguments) {
-  Delete_Temp_Task_Outputfile();
-  system_Task = Monitored_Task_Record{};
-  std::string pattern = Temp_Folder() + "/garbage_XXXXXX.txt";
-  int fd = ::mkstemps(pattern.data(), 4);
-  if (fd < 0) {
-    Log(fmt::format("Failed to launch application using path of = {}", executable_Path));
-    return false;
-  }
-  system_Task.temp_File_Location = pattern;
-  std::vector<std::string> used;
-  for (const auto& a : arguments)
-    if (!a.empty()) used.push_back(a);
-  auto task = fnd::Task::create();
-  task->setLaunchPath(executable_Path);
-  task->setArguments(used);
-  task->setStandardInput(fnd::Task::Io::null());
-  task->setStandardOutput(fnd::Task::Io::descriptor(fd));
-  fnd::Status status = task->launch();
-  ::close(fd);
-  if (!status.ok) {
-    Log(fmt::format("Failed to launch application using path of = {}", executable_Path));
-    return false;
-  }
-  system_Task.executable_Task = task;
-  system_Task.is_Executable_Launched = true;
-  system_Task.is_Executable_Running = true;
-  return true;
+                                                 const std::vector<std::string>& arguments,
+                                                 bool spawn_Definitely_Has_Mac_Gui) {
+  std::optional<std::string> optional_Arguments[7];
+  if (arguments.size() > std::size(optional_Arguments)) return false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) optional_Arguments[i] = arguments[i];
+  return app::Commandline_Task_Runner::Launch_Commandline_Task(&system_Task, executable_Path, optional_Arguments,
+                                                               spawn_Definitely_Has_Mac_Gui);
 }
 
-bool Monitored_Launches::Is_Task_Still_Launched() {
-  if (!system_Task.is_Executable_Launched) return false;
-  if (!system_Task.executable_Task) return true;
-  if (system_Task.executable_Task->isRunning()) return true;
-  system_Task.termination_Status = system_Task.executable_Task->terminationStatus();
-  system_Task.is_Executable_Running = false;
-  system_Task.executable_Task.reset();
-  return false;
-}
+bool Monitored_Launches::Is_Task_Still_Launched() { return app::Commandline_Task_Runner::Is_Task_Still_Launched(&system_Task); }
 
-void Monitored_Launches::Delete_Temp_Task_Outputfile() {
-  if (system_Task.temp_File_Location.empty()) return;
-  if (fnd::files::exists(system_Task.temp_File_Location) && ::unlink(system_Task.temp_File_Location.c_str()) != 0)
-    Log(fmt::format("Could not delete the task output file {}", system_Task.temp_File_Location));
-  system_Task.temp_File_Location.clear();
-}
+void Monitored_Launches::Delete_Temp_Task_Outputfile() { app::Commandline_Task_Runner::Delete_Temp_Task_Outputfile(&system_Task); }
 
 // ----------------------------------------------------------------------------- the timer step
 
@@ -174,7 +139,7 @@ bool Monitored_Launch_Hotspot_Importer::Launch_New_Task() {
   std::string output = *folder;
   if (!output.empty() && output.back() != '/') output += "/";
   output += "Q-Lattice Tidewell Data.xml";
-  const bool ok = Launch_Commandline_Task(*executable, {*input, output});
+  const bool ok = Launch_Commandline_Task(*executable, {*input, output}, false);
   if (ok) Log("Monitored_Launch_Hotspot_Importer : Launch_Commandline_Task : GOOD launch");
   else Log(fmt::format("Monitored_Launch_Hotspot_Importer : Launch_Commandline_Task : bad launch : {} {} {}", *executable, *input, output));
   return ok;
@@ -212,7 +177,7 @@ bool Monitored_Launch_Tidewell::Launch_New_Task() {
     Log("Monitored_Launch_Tidewell : Launch_Commandline_Task : error : bad input paths");
     return false;
   }
-  const bool ok = Launch_Commandline_Task(*executable, {});
+  const bool ok = Launch_Commandline_Task(*executable, {}, true);
   if (ok) Log("Monitored_Launch_Tidewell : Launch_Commandline_Task : GOOD launch");
   else Log(fmt::format("Monitored_Launch_Tidewell : Launch_Commandline_Task : bad launch : {}", *executable));
   return ok;
@@ -334,7 +299,8 @@ bool Monitored_Launch_Get_DHCP_IP::Launch_New_Task() {
   // The lease is read at once; its answer is handled like a task that ended with status 0 (an
   // address was found) or 1 (none), on the next timer step.
   std::optional<std::string> server = Read_Lease_Server_Identifier(name);
-  system_Task = Monitored_Task_Record{};
+  Delete_Temp_Task_Outputfile();
+  system_Task = app::Commandline_Task_Record{};
   system_Task.is_Executable_Launched = true;
   system_Task.termination_Status = server ? 0 : 1;
   lease_Output = server ? *server + "\n" : std::string();

@@ -5,33 +5,23 @@
 // database builder, the hotspot finder Tidewell (found on disk in the version that matches this
 // application) and the DHCP server address query of the data connection's interface.
 //
-// Tasks are started with an argument vector (fnd::Task), standard output into a private temporary
-// file (mkstemp, 0600) whose text the subclass may read when the task has ended.
+// Tasks are started and polled by the command-line task runner (app_services/
+// Commandline_Task_Runner.h) on this instance's Commandline_Task_Record: an argument vector, never
+// a shell, and standard output into a private temporary file whose text the subclass may read when
+// the task has ended.
 //
 // Main thread only; `Abort_Task_If_Possible` blocks the calling thread for up to one second.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace fnd {
-class Task;
-}
+#include "app_services/Commandline_Task_Record.h"
 
 namespace main_window {
 
 class Drawer_Device_Source;
-
-// The state of one watched task.
-struct Monitored_Task_Record {
-  bool is_Executable_Launched = false;
-  bool is_Executable_Running = false;
-  int termination_Status = 0;
-  std::shared_ptr<fnd::Task> executable_Task;
-  std::string temp_File_Location;  // the task's standard output; empty when none
-};
 
 class Monitored_Launches {
  public:
@@ -48,24 +38,25 @@ class Monitored_Launches {
   void Abort_Task_If_Possible();
   bool Is_Executable_Running();
   bool Get_Assumed_Running() const { return assumed_Running; }
-  const Monitored_Task_Record& Get_System_Task() const { return system_Task; }
+  const app::Commandline_Task_Record& Get_System_Task() const { return system_Task; }
 
   virtual bool Launch_New_Task() { return false; }
   virtual void Notice_Task_Completed(int termination_Status) {}
   virtual std::optional<std::string> Get_Path_To_Executable_To_Launch() { return std::nullopt; }
   virtual bool Determine_Launch_Using_Unix_Bundle_Open() { return false; }
 
-  // The update client's task operations, on this instance's record: start the executable with the
-  // non-empty arguments in order and standard output into a fresh private file; whether it is
-  // still launched (records the exit status and releases the task when it finds it ended, then
-  // answers true again until the record is reset); delete the output file.
-  bool Launch_Commandline_Task(const std::string& executable_Path, const std::vector<std::string>& arguments);
+  // The task runner's operations on this instance's record: start the executable with the
+  // non-empty arguments (at most seven) in order and standard output into a fresh private file;
+  // whether it is still launched (records the exit status and releases the task when it finds it
+  // ended, then answers true again until the record is reset); delete the output file.
+  bool Launch_Commandline_Task(const std::string& executable_Path, const std::vector<std::string>& arguments,
+                               bool spawn_Definitely_Has_Mac_Gui);
   bool Is_Task_Still_Launched();
   void Delete_Temp_Task_Outputfile();
 
  protected:
   static bool Has_Update_Manager();
-  Monitored_Task_Record system_Task;
+  app::Commandline_Task_Record system_Task;
   bool needs_Launch_Soon = false;
   bool assumed_Running = false;
 };

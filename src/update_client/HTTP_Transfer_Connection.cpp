@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace update_client {
 
@@ -53,6 +55,28 @@ std::string Suggested_Filename(const std::string& content_Disposition, const std
   }
   auto slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(slash + 1);
+}
+
+// "bytes <first>-<last>/<total or *>": the first byte and the whole length (-1 when not given);
+// nullopt when the text is not such a range.
+std::optional<std::pair<std::uint64_t, std::int64_t>> Parse_Content_Range(const std::string& text) {
+  const std::string lower = Lower(Trim(text));
+  if (lower.rfind("bytes ", 0) != 0) return std::nullopt;
+  const std::string range = Trim(lower.substr(6));
+  const auto dash = range.find('-'), slash = range.find('/');
+  if (dash == std::string::npos || slash == std::string::npos || dash == 0 || slash < dash) return std::nullopt;
+  auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoull(digits);
+  };
+  const auto first = number(range.substr(0, dash));
+  const auto last = number(range.substr(dash + 1, slash - dash - 1));
+  if (!first || !last || *last < *first) return std::nullopt;
+  const std::string total_Text = range.substr(slash + 1);
+  if (total_Text == "*") return std::make_pair(*first, std::int64_t(-1));
+  const auto total = number(total_Text);
+  if (!total || *total <= *last) return std::nullopt;
+  return std::make_pair(*first, static_cast<std::int64_t>(*total));
 }
 
 HTTP_Transfer_Error Error_For(CURLcode result, long verify_Result, const std::string& url, const char* detail) {
@@ -108,9 +132,11 @@ struct HTTP_Transfer_Connection::Impl {
   int redirects = 0;
   std::string current_URL;
   bool restart_Pending = false;
+  std::uint64_t resume_From = 0;  // the body is asked for from this byte on; 0: whole
+  bool restart_Whole = false;     // the answer to a range does not fit: ask again for everything
   // the response being received
   int status = 0;
-  std::string location, content_Disposition;
+  std::string location, content_Disposition, content_Range, etag, last_Modified;
   bool in_Redirect = false;
   fnd::Bytes redirect_Body;
 
@@ -127,6 +153,9 @@ struct HTTP_Transfer_Connection::Impl {
     status = 0;
     location.clear();
     content_Disposition.clear();
+    content_Range.clear();
+    etag.clear();
+    last_Modified.clear();
     in_Redirect = false;
     redirect_Body.clear();
   }
@@ -148,6 +177,9 @@ struct HTTP_Transfer_Connection::Impl {
         const std::string value = Trim(line.substr(colon + 1));
         if (name == "location") self->location = value;
         if (name == "content-disposition") self->content_Disposition = value;
+        if (name == "content-range") self->content_Range = value;
+        if (name == "etag") self->etag = value;
+        if (name == "last-modified") self->last_Modified = value;
       }
       return length;
     }
@@ -162,8 +194,19 @@ struct HTTP_Transfer_Connection::Impl {
     }
     curl_off_t expected = -1;
     curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+    std::uint64_t continues_At = 0;
+    if (self->resume_From > 0 && (code == 206 || code == 416)) {
+      const auto range = Parse_Content_Range(self->content_Range);
+      if (code != 206 || !range || range->first != self->resume_From) {
+        // Not the rest of the body: this answer is dropped and the whole body asked for.
+        self->restart_Whole = true;
+        return 0;
+      }
+      continues_At = self->resume_From;
+      expected = range->second >= 0 ? range->second : expected >= 0 ? expected + static_cast<curl_off_t>(continues_At) : -1;
+    }
     self->delegate->Did_Receive_Response(self->status, expected,
-                                         Suggested_Filename(self->content_Disposition, self->current_URL));
+                                         Suggested_Filename(self->content_Disposition, self->current_URL), continues_At);
     return self->Live() ? length : 0;
   }
 
@@ -263,7 +306,46 @@ struct HTTP_Transfer_Connection::Impl {
     }
   }
 
+  // Sends the request again (to `current_URL`, with the range options as they stand) once libcurl
+  // has returned from this pass.
+  void Restart() {
+    Reset_Response();
+    Impl* self = this;
+    restart_Pending = true;
+    loop->post([self] {
+      if (self->dead || !self->running || !self->restart_Pending) return;
+      self->restart_Pending = false;
+      if (self->easy_Attached) curl_multi_remove_handle(self->multi, self->easy);
+      curl_easy_setopt(self->easy, CURLOPT_URL, self->current_URL.c_str());
+      self->easy_Attached = curl_multi_add_handle(self->multi, self->easy) == CURLM_OK;
+      if (!self->easy_Attached) {
+        self->running = false;
+        self->delegate->Did_Fail(Error_For(CURLE_FAILED_INIT, 0, self->current_URL, ""));
+        self->After_Events();
+      }
+    }, fnd::Mode::Common());
+  }
+
+  // The request headers, and the range of the body asked for.
+  void Set_Request_Headers(const std::optional<std::string>& validator) {
+    if (headers) curl_slist_free_all(headers);
+    headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    if (resume_From > 0 && validator && validator->find_first_of("\r\n") == std::string::npos)
+      headers = curl_slist_append(headers, ("If-Range: " + *validator).c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    const std::string range = std::to_string(resume_From) + "-";
+    curl_easy_setopt(easy, CURLOPT_RANGE, resume_From > 0 ? range.c_str() : nullptr);
+  }
+
   void Finish(CURLcode result) {
+    if (restart_Whole) {
+      restart_Whole = false;
+      resume_From = 0;
+      Set_Request_Headers(std::nullopt);
+      Restart();
+      return;
+    }
     if (result == CURLE_OK && in_Redirect) {
       char* next = nullptr;
       curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next);
@@ -283,23 +365,8 @@ struct HTTP_Transfer_Connection::Impl {
       const bool follow = delegate->Will_Send_Request(target, redirect_Status, redirect_Location);
       if (dead) return;
       if (follow) {
-        // Restarted once libcurl has returned from this pass.
         current_URL = target;
-        Reset_Response();
-        Impl* self = this;
-        restart_Pending = true;
-        loop->post([self] {
-          if (self->dead || !self->running || !self->restart_Pending) return;
-          self->restart_Pending = false;
-          if (self->easy_Attached) curl_multi_remove_handle(self->multi, self->easy);
-          curl_easy_setopt(self->easy, CURLOPT_URL, self->current_URL.c_str());
-          self->easy_Attached = curl_multi_add_handle(self->multi, self->easy) == CURLM_OK;
-          if (!self->easy_Attached) {
-            self->running = false;
-            self->delegate->Did_Fail(Error_For(CURLE_FAILED_INIT, 0, self->current_URL, ""));
-            self->After_Events();
-          }
-        }, fnd::Mode::Common());
+        Restart();
         return;
       }
       // Blocked: the redirect answer is the final one.
@@ -307,7 +374,7 @@ struct HTTP_Transfer_Connection::Impl {
       curl_off_t expected = -1;
       curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
       in_Redirect = false;
-      delegate->Did_Receive_Response(redirect_Status, expected, Suggested_Filename(content_Disposition, current_URL));
+      delegate->Did_Receive_Response(redirect_Status, expected, Suggested_Filename(content_Disposition, current_URL), 0);
       if (dead) return;
       if (!body.empty()) delegate->Did_Receive_Data(body.data(), body.size());
       if (dead) return;
@@ -360,9 +427,8 @@ std::unique_ptr<HTTP_Transfer_Connection> HTTP_Transfer_Connection::Start(const 
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl.error_Buffer);
-  impl.headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-  impl.headers = curl_slist_append(impl.headers, "Pragma: no-cache");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl.headers);
+  impl.resume_From = request.resume_From;
+  impl.Set_Request_Headers(request.resume_Validator);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::On_Header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &impl);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::On_Data);
@@ -400,5 +466,12 @@ void HTTP_Transfer_Connection::Cancel() {
 bool HTTP_Transfer_Connection::Is_Running() const { return impl_ && impl_->running; }
 
 const std::string& HTTP_Transfer_Connection::Current_URL() const { return impl_->current_URL; }
+
+std::optional<std::string> HTTP_Transfer_Connection::Validator() const {
+  if (!impl_) return std::nullopt;
+  if (!impl_->etag.empty() && impl_->etag.rfind("W/", 0) != 0) return impl_->etag;
+  if (!impl_->last_Modified.empty()) return impl_->last_Modified;
+  return std::nullopt;
+}
 
 }  // namespace update_client

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include <fmt/format.h>
+
 #include "controller_api/Controller_Services.h"
 #include "update_client/HTTP_Transfer_Connection.h"
 
@@ -66,6 +68,11 @@ bool HTTP_Transfer_Slot::Issue_Shared_URL_Request(bool short_Timeout, std::uint3
   if (slot.transfer_Data_Release) app::Console_Log("SERIOUS WARNING : CCS XML " + name + " transfer_Data_Release still set");
   slot.transfer_Data = std::make_unique<fnd::Bytes>();
   slot.transfer_Data_Release = true;
+  // Bytes kept from a broken-off transfer of this URL: only the rest is asked for.
+  Resume_Point resume = std::move(resume_);
+  resume_ = {};
+  if (resume.url != *current_Shared_URL) resume = {};
+  if (!resume.data.empty()) *slot.transfer_Data = std::move(resume.data);
   owner_->Initialize_Item_Progress_Bar(0, url_Activity);
   if (slot.connection_Optional_URL_Needs_Release)
     app::Console_Log("SERIOUS WARNING : CCS XML " + name + " connection_Optional_URL_Needs_Release still set");
@@ -77,6 +84,10 @@ bool HTTP_Transfer_Slot::Issue_Shared_URL_Request(bool short_Timeout, std::uint3
   request.url = *current_Shared_URL;
   request.timeout_Seconds = owner_->Transfer_Timeout_Seconds(short_Timeout);
   request.trusted_CA_File = owner_->Transfer_Trusted_CA_File();
+  request.resume_From = slot.transfer_Data->size();
+  request.resume_Validator = resume.validator;
+  if (request.resume_From > 0)
+    app::Controller_Log(fmt::format("CCS XML {} : resuming the transfer at byte {}", name, request.resume_From));
   slot.connection = HTTP_Transfer_Connection::Start(request, slot.callback.get(), loop_);
   if (!slot.connection) {
     app::Console_Log("SERIOUS WARNING : CCS XML " + name + " request : NO system I/O accepting ! ******");
@@ -96,10 +107,22 @@ bool HTTP_Transfer_Slot::Retry_IO_If_HTTPS_Redirect_Or_Timeout(Transfer_Callback
       !(bits & k_TRANSFER_STATE_USER_ABORTED)) {
     ++record->retries.redirected_HTTPS_Retries;
     record->retries.redirected_HTTPS_Is_Permitted = true;
+    if (resumes_Broken_Transfers_) Keep_Bytes_For_Resume(record);
     app::Controller_Log("UPDATE PROVIDER : Retrying I/O second time allowing redirected HTTPS option");
     return true;
   }
   return false;
+}
+
+void HTTP_Transfer_Slot::Keep_Bytes_For_Resume(Transfer_Callbacks_Record* record) {
+  resume_ = {};
+  if (!record->callback || !record->transfer_Data || record->transfer_Data->empty() || !record->item_URL_Request) return;
+  const std::uint32_t status = record->callback->Get_Other_Results_Rec().final_HTTP_Response;
+  if (status != 200 && status != 206) return;
+  resume_.url = *record->item_URL_Request;
+  resume_.data = std::move(*record->transfer_Data);
+  record->transfer_Data->clear();
+  if (record->connection) resume_.validator = record->connection->Validator();
 }
 
 void HTTP_Transfer_Slot::Dispose_Transfer_Callbacks_Memory_Only() {
@@ -123,6 +146,7 @@ void HTTP_Transfer_Slot::Dispose_Transfer_Callbacks() {
 
 void HTTP_Transfer_Slot::Abort_Transfer() {
   Transfer_Callbacks_Record& slot = transfer_Callbacks;
+  resume_ = {};
   if (!slot.callback) return;
   slot.callback->Set_Transfer_State_Bit_Flag_User_Aborted();
   if (slot.connection) slot.connection->Cancel();

@@ -3,6 +3,12 @@
 // and the owner's private transfer operations: issuing the request for `current_Shared_URL`, the
 // retry decision, disposal and abort, and the delegate operations the callbacks object calls.
 // The owner issues, returns to the run loop, and polls the callbacks object on its timer ticks.
+//
+// Resuming (for an owner that turns it on, the file downloader): when a retry is granted for a
+// transfer that failed part-way through a good answer (200 or 206) with bytes received, those bytes
+// are kept, and the next issue of the same URL asks the server only for the rest (a byte range,
+// HTTP_Transfer_Connection.h); a server that ignores the range sends the whole body again, which
+// then replaces them. Kept bytes for another URL are dropped at the next issue.
 // Main thread only.
 
 #include <cstdint>
@@ -31,8 +37,12 @@ class HTTP_Transfer_Slot {
 
   // `Issue_Shared_URL_Request:url_Activity:`
   bool Issue_Shared_URL_Request(bool short_Timeout, std::uint32_t url_Activity);
-  // `Retry_IO_If_HTTPS_Redirect_Or_Timeout:`
+  // `Retry_IO_If_HTTPS_Redirect_Or_Timeout:`; with resuming on, a granted retry keeps the bytes of
+  // a transfer that broke off for the next issue.
   bool Retry_IO_If_HTTPS_Redirect_Or_Timeout(Transfer_Callbacks_Record* record);
+  void Set_Resumes_Broken_Transfers(bool resumes) { resumes_Broken_Transfers_ = resumes; }
+  // The bytes kept for the next issue of their URL (0 when none).
+  std::uint64_t Kept_Bytes_For_Resume() const { return resume_.data.size(); }
   void Dispose_Transfer_Callbacks();
   void Dispose_Transfer_Callbacks_Memory_Only();
   // Abort of a running transfer: user-abort bit, cancel, and a failed finish when still unfinished.
@@ -53,9 +63,19 @@ class HTTP_Transfer_Slot {
   bool Poll_Transfer_State_Probably_Completed() const;
 
  private:
+  // The bytes of a transfer that broke off, kept for asking for the rest of them.
+  struct Resume_Point {
+    std::string url;
+    fnd::Bytes data;
+    std::optional<std::string> validator;
+  };
+  void Keep_Bytes_For_Resume(Transfer_Callbacks_Record* record);
+
   Transfer_Slot_Owner* owner_;
   Callbacks_Factory make_Callbacks_;
   fnd::RunLoop* loop_;
+  bool resumes_Broken_Transfers_ = false;
+  Resume_Point resume_;
 };
 
 // The host name of an http(s) URL, lower-cased; empty when it has none.

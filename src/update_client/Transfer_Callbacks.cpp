@@ -19,7 +19,8 @@ void Transfer_Callbacks::Reinitialize_For_Reusage() {
   transfer_State = k_TRANSFER_STATE_ARMED;
 }
 
-void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_Length, const std::string& suggested_Filename) {
+void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_Length, const std::string& suggested_Filename,
+                                              std::uint64_t continues_At) {
   bool length_Valid = false;
   std::uint64_t length = 0;
   if (!suggested_Filename.empty()) {
@@ -40,7 +41,8 @@ void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_
     app::Controller_Log("=-=-=-=-=-=-=-=-=-=-=");
   }
   if (fnd::Bytes* data = controller_Delegate->Get_Recieved_Data(connection_Slot)) {
-    data->clear();
+    // A response restarts the body, unless it continues the bytes already here (a resumed transfer).
+    if (continues_At == 0 || continues_At != data->size()) data->clear();
     // Room for the announced body at once: growing a large buffer step by step would copy it
     // again and again on the main thread.
     constexpr std::int64_t kLargest_Reservation = std::int64_t(1) << 30;

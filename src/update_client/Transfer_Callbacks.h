@@ -33,7 +33,8 @@ class Transfer_Callbacks : public HTTP_Transfer_Connection_Delegate {
   // Connection events.
   bool Will_Send_Request(const std::string& url, std::optional<int> redirect_Status,
                          const std::string& redirect_Location) override;
-  void Did_Receive_Response(int status, std::int64_t expected_Length, const std::string& suggested_Filename) override;
+  void Did_Receive_Response(int status, std::int64_t expected_Length, const std::string& suggested_Filename,
+                            std::uint64_t continues_At) override;
   void Did_Receive_Data(const std::uint8_t* bytes, std::size_t length) override;
   void Will_Cache_Response() override;
   void Did_Fail(const HTTP_Transfer_Error& error) override;

@@ -21,11 +21,11 @@
 #include <optional>
 #include <string>
 
+#include "app_services/Commandline_Task_Record.h"
 #include "foundation/Bytes.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
 #include "update_client/Application_Support_Folder.h"
-#include "update_client/Commandline_Task_Record.h"
 #include "update_client/Update_Manager_Downloader.h"
 #include "update_client/Update_Manager_Support.h"
 #include "update_client/Update_State_Pair.h"
@@ -38,6 +38,8 @@ class Controller_Services;
 }
 
 namespace update_client {
+
+using app::Commandline_Task_Record;
 
 // Worker objects of later roads; held as opaque objects until they come.
 class Update_Manager_Download_Lists;

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "update_client/Commandline_Task_Record.h"
+#include "app_services/Commandline_Task_Record.h"
 
 namespace update_client {
+
+using app::Commandline_Task_Record;
 
 class Update_Manager;
 

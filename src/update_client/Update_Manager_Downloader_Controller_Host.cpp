@@ -1,5 +1,6 @@
 #include "update_client/Update_Manager_Downloader_Controller_Host.h"
 
+#include "app_services/Commandline_Task_Runner.h"
 #include "app_services/NQLAlert.h"
 #include "app_services/Not_Available.h"
 #include "controller_api/Controller_CCS_Request_Services.h"
@@ -8,9 +9,10 @@
 #include "controller_api/Controller_Services.h"
 #include "foundation/Bundle.h"
 #include "settings_and_logs/NQLSettings.h"
-#include "update_client/Commandline_Task_Runner.h"
 
 namespace update_client {
+
+using app::Commandline_Task_Runner;
 
 int Update_Manager_Downloader_Controller_Host::Display_Alert(const std::string& message, const std::string& info, bool allow_Ignore,
                                                              bool allow_Cancel, const std::string& default_Button,

@@ -8,11 +8,13 @@
 
 #include <memory>
 
-#include "update_client/Commandline_Task_Record.h"
+#include "app_services/Commandline_Task_Record.h"
 #include "update_client/Update_Download_Progress_Window.h"
 #include "update_client/Update_Manager_Downloader_Host.h"
 
 namespace update_client {
+
+using app::Commandline_Task_Record;
 
 class Update_Manager_Downloader_Controller_Host : public Update_Manager_Downloader_Host {
  public:

@@ -4,17 +4,19 @@
 
 #include <fmt/format.h>
 
+#include "app_services/Commandline_Task_Runner.h"
 #include "app_services/Not_Available.h"
 #include "controller_api/Controller_Services.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
-#include "update_client/Commandline_Task_Runner.h"
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Download_Lists.h"
 #include "update_client/Update_Manager_Downloader_Callbacks.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 
 namespace update_client {
+
+using app::Commandline_Task_Runner;
 
 namespace {
 
@@ -48,7 +50,10 @@ std::string Join(const std::string& folder, const std::string& name) {
 Update_Manager_File_Downloader::Update_Manager_File_Downloader(Update_Manager_Downloader_Host* host, fnd::RunLoop* loop)
     : host(host), transfer_Slot(this, [](const std::string& url, HTTP_Transfer_Slot* slot) {
         return std::make_unique<Update_Manager_Downloader_Callbacks>(url, slot, 0);
-      }, loop) {}
+      }, loop) {
+  // A payload that broke off part-way is taken up where it stopped on the retry.
+  transfer_Slot.Set_Resumes_Broken_Transfers(true);
+}
 
 Update_Manager_File_Downloader::~Update_Manager_File_Downloader() {
   Dealloc_State_Machine_Objects();

@@ -1,7 +1,8 @@
 #pragma once
 // Update_Manager_File_Downloader: the file downloader. It works through the download list: for each
 // queued update it fetches every file the update names over its HTTP transfer slot, refuses a file
-// whose size or SHA-256 digest disagrees with what the server's answer announced, stores each file
+// whose size or SHA-256 digest disagrees with what the server's answer announced (a file whose
+// transfer broke off is asked for again from where it stopped, HTTP_Transfer_Slot.h), stores each file
 // under the per-user folder of downloaded payloads (kind 22, one subfolder per technology) and,
 // once an update's files are complete, drives its installer: the package installer for most
 // technologies, the full application update (Update_Manager_Full_Update.cpp) for the software
@@ -24,8 +25,8 @@
 #include <optional>
 #include <string>
 
+#include "app_services/Commandline_Task_Record.h"
 #include "foundation/Date.h"
-#include "update_client/Commandline_Task_Record.h"
 #include "update_client/HTTP_Transfer_Slot.h"
 #include "update_client/Transfer_Slot_Owner.h"
 #include "update_client/Update_Manager_Downloader.h"
@@ -35,6 +36,8 @@
 #include "update_client/Update_Technology_Type.h"
 
 namespace update_client {
+
+using app::Commandline_Task_Record;
 
 class Update_Manager;
 class Update_Manager_Download_Lists;

@@ -8,17 +8,19 @@
 #include <fstream>
 #include <fmt/format.h>
 
+#include "app_services/Commandline_Task_Runner.h"
 #include "controller_api/Controller_Services.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
-#include "update_client/Commandline_Task_Runner.h"
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Download_Lists_Item.h"
 #include "update_client/Update_Manager_File_Downloader.h"
 
 namespace update_client {
+
+using app::Commandline_Task_Runner;
 
 namespace {
 

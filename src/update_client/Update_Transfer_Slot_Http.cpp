@@ -1,210 +1,114 @@
 #include "update_client/Update_Transfer_Slot_Http.h"
 
-#include <curl/curl.h>
-#include <openssl/x509_vfy.h>
-
-#include <atomic>
-#include <mutex>
-#include <thread>
-
+#include "update_client/HTTP_Transfer_Connection.h"
+#include "update_client/Update_Manager_Support_Callbacks.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 
 namespace update_client {
 
-// Shared by the slot and its worker; the worker writes, the slot reads once `done` is posted.
-struct Update_Transfer_Slot_Http::Connection {
-  std::string url;
-  std::optional<std::string> ca_File;
-  bool follow_Redirects = false;
-  std::atomic<bool> cancelled{false};
-  std::atomic<bool> request_Sent{false};
-  std::mutex lock;
-  fnd::Bytes body;
-  long status = 0;
-  bool response_Seen = false;
-  CURLcode result = CURLE_OK;
-  long verify_Result = 0;
-  bool too_Large = false;
-};
+Update_Transfer_Slot_Http::Update_Transfer_Slot_Http(fnd::RunLoop* loop)
+    : loop_(loop ? loop : &fnd::RunLoop::current()),
+      slot_(this, [](const std::string& url, HTTP_Transfer_Slot* slot) {
+        return std::make_unique<Update_Manager_Support_Callbacks>(url, slot, 0);
+      }, loop_) {}
 
-namespace {
+Update_Transfer_Slot_Http::~Update_Transfer_Slot_Http() { Stop_Timeout(); }
 
-using Connection = Update_Transfer_Slot_Http::Connection;
-
-std::size_t Write_Body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* connection = static_cast<Connection*>(user);
-  const std::size_t bytes = size * count;
-  std::lock_guard<std::mutex> guard(connection->lock);
-  if (connection->body.size() + bytes > Update_Transfer_Slot_Http::kMaximum_Body_Bytes) {
-    connection->too_Large = true;
-    return 0;
-  }
-  connection->body.insert(connection->body.end(), data, data + bytes);
-  return bytes;
-}
-
-int Check_Cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Connection*>(user)->cancelled.load() ? 1 : 0;
-}
-
-int Watch_Traffic(CURL*, curl_infotype type, char*, std::size_t, void* user) {
-  if (type == CURLINFO_HEADER_OUT) static_cast<Connection*>(user)->request_Sent = true;
-  return 0;
-}
-
-void Run_Transfer(const std::shared_ptr<Connection>& connection) {
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    connection->result = CURLE_FAILED_INIT;
-    return;
-  }
-  curl_easy_setopt(curl, CURLOPT_URL, connection->url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (connection->ca_File) curl_easy_setopt(curl, CURLOPT_CAINFO, connection->ca_File->c_str());
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, connection->follow_Redirects ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 8L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write_Body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, connection.get());
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Check_Cancel);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, connection.get());
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, Watch_Traffic);
-  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, connection.get());
-  const CURLcode result = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  long verify = 0;
-  curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
-  curl_easy_cleanup(curl);
-  std::lock_guard<std::mutex> guard(connection->lock);
-  connection->result = result;
-  connection->status = status;
-  connection->response_Seen = status != 0;
-  connection->verify_Result = verify;
-}
-
-}  // namespace
-
-Update_Transfer_Slot_Http::Update_Transfer_Slot_Http(fnd::RunLoop* loop) : loop_(loop ? loop : &fnd::RunLoop::current()) {}
-
-Update_Transfer_Slot_Http::~Update_Transfer_Slot_Http() { Drop_Connection(); }
-
-bool Update_Transfer_Slot_Http::Issue_Shared_URL_Request(const std::string& url, bool short_Timeout, std::uint32_t) {
-  Drop_Connection();
-  transfer_Data_.clear();
-  other_Results_ = {};
-  transfer_State_ = k_TRANSFER_STATE_ARMED;
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
-  auto connection = std::make_shared<Connection>();
-  connection->url = url;
-  connection->ca_File = Update_Manager_URL_Builder::CCS_Trusted_CA_File();
-  connection->follow_Redirects = retries_.redirected_HTTPS_Is_Permitted;
-  connection_ = connection;
-  std::weak_ptr<Connection> weak = connection;
-  fnd::RunLoop* loop = loop_;
-  // A result that arrives after the slot has gone, or after it dropped this connection, is ignored.
-  std::weak_ptr<bool> alive = alive_;
-  try {
-    std::thread([connection, loop, this, alive]() mutable {
-      Run_Transfer(connection);
-      std::weak_ptr<Connection> finished_Token = connection;
-      connection.reset();
-      loop->post([this, alive, finished_Token]() {
-        if (!alive.lock()) return;
-        std::shared_ptr<Connection> finished = finished_Token.lock();
-        if (finished && finished == connection_) Finished(finished);
-      });
-    }).detach();
-  } catch (const std::system_error&) {
-    connection_.reset();
-    return false;
-  }
-  timeout_Timer_ = loop_->performAfterDelay(short_Timeout ? kShort_Timeout_Seconds : kLong_Timeout_Seconds, [this, weak]() {
-    std::shared_ptr<Connection> running = weak.lock();
-    if (!running || running != connection_ || Poll_Transfer_State_Probably_Completed()) return;
-    running->cancelled = true;
-    if (running->request_Sent) transfer_State_ |= k_TRANSFER_STATE_REQUEST_SENT;
-    Complete(false);
-  });
+bool Update_Transfer_Slot_Http::Issue_Shared_URL_Request(const std::string& url, bool short_Timeout, std::uint32_t activity) {
+  Stop_Timeout();
+  slot_.current_Shared_URL = url;
+  if (!slot_.Issue_Shared_URL_Request(short_Timeout, activity)) return false;
+  timeout_Timer_ = loop_->performAfterDelay(Transfer_Timeout_Seconds(short_Timeout), [this] { Timed_Out(); });
   return true;
 }
 
-bool Update_Transfer_Slot_Http::Poll_Transfer_State_Probably_Completed() const {
-  return (transfer_State_ & k_TRANSFER_STATE_COMPLETED_MASK) != 0;
+void Update_Transfer_Slot_Http::Timed_Out() {
+  timeout_Timer_.reset();
+  Transfer_Callbacks_Record& record = slot_.transfer_Callbacks;
+  if (!record.callback || record.callback->Poll_Transfer_State_Probably_Completed()) return;
+  if (record.connection) record.connection->Cancel();
+  HTTP_Transfer_Error error;
+  error.code = -1001;
+  error.localized_Description = "The request timed out.";
+  error.failing_URL = record.connection_Optional_URL.value_or("");
+  record.callback->Did_Fail(error);
 }
 
-void Update_Transfer_Slot_Http::Finished(const std::shared_ptr<Connection>& connection) {
-  if (Poll_Transfer_State_Probably_Completed()) return;
-  std::lock_guard<std::mutex> guard(connection->lock);
-  if (connection->request_Sent) transfer_State_ |= k_TRANSFER_STATE_REQUEST_SENT;
-  if (connection->response_Seen) {
-    transfer_State_ |= k_TRANSFER_STATE_RESPONSE_SEEN;
-    other_Results_.initial_HTTP_Result_Set = 1;
-    other_Results_.initial_HTTP_Result = static_cast<std::uint32_t>(connection->status);
-    other_Results_.final_HTTP_Response = static_cast<std::uint32_t>(connection->status);
-  }
-  if (!connection->body.empty()) transfer_State_ |= k_TRANSFER_STATE_DATA_SEEN;
-  switch (connection->result) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-      if (connection->verify_Result == X509_V_ERR_CERT_HAS_EXPIRED || connection->verify_Result == X509_V_ERR_CERT_NOT_YET_VALID)
-        ++other_Results_.https_Server_Credential_Bad_Expired;
-      else
-        ++other_Results_.https_Server_Credential_Bad_Other;
-      break;
-    case CURLE_SSL_CONNECT_ERROR:
-      ++other_Results_.https_Server_HTTPS_Not_Possible;
-      break;
-    default: break;
-  }
-  const bool good = connection->result == CURLE_OK && !connection->too_Large;
-  if (good) transfer_Data_ = connection->body;
-  if (listener_ && connection->response_Seen)
-    listener_->Transfer_Response_Started(false, 0, std::string());
-  Complete(good);
-}
-
-void Update_Transfer_Slot_Http::Complete(bool good) {
+void Update_Transfer_Slot_Http::Stop_Timeout() {
   if (timeout_Timer_) timeout_Timer_->invalidate();
   timeout_Timer_.reset();
-  transfer_State_ |= good ? k_TRANSFER_STATE_SUCCEEDED : k_TRANSFER_STATE_FAILED;
-  if (listener_) listener_->Transfer_Data_Received(transfer_Data_.size(), true, good);
+}
+
+Update_Transfer_Slot::Other_Results_Rec Update_Transfer_Slot_Http::Get_Other_Results_Rec() const {
+  const update_client::Other_Results_Rec results = slot_.Other_Results();
+  Other_Results_Rec copy;
+  copy.initial_HTTP_Result_Set = results.initial_HTTP_Result_Set;
+  copy.initial_HTTP_Result = results.initial_HTTP_Result;
+  copy.final_HTTP_Response = results.final_HTTP_Response;
+  copy.https_Server_HTTPS_Not_Possible = results.https_Server_HTTPS_Not_Possible;
+  copy.https_Server_Credential_Bad_Expired = results.https_Server_Credential_Bad_Expired;
+  copy.https_Server_Credential_Bad_Other = results.https_Server_Credential_Bad_Other;
+  return copy;
+}
+
+const fnd::Bytes& Update_Transfer_Slot_Http::Get_Transfer_Data() const {
+  static const fnd::Bytes kNone;
+  return slot_.transfer_Callbacks.transfer_Data ? *slot_.transfer_Callbacks.transfer_Data : kNone;
 }
 
 bool Update_Transfer_Slot_Http::Retry_IO_If_HTTPS_Redirect_Or_Timeout() {
-  if (!(transfer_State_ & k_TRANSFER_STATE_FAILED)) return false;
-  if (!(transfer_State_ & k_TRANSFER_STATE_REQUEST_SENT)) return false;
-  if (transfer_State_ & k_TRANSFER_STATE_USER_ABORTED) return false;
-  if (retries_.redirected_HTTPS_Retries >= kMaximum_Retries) return false;
-  ++retries_.redirected_HTTPS_Retries;
-  retries_.redirected_HTTPS_Is_Permitted = true;
-  return true;
+  return slot_.Retry_IO_If_HTTPS_Redirect_Or_Timeout(&slot_.transfer_Callbacks);
 }
 
-void Update_Transfer_Slot_Http::Drop_Connection() {
-  if (timeout_Timer_) timeout_Timer_->invalidate();
-  timeout_Timer_.reset();
-  if (connection_) connection_->cancelled = true;
-  connection_.reset();
+Update_Transfer_Slot::Transfer_Retries_Record Update_Transfer_Slot_Http::Get_Retries() const {
+  const update_client::Transfer_Retries_Record& retries = slot_.transfer_Callbacks.retries;
+  return {retries.redirected_HTTPS_Is_Permitted, retries.redirected_HTTPS_Retries, retries.timeout_Retries,
+          retries.non_Timeout_non_Redirect_Retries};
+}
+
+void Update_Transfer_Slot_Http::Set_Retries(const Transfer_Retries_Record& retries) {
+  slot_.transfer_Callbacks.retries = {retries.redirected_HTTPS_Is_Permitted, retries.redirected_HTTPS_Retries,
+                                      retries.timeout_Retries, retries.non_Timeout_non_Redirect_Retries};
 }
 
 void Update_Transfer_Slot_Http::Dispose_Transfer_Callbacks() {
-  Drop_Connection();
-  transfer_Data_.clear();
-  transfer_State_ = 0;
-  other_Results_ = {};
-  retries_ = {};
+  Stop_Timeout();
+  slot_.Dispose_Transfer_Callbacks();
 }
 
 void Update_Transfer_Slot_Http::Abort_Transfer() {
-  if (!connection_) return;
-  transfer_State_ |= k_TRANSFER_STATE_USER_ABORTED;
-  connection_->cancelled = true;
-  if (!Poll_Transfer_State_Probably_Completed()) Complete(false);
+  if (!Has_Connection()) return;
+  Stop_Timeout();
+  slot_.Abort_Transfer();
+}
+
+bool Update_Transfer_Slot_Http::Reinitialize_Recieved_Data_Progress(std::uint32_t, bool expected_Size_Valid,
+                                                                    std::uint64_t expected_Size,
+                                                                    const std::optional<std::string>& server_Filename) {
+  if (listener_) listener_->Transfer_Response_Started(expected_Size_Valid, expected_Size, server_Filename.value_or(""));
+  return true;
+}
+
+bool Update_Transfer_Slot_Http::Set_Recieved_Data_Progress(std::uint32_t, std::uint64_t new_Size, bool is_Final_Call,
+                                                           bool is_Final_Call_Receive_Status) {
+  Transfer_Callbacks_Record& record = slot_.transfer_Callbacks;
+  if (!is_Final_Call && new_Size > kMaximum_Body_Bytes && record.callback &&
+      !record.callback->Poll_Transfer_State_Probably_Completed()) {
+    // No reply is that large: the transfer ends here, failed.
+    if (record.connection) record.connection->Cancel();
+    record.callback->connection_Finished(false, nullptr);
+    return true;
+  }
+  if (listener_) listener_->Transfer_Data_Received(new_Size, is_Final_Call, is_Final_Call_Receive_Status);
+  return true;
+}
+
+std::optional<std::string> Update_Transfer_Slot_Http::Transfer_Trusted_CA_File() const {
+  return Update_Manager_URL_Builder::CCS_Trusted_CA_File();
+}
+
+double Update_Transfer_Slot_Http::Transfer_Timeout_Seconds(bool short_Timeout) const {
+  return short_Timeout ? kShort_Timeout_Seconds : kLong_Timeout_Seconds;
 }
 
 }  // namespace update_client

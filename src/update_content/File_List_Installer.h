@@ -20,8 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "app_services/Commandline_Task_Record.h"
 #include "foundation/Date.h"
-#include "update_client/Commandline_Task_Record.h"
 #include "update_content/Package_Item_Details.h"
 
 namespace sal {
@@ -118,22 +118,22 @@ class File_List_Installer {
   // when a line of the unzip task's output names a ".skx " member (`check_If_Skin_Root`) or a
   // "MultiMode.zip " / "mobile.zip " one; either only when the destination lies under
   // "Defaults_Encrypted/Skins". `subskin_Path` gets the output line that named the archive.
-  bool Determine_Installed_Zip_Definitely_Is_Skin(const update_client::Commandline_Task_Record* task,
+  bool Determine_Installed_Zip_Definitely_Is_Skin(const app::Commandline_Task_Record* task,
                                                   bool check_If_Skin_Root, const Package_Item_Details* item_Info,
                                                   std::optional<std::string>* subskin_Path);
-  bool Determine_Installed_Zip_Definitely_Is_Skin_Level_1(const update_client::Commandline_Task_Record* task,
+  bool Determine_Installed_Zip_Definitely_Is_Skin_Level_1(const app::Commandline_Task_Record* task,
                                                           const Package_Item_Details* item_Info,
                                                           std::optional<std::string>* subskin_Path) {
     return Determine_Installed_Zip_Definitely_Is_Skin(task, true, item_Info, subskin_Path);
   }
-  bool Determine_Installed_Zip_Definitely_Is_Skin_Level_2(const update_client::Commandline_Task_Record* task,
+  bool Determine_Installed_Zip_Definitely_Is_Skin_Level_2(const app::Commandline_Task_Record* task,
                                                           const Package_Item_Details* item_Info,
                                                           std::optional<std::string>* subskin_Path) {
     return Determine_Installed_Zip_Definitely_Is_Skin(task, false, item_Info, subskin_Path);
   }
   // The unpacked "multimode.zip" or "mobile.zip" that the unzip output names, below the folder of
   // `item_Info->special_File_Location`; false (with a note) when none exists.
-  bool Determine_Installed_Skin_Payload_Subskin(const update_client::Commandline_Task_Record* task,
+  bool Determine_Installed_Skin_Payload_Subskin(const app::Commandline_Task_Record* task,
                                                 const Package_Item_Details* item_Info,
                                                 std::optional<std::string>* subskin_Path);
   // The path an unzip output line names below `unpack_Folder`: the part of the line after the
@@ -219,7 +219,7 @@ class File_List_Installer {
   std::uint32_t search_Offset = 0;
   bool installation_Package_Failed = false;
   std::optional<fnd::Date> start_Short_Delay_Date;
-  update_client::Commandline_Task_Record system_Task;
+  app::Commandline_Task_Record system_Task;
   std::thread job_Thread;
   std::atomic<bool> job_Done{true};
   int job_Status = -1;

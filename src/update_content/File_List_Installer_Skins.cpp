@@ -14,7 +14,7 @@ namespace {
 void Log(const std::string& line) { app::Controller_Log(line); }
 
 // The lines of the task's output, or nullopt when the task failed or its output cannot be read.
-std::optional<std::vector<std::string>> Output_Lines(const update_client::Commandline_Task_Record* task) {
+std::optional<std::vector<std::string>> Output_Lines(const app::Commandline_Task_Record* task) {
   if (!task || task->termination_Status != 0 || task->temp_File_Location.empty()) return std::nullopt;
   fnd::Bytes bytes;
   if (!fnd::files::readFile(task->temp_File_Location, bytes).ok) return std::nullopt;
@@ -46,7 +46,7 @@ std::string Folder_Of(const std::string& path) {
 
 }  // namespace
 
-bool File_List_Installer::Determine_Installed_Zip_Definitely_Is_Skin(const update_client::Commandline_Task_Record* task,
+bool File_List_Installer::Determine_Installed_Zip_Definitely_Is_Skin(const app::Commandline_Task_Record* task,
                                                                      bool check_If_Skin_Root,
                                                                      const Package_Item_Details* item_Info,
                                                                      std::optional<std::string>* subskin_Path) {
@@ -74,7 +74,7 @@ bool File_List_Installer::Determine_Installed_Zip_Definitely_Is_Skin(const updat
   return candidate && fnd::containsIgnoringCase(destination, "Defaults_Encrypted/Skins");
 }
 
-bool File_List_Installer::Determine_Installed_Skin_Payload_Subskin(const update_client::Commandline_Task_Record* task,
+bool File_List_Installer::Determine_Installed_Skin_Payload_Subskin(const app::Commandline_Task_Record* task,
                                                                    const Package_Item_Details* item_Info,
                                                                    std::optional<std::string>* subskin_Path) {
   if (subskin_Path) subskin_Path->reset();

@@ -36,7 +36,7 @@ struct Allowed {
 //   3  devices, skin, update_content               the device manager, the skin, the content files
 //   5  wimax, profiles_and_gps, update_client      what drives devices or content
 //   7  main_window                                  the windows of the program
-// Layers 2, 4 and 6 also hold the parts of an area that build apart from its core as libraries of
+// Layers 4 and 6 also hold the parts of an area that build apart from its core as libraries of
 // their own, because they use areas above it (Part_Layer).
 inline int Subsystem_Layer(const std::string& area) {
   static const std::pair<const char*, int> layers[] = {
@@ -50,7 +50,6 @@ inline int Subsystem_Layer(const std::string& area) {
 }
 
 // The parts of areas that rank apart from their area (a path below src/ beginning with the prefix):
-//   2  update_client/Commandline_Task_Record.h      a plain record the content installer fills too
 //   4  settings_and_logs/NQLDeviceSettings*        the device settings dialogs' base (WiMAX derives)
 //   6  profiles_and_gps/windows, /device_windows,  the windows of profiles, GPS and devices; the
 //      update_content/windows, /libraries,         update windows and technology libraries; the
@@ -61,7 +60,6 @@ inline int Subsystem_Layer(const std::string& area) {
 // data and stand with update_content.
 inline int Part_Layer(const std::string& path) {
   static const std::pair<const char*, int> parts[] = {
-      {"update_client/Commandline_Task_Record.h", 2},
       {"settings_and_logs/NQLDeviceSettings", 4},
       {"profiles_and_gps/windows/", 6},
       {"profiles_and_gps/device_windows/", 6},
@@ -85,7 +83,7 @@ inline int File_Layer(const std::string& path) {
   if (const int part = Part_Layer(path)) return part;
   if (path.find("/tests/") != std::string::npos) {
     int layer = Subsystem_Layer(area);
-    for (const char* prefix : {"update_client/Commandline_Task_Record.h", "settings_and_logs/NQLDeviceSettings",
+    for (const char* prefix : {"settings_and_logs/NQLDeviceSettings",
                                "profiles_and_gps/windows/", "update_content/windows/",
                                "settings_and_logs/NQLSettingsWindowController"})
       if (std::string(prefix).rfind(area + "/", 0) == 0) layer = std::max(layer, Part_Layer(prefix));

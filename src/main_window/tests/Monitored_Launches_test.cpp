@@ -100,6 +100,27 @@ TEST_F(Monitored_Launch, RequestWhileRunningIsDroppedAndAbortEndsTheTask) {
   EXPECT_TRUE(controller.Logged("Notice_Task_Completed Monitored_Launch_Tidewell - had ERRORS !!! result code = 15"));
 }
 
+TEST_F(Monitored_Launch, TheTasksOutputGoesToAPrivateFileThatIsRemovedOnceTheEndIsHandled) {
+  Make_Bundle(base + "/apps/Beaconry.app", "com.q-lattice.TidewellApp", "1.2.3.4", "echo started");
+  Monitored_Launch_Tidewell tidewell;
+  tidewell.Launch_Task_If_Possible();
+  tidewell.Advance_State();
+  const std::string output = tidewell.Get_System_Task().temp_File_Location;
+  ASSERT_FALSE(output.empty());
+  struct stat info {};
+  ASSERT_EQ(::lstat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  Wait_For_End(tidewell);
+  tidewell.Advance_State();  // finds it ended
+  fnd::Bytes said;
+  ASSERT_TRUE(fnd::files::readFile(output, said).ok);
+  EXPECT_EQ(std::string(said.begin(), said.end()), "started\n");
+  tidewell.Advance_State();  // handles the end
+  EXPECT_TRUE(controller.Logged("Notice_Task_Completed Monitored_Launch_Tidewell - no errors."));
+  EXPECT_FALSE(fnd::files::exists(output));
+  EXPECT_TRUE(tidewell.Get_System_Task().temp_File_Location.empty());
+}
+
 TEST_F(Monitored_Launch, TidewellIsFoundInTheOwnVersionBesideTheApplicationFirst) {
   struct Case {
     const char* name;

@@ -77,6 +77,11 @@ void Simulated_CCS_Server::Stop() {
 std::string Simulated_CCS_Server::Host() const { return "127.0.0.1:" + std::to_string(port_); }
 std::string Simulated_CCS_Server::CCS_Base_URL() const { return "https://" + Host() + "/GetCCS"; }
 
+void Simulated_CCS_Server::Set_Ignores_Ranges(bool ignores) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ignores_Ranges_ = ignores;
+}
+
 void Simulated_CCS_Server::Set_Failure(Failure_Mode mode, const std::string& scope) {
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -106,13 +111,16 @@ void Simulated_CCS_Server::Install_Handlers() {
   auto answer = [this](const httplib::Request& request, httplib::Response& response, std::optional<std::string> body,
                        const std::string& type) {
     const std::size_t mark = request.target.find('?');
-    Received received{request.path, mark == std::string::npos ? std::string() : request.target.substr(mark + 1), {}};
+    Received received{request.path, mark == std::string::npos ? std::string() : request.target.substr(mark + 1), {}, {}};
     received.fields = Parse_Query(received.query);
+    received.range = request.get_header_value("Range");
     Failure_Mode failure;
+    bool ignores_Ranges;
     {
       std::unique_lock<std::mutex> guard(lock_);
       requests_.push_back(std::move(received));
       changed_.notify_all();
+      ignores_Ranges = ignores_Ranges_;
       failure = Failure_For(request.path);
       if (failure == Failure_Mode::Stall) {
         changed_.wait(guard, [&] { return stopping_ || Failure_For(request.path) != Failure_Mode::Stall; });
@@ -144,6 +152,9 @@ void Simulated_CCS_Server::Install_Handlers() {
       case Failure_Mode::None:
         break;
     }
+    // The server library answers a range from the ranges it read off the request; a server that
+    // ignores them sends the whole answer.
+    if (ignores_Ranges) const_cast<httplib::Request&>(request).ranges.clear();
     if (!body) {
       response.status = 404;
       response.set_content("not offered", "text/plain");

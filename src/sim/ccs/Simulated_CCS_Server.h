@@ -7,7 +7,8 @@
 //   GET /redirect?to=<url>            a 302 redirect to <url> (for clients' redirect policies)
 // and records every request it received with its query read back field by field. It can be told to
 // fail (HTTP 500), stall (hold the answer until it is told otherwise or stops), answer garbage
-// (bytes that are no XML) or drop the connection part-way through the answer. Stopped, and its
+// (bytes that are no XML) or drop the connection part-way through the answer. Byte ranges asked
+// for are answered with 206 and the part, unless it is told to ignore them. Stopped, and its
 // stalled answers released, when the object goes away.
 
 #include <condition_variable>
@@ -39,6 +40,7 @@ class Simulated_CCS_Server {
     std::string path;
     std::string query;
     std::optional<std::vector<Query_Field>> fields;
+    std::string range;  // the request's Range header; empty when it had none
   };
 
   // Makes the authority in `folder` when needed and starts serving; nullptr with `error` on
@@ -69,6 +71,9 @@ class Simulated_CCS_Server {
   // What to do from now on with requests whose path begins with "/<scope>" (every request when
   // scope is empty).
   void Set_Failure(Failure_Mode mode, const std::string& scope = {});
+  // From now on, answer requests for a byte range with the whole file (as a server without range
+  // support does), or honour them again.
+  void Set_Ignores_Ranges(bool ignores);
   std::vector<Received> Requests() const;
   // Waits (at most `seconds`) until `count` requests have come; true when they have.
   bool Wait_For_Requests(std::size_t count, double seconds) const;
@@ -88,6 +93,7 @@ class Simulated_CCS_Server {
   mutable std::condition_variable changed_;
   std::vector<Received> requests_;
   bool stopping_ = false;
+  bool ignores_Ranges_ = false;
   std::unique_ptr<sim::analytics::Simulated_Analytics_Collector> analytics_collector_;
 };
 

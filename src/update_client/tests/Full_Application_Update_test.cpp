@@ -14,9 +14,9 @@
 
 // The update objects first: the registry has a member Qt's keyword macros would rename.
 #include "update_client/tests/support/Downloader_Test_Support.h"
+#include "app_services/Commandline_Task_Runner.h"
 #include "foundation/StringsTable.h"
 #include "foundation/Task.h"
-#include "update_client/Commandline_Task_Runner.h"
 #include "update_client/Update_Manager_Downloader_Controller_Host.h"
 
 #include <QTimer>
@@ -27,6 +27,7 @@
 namespace {
 
 using namespace update_client;
+using app::Commandline_Task_Runner;
 
 // Runs a program to its end; its exit status.
 int Run_Program(const std::string& path, const std::vector<std::string>& arguments) {

@@ -90,22 +90,43 @@ TEST_F(File_Downloader, EveryOfferKindIsFetchedAndStoredInItsTechnologysFolder) 
 }
 
 TEST_F(File_Downloader, ADroppedConnectionIsTakenUpAgainAndTheFileArrivesWhole) {
-  server->Set_Failure(sim::ccs::Failure_Mode::Drop, "files");
-  ASSERT_TRUE(Queue("GeneralUpdates", 7, {Entry("GeneralUpdates", "Large.bin")}));
-  manager->Download_Approved_CCS_XML_List(nullptr, false, false, false);
-  // The first answer is cut off part-way; the server then answers whole.
-  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60), [&] {
-    if (server->Requests().empty()) return false;
-    server->Set_Failure(sim::ccs::Failure_Mode::None);
-    return true;
-  });
-  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(120),
-                                       [&] { return manager->Get_State_Update_Lists().major == 0; });
-  EXPECT_EQ(server->Requests().size(), 2u);
-  const std::string stored = Read(Payload_Folder("GeneralUpdates") + "/CSIDL_COMMON_APPDATA__Large.bin");
-  EXPECT_EQ(stored.size(), 300000u);
-  EXPECT_TRUE(stored == std::string(300000, '\x33'));
-  EXPECT_TRUE(host.alerts.empty());
+  // The retry asks only for the rest of the file; a server without ranges sends it all again.
+  struct Case {
+    const char* name;
+    bool server_Ignores_Ranges;
+  };
+  for (const Case& c : {Case{"server sends the rest", false}, Case{"server ignores the range", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server->Requests().size();
+    server->Set_Ignores_Ranges(c.server_Ignores_Ranges);
+    server->Set_Failure(sim::ccs::Failure_Mode::Drop, "files");
+    ASSERT_TRUE(Queue("GeneralUpdates", 7, {Entry("GeneralUpdates", "Large.bin")}));
+    manager->Download_Approved_CCS_XML_List(nullptr, false, false, false);
+    // The first answer is cut off part-way; the server then answers whole.
+    fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60), [&] {
+      if (server->Requests().size() == before) return false;
+      server->Set_Failure(sim::ccs::Failure_Mode::None);
+      return true;
+    });
+    fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(120),
+                                         [&] { return manager->Get_State_Update_Lists().major == 0; });
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests[before].range, "");
+    // The second request names the first byte that did not come.
+    const std::string& range = requests[before + 1].range;
+    ASSERT_EQ(range.rfind("bytes=", 0), 0u) << range;
+    const std::string first_Missing = range.substr(6, range.size() - 7);
+    EXPECT_EQ(range.back(), '-');
+    EXPECT_GT(std::stoul(first_Missing), 0u);
+    EXPECT_LT(std::stoul(first_Missing), 300000u);
+    EXPECT_TRUE(controller.Logged("CCS XML Update_Manager_Downloader : resuming the transfer at byte " + first_Missing));
+    const std::string stored = Read(Payload_Folder("GeneralUpdates") + "/CSIDL_COMMON_APPDATA__Large.bin");
+    EXPECT_EQ(stored.size(), 300000u);
+    EXPECT_TRUE(stored == std::string(300000, '\x33'));
+    EXPECT_TRUE(host.alerts.empty());
+    fnd::files::removeTree(Payload_Folder("GeneralUpdates") + "/CSIDL_COMMON_APPDATA__Large.bin");
+  }
 }
 
 TEST_F(File_Downloader, FailedTransfersStoreNothingAndAreReported) {

@@ -225,7 +225,10 @@ TEST(Check_Cancelled, QuittingAbortsTheRequestInFlightAndEndsAsUserAborted) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_EQ(world.Major(), 230);
-  ASSERT_TRUE(world.server->Wait_For_Requests(6, 10.0));  // the CCS request and five services
+  // The CCS request and five services; the transfer moves on the loop's thread, which is kept
+  // turning (without moving its clock) while the server waits for the last request.
+  for (int i = 0; i < 5000 && !world.server->Wait_For_Requests(6, 0.002); ++i) world.clock->advance(0);
+  ASSERT_TRUE(world.server->Wait_For_Requests(6, 0.0));
   world.manager->Get_Update_Manager_Support()->Abort_Pending_Download_If_Possible(true, 0);
   ASSERT_TRUE(world.Run_Check());
   EXPECT_TRUE(Contains_In_Order(world.engine->states, {228, 231, 232, 302, 303, 315})) << Join(world.engine->states);

@@ -5,7 +5,7 @@
 #include "update_content/File_List_Installer.h"
 #include "update_content/tests/support/Content_Test_Support.h"
 
-using update_client::Commandline_Task_Record;
+using app::Commandline_Task_Record;
 using update_content::File_List_Installer;
 using update_content::Package_Item_Details;
 

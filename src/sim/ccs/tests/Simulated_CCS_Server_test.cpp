@@ -51,12 +51,12 @@ class CCS_Server : public ::testing::Test {
                                          platform::Paths::root() + "/SimulatedCCS", &error);
     EXPECT_TRUE(server) << error;
   }
-  httplib::Result Get(const std::string& target, bool verify_With_Authority = true) {
+  httplib::Result Get(const std::string& target, bool verify_With_Authority = true, const httplib::Headers& headers = {}) {
     httplib::SSLClient client("127.0.0.1", server->Port());
     if (verify_With_Authority) client.set_ca_cert_path(server->Authority().caPath().c_str());
     client.enable_server_certificate_verification(true);
     client.set_read_timeout(5, 0);
-    return client.Get(target.c_str());
+    return client.Get(target.c_str(), headers);
   }
   std::unique_ptr<Simulated_CCS_Server> server;
 };
@@ -108,6 +108,25 @@ TEST_F(CCS_Server, ServiceAnswersHaveTheLayoutTheirLibraryReadsAndNamePayloadsIt
     httplib::Result refused = Get(missing);
     ASSERT_TRUE(refused) << missing;
     EXPECT_EQ(refused->status, 404) << missing;
+  }
+}
+
+TEST_F(CCS_Server, ARangeIsAnsweredWithItsPartUnlessTheServerIsToldToIgnoreRanges) {
+  struct Case {
+    bool ignores;
+    int status;
+    std::size_t size;
+    const char* content_Range;
+  };
+  for (const Case& c : {Case{false, 206, 1000, "bytes 2000-2999/3000"}, Case{true, 200, 3000, ""}}) {
+    SCOPED_TRACE(c.ignores ? "ignores ranges" : "honours ranges");
+    server->Set_Ignores_Ranges(c.ignores);
+    httplib::Result answer = Get("/files/GeneralUpdates/skin.zip", true, {{"Range", "bytes=2000-"}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status);
+    EXPECT_EQ(answer->body.size(), c.size);
+    EXPECT_EQ(answer->get_header_value("Content-Range"), c.content_Range);
+    EXPECT_EQ(server->Requests().back().range, "bytes=2000-");
   }
 }
 

@@ -1,7 +1,7 @@
 // The task runner with real child processes: argument vectors, captured output, exit status,
 // polling, the private output file, and a child that never ends being ended and collected.
 
-#include "update_client/Commandline_Task_Runner.h"
+#include "app_services/Commandline_Task_Runner.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,8 +16,8 @@
 
 namespace {
 
-using update_client::Commandline_Task_Record;
-using update_client::Commandline_Task_Runner;
+using app::Commandline_Task_Record;
+using app::Commandline_Task_Runner;
 using Arguments = std::optional<std::string>[7];
 
 // Polls until the poll that sees the end (at most a minute, so a hang fails instead of blocking).

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "update_client/Commandline_Task_Record.h"
+#include "app_services/Commandline_Task_Record.h"
 
-namespace update_client {
+namespace app {
 
 class Commandline_Task_Runner {
  public:
@@ -33,4 +33,4 @@ class Commandline_Task_Runner {
   static bool Terminate_Commandline_Task(Commandline_Task_Record* record, double grace_Seconds = 2.0);
 };
 
-}  // namespace update_client
+}  // namespace app

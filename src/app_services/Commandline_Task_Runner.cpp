@@ -1,4 +1,4 @@
-#include "update_client/Commandline_Task_Runner.h"
+#include "app_services/Commandline_Task_Runner.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include "foundation/Files.h"
 #include "foundation/Task.h"
 
-namespace update_client {
+namespace app {
 
 namespace {
 
@@ -38,7 +38,7 @@ bool Commandline_Task_Runner::Launch_Commandline_Task(Commandline_Task_Record* r
                                                       bool spawn_Definitely_Has_Mac_Gui) {
   if (!record || executable_Path.empty()) return false;
   // A new launch starts from a clean record.
-  record->task.reset();
+  record->executable_Task.reset();
   Delete_Temp_Task_Outputfile(record);
   Close_Handle(record);
   record->termination_Status = -1;
@@ -57,7 +57,7 @@ bool Commandline_Task_Runner::Launch_Commandline_Task(Commandline_Task_Record* r
     record->temp_File_Location = name.data();
     record->temp_File_Handle = fd;
   } else {
-    app::Controller_Log("CCS XML : Error!  : could NOT CREATE new temporary file! name = " + pattern);
+    Controller_Log("CCS XML : Error!  : could NOT CREATE new temporary file! name = " + pattern);
   }
 
   std::vector<std::string> argv;
@@ -70,29 +70,29 @@ bool Commandline_Task_Runner::Launch_Commandline_Task(Commandline_Task_Record* r
   const fnd::Status status = task->launch();
   const bool started = status.ok;
   if (started) {
-    record->task = task;
+    record->executable_Task = task;
     record->is_Executable_Launched = true;
     record->is_Executable_Running = true;
     record->executable_Serial_Number = task->processIdentifier();
-    app::Controller_Log("CCS XML (1) : Launched install sub task");
+    Controller_Log("CCS XML (1) : Launched install sub task");
     // A desktop program's windows come to the front through the window manager, which raises a new
     // program's first window itself; nothing is handed to the controller.
-    if (spawn_Definitely_Has_Mac_Gui) app::Controller_Log("note : Set_Deferred_Front_Process_Elevation not needed");
+    if (spawn_Definitely_Has_Mac_Gui) Controller_Log("note : Set_Deferred_Front_Process_Elevation not needed");
   } else {
-    app::Controller_Log("Failed to launch application using path of = " + executable_Path);
-    app::Controller_Log("note : Set_Deferred_Front_Process_Elevation not needed");
+    Controller_Log("Failed to launch application using path of = " + executable_Path);
+    Controller_Log("note : Set_Deferred_Front_Process_Elevation not needed");
   }
-  app::Controller_Log("Launch_Commandline_Task : exiting");
+  Controller_Log("Launch_Commandline_Task : exiting");
   return started;
 }
 
 bool Commandline_Task_Runner::Is_Task_Still_Launched(Commandline_Task_Record* record) {
   if (!record || !record->is_Executable_Launched) return false;
-  if (!record->task) return true;
-  if (record->task->isRunning()) return true;
-  record->termination_Status = record->task->terminationStatus();
+  if (!record->executable_Task) return true;
+  if (record->executable_Task->isRunning()) return true;
+  record->termination_Status = record->executable_Task->terminationStatus();
   record->is_Executable_Running = false;
-  record->task.reset();
+  record->executable_Task.reset();
   record->executable_Serial_Number = 0;
   Close_Handle(record);
   return false;
@@ -104,7 +104,7 @@ void Commandline_Task_Runner::Delete_Temp_Task_Outputfile(Commandline_Task_Recor
     if (::unlink(record->temp_File_Location.c_str()) == 0 || errno == ENOENT) {
       record->needs_Temp_File_Delete = false;
     } else {
-      app::Controller_Log("CCS XML : Error!  : could NOT DELETE our created output file! (busy still?) file = " +
+      Controller_Log("CCS XML : Error!  : could NOT DELETE our created output file! (busy still?) file = " +
                           record->temp_File_Location);
     }
   } else {
@@ -112,23 +112,23 @@ void Commandline_Task_Runner::Delete_Temp_Task_Outputfile(Commandline_Task_Recor
   }
   if (!record->needs_Temp_File_Delete) {
     record->temp_File_Location.clear();
-    if (!record->task) Close_Handle(record);
+    if (!record->executable_Task) Close_Handle(record);
   }
 }
 
 bool Commandline_Task_Runner::Terminate_Commandline_Task(Commandline_Task_Record* record, double grace_Seconds) {
-  if (!record || !record->task || !record->task->isRunning()) return false;
-  const pid_t pid = record->task->processIdentifier();
-  record->task->terminate();
+  if (!record || !record->executable_Task || !record->executable_Task->isRunning()) return false;
+  const pid_t pid = record->executable_Task->processIdentifier();
+  record->executable_Task->terminate();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(grace_Seconds);
-  while (record->task->isRunning() && std::chrono::steady_clock::now() < deadline)
+  while (record->executable_Task->isRunning() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (record->task->isRunning()) {
+  if (record->executable_Task->isRunning()) {
     ::kill(pid, SIGKILL);
-    record->task->waitUntilExit();
+    record->executable_Task->waitUntilExit();
   }
   Is_Task_Still_Launched(record);
   return true;
 }
 
-}  // namespace update_client
+}  // namespace app

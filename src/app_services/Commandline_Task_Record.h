@@ -1,5 +1,5 @@
 #pragma once
-// One child process started by the update manager's task runner (Commandline_Task_Runner.h),
+// One child process started by the command-line task runner (Commandline_Task_Runner.h),
 // embedded in and owned by the caller (the installers, the drawer's monitored launches, the full
 // update). The runner never frees the record; the caller reads the output file after the end, then
 // asks the runner to delete it and sets `is_Executable_Launched` back to false.
@@ -14,7 +14,7 @@ namespace fnd {
 class Task;
 }
 
-namespace update_client {
+namespace app {
 
 struct Commandline_Task_Record {
   bool is_Executable_Launched = false;  // from a successful launch until the caller has dealt with the end
@@ -23,8 +23,8 @@ struct Commandline_Task_Record {
   std::string temp_File_Location;       // file that captures the child's standard output
   bool needs_Temp_File_Delete = false;
   int temp_File_Handle = -1;            // the output file, open for writing while the child may write it
-  std::shared_ptr<fnd::Task> task;      // the running child; dropped when its end is seen
+  std::shared_ptr<fnd::Task> executable_Task;  // the running child; dropped when its end is seen
   pid_t executable_Serial_Number = 0;   // the child's process id while it runs
 };
 
-}  // namespace update_client
+}  // namespace app

@@ -1,0 +1,93 @@
+// The HTTP connection's byte ranges against the simulated configuration server: a range the
+// server answers continues the body where it was asked to, a server that ignores the range sends
+// the body whole, and a range that does not fit the file is asked for again without a range.
+
+#include "update_client/HTTP_Transfer_Connection.h"
+
+#include <gtest/gtest.h>
+
+#include "update_client/tests/support/CCS_Test_Server.h"
+
+namespace {
+
+using namespace update_client;
+
+// Records the events of one connection.
+class Recording_Delegate : public HTTP_Transfer_Connection_Delegate {
+ public:
+  bool Will_Send_Request(const std::string&, std::optional<int>, const std::string&) override { return true; }
+  void Did_Receive_Response(int status, std::int64_t expected_Length, const std::string&, std::uint64_t continues_At) override {
+    responses.push_back({status, expected_Length, continues_At});
+    body.clear();
+  }
+  void Did_Receive_Data(const std::uint8_t* bytes, std::size_t length) override { body.append(bytes, bytes + length); }
+  void Will_Cache_Response() override {}
+  void Did_Fail(const HTTP_Transfer_Error& error) override {
+    failure = error.code;
+    done = true;
+  }
+  void Did_Finish_Loading() override { done = true; }
+
+  struct Response {
+    int status;
+    std::int64_t expected_Length;
+    std::uint64_t continues_At;
+  };
+  std::vector<Response> responses;
+  std::string body;
+  std::optional<int> failure;
+  bool done = false;
+};
+
+TEST(HTTP_Transfer_Connection, ARangeContinuesTheBodyOnlyWhereTheServerAnswersIt) {
+  auto scenario = update_test::Every_Service_Scenario();
+  sim::ccs::CCS_Offer offer;
+  offer.name = "Ranged.bin";
+  for (int i = 0; i < 3000; ++i) offer.payload.push_back(static_cast<std::uint8_t>('a' + i % 26));
+  const std::string whole(offer.payload.begin(), offer.payload.end());
+  scenario.services[0].offers.push_back(offer);
+  auto server = update_test::Start_Test_Server(scenario);
+  ASSERT_TRUE(server);
+  struct Case {
+    const char* name;
+    std::uint64_t resume_From;
+    bool server_Ignores_Ranges;
+    int status;
+    std::uint64_t continues_At;
+    std::string body;
+    std::vector<std::string> ranges_Asked;  // the Range header of each request the server got
+  };
+  const Case cases[] = {
+      {"answered range", 1000, false, 206, 1000, whole.substr(1000), {"bytes=1000-"}},
+      {"ignored range", 1000, true, 200, 0, whole, {"bytes=1000-"}},
+      {"range past the end", 5000, false, 200, 0, whole, {"bytes=5000-", ""}},
+      {"no range", 0, false, 200, 0, whole, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->Set_Ignores_Ranges(c.server_Ignores_Ranges);
+    const std::size_t before = server->Requests().size();
+    Recording_Delegate delegate;
+    HTTP_Transfer_Connection::Request request;
+    request.url = "https://" + server->Host() + "/files/" + scenario.services[0].id + "/Ranged.bin";
+    request.trusted_CA_File = server->Authority().caPath();
+    request.resume_From = c.resume_From;
+    auto connection = HTTP_Transfer_Connection::Start(request, &delegate);
+    ASSERT_TRUE(connection);
+    fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60), [&] { return delegate.done; });
+    ASSERT_TRUE(delegate.done);
+    EXPECT_EQ(delegate.failure, std::nullopt);
+    // One response reaches the delegate, with the length of the whole file.
+    ASSERT_EQ(delegate.responses.size(), 1u);
+    EXPECT_EQ(delegate.responses[0].status, c.status);
+    EXPECT_EQ(delegate.responses[0].continues_At, c.continues_At);
+    EXPECT_EQ(delegate.responses[0].expected_Length, 3000);
+    EXPECT_TRUE(delegate.body == c.body) << delegate.body.size();
+    std::vector<std::string> asked;
+    const auto requests = server->Requests();
+    for (std::size_t i = before; i < requests.size(); ++i) asked.push_back(requests[i].range);
+    EXPECT_EQ(asked, c.ranges_Asked);
+  }
+}
+
+}  // namespace
