@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/StringsTable.h"
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Download_Lists.h"
 #include "update_client/Update_Manager_GUI.h"
@@ -55,13 +56,25 @@ inline update_content::Standard_Item_Contents Component(const std::string& ident
   return c;
 }
 
+// Texts: those set in `texts`, else the program's English table when `strings` is loaded, else the
+// key itself.
 class Permission_Controller : public Check_Controller {
  public:
   std::string Get_Multilanguage_String(const std::string& key) override {
     auto found = texts.find(key);
-    return found == texts.end() ? key : found->second;
+    if (found != texts.end()) return found->second;
+    if (strings)
+      if (const std::string* text = strings->find(key)) return *text;
+    return key;
+  }
+  // Loads resources/bundle/English.lproj/InfoPlist.strings of the source tree.
+  void Load_English_Texts() {
+    strings = fnd::StringsTable::load(std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) +
+                                      "/resources/bundle/English.lproj/InfoPlist.strings");
+    EXPECT_TRUE(strings);
   }
   std::map<std::string, std::string> texts;
+  std::optional<fnd::StringsTable> strings;
 };
 
 class Permission_World {
