@@ -45,9 +45,10 @@ void Forget_Select_Window() {
 int Linux_Controller_Parts::Run_CCS_User_Accept_Dialog(std::uint32_t invisible_Update_Packages,
                                                        std::uint32_t visible_Update_Packages) {
   update_content::Update_Manager_Dialog_CCS_Accept dialog;
-  if (!dialog.window()) return -1;
+  // The counts first: loading the window shows them.
   dialog.Set_Visible_Update_Packages(visible_Update_Packages);
   dialog.Set_Invisible_Update_Packages(invisible_Update_Packages);
+  if (!dialog.window()) return -1;
   return dialog.Run_Dialog();
 }
 

@@ -11,12 +11,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+
+#include <QTimer>
 
 #include "app_services/NQLAlert.h"
+#include "platform/Paths.h"
 #include "app_services/tests/support/Alert_Driver.h"
 #include "update_content/Selection_Listing.h"
 #include "update_content/Update_Manager_Node_CCS_Select.h"
 #include "update_content/windows/Update_Manager_Dialog_CCS_Accept.h"
+#include "update_content/windows/Update_Manager_Outline_Model.h"
 #include "update_content/windows/Update_Manager_Window_CCS_Select.h"
 #include "wimax/tests/support/Window_Test_Support.h"
 
@@ -348,6 +353,216 @@ TEST(Selection_Listing, GroupsComponentsByPackageUnderTheTechnologysHeader) {
   ASSERT_EQ(listing.items.size(), 5u);
   listing.items[0]->Set_Item_Blocked_Because_User_Refused(true);
   EXPECT_TRUE((*world.list->Get_Items())[0]->item_Blocked_Because_User_Refused);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The dialogs offscreen, with the program's English texts
+
+// Every regular file below the test's private root and home, with its content.
+std::map<std::string, std::string> Stored_Files() {
+  std::map<std::string, std::string> files;
+  for (const std::string& top : {platform::Paths::root(), std::string(std::getenv("HOME"))}) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(top, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      if (!it->is_regular_file()) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      files[it->path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return files;
+}
+
+struct Dialogs : ::testing::Test {
+  Dialogs() {
+    app::testing::gui();
+    world.controller.Load_English_Texts();
+    // The real alerts: each one is pictured, then answered by the button `press_Second` names.
+    world.list->Set_Alert_Presenter([this](const std::string& message, const std::string& info, bool allow_Cancel) {
+      app::testing::Seen seen;
+      const std::string name = shot_Names.empty() ? "update_permission_alert" : shot_Names.front();
+      if (!shot_Names.empty()) shot_Names.erase(shot_Names.begin());
+      const bool second = press_Second.count(message) > 0;
+      const int answer = app::testing::runAlert(
+          [&] { return app::NQLAlert::displayAlert_withInfo(message, info, false, allow_Cancel); },
+          [&](QWidget* panel) {
+            wimax::test::saveScreenshot(panel, name);
+            if (second) app::testing::clickSecond(panel);
+            else app::testing::clickFirst(panel);
+          },
+          seen);
+      shown.push_back(seen);
+      return answer;
+    });
+  }
+  std::string Text(const std::string& key) { return world.controller.Get_Multilanguage_String(key); }
+
+  Permission_World world;
+  std::vector<std::string> shot_Names;
+  std::set<std::string> press_Second;  // messages answered with the second button
+  std::vector<app::testing::Seen> shown;
+};
+
+update_content::Standard_Item_Contents Described(update_content::Standard_Item_Contents c, const std::string& short_Description,
+                                                 const std::string& user_Description) {
+  c.package_User_Description = fnd::Value::dictionaryOf({{"short_Description_01", fnd::Value(short_Description)}});
+  c.user_Description_Str = user_Description;
+  return c;
+}
+
+TEST_F(Dialogs, EachTechnologysAlertShowsItsTextsAndButtonsAndDecliningStoresNothing) {
+  ASSERT_TRUE(world.Offer(k_Update_General_Updates, "GeneralUpdates",
+                          {Described(Component("maps", {1, 0}, 640000), "Coverage maps of the northern region", "Coverage maps")}));
+  ASSERT_TRUE(world.Offer(k_Update_PRL_Update, "PRL",
+                          {Described(Component("prl", {1, 0}, 12000, true), "Roaming list 60711", "Updated PRL version : 60711")}));
+  ASSERT_TRUE(world.Offer(k_Update_Preferred_Networks_Update, "PrefNets",
+                          {Described(Component("nets", {1, 0}, 3145728), "WiFi profiles",
+                                     "Would you like to download  the newest WiFi profiles for the airports you visit?")}));
+  shot_Names = {"update_permission_general_optional", "update_permission_prl_mandatory", "update_permission_server_question"};
+  press_Second = {Text("CCS_General_Updates_Available_1"),
+                  "Would you like to download the newest WiFi profiles for the airports you visit?"};
+  const auto before = Stored_Files();
+  bool granted = false, old = false;
+  world.list->Get_Permission_To_Download_If_Needed_Separate_Dialogs(&granted, &old);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].message, Text("CCS_General_Updates_Available_1"));
+  // The two carriage returns break the line on screen.
+  EXPECT_EQ(shown[0].info, Text("CCS_General_Updates_Available_2") + "Coverage maps of the northern region ; Size = 625 Kilobytes\n\n" +
+                               Text("CCS_General_Updates_Available_3"));
+  EXPECT_EQ(shown[0].first, Text("Button_OK"));
+  EXPECT_EQ(shown[0].second, Text("Button_Cancel"));
+  EXPECT_FALSE(shown[0].checkBox);
+  EXPECT_EQ(shown[1].message, Text("CCS_Prl_Updates_Available_1"));
+  EXPECT_EQ(shown[1].second, "");  // a required offer has the OK button only
+  EXPECT_EQ(shown[2].message, "Would you like to download the newest WiFi profiles for the airports you visit?");
+  EXPECT_EQ(shown[2].info, "Size = 3.0 Megabytes");
+  EXPECT_TRUE(granted);  // the required PRL
+  // The declined offers are retired; declining stored nothing.
+  EXPECT_EQ(Stored_Files(), before);
+  world.list->Migrate_Updates_To_Download_List(true);
+  EXPECT_EQ(world.Queued(), (std::vector<Update_Technology_Type>{k_Update_PRL_Update}));
+}
+
+TEST_F(Dialogs, ARequiredSoftwareUpdateCannotBeIgnored) {
+  ASSERT_TRUE(world.Offer(k_Update_Software_Update, "Software",
+                          {Described(Component("app", {1, 0}, 24000000, true), "airdeck 2.1", "airdeck 2.1")}));
+  shot_Names = {"update_permission_software", "update_permission_software_required"};
+  press_Second = {Text("CCS_Updates_Available_1")};
+  bool granted = false, old = false;
+  world.list->Get_Permission_To_Download_If_Needed_Separate_Dialogs(&granted, &old);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].info, Text("CCS_Updates_Available_2"));
+  EXPECT_EQ(shown[1].message, Text("CCS_Large_Update_Cannot_Be_Ignored_1"));
+  EXPECT_EQ(shown[1].second, "");
+  EXPECT_TRUE(granted);
+}
+
+// The whole selection route with the real windows: the accept dialog with the list's counts, then
+// the selection window filled from the permission list, where the user leaves one offer out.
+TEST_F(Dialogs, TheSelectionWindowListsTheOffersAndTheUsersChoiceReachesTheDownloadList) {
+  ASSERT_TRUE(world.Offer(k_Update_General_Updates, "GeneralUpdates",
+                          {Described(Component("Coverage Maps", {5, 0}, 2200000), "Coverage maps", "Maps of the northern region"),
+                           Described(Component("Background Art", {5, 1}, 900000), "Coverage maps", "Pictures for the maps"),
+                           Described(Component("Dialer Settings", {6, 0}, 3000), "Dialer settings", "Access numbers")}));
+  ASSERT_TRUE(world.Offer(k_Update_Firmware_Update, "Firmware",
+                          {Described(Component("Compass 597 Firmware p2314500", {1, 0}, 8600000, true), "Modem firmware",
+                                     "Sierra Wireless Compass 597 EVDO Modem , Firmware = p2314500")}));
+  ASSERT_TRUE(world.Offer(k_Update_Preferred_Networks_Update, "PrefNets",
+                          {Described(Component("nets", {1, 0}, 120000), "WiFi profiles", "The newest WiFi profiles")}));
+  ASSERT_TRUE(world.Offer(k_Update_Feature_File_Update, "FeatureManager",
+                          {Component("silent features", {1, 0}, 500, false, false, true)}));
+  bool pending = false;
+  std::uint32_t invisible = 0, visible = 0;
+  world.list->Block_Redundant_Updates(&pending, &invisible, &visible);
+  EXPECT_EQ(invisible, 1u);
+  EXPECT_EQ(visible, 3u);
+
+  std::unique_ptr<update_content::Update_Manager_Window_CCS_Select> selection;
+  world.controller.reveal_Accept = [](bool* skip, std::uint32_t invisible, std::uint32_t visible, bool* cancel) {
+    update_content::Update_Manager_Dialog_CCS_Accept dialog;
+    dialog.Set_Invisible_Update_Packages(invisible);
+    dialog.Set_Visible_Update_Packages(visible);
+    QTimer act;
+    act.setSingleShot(true);
+    QObject::connect(&act, &QTimer::timeout, [&] {
+      dialog.Get_Choice(1)->click();
+      wimax::test::saveScreenshot(dialog.window(), "update_permission_accept");
+      dialog.Get_Confirm_Button()->click();
+    });
+    act.start(0);
+    const int result = dialog.Run_Dialog();
+    *skip = result != update_content::Update_Manager_Dialog_CCS_Accept::kResult_Custom;
+    *cancel = result == 0;
+    dialog.Set_Stop_Session_Acknowledged(true);
+    dialog.Delete_Window_Structures();
+  };
+  world.controller.reveal_Selection = [&](std::uint32_t invisible, std::uint32_t visible) {
+    selection = std::make_unique<update_content::Update_Manager_Window_CCS_Select>();
+    selection->Prepare_Window_To_Reveal(false, invisible, visible);
+    selection->window()->show();
+  };
+  world.controller.accept_Answer = 2001;
+  bool granted = false, old = false, non_Modal = false, cancel = false;
+  world.list->Get_Permission_To_Download_If_Needed(&granted, invisible, visible, &old, &non_Modal, &cancel);
+  ASSERT_TRUE(non_Modal);
+  ASSERT_TRUE(selection);
+  auto& window = *selection;
+  ASSERT_TRUE(window.Find_Row("General Updates"));
+  ASSERT_TRUE(window.Find_Row("package-5"));
+  EXPECT_TRUE(window.Find_Row("Coverage Maps"));
+  EXPECT_TRUE(window.Find_Row("Background Art"));
+  EXPECT_TRUE(window.Find_Row("Firmware Updates"));
+  EXPECT_TRUE(window.Find_Row("WiFi Profiles Updates"));
+  EXPECT_FALSE(window.Find_Row("silent features"));
+  wimax::test::saveScreenshot(window.window(), "update_permission_selection");
+  window.Details_Button();  // every package with its components
+  wimax::test::saveScreenshot(window.window(), "update_permission_selection_details");
+
+  // No answer until the user presses a button.
+  bool wanted = false, needs = false, cancelled = false;
+  EXPECT_FALSE(world.list->Wait_Permission_To_Download(&wanted, &needs, &cancelled));
+  // The user leaves the WiFi profiles out and starts the downloads.
+  auto* model = window.Get_Model();
+  model->setData(model->Index_Of(window.Find_Row("WiFi Profiles Updates")), Qt::Unchecked, Qt::CheckStateRole);
+  window.Close_Window();
+  wimax::test::saveScreenshot(window.window(), "update_permission_selection_downloading");
+  ASSERT_TRUE(world.list->Wait_Permission_To_Download(&wanted, &needs, &cancelled));
+  EXPECT_FALSE(cancelled);
+  world.list->Migrate_Updates_To_Download_List(true);
+  EXPECT_EQ(world.Queued(), (std::vector<Update_Technology_Type>{k_Update_General_Updates, k_Update_Firmware_Update,
+                                                                 k_Update_Feature_File_Update}));
+  window.Delete_Window_Structures();
+}
+
+TEST_F(Dialogs, CancellingTheAcceptDialogStoresNothingAndQueuesNothing) {
+  ASSERT_TRUE(world.Offer(k_Update_General_Updates, "GeneralUpdates",
+                          {Described(Component("maps", {1, 0}, 640000, true), "Coverage maps", "Coverage maps")}));
+  world.controller.reveal_Accept = [](bool* skip, std::uint32_t invisible, std::uint32_t visible, bool* cancel) {
+    update_content::Update_Manager_Dialog_CCS_Accept dialog;
+    dialog.Set_Invisible_Update_Packages(invisible);
+    dialog.Set_Visible_Update_Packages(visible);
+    QTimer act;
+    act.setSingleShot(true);
+    QObject::connect(&act, &QTimer::timeout, [&] { dialog.Get_Cancel_Button()->click(); });
+    act.start(0);
+    const int result = dialog.Run_Dialog();
+    *skip = result != update_content::Update_Manager_Dialog_CCS_Accept::kResult_Custom;
+    *cancel = result == 0;
+    dialog.Set_Stop_Session_Acknowledged(true);
+    dialog.Delete_Window_Structures();
+  };
+  const auto before = Stored_Files();
+  bool granted = true, old = true, non_Modal = true, cancel = false;
+  world.list->Get_Permission_To_Download_If_Needed(&granted, 0, 1, &old, &non_Modal, &cancel);
+  EXPECT_TRUE(cancel);
+  EXPECT_FALSE(granted);
+  EXPECT_FALSE(old);
+  EXPECT_FALSE(non_Modal);
+  EXPECT_EQ(Stored_Files(), before);
+  world.list->Empty_List();  // what the check does after a cancel
+  EXPECT_TRUE(world.Queued().empty());
+  EXPECT_EQ(Stored_Files(), before);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // update-check role with a real receipts database and texts the test may set, and a check engine
 // whose update mode and timer flag the test sets. Offer() puts one technology's offer in the list.
 
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -11,11 +12,13 @@
 #include <vector>
 
 #include "foundation/StringsTable.h"
+#include "settings_and_logs/Registry_Item_Management.h"
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Download_Lists.h"
 #include "update_client/Update_Manager_GUI.h"
 #include "update_client/tests/support/Fake_Listing_Library.h"
 #include "update_client/tests/support/Update_Check_Test_Support.h"
+#include "update_content/windows/Update_Windows_Host.h"
 
 namespace update_test {
 
@@ -56,15 +59,46 @@ inline update_content::Standard_Item_Contents Component(const std::string& ident
   return c;
 }
 
-// Texts: those set in `texts`, else the program's English table when `strings` is loaded, else the
-// key itself.
-class Permission_Controller : public Check_Controller {
+// Texts: those set in `texts`, else the program's English table when `strings` is loaded (with the
+// controller's "#####" for a key it lacks), else the key itself.
+class Permission_Controller : public Check_Controller, public update_content::Update_Windows_Host {
  public:
+  // The permission dialogs through hooks when set (the dialog tests open the real windows there);
+  // else as Check_Controller answers.
+  std::function<void(bool* skip_List, std::uint32_t, std::uint32_t, bool* cancel)> reveal_Accept;
+  std::function<void(std::uint32_t, std::uint32_t)> reveal_Selection;
+  void Reveal_Window_For_CCS_User_Accept(bool* skip_List, std::uint32_t invisible, std::uint32_t visible,
+                                         bool* user_Wants_Cancel) override {
+    Check_Controller::Reveal_Window_For_CCS_User_Accept(skip_List, invisible, visible, user_Wants_Cancel);
+    if (reveal_Accept) reveal_Accept(skip_List, invisible, visible, user_Wants_Cancel);
+  }
+  void Reveal_Window_For_CCS_User_Selection(update_client::Update_Manager* manager, std::uint32_t invisible,
+                                            std::uint32_t visible, bool* process, bool* old) override {
+    Check_Controller::Reveal_Window_For_CCS_User_Selection(manager, invisible, visible, process, old);
+    if (reveal_Selection) reveal_Selection(invisible, visible);
+  }
+  // Update_Windows_Host: the selection window's result as the controller keeps it.
+  void Register_Abort_For_Primary_Download(std::uint64_t) override {}
+  void Cancel_Autoclose_Software_Update_Window() override {}
+  void Zap_Final_User_Message_For_CCS_User_Selection(bool window_Active) override {
+    selection_Open = window_Active || selection_Open;
+    selection_Button = 0;
+  }
+  void Record_Final_User_Message_For_CCS_User_Selection(std::uint32_t result) override {
+    selection_Button = static_cast<std::int32_t>(result);
+  }
+  bool Is_Product_Allowing_User_Declined_Updates() override { return false; }
+  // A started controller has its registry (the windows fill themselves then).
+  sal::Registry_Item_Management* Get_Registry_Item_Management() override { return &registry; }
+  sal::Registry_Item_Management registry;
+
   std::string Get_Multilanguage_String(const std::string& key) override {
     auto found = texts.find(key);
     if (found != texts.end()) return found->second;
-    if (strings)
-      if (const std::string* text = strings->find(key)) return *text;
+    if (strings) {
+      const std::string* text = strings->find(key);
+      return text ? *text : "#####";  // the controller's answer for a missing key
+    }
     return key;
   }
   // Loads resources/bundle/English.lproj/InfoPlist.strings of the source tree.
