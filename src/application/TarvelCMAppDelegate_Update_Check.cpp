@@ -79,12 +79,15 @@ void TarvelCMAppDelegate::Reveal_Window_For_CCS_User_Accept(bool* skip_List, std
                                                             std::uint32_t visible_Update_Packages, bool* user_Wants_Cancel) {
   if (skip_List) *skip_List = true;
   if (user_Wants_Cancel) *user_Wants_Cancel = false;
+  Close_Splash_Screen_If_Visible();
+  // A floating main window stands back while the dialog is up.
+  const bool lowered = Get_Main_Window_Floating_Window_State_Lower_Temporary();
   const int result = parts.Run_CCS_User_Accept_Dialog(invisible_Update_Packages, visible_Update_Packages);
+  Reset_Main_Window_Floating_Window_State(lowered);
   if (result < 0) {
     Log_Error("Error loading Nib for document (CCS_Accept)!", "");
-  } else if (result == 0) {
+  } else if (result == 0) {  // the dialog logs "User cancelled CCS updates" itself
     if (user_Wants_Cancel) *user_Wants_Cancel = true;
-    Log_Error("User cancelled CCS updates", "");
   } else if (result == 2001) {
     if (skip_List) *skip_List = false;
   }
