@@ -124,6 +124,9 @@ TEST_P(Offer_Mix, ReachesTheDownloadListOrIsRetiredAsTheUserAndTheReceiptsSay) {
   EXPECT_EQ(world.controller.selection_Windows, c.selection_Window ? 1 : 0);
   EXPECT_EQ(world.controller.accept_Dialogs.size(), c.selection_Window ? 1u : 0u);
   if (c.retired_Line) EXPECT_TRUE(world.controller.Logged(c.retired_Line)) << c.retired_Line;
+  // The selection window, which shows the downloads' progress, is set to close by itself.
+  EXPECT_EQ(world.controller.Logged("Note : user has install progress list window open, will autoclose in 3 minutes"),
+            c.selection_Window);
   // The permission list is empty again after every check.
   EXPECT_EQ(world.manager->Get_Update_Manager_GUI()->Get_Items(), nullptr);
   EXPECT_FALSE(world.manager->Determine_CCS_Updates_Active());
