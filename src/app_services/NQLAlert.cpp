@@ -31,6 +31,15 @@ bool gSheetRunning = false;
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// A text as the alert shows it: a carriage return (alone or before a line feed) breaks the line, as
+// it does in the alert texts the update server and the string tables write.
+QString Shown_Text(const std::string& s) {
+  QString text = qs(s);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
 // The alert window: message, informative text, optional accessory, optional check box, one or two
 // buttons. Clicking a button or closing the window ends the alert through `finish`.
 class Alert_Panel : public QDialog {
@@ -49,13 +58,13 @@ class Alert_Panel : public QDialog {
     QFont bold = messageLabel->font();
     bold.setBold(true);
     messageLabel->setFont(bold);
-    messageLabel->setText(qs(message));
+    messageLabel->setText(Shown_Text(message));
     layout->addWidget(messageLabel);
     auto* infoLabel = new QLabel(this);
     infoLabel->setObjectName("NQLAlert_Info");
     infoLabel->setTextFormat(Qt::PlainText);  // shown literally, never read as a format or markup
     infoLabel->setWordWrap(true);
-    infoLabel->setText(qs(info));
+    infoLabel->setText(Shown_Text(info));
     layout->addWidget(infoLabel);
     if (accessory) {
       accessoryParent_ = accessory->parentWidget();

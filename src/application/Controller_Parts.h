@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "application/Menu_And_Event_Facts.h"  // menus, window callbacks and event records
+#include "controller_api/Controller_Update_Check_Services.h"
 #include "foundation/Date.h"
 
 class QImage;
@@ -373,6 +374,29 @@ class Controller_Parts {
   // The updates-found dialog with sample counts and, when the custom installation is chosen, the
   // update selection window with its sample rows (a debugging action).
   virtual void Reveal_Debug_CCS_User_Accept_Windows() = 0;
+  // The updates-found dialog ("CCS_Accept") with the two counts, run modally: its result (0 cancel,
+  // 2000 accept everything, 2001 the list); -1 when it cannot be loaded.
+  virtual int Run_CCS_User_Accept_Dialog(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) = 0;
+  // Opens the update selection window (replacing a previous one) filled from the update client's
+  // permission list; it is not modal.
+  virtual void Open_CCS_User_Selection_Window(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) = 0;
+  // The selection window exists (open or kept after its result).
+  virtual bool Has_CCS_User_Selection_Window() = 0;
+  // Closes and releases the selection window.
+  virtual void Close_CCS_User_Selection_Window() = 0;
+  // The selection window's own operations (`Set_Close_Window_User_Safe:`, `Set_Cancel_Window_User_Safe:`,
+  // `Set_Window_Autoclose_Timer:`, `Get_Window_Is_Autoclosing_Soon`, `Mark_All_Abortable_Items_Aborted`,
+  // a failed row through `Update_Progress_Bar_Percentage:...`); nothing (false) without a window.
+  virtual void Set_CCS_User_Selection_Window_Closeable(bool closeable) = 0;
+  virtual void Set_CCS_User_Selection_Window_Cancelable(bool cancelable) = 0;
+  virtual void Set_CCS_User_Selection_Window_Autoclose_Timer(double seconds) = 0;
+  virtual bool Get_CCS_User_Selection_Window_Is_Autoclosing_Soon() = 0;
+  virtual void Mark_CCS_User_Selection_Window_Items_Aborted() = 0;
+  // Answers true when the user then wants every download aborted (`Get_User_Wants_Full_Abort`).
+  virtual bool Show_CCS_User_Selection_Window_Failure(const app::Update_Selection_Failure& failure) = 0;
+  // The user's abort of an update transfer: the update client's downloader aborts that transfer and
+  // then every pending one, and its check engine aborts everything.
+  virtual void Abort_Update_Transfers(std::uint64_t semi_Unique_Identifier) = 0;
 
   // ---------------------------------------------------------------- device state hooks, splash and launched programs
   // Reads the ready device's manufacturer, model and PRL version once more; answers the PRL

@@ -186,6 +186,17 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   bool Launch_Tidewell_If_Possible() override;
   void Reveal_CCS_Override_Dialog() override;
   void Reveal_Debug_CCS_User_Accept_Windows() override;
+  int Run_CCS_User_Accept_Dialog(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;
+  void Open_CCS_User_Selection_Window(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;
+  bool Has_CCS_User_Selection_Window() override;
+  void Close_CCS_User_Selection_Window() override;
+  void Set_CCS_User_Selection_Window_Closeable(bool closeable) override;
+  void Set_CCS_User_Selection_Window_Cancelable(bool cancelable) override;
+  void Set_CCS_User_Selection_Window_Autoclose_Timer(double seconds) override;
+  bool Get_CCS_User_Selection_Window_Is_Autoclosing_Soon() override;
+  void Mark_CCS_User_Selection_Window_Items_Aborted() override;
+  bool Show_CCS_User_Selection_Window_Failure(const app::Update_Selection_Failure& failure) override;
+  void Abort_Update_Transfers(std::uint64_t semi_Unique_Identifier) override;
   // The current device for the PRL and ERI file windows; nullptr after the alert that says why not.
   std::shared_ptr<devices::DeviceController> PRL_File_Window_Device();
 

@@ -73,6 +73,7 @@
 #include "foundation/RunLoop.h"
 #include "skin/Skin_Geometry.h"
 #include "skin/Skin_Cached_Chromakey.h"  // splash and corner mask (QImage)
+#include "update_content/windows/Update_Windows_Host.h"
 
 class QSystemTrayIcon;  // window placement, zoom, status and dock menus
 
@@ -112,7 +113,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
                             public app::Controller_Drawer_Services,
                             public app::Controller_CCS_Request_Services,
                             public app::Controller_WiMAX_Services,
-                            public app::Controller_Settings_Window_Services {
+                            public app::Controller_Settings_Window_Services,
+                            public update_content::Update_Windows_Host {
  public:
   // Step I (`init`). `parts` must outlive the controller; `loop` is the main run loop the timers go
   // on; `application` is NSApp (nullptr: termination requests only record themselves).
@@ -341,7 +343,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Is_Product_Allowing_OS_10_6_Reported_To_CCS() const { return false; }
   bool Is_Product_Allowing_OS_10_7_Reported_To_CCS() const { return false; }
   bool Is_Product_Allowing_OS_10_8_Reported_To_CCS() const { return false; }
-  bool Is_Product_Allowing_Skip_CCS_Expert_Window_List() const { return false; }
+  bool Is_Product_Allowing_Skip_CCS_Expert_Window_List() const override { return false; }
   bool Is_Product_Using_Discrete_Gps_Launcher_Defaults() override { return false; }
   bool Is_Product_Allowing_Main_Directory_Repair() const { return false; }
   bool Is_Product_Allowing_Mip_Error_In_Help(std::int32_t) const { return false; }
@@ -894,10 +896,28 @@ class TarvelCMAppDelegate : public app::Controller_Services,
                           const std::string& default_Button, const std::string& other_Button) override;
   void Update_Software_Update_Progress_Window(const app::Update_Check_Progress_Item& item) override;
   void Connect_For_Deferred_Update_Check() override;
+  void Reveal_Window_For_CCS_User_Accept(bool* skip_List, std::uint32_t invisible_Update_Packages,
+                                         std::uint32_t visible_Update_Packages, bool* user_Wants_Cancel) override;
+  void Reveal_Window_For_CCS_User_Selection(update_client::Update_Manager* manager, std::uint32_t invisible_Update_Packages,
+                                            std::uint32_t visible_Update_Packages, bool* process_Update_List,
+                                            bool* something_Was_Old) override;
+  bool Get_Window_For_CCS_User_Selection_Info(bool* is_Active, bool* is_Result_Ready,
+                                              std::int32_t* final_Button_Setting) override;
   void Set_Window_For_CCS_User_Selection_Closeable(bool closeable) override;
+  void Set_Window_For_CCS_User_Selection_Cancelable(bool cancelable) override;
+  void Set_Window_For_CCS_User_Selection_Autoclose_Timer(double seconds) override;
   void Close_Window_For_CCS_User_Selection_If_Open() override;
   bool Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() override;
+  void Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted() override;
+  void Set_Window_For_CCS_User_Selection_Failed(const app::Update_Selection_Failure& failure) override;
   void Terminate_For_Update() override;
+
+  // ---- update_content::Update_Windows_Host (the update windows)
+  void Register_Abort_For_Primary_Download(std::uint64_t semi_Unique_Identifier) override;
+  void Cancel_Autoclose_Software_Update_Window() override;
+  void Zap_Final_User_Message_For_CCS_User_Selection(bool window_Active) override;
+  void Record_Final_User_Message_For_CCS_User_Selection(std::uint32_t result) override;
+  bool Is_Product_Allowing_User_Declined_Updates() override { return false; }
   // A confirmation of two localised keys with OK and Cancel; 0 for OK.
   int Display_Alert_From_Keys(const std::string& message_Key, const std::string& info_Key);
   // The last refresh the software-update progress window received (its window comes with the
@@ -978,7 +998,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Open_User_Cached_Items_Folder() override;
   void Disable_Primary_CCS_URL_Until_Quit() override;
   void Enable_Alternative_CCS_Window_Until_Quit() override;
-  bool Get_Enable_Alternative_CCS_Window_Until_Quit() const { return enable_Alternative_CCS_Window_Until_Quit; }
+  bool Get_Enable_Alternative_CCS_Window_Until_Quit() const override { return enable_Alternative_CCS_Window_Until_Quit; }
   void Reveal_Debug_Windows_For_CCS_User_Accept() override;
   void Take_Screen_Shot_With_Alpha_Mask_For_Mac_Preview_PNG() override;
   void Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) override;
@@ -1001,6 +1021,10 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool is_Showing_Wifi_Connect_Panels = false;
   bool tidewell_Temporarily_Quit = false;
   bool enable_Alternative_CCS_Window_Until_Quit = false;
+  // The selection window's recorded result (`Record_Final_User_Message_For_CCS_User_Selection:`).
+  bool ccs_User_Selection_Active = false;
+  bool ccs_User_Selection_Result_Ready = false;
+  std::int32_t ccs_User_Selection_Final_Button = 0;
   bool main_Window_Lowered_Temporarily = false;
   int windows_Tracking_Mice_Total = 0;
   QWidget* windows_Tracking_Mice_Array[4] = {};

@@ -73,10 +73,88 @@ void TarvelCMAppDelegate::Update_Software_Update_Progress_Window(const app::Upda
 
 void TarvelCMAppDelegate::Connect_For_Deferred_Update_Check() { parts.Connect_For_Deferred_Update_Check(); }
 
-// The update selection window comes with the permission dialogs; until then there is none to close.
-void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Closeable(bool) {}
-void TarvelCMAppDelegate::Close_Window_For_CCS_User_Selection_If_Open() {}
-bool TarvelCMAppDelegate::Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() { return false; }
+// ---- the permission dialogs
+
+void TarvelCMAppDelegate::Reveal_Window_For_CCS_User_Accept(bool* skip_List, std::uint32_t invisible_Update_Packages,
+                                                            std::uint32_t visible_Update_Packages, bool* user_Wants_Cancel) {
+  if (skip_List) *skip_List = true;
+  if (user_Wants_Cancel) *user_Wants_Cancel = false;
+  Close_Splash_Screen_If_Visible();
+  // A floating main window stands back while the dialog is up.
+  const bool lowered = Get_Main_Window_Floating_Window_State_Lower_Temporary();
+  const int result = parts.Run_CCS_User_Accept_Dialog(invisible_Update_Packages, visible_Update_Packages);
+  Reset_Main_Window_Floating_Window_State(lowered);
+  if (result < 0) {
+    Log_Error("Error loading Nib for document (CCS_Accept)!", "");
+  } else if (result == 0) {  // the dialog logs "User cancelled CCS updates" itself
+    if (user_Wants_Cancel) *user_Wants_Cancel = true;
+  } else if (result == 2001) {
+    if (skip_List) *skip_List = false;
+  }
+}
+
+void TarvelCMAppDelegate::Reveal_Window_For_CCS_User_Selection(update_client::Update_Manager*,
+                                                               std::uint32_t invisible_Update_Packages,
+                                                               std::uint32_t visible_Update_Packages,
+                                                               bool* process_Update_List, bool* something_Was_Old) {
+  if (process_Update_List) *process_Update_List = true;
+  if (something_Was_Old) *something_Was_Old = true;
+  parts.Open_CCS_User_Selection_Window(invisible_Update_Packages, visible_Update_Packages);
+}
+
+bool TarvelCMAppDelegate::Get_Window_For_CCS_User_Selection_Info(bool* is_Active, bool* is_Result_Ready,
+                                                                 std::int32_t* final_Button_Setting) {
+  if (is_Active) *is_Active = ccs_User_Selection_Active;
+  if (is_Result_Ready) *is_Result_Ready = ccs_User_Selection_Result_Ready;
+  if (final_Button_Setting) *final_Button_Setting = ccs_User_Selection_Final_Button;
+  return ccs_User_Selection_Active || parts.Has_CCS_User_Selection_Window();
+}
+
+void TarvelCMAppDelegate::Zap_Final_User_Message_For_CCS_User_Selection(bool window_Active) {
+  ccs_User_Selection_Active = window_Active;
+  ccs_User_Selection_Result_Ready = false;
+  ccs_User_Selection_Final_Button = 0;
+}
+
+void TarvelCMAppDelegate::Record_Final_User_Message_For_CCS_User_Selection(std::uint32_t result) {
+  ccs_User_Selection_Result_Ready = true;
+  ccs_User_Selection_Final_Button = static_cast<std::int32_t>(result);
+}
+
+void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Closeable(bool closeable) {
+  parts.Set_CCS_User_Selection_Window_Closeable(closeable);
+}
+void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Cancelable(bool cancelable) {
+  parts.Set_CCS_User_Selection_Window_Cancelable(cancelable);
+}
+void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Autoclose_Timer(double seconds) {
+  parts.Set_CCS_User_Selection_Window_Autoclose_Timer(seconds);
+}
+void TarvelCMAppDelegate::Close_Window_For_CCS_User_Selection_If_Open() {
+  if (parts.Has_CCS_User_Selection_Window()) parts.Close_CCS_User_Selection_Window();
+}
+bool TarvelCMAppDelegate::Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() {
+  return parts.Get_CCS_User_Selection_Window_Is_Autoclosing_Soon();
+}
+void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted() {
+  parts.Mark_CCS_User_Selection_Window_Items_Aborted();
+}
+
+void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Failed(const app::Update_Selection_Failure& failure) {
+  if (!parts.Has_CCS_User_Selection_Window()) return;
+  Log_Error("Set_Window_For_CCS_User_Selection_Failed : entering.", "");
+  if (parts.Show_CCS_User_Selection_Window_Failure(failure)) Register_Abort_For_Primary_Download(failure.semi_Unique_Identifier);
+}
+
+// ---- the update windows
+
+void TarvelCMAppDelegate::Register_Abort_For_Primary_Download(std::uint64_t semi_Unique_Identifier) {
+  parts.Abort_Update_Transfers(semi_Unique_Identifier);
+}
+
+// The software-update progress window comes with the progress windows; the controller arms no
+// automatic close of it yet, so none is ever pending.
+void TarvelCMAppDelegate::Cancel_Autoclose_Software_Update_Window() {}
 
 void TarvelCMAppDelegate::Terminate_For_Update() { Terminate_Application(); }
 

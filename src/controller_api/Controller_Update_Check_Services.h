@@ -14,6 +14,9 @@
 namespace update_content {
 class Update_Manager_Receipts;
 }
+namespace update_client {
+class Update_Manager;
+}
 
 namespace app {
 
@@ -30,6 +33,20 @@ struct Update_Check_Progress_Item {
   bool is_Final_Call = false;
   bool is_Final_Call_Receive_Status = false;
   float total_Seconds = 0;
+};
+
+// A failed (or aborted) transfer of an update whose progress shows in the selection window's rows
+// (`Set_Window_For_CCS_User_Selection_Failed:...`): the transfer's record, as far as the row needs it.
+struct Update_Selection_Failure {
+  std::uint64_t semi_Unique_Identifier = 0;
+  std::uint32_t item_Serial_Number = 0;
+  std::uint64_t item_Serial_Number_Timestamp = 0;
+  std::uint32_t item_Package_Main = 0, item_Package_Offset = 0;
+  std::uint32_t item_Service_Id = 0;
+  std::uint32_t transfer_State = 0;
+  std::uint64_t total_Bytes_Received = 0;
+  std::uint32_t final_HTTP_Response = 0;
+  bool user_Abort = false;
 };
 
 class Controller_Update_Check_Services {
@@ -80,10 +97,42 @@ class Controller_Update_Check_Services {
   // connection.
   virtual void Connect_For_Deferred_Update_Check() = 0;
 
-  // The update selection window.
+  // ---- the permission dialogs
+  // `Get_Enable_Alternative_CCS_Window_Until_Quit`: the selection window is not to be used until
+  // the program quits.
+  virtual bool Get_Enable_Alternative_CCS_Window_Until_Quit() const = 0;
+  // `Is_Product_Allowing_Skip_CCS_Expert_Window_List` (NO in this edition).
+  virtual bool Is_Product_Allowing_Skip_CCS_Expert_Window_List() const = 0;
+  // `Reveal_Window_For_CCS_User_Accept:invisible_Update_Packages:visible_Update_Packages:
+  // user_Wants_Cancel:`: runs the accept dialog with the two counts modally. Its cancel sets
+  // `user_Wants_Cancel` (may be null); asking for the list sets `skip_List` false; anything else
+  // (also a dialog that cannot be loaded) leaves `skip_List` true.
+  virtual void Reveal_Window_For_CCS_User_Accept(bool* skip_List, std::uint32_t invisible_Update_Packages,
+                                                 std::uint32_t visible_Update_Packages, bool* user_Wants_Cancel) = 0;
+  // `Reveal_Window_For_CCS_User_Selection:invisible_Update_Packages:visible_Update_Packages:
+  // process_Update_List:something_Was_Old:`: opens the non-modal selection window for the update
+  // manager (replacing a previous one) and returns at once; both outputs true.
+  virtual void Reveal_Window_For_CCS_User_Selection(update_client::Update_Manager* manager,
+                                                    std::uint32_t invisible_Update_Packages,
+                                                    std::uint32_t visible_Update_Packages, bool* process_Update_List,
+                                                    bool* something_Was_Old) = 0;
+  // `Get_Window_For_CCS_User_Selection_Info:is_Active:is_Result_Ready:final_Button_Setting:`:
+  // true when a selection window is active or open; the recorded result (ready flag and final
+  // button: 3000 cancelled, 3001 OK, 3010 Download). Each output may be null.
+  virtual bool Get_Window_For_CCS_User_Selection_Info(bool* is_Active, bool* is_Result_Ready,
+                                                      std::int32_t* final_Button_Setting) = 0;
+
+  // The update selection window; each does nothing without one.
   virtual void Set_Window_For_CCS_User_Selection_Closeable(bool closeable) = 0;
+  virtual void Set_Window_For_CCS_User_Selection_Cancelable(bool cancelable) = 0;
+  virtual void Set_Window_For_CCS_User_Selection_Autoclose_Timer(double seconds) = 0;
   virtual void Close_Window_For_CCS_User_Selection_If_Open() = 0;
   virtual bool Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() = 0;
+  // `Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted`.
+  virtual void Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted() = 0;
+  // `Set_Window_For_CCS_User_Selection_Failed:...`: shows the transfer's row as failed (or aborted)
+  // with the bytes received; only for transfers whose progress shows in the window.
+  virtual void Set_Window_For_CCS_User_Selection_Failed(const Update_Selection_Failure& failure) = 0;
 
   // `terminate:` after a full update launched its installer.
   virtual void Terminate_For_Update() = 0;

@@ -1,3 +1,6 @@
+// The update client's headers come before any Qt header: Qt defines "slots" as a keyword.
+#include "update_client/Update_Manager.h"
+
 #include "settings_and_logs/NQLSettingsWindowController.h"
 
 #include <fmt/format.h>
@@ -537,8 +540,9 @@ void NQLSettingsWindowController::fieldHasBeenChanged() {
 
 void NQLSettingsWindowController::Recache_CCS_Update_Timer_Elements() {
   auto* c = app::Controller_Role<app::Controller_Update_Services>();
-  if (!c || !c->Get_Update_Manager()) return;
-  app::Not_Available_In_This_Build("Update check", "Cache_CCS_Update_Timer_Limit", false);
+  update_client::Update_Manager* manager = c ? c->Get_Update_Manager() : nullptr;
+  if (!manager) return;
+  manager->Cache_CCS_Update_Timer_Limit();
 }
 
 // ---- rules ---------------------------------------------------------------------------------------

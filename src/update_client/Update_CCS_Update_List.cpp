@@ -1,13 +1,13 @@
 // Update_CCS_Update_List: queued service answers, their move to the permission list, and the trash.
 #include "update_client/Update_CCS_Update_List.h"
 
-#include "app_services/Not_Available.h"
 #include "app_services/Resource_Path.h"
 #include "controller_api/Controller_Services.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Bundle_Loader.h"
+#include "update_client/Update_Manager_GUI.h"
 
 namespace update_client {
 namespace {
@@ -54,10 +54,8 @@ bool Update_CCS_Update_List_Item::Set_CCS_XML_Tree(const std::string& service, U
 bool Update_CCS_Update_List_Item::Copy_Update_CCS_Update_List_Item(Update_CCS_Update_List_Item& item,
                                                                    Update_Manager_GUI* destination_List) {
   Log("CCS XML : Copy_Update_CCS_Update_List_Item : Service technology = " + item.service_Str);
-  // The permission list comes with the permission road; until then no answer moves on.
-  (void)destination_List;
-  app::Not_Available_In_This_Build("Update permission list", "Add_Updates_To_Update_List", false);
-  return false;
+  if (!destination_List) return false;
+  return destination_List->Add_Updates_To_Update_List(item.service_Str, item.service_ID, &item.raw_Data, item.request_Tree);
 }
 
 // ---- the list

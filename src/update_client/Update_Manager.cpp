@@ -9,6 +9,7 @@
 #include "update_client/Update_CCS_Update_List.h"
 #include "update_client/Update_Manager_Bundle_Loader.h"
 #include "update_client/Update_Manager_Download_Lists.h"
+#include "update_client/Update_Manager_GUI.h"
 #include "update_client/Update_Manager_History.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 
@@ -45,6 +46,7 @@ Update_Manager::~Update_Manager() {
   update_Manager_History.reset();
   update_Manager_Downloader.reset();
   update_CCS_Update_List.reset();
+  update_Manager_GUI.reset();
   update_Manager_Download_Lists.reset();
 }
 
@@ -55,6 +57,7 @@ void Update_Manager::Initialize_Update_Manager_If_Needed() {
   if (factories_.make_Downloader) update_Manager_Downloader = factories_.make_Downloader();
   update_Manager_History = std::make_unique<Update_Manager_History>();
   update_Manager_Download_Lists = std::make_unique<Update_Manager_Download_Lists>();
+  update_Manager_GUI = std::make_unique<Update_Manager_GUI>();
   update_Manager_Bundle_Loader = std::make_unique<Update_Manager_Bundle_Loader>(factories_.built_In_Libraries);
   if (factories_.make_Support) update_Manager_Support = factories_.make_Support();
   update_Manager_URL_Builder = std::make_unique<Update_Manager_URL_Builder>();
@@ -66,6 +69,7 @@ void Update_Manager::Initialize_Update_Manager_If_Needed() {
   if (update_Manager_Downloader) update_Manager_Downloader->Setup_Update_Manager_Support(this);
   update_Manager_History->Setup_Update_Manager_Support(this);
   update_Manager_Download_Lists->Setup_Update_Manager_Support(this);
+  update_Manager_GUI->Setup_Update_Manager_Support(this);
   state_CCS_Update = {};
   state_Update_Lists = {};
   update_Manager_Variable_Timer_Fastest = false;

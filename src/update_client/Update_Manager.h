@@ -98,7 +98,7 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   Update_Manager_Downloader* Get_Update_Manager_Downloader() const { return update_Manager_Downloader.get(); }
   Update_Manager_Download_Lists* Get_Update_Manager_Download_Lists() const { return update_Manager_Download_Lists.get(); }
   Update_CCS_Update_List* Get_Update_CCS_Update_List() const { return update_CCS_Update_List.get(); }
-  Update_Manager_GUI* Get_Update_Manager_GUI() const { return nullptr; }
+  Update_Manager_GUI* Get_Update_Manager_GUI() const { return update_Manager_GUI.get(); }
   Update_Manager_History* Get_Update_Manager_History() const { return update_Manager_History.get(); }
   Update_Manager_Bundle_Loader* Get_Update_Manager_Bundle_Loader() const { return update_Manager_Bundle_Loader.get(); }
   Update_Manager_URL_Builder* Get_Update_Manager_URL_Builder() const { return update_Manager_URL_Builder.get(); }
@@ -287,6 +287,7 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   std::unique_ptr<Update_Manager_Support> update_Manager_Support;
   std::unique_ptr<Update_Manager_URL_Builder> update_Manager_URL_Builder;
   std::unique_ptr<Update_Manager_Download_Lists> update_Manager_Download_Lists;
+  std::unique_ptr<Update_Manager_GUI> update_Manager_GUI;
 
   Library application_Packages_Library, modem_Image_Library, common_Items_Library, tidewell_Update_Library,
       voip_Update_Library, prl_Update_Library, feature_File_Updates_Library, preferred_Networks_Update_Library,

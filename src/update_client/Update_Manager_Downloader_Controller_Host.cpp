@@ -7,6 +7,7 @@
 #include "controller_api/Controller_Dialog_Services.h"
 #include "controller_api/Controller_Main_Window_View_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/Controller_Update_Check_Services.h"
 #include "foundation/Bundle.h"
 #include "settings_and_logs/NQLSettings.h"
 
@@ -37,15 +38,31 @@ void Update_Manager_Downloader_Controller_Host::Update_Download_Progress_Window(
 }
 
 void Update_Manager_Downloader_Controller_Host::Set_Window_For_CCS_User_Selection_Failed(const Progress_Record& progress,
-                                                                                        std::uint32_t, std::uint64_t,
-                                                                                        const Other_Results_Rec&, bool) {
-  // The download progress window marks the failed line itself (its final report); the selection
-  // window belongs to the permission dialogs.
-  app::Not_Available_In_This_Build("Update permission dialogs", "Set_Window_For_CCS_User_Selection_Failed", false);
+                                                                                        std::uint32_t transfer_State,
+                                                                                        std::uint64_t total_Bytes_Received,
+                                                                                        const Other_Results_Rec& other_Results,
+                                                                                        bool user_Abort) {
+  // The download progress window marks the failed line itself (its final report); an update whose
+  // progress shows in the selection window's rows is marked there.
+  auto* controller = app::Controller_Role<app::Controller_Update_Check_Services>();
+  if (!controller || !progress.disable_Separate_Progress_Dialogs) return;
+  app::Update_Selection_Failure failure;
+  failure.semi_Unique_Identifier = progress.semi_Unique_Identifier;
+  failure.item_Serial_Number = progress.item_Serial_Number;
+  failure.item_Serial_Number_Timestamp = progress.item_Serial_Number_Timestamp;
+  failure.item_Package_Main = progress.item_Package_Id.main;
+  failure.item_Package_Offset = progress.item_Package_Id.offset;
+  failure.item_Service_Id = static_cast<std::uint32_t>(progress.item_Service_ID);
+  failure.transfer_State = transfer_State;
+  failure.total_Bytes_Received = total_Bytes_Received;
+  failure.final_HTTP_Response = other_Results.final_HTTP_Response;
+  failure.user_Abort = user_Abort;
+  controller->Set_Window_For_CCS_User_Selection_Failed(failure);
 }
 
 void Update_Manager_Downloader_Controller_Host::Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted() {
-  app::Not_Available_In_This_Build("Update permission dialogs", "Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted", false);
+  if (auto* controller = app::Controller_Role<app::Controller_Update_Check_Services>())
+    controller->Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted();
 }
 
 bool Update_Manager_Downloader_Controller_Host::Get_Has_Ever_Contacted_CCS_Before() { return true; }

@@ -29,6 +29,11 @@ class Update_Manager_Support {
   // with that progress identifier is cancelled. Always true.
   virtual bool Abort_Pending_Download_If_Possible(bool every, std::uint64_t specific_ID_To_Abort) = 0;
 
+  // `Get_Update_Mode` (0 automatic, 1 prompt, 2 manual) and `Get_Suppress_All_Dialogs_Is_From_Timer`
+  // of the running check: what the permission dialogs read.
+  virtual std::uint32_t Get_Update_Mode() const = 0;
+  virtual bool Get_Suppress_All_Dialogs_Is_From_Timer() const = 0;
+
   // ---- cached request values (the request builder)
   // `Get_Application_Bundle_Version_Cached:`: the application's version; nullopt when unknown.
   virtual std::optional<std::string> Get_Application_Bundle_Version_Cached(bool external) = 0;

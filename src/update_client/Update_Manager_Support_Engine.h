@@ -82,8 +82,8 @@ class Update_Manager_Support_Engine : public Update_Manager_Support, private Upd
   int Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore, bool allow_Cancel);
   int Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore, bool allow_Cancel,
                           const std::string& default_Button, const std::string& other_Button);
-  bool Get_Suppress_All_Dialogs_Is_From_Timer() const { return suppress_All_Dialogs_Is_From_Timer; }
-  std::uint32_t Get_Update_Mode() const { return update_Mode; }
+  bool Get_Suppress_All_Dialogs_Is_From_Timer() const override { return suppress_All_Dialogs_Is_From_Timer; }
+  std::uint32_t Get_Update_Mode() const override { return update_Mode; }
   bool Get_Use_Non_Modal_Progress_List_Window_Only() const { return use_Non_Modal_Progress_List_Window_Only; }
 
   // ---- progress accounting

@@ -3,11 +3,11 @@
 // clean-up of the last state.
 #include <fmt/format.h>
 
-#include "app_services/Not_Available.h"
 #include "controller_api/Controller_Device_Manager_Services.h"
 #include "controller_api/Controller_Services.h"
 #include "update_client/Update_CCS_Update_List.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_GUI.h"
 #include "update_client/Update_Manager_Support_Engine.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 #include "update_content/Update_Manager_Receipts.h"
@@ -111,7 +111,6 @@ bool Update_Manager_Support_Engine::State_296() {
 
 bool Update_Manager_Support_Engine::State_Ending(std::uint16_t major) {
   app::Controller_Update_Check_Services* controller = Controller();
-  // The permission list and its dialogs: absent from this build, so nothing is ever pending.
   Update_Manager_GUI* permission_List = update_Manager->Get_Update_Manager_GUI();
   switch (major) {
     case 303: Advance_State(315); return false;
@@ -138,7 +137,8 @@ bool Update_Manager_Support_Engine::State_Ending(std::uint16_t major) {
     case 307: {
       user_Has_Non_Modal_List_Open = false;
       bool pending = false;
-      if (!permission_List) app::Not_Available_In_This_Build("Update permission list", "Block_Redundant_Updates", false);
+      std::uint32_t invisible = 0, visible = 0;
+      if (permission_List) permission_List->Block_Redundant_Updates(&pending, &invisible, &visible);
       if (https_Server_Credential_Bad_Expired != 0) permission_Alert_Key = "CCS_Seems_Up_to_Date_Some_Expired_Certs";
       else if (https_Server_Credential_Bad_Other != 0) permission_Alert_Key = "CCS_Seems_Up_to_Date_Some_Bad_Certs";
       else if (https_Server_HTTPS_Not_Possible != 0) permission_Alert_Key = "CCS_Seems_Up_to_Date_No_Crypto";
@@ -152,8 +152,9 @@ bool Update_Manager_Support_Engine::State_Ending(std::uint16_t major) {
         }
       }
       bool download_Wanted = false, something_Old = false, non_Modal_List = false, cancel = false;
-      if (!permission_List)
-        app::Not_Available_In_This_Build("Update permission list", "Get_Permission_To_Download_If_Needed", false);
+      if (permission_List)
+        permission_List->Get_Permission_To_Download_If_Needed(&download_Wanted, invisible, visible, &something_Old,
+                                                              &non_Modal_List, &cancel);
       user_Has_Non_Modal_List_Open = non_Modal_List;
       if (non_Modal_List) {
         use_Non_Modal_Progress_List_Window_Only = true;
@@ -168,17 +169,25 @@ bool Update_Manager_Support_Engine::State_Ending(std::uint16_t major) {
       }
       return false;
     }
-    case 308:
-      // Without a permission list there is no selection window whose answer could come.
-      Advance_State(315);
+    case 308: {
+      bool download_Wanted = false, needs_Update = false, cancelled_Optional = false;
+      if (permission_List && !permission_List->Wait_Permission_To_Download(&download_Wanted, &needs_Update, &cancelled_Optional))
+        return true;
+      if (!permission_List) cancelled_Optional = needs_Update = true;
+      Advance_State(cancelled_Optional ? 309 : needs_Update ? 310 : 315);
       return false;
+    }
     case 309:
       Log("CCS XML : User wanted to cancel all non mandatory updates. Cancelling them.");
-      app::Not_Available_In_This_Build("Update permission list", "Cancel_Every_Optional_Update", false);
+      if (permission_List) permission_List->Cancel_Every_Optional_Update();
       Advance_State(310);
       return false;
     case 310:
-      app::Not_Available_In_This_Build("Update permission list", "Migrate_Updates_To_Download_List", false);
+      if (permission_List) {
+        permission_List->Migrate_Updates_To_Download_List(true);
+        permission_List->Empty_List();
+      }
+      if (controller) controller->Set_Window_For_CCS_User_Selection_Cancelable(true);
       Advance_State(311);
       return false;
     case 311:
@@ -195,7 +204,29 @@ bool Update_Manager_Support_Engine::State_Ending(std::uint16_t major) {
       return false;
     }
     case 313: Advance_State(314); return false;
-    case 314: Advance_State(315); return false;
+    case 314: {
+      // The selection window, which shows the downloads' progress, closes by itself some time after.
+      const double elapsed = trees.download_Approved_CCS_XML_List_Start_Time
+                                 ? Now().since(*trees.download_Approved_CCS_XML_List_Start_Time)
+                                 : 0.0;
+      if (controller && controller->Get_Window_For_CCS_User_Selection_Info(nullptr, nullptr, nullptr)) {
+        double delay;
+        if (elapsed <= 60.0) {
+          delay = 180.0;
+          Log("Note : downloading all took under one minute !");
+        } else if (elapsed <= 900.0) {
+          delay = 900.0;
+        } else {
+          delay = 2.0 * elapsed;
+        }
+        Log(fmt::format("Note : user has install progress list window open, will autoclose in {} minutes",
+                        static_cast<int>(delay / 60.0)));
+        controller->Set_Window_For_CCS_User_Selection_Closeable(true);
+        controller->Set_Window_For_CCS_User_Selection_Autoclose_Timer(delay);
+      }
+      Advance_State(315);
+      return false;
+    }
     case 315: return State_315();
     default: return false;
   }
@@ -209,6 +240,7 @@ bool Update_Manager_Support_Engine::State_315() {
   }
   Log("Note : completed State_Machine_CCS_Update (deleting temp lists) ****");
   if (update_CCS_Update_List) update_CCS_Update_List->Empty_List();
+  if (Update_Manager_GUI* permission_List = update_Manager->Get_Update_Manager_GUI()) permission_List->Empty_List();
   if (transfer_Callbacks) transfer_Callbacks->Dispose_Transfer_Callbacks();
   current_Shared_URL.reset();
   trees.Dealloc_State_Machine_Objects();

@@ -1,7 +1,9 @@
 // The menu's "Check for Updates…" in the running program: the controller starts with the real parts
-// on the default simulated world (Qt's offscreen platform), the simulated modem becomes ready, the
-// menu action runs, and the check asks the world's configuration server over HTTPS; it ends with
-// the no-updates outcome, which the test pictures (screenshots/update_check_outcome.png) and closes.
+// on a simulated world (Qt's offscreen platform), the simulated modem becomes ready, the menu action
+// runs, and the check asks the world's configuration server over HTTPS. A server that offers nothing
+// ends the check with the no-updates outcome, which the test pictures
+// (screenshots/update_check_outcome.png) and closes; the default world's offers reach the
+// updates-found dialog of the permission step.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,7 +29,10 @@
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
+#include "foundation/PropertyList.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_Download_Lists.h"
+#include "update_client/Update_Manager_GUI.h"
 #include "integration/Road_Support.h"
 
 namespace {
@@ -43,24 +48,55 @@ bool Shot(QWidget* widget, const std::string& name) {
   return !picture.isNull() && picture.save(QString::fromStdString(folder + name + ".png"));
 }
 
-TEST(Update_Check, CheckForUpdatesFromTheMenuEndsWithTheOutcomeAgainstTheDefaultWorldsServer) {
+// The texts of a modal window: an alert's message and informative text, or every label of a dialog.
+std::string Modal_Text(QWidget* modal) {
+  std::string text = Alert_Text(modal);
+  if (!text.empty()) return text;
+  for (QLabel* label : modal->findChildren<QLabel*>())
+    if (!label->text().isEmpty()) text += (text.empty() ? "" : " / ") + label->text().toStdString();
+  return text;
+}
+
+// A copy of the default world whose configuration server offers nothing (its services answer with
+// their dates only), written below `folder`.
+std::string World_Without_Offers(const std::string& folder) {
+  fnd::Value world;
+  EXPECT_TRUE(fnd::plist::readFile(road::Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist", world).ok);
+  fnd::Value* server = world.find("Update Server");
+  EXPECT_TRUE(server);
+  if (fnd::Value* services = server ? server->find("Services") : nullptr)
+    if (fnd::Value::Array* list = services->array())
+      for (fnd::Value& service : *list) service.erase("Offers");
+  const std::string path = folder + "/world_without_offers.plist";
+  EXPECT_TRUE(fnd::plist::writeFile(path, world).ok);
+  return path;
+}
+
+// Runs the program on `scenario` (Qt's offscreen platform), lets the simulated modem become ready,
+// checks for updates from the menu and waits until the check has ended. Every modal window is read
+// and answered by `answer` (its first button when that answers false); `modals` receives the texts of
+// those that came before the program was asked to quit.
+// `after` looks at the program before it quits.
+void Check_From_The_Menu(const std::string& scenario, const std::function<bool(QWidget*, const std::string&)>& answer,
+                         std::vector<std::string>& modals,
+                         const std::function<void(application::Linux_Controller_Parts&, application::OstroCMAppDelegate&)>& after) {
   static int argc = 1;
   static char name[] = "airdeck";
   static char* argv[] = {name, nullptr};
   QApplication qt(argc, argv);
-  ::setenv("AIRDECK_SCENARIO", (road::Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist").c_str(), 0);
+  ::setenv("AIRDECK_SCENARIO", scenario.c_str(), 1);
   ASSERT_TRUE(road::Prepare_Machine());
 
   fnd::RunLoop& loop = fnd::RunLoop::main();
   fnd::QtBridge bridge(loop);
   fnd::Application app(loop, fnd::Application::Driver::Qt);
-  // Every alert is read and closed with its first button; the check's outcome is pictured.
-  std::vector<std::string> alerts;
+  bool quitting = false;  // the quit's own questions are answered but not kept
   std::shared_ptr<fnd::Timer> answerer = loop.scheduleTimer(0.2, true, [&](fnd::Timer&) {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) return;
-    alerts.push_back(Alert_Text(modal));
-    if (alerts.back().find("Update check completed") != std::string::npos) Shot(modal, "update_check_outcome");
+    const std::string text = Modal_Text(modal);
+    if (!quitting) modals.push_back(text);
+    if (!quitting && answer(modal, text)) return;
     if (auto* first = modal->findChild<QPushButton*>("NQLAlert_First_Button")) QTest::mouseClick(first, Qt::LeftButton);
     else modal->close();
   }, fnd::Mode::Common());
@@ -89,22 +125,74 @@ TEST(Update_Check, CheckForUpdatesFromTheMenuEndsWithTheOutcomeAgainstTheDefault
     controller.Perform_Menu_Action(item);
     EXPECT_TRUE(manager->Determine_CCS_Updates_Active()) << "the menu action started no check";
     ASSERT_TRUE(Serve_Until([&] { return !manager->Determine_CCS_Updates_Active(); }, 120.0)) << "the check never ended";
-    ASSERT_TRUE(Serve_Until([&] {
-      for (const std::string& alert : alerts)
-        if (alert.find("Update check completed") != std::string::npos) return true;
-      return false;
-    }, 10.0)) << "no outcome was shown";
-    for (const std::string& alert : alerts) std::printf("alert: %s\n", alert.c_str());
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Update check completed / Your software is up to date. No new updates are available.");
-    const std::optional<app::Update_Check_Progress_Item>& last = controller.Get_Last_Software_Update_Progress();
-    ASSERT_TRUE(last);
-    EXPECT_TRUE(last->is_Final_Call);
-    EXPECT_TRUE(last->is_Final_Call_Receive_Status);
+    after(parts, controller);
+    quitting = true;
     app.terminate(&controller);
     Serve_Until([&] { return app.isTerminated(); }, 30.0);
   }
   answerer->invalidate();
+}
+
+TEST(Update_Check, CheckForUpdatesFromTheMenuEndsWithTheOutcomeWhenTheServerOffersNothing) {
+  char folder[] = "/tmp/airdeck-world-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string scenario = World_Without_Offers(folder);
+  std::vector<std::string> modals;
+  Check_From_The_Menu(
+      scenario,
+      [](QWidget* modal, const std::string& text) {
+        if (text.find("Update check completed") != std::string::npos) Shot(modal, "update_check_outcome");
+        return false;
+      },
+      modals,
+      [&](application::Linux_Controller_Parts&, application::OstroCMAppDelegate& controller) {
+        ASSERT_TRUE(Serve_Until([&] {
+          for (const std::string& text : modals)
+            if (text.find("Update check completed") != std::string::npos) return true;
+          return false;
+        }, 10.0)) << "no outcome was shown";
+        const std::optional<app::Update_Check_Progress_Item>& last = controller.Get_Last_Software_Update_Progress();
+        ASSERT_TRUE(last);
+        EXPECT_TRUE(last->is_Final_Call);
+        EXPECT_TRUE(last->is_Final_Call_Receive_Status);
+      });
+  std::filesystem::remove_all(folder);
+  for (const std::string& text : modals) std::printf("modal: %s\n", text.c_str());
+  ASSERT_EQ(modals.size(), 1u);
+  EXPECT_EQ(modals[0], "Update check completed / Your software is up to date. No new updates are available.");
+}
+
+// The default world's server offers updates: they reach the permission step, whose updates-found
+// dialog comes up with their count (pictured: screenshots/update_check_offers.png). Cancelling it
+// ends the check with nothing queued for download and no outcome alert.
+TEST(Update_Check, TheDefaultWorldsOffersReachTheUpdatesFoundDialogAndCancellingQueuesNothing) {
+  std::vector<std::string> modals;
+  bool cancelled = false;
+  Check_From_The_Menu(
+      road::Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist",
+      [&](QWidget* modal, const std::string& text) {
+        if (text.find("Updates.") == std::string::npos) return false;
+        Shot(modal, "update_check_offers");
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+          if (button->text() == "Cancel") {
+            QTest::mouseClick(button, Qt::LeftButton);
+            cancelled = true;
+            return true;
+          }
+        return false;
+      },
+      modals,
+      [&](application::Linux_Controller_Parts& parts, application::OstroCMAppDelegate&) {
+        update_client::Update_Manager* manager = parts.Get_Update_Manager();
+        EXPECT_EQ(manager->Get_Update_Manager_Download_Lists()->Items(), nullptr);
+        EXPECT_EQ(manager->Get_Update_Manager_GUI()->Get_Items(), nullptr);
+        EXPECT_FALSE(parts.Has_CCS_User_Selection_Window());
+      });
+  for (const std::string& text : modals) std::printf("modal: %s\n", text.c_str());
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(modals.size(), 1u);
+  EXPECT_NE(modals[0].find("Found "), std::string::npos) << modals[0];
+  EXPECT_EQ(modals[0].find("Found 0 Updates."), std::string::npos) << modals[0];
 }
 
 }  // namespace

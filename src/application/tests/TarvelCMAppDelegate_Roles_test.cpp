@@ -260,4 +260,62 @@ TEST_F(ControllerRoles, TheUpdateDebuggingActionsOpenTheUpdateWindows) {
   EXPECT_EQ(parts.calls, (std::vector<std::string>{"Reveal_CCS_Override_Dialog", "Reveal_Debug_CCS_User_Accept_Windows"}));
 }
 
+struct Accept_Case {
+  int dialog_Result;
+  bool skip_List, cancel;
+};
+
+TEST_F(ControllerRoles, TheUpdatesFoundDialogsResultBecomesTheSkipAndCancelAnswers) {
+  for (const Accept_Case& c : {Accept_Case{2000, true, false}, Accept_Case{2001, false, false}, Accept_Case{0, true, true},
+                               Accept_Case{-1, true, false}}) {
+    parts.accept_Dialog_Result = c.dialog_Result;
+    parts.calls.clear();
+    bool skip = false, cancel = !c.cancel;
+    controller->Reveal_Window_For_CCS_User_Accept(&skip, 2, 5, &cancel);
+    EXPECT_EQ(skip, c.skip_List) << c.dialog_Result;
+    EXPECT_EQ(cancel, c.cancel) << c.dialog_Result;
+    EXPECT_EQ(parts.only({"Run_CCS_User_Accept_Dialog 2 5"}).size(), 1u);
+  }
+  controller->Reveal_Window_For_CCS_User_Accept(nullptr, 0, 1, nullptr);  // the outputs may be absent
+}
+
+TEST_F(ControllerRoles, TheSelectionWindowsResultIsKeptUntilTheNextWindowOrZap) {
+  bool active = true, ready = true;
+  std::int32_t button = 7;
+  EXPECT_FALSE(controller->Get_Window_For_CCS_User_Selection_Info(&active, &ready, &button));
+  EXPECT_FALSE(active);
+  EXPECT_FALSE(ready);
+  EXPECT_EQ(button, 0);
+  bool process = false, old = false;
+  controller->Reveal_Window_For_CCS_User_Selection(nullptr, 1, 3, &process, &old);
+  EXPECT_TRUE(process);
+  EXPECT_TRUE(old);
+  EXPECT_EQ(parts.only({"Open_CCS_User_Selection_Window 1 3"}).size(), 1u);
+  controller->Zap_Final_User_Message_For_CCS_User_Selection(true);
+  EXPECT_TRUE(controller->Get_Window_For_CCS_User_Selection_Info(&active, &ready, &button));
+  EXPECT_TRUE(active);
+  EXPECT_FALSE(ready);
+  controller->Record_Final_User_Message_For_CCS_User_Selection(3010);
+  EXPECT_TRUE(controller->Get_Window_For_CCS_User_Selection_Info(&active, &ready, &button));
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(button, 3010);
+  // A failed transfer reaches the window's rows; a user who then wants everything aborted aborts it.
+  parts.selection_Full_Abort = true;
+  app::Update_Selection_Failure failure;
+  failure.semi_Unique_Identifier = 42;
+  controller->Set_Window_For_CCS_User_Selection_Failed(failure);
+  EXPECT_EQ(parts.only({"Show_CCS_User_Selection_Window_Failure 42", "Abort_Update_Transfers 42"}),
+            (std::vector<std::string>{"Show_CCS_User_Selection_Window_Failure 42", "Abort_Update_Transfers 42"}));
+  controller->Zap_Final_User_Message_For_CCS_User_Selection(false);
+  EXPECT_TRUE(controller->Get_Window_For_CCS_User_Selection_Info(&active, &ready, &button));  // the window is still kept
+  EXPECT_FALSE(ready);
+  EXPECT_EQ(button, 0);
+  controller->Close_Window_For_CCS_User_Selection_If_Open();
+  EXPECT_FALSE(controller->Get_Window_For_CCS_User_Selection_Info(nullptr, nullptr, nullptr));
+  // Without a window nothing is shown.
+  parts.calls.clear();
+  controller->Set_Window_For_CCS_User_Selection_Failed(failure);
+  EXPECT_TRUE(parts.only({"Show_CCS_User_Selection_Window_Failure 42"}).empty());
+}
+
 }  // namespace

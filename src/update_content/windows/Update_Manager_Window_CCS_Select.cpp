@@ -1,5 +1,6 @@
 // The update client's headers come before any Qt header: Qt defines "slots" as a keyword.
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_GUI.h"
 
 #include "update_content/windows/Update_Manager_Window_CCS_Select.h"
 
@@ -145,7 +146,11 @@ void Update_Manager_Window_CCS_Select::Prepare_Window_To_Reveal(bool reraise, st
     update_Manager_Support = manager->Get_Update_Manager_Support();
   }
   bool filled = false;
-  if (!use_Synthetic_Debug_Data && Provider()) filled = Provider()(*this);
+  if (!use_Synthetic_Debug_Data) {
+    if (Provider()) filled = Provider()(*this);
+    else if (update_client::Update_Manager_GUI* list = manager ? manager->Get_Update_Manager_GUI() : nullptr)
+      filled = list->Add_Updates_To_User_Selection_Dialog_Listing(*this);
+  }
   if (!filled) Add_Synthetic_Rows();
   information_String->setText(QString::fromStdString(
       Replace_Zeros(Update_Text("Found 0 Updates.", "Found 0 Updates."), visible_Update_Packages)));

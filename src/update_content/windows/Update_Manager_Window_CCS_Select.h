@@ -24,6 +24,7 @@
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
 #include "update_content/Update_Manager_Node_CCS_Select.h"
+#include "update_content/Selection_Listing.h"
 #include "update_content/Selection_Outline.h"
 
 #include <QLabel>
@@ -38,7 +39,9 @@ namespace update_content {
 
 class Update_Manager_Outline_Model;
 
-class Update_Manager_Window_CCS_Select : public app::NQLWindowController, public Selection_Outline {
+class Update_Manager_Window_CCS_Select : public app::NQLWindowController,
+                                         public Selection_Outline,
+                                         public Selection_Listing {
  public:
   static constexpr std::uint32_t kResult_Cancelled = 3000;
   static constexpr std::uint32_t kResult_Closed_After_Downloads = 3001;
@@ -47,8 +50,9 @@ class Update_Manager_Window_CCS_Select : public app::NQLWindowController, public
   static constexpr std::uint32_t kTick_Idle = 0x4321DCBA;
 
   // The update client's permission list fills a window with its offered updates
-  // (`Add_Updates_To_User_Selection_Dialog_Listing:`); it answers false when it has no list. Set by
-  // the update client; without it the window shows its built-in sample rows.
+  // (`Add_Updates_To_User_Selection_Dialog_Listing:`); it answers false when it has no list. Without
+  // a provider the window asks the update manager's permission list itself; without either (or
+  // with synthetic debug data) it shows its built-in sample rows.
   using Row_Provider = std::function<bool(Update_Manager_Window_CCS_Select&)>;
   static void Set_Row_Provider(Row_Provider provider);
   // An alert with a cancel button: answers true when the user chose `default_Button`.
@@ -78,10 +82,10 @@ class Update_Manager_Window_CCS_Select : public app::NQLWindowController, public
       std::uint64_t anticipated_File_Size, const std::optional<std::string>& package_Identifier,
       const std::optional<std::string>& identifier, const std::optional<std::string>& source_Url,
       std::shared_ptr<Selection_Permission_Item> item_Details, const Package_Id* package_Set_Id,
-      bool is_Header_Not_Detail);
+      bool is_Header_Not_Detail) override;
   Update_Manager_Node_CCS_Select* Add_Top_Level_Node(Update_Manager_Node_CCS_Select* parent, const std::string& column_1,
                                                      const std::string& column_2, const std::string& column_3,
-                                                     const std::string& details_1);
+                                                     const std::string& details_1) override;
 
   // ---- user actions
   void Close_Window();        // first button

@@ -96,6 +96,7 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
 
   void R(const char* c) { calls.push_back(c); }
+  void R(const std::string& c) { calls.push_back(c); }
 
   bool Make_Resource_Path() override {
     R("Make_Resource_Path");
@@ -332,6 +333,34 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   void Reveal_CCS_Override_Dialog() override { R("Reveal_CCS_Override_Dialog"); }
   void Reveal_Debug_CCS_User_Accept_Windows() override { R("Reveal_Debug_CCS_User_Accept_Windows"); }
+  int accept_Dialog_Result = 2000;
+  bool selection_Window = false, selection_Autoclosing = false, selection_Full_Abort = false;
+  int Run_CCS_User_Accept_Dialog(std::uint32_t invisible, std::uint32_t visible) override {
+    R("Run_CCS_User_Accept_Dialog " + std::to_string(invisible) + " " + std::to_string(visible));
+    return accept_Dialog_Result;
+  }
+  void Open_CCS_User_Selection_Window(std::uint32_t invisible, std::uint32_t visible) override {
+    R("Open_CCS_User_Selection_Window " + std::to_string(invisible) + " " + std::to_string(visible));
+    selection_Window = true;
+  }
+  bool Has_CCS_User_Selection_Window() override { return selection_Window; }
+  void Close_CCS_User_Selection_Window() override {
+    R("Close_CCS_User_Selection_Window");
+    selection_Window = false;
+  }
+  void Set_CCS_User_Selection_Window_Closeable(bool on) override { R(std::string("Set_CCS_User_Selection_Window_Closeable ") + (on ? "1" : "0")); }
+  void Set_CCS_User_Selection_Window_Cancelable(bool on) override { R(std::string("Set_CCS_User_Selection_Window_Cancelable ") + (on ? "1" : "0")); }
+  void Set_CCS_User_Selection_Window_Autoclose_Timer(double seconds) override {
+    R("Set_CCS_User_Selection_Window_Autoclose_Timer " + std::to_string(static_cast<int>(seconds)));
+    selection_Autoclosing = selection_Window;
+  }
+  bool Get_CCS_User_Selection_Window_Is_Autoclosing_Soon() override { return selection_Autoclosing; }
+  void Mark_CCS_User_Selection_Window_Items_Aborted() override { R("Mark_CCS_User_Selection_Window_Items_Aborted"); }
+  bool Show_CCS_User_Selection_Window_Failure(const app::Update_Selection_Failure& failure) override {
+    R("Show_CCS_User_Selection_Window_Failure " + std::to_string(failure.semi_Unique_Identifier));
+    return selection_Full_Abort;
+  }
+  void Abort_Update_Transfers(std::uint64_t id) override { R("Abort_Update_Transfers " + std::to_string(id)); }
 
   // ---------------------------------------------------------------- device state hooks and launched programs
   std::optional<std::string> prl_Version = std::string("1.0");

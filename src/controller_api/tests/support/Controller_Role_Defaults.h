@@ -357,9 +357,30 @@ class Controller_Update_Check_Services_Defaults : public Controller_Update_Check
   }
   void Update_Software_Update_Progress_Window(const Update_Check_Progress_Item& item) override {}
   void Connect_For_Deferred_Update_Check() override {}
+  bool Get_Enable_Alternative_CCS_Window_Until_Quit() const override { return false; }
+  bool Is_Product_Allowing_Skip_CCS_Expert_Window_List() const override { return false; }
+  void Reveal_Window_For_CCS_User_Accept(bool* skip_List, std::uint32_t, std::uint32_t, bool* user_Wants_Cancel) override {
+    if (skip_List) *skip_List = true;
+    if (user_Wants_Cancel) *user_Wants_Cancel = false;
+  }
+  void Reveal_Window_For_CCS_User_Selection(update_client::Update_Manager*, std::uint32_t, std::uint32_t,
+                                            bool* process_Update_List, bool* something_Was_Old) override {
+    if (process_Update_List) *process_Update_List = true;
+    if (something_Was_Old) *something_Was_Old = true;
+  }
+  bool Get_Window_For_CCS_User_Selection_Info(bool* is_Active, bool* is_Result_Ready, std::int32_t* final_Button) override {
+    if (is_Active) *is_Active = false;
+    if (is_Result_Ready) *is_Result_Ready = false;
+    if (final_Button) *final_Button = 0;
+    return false;
+  }
   void Set_Window_For_CCS_User_Selection_Closeable(bool closeable) override {}
+  void Set_Window_For_CCS_User_Selection_Cancelable(bool cancelable) override {}
+  void Set_Window_For_CCS_User_Selection_Autoclose_Timer(double seconds) override {}
   void Close_Window_For_CCS_User_Selection_If_Open() override {}
   bool Get_Window_For_CCS_User_Selection_Is_Autoclosing_Soon() override { return false; }
+  void Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted() override {}
+  void Set_Window_For_CCS_User_Selection_Failed(const Update_Selection_Failure& failure) override {}
   void Terminate_For_Update() override {}
 };
 

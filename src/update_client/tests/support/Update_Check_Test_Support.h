@@ -7,6 +7,7 @@
 // in larger steps (so a stalled server meets the request's time-out without real waiting).
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,6 +58,30 @@ class Check_Controller : public CCS_Controller,
   }
   void Connect_For_Deferred_Update_Check() override { ++deferred_Connects; }
   void Terminate_For_Update() override { ++terminations; }
+  // The permission dialogs: the accept dialog answers `accept_Answer` (0 cancel, 2000 accept
+  // everything, 2001 the list); the selection window, once opened, has the result `selection_Button`
+  // (none while 0).
+  bool Get_Enable_Alternative_CCS_Window_Until_Quit() const override { return alternative_Window; }
+  void Reveal_Window_For_CCS_User_Accept(bool* skip_List, std::uint32_t invisible, std::uint32_t visible,
+                                         bool* user_Wants_Cancel) override {
+    accept_Dialogs.push_back({invisible, visible});
+    if (skip_List) *skip_List = accept_Answer != 2001;
+    if (user_Wants_Cancel) *user_Wants_Cancel = accept_Answer == 0;
+  }
+  void Reveal_Window_For_CCS_User_Selection(update_client::Update_Manager*, std::uint32_t, std::uint32_t,
+                                            bool* process_Update_List, bool* something_Was_Old) override {
+    ++selection_Windows;
+    selection_Open = true;
+    if (process_Update_List) *process_Update_List = true;
+    if (something_Was_Old) *something_Was_Old = true;
+  }
+  bool Get_Window_For_CCS_User_Selection_Info(bool* is_Active, bool* is_Result_Ready, std::int32_t* final_Button) override {
+    if (is_Active) *is_Active = selection_Open;
+    if (is_Result_Ready) *is_Result_Ready = selection_Open && selection_Button != 0;
+    if (final_Button) *final_Button = selection_Open ? selection_Button : 0;
+    return selection_Open;
+  }
+  void Close_Window_For_CCS_User_Selection_If_Open() override { selection_Open = false; }
 
   Update_Check_Device device = Update_Check_Device::None;
   std::optional<fnd::Date> connected_At;
@@ -67,6 +92,10 @@ class Check_Controller : public CCS_Controller,
   std::vector<Alert> alerts;
   std::vector<app::Update_Check_Progress_Item> progress;
   int genuine_Connection_Events = 0, deferred_Connects = 0, terminations = 0;
+  bool alternative_Window = false, selection_Open = false;
+  int accept_Answer = 2000, selection_Windows = 0;
+  std::int32_t selection_Button = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> accept_Dialogs;  // invisible, visible
 };
 
 // An engine that records the major state of every step.
@@ -114,8 +143,11 @@ inline std::string Closed_Port_URL(const std::string& path) { return "https://12
 
 class Check_World {
  public:
+  using Library_Factory = std::function<std::shared_ptr<update_client::Update_Library>(update_client::Update_Technology_Type)>;
+  // `libraries`: the update libraries built into the program (none when empty).
   explicit Check_World(sim::ccs::CCS_Server_Scenario scenario = Every_Service_Scenario(),
-                       update_client::Update_Manager_Support_Engine::Slot_Factory make_Slot = {}) {
+                       update_client::Update_Manager_Support_Engine::Slot_Factory make_Slot = {},
+                       Library_Factory libraries = {}) {
     server = Start_Test_Server(std::move(scenario));
     using Builder = update_client::Update_Manager_URL_Builder;
     using Engine = update_client::Update_Manager_Support_Engine;
@@ -130,6 +162,7 @@ class Check_World {
     controller.receipts = update_content::Update_Manager_Receipts::Init_With_Path(
         *update_content::Update_Manager_Receipts::Create_New_Storage_Path_If_Needed(platform::Paths::root() + "/receipts"));
     update_client::Update_Manager::Worker_Factories factories;
+    factories.built_In_Libraries = std::move(libraries);
     factories.make_Support = [this, make_Slot] {
       auto made = std::make_unique<Recording_Engine>(&loop, make_Slot);
       engine = made.get();

@@ -22,6 +22,8 @@ class Engine_Values : public update_client::Update_Manager_Support {
   void Fetch_CCS_XML_Update_List_If_Possible(const void*, bool, bool, bool) override {}
   bool Determine_CCS_Updates_Active() override { return false; }
   bool Abort_Pending_Download_If_Possible(bool, std::uint64_t) override { return true; }
+  std::uint32_t Get_Update_Mode() const override { return update_Mode; }
+  bool Get_Suppress_All_Dialogs_Is_From_Timer() const override { return from_Timer; }
   std::optional<std::string> Get_Application_Bundle_Version_Cached(bool) override { return version; }
   bool Get_CCS_Test_Mode_Flag_Cached() override { return test_Mode; }
   bool Determine_System_10_4_X_Or_Earlier() override { return ten_Four; }
@@ -35,6 +37,8 @@ class Engine_Values : public update_client::Update_Manager_Support {
   std::string Get_CCS_Inactive_Device_Serials_Cached(int s) override { return Text("inactive_serials", s); }
 
   std::optional<std::string> version;
+  std::uint32_t update_Mode = 1;
+  bool from_Timer = false;
   bool test_Mode = false, ten_Four = false, prl_Only = false, firmware_Only = false;
   // Device texts by "<name>/<selector>".
   std::map<std::string, std::string> devices;
