@@ -129,6 +129,19 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Release_Monitored_Launches() override;
   void Make_Device_History_Log() override;
   std::optional<std::string> Read_Ready_Device_Modem_Versions() override;
+  // reloads after installed content
+  bool Reload_Content_File(std::uint16_t kind) override;
+  void Device_Manager_Load_Min_Signal_Strength() override;
+  void Profile_Manager_Reload_Carrier_Profiles() override;
+  bool Has_Hotspot_Importer() override;
+  void Hotspot_Importer_Launch_Task_If_Possible() override;
+  bool Has_Tidewell_Launcher() override;
+  bool Tidewell_Is_Executable_Running() override;
+  void Tidewell_Abort_Task_If_Possible() override;
+  void Tidewell_Launch_Task_If_Possible() override;
+  int Try_To_Quit_Application_With_Bundle_Id(const std::string& bundle_Identifier) override;
+  bool Has_Custom_Skin_Unzipper() override;
+  std::optional<std::string> Skin_Unzipper_Receipt_For_Recache(const std::string& skin_Archive) override;
   bool Device_Is_Modem_Locked(devices::DeviceController* device) override;
   void Add_To_Device_History_List(devices::DeviceController* device) override;
   void Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel() override;
