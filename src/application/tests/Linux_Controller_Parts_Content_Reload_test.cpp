@@ -111,6 +111,9 @@ struct Private_Root_And_Home {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string root = Env("AIRDECK_ROOT") + "/" + name;
     const std::string home = Env("HOME") + "/" + name;
+    // Content an earlier run delivered must not be there at the start.
+    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(home);
     ::setenv("AIRDECK_ROOT", root.c_str(), 1);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
