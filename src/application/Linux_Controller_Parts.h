@@ -16,6 +16,11 @@
 #include "application/OstroCMAppDelegate.h"
 #include "foundation/RunLoop.h"
 
+namespace skin {
+class Custom_Skin_Unzipper;
+struct Skin_Install_Item;
+}  // namespace skin
+
 namespace application {
 
 class TarvelCMAppDelegate;
@@ -129,6 +134,10 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Release_Monitored_Launches() override;
   void Make_Device_History_Log() override;
   std::optional<std::string> Read_Ready_Device_Modem_Versions() override;
+  // The skin unzipper's install step: the install item as a download item of the manual-install
+  // technology (`Inititialize_From_File_Placement_Item:`), run through the package installer to its
+  // end; the item's installation status (2: installed), nullopt when no download item was made.
+  std::optional<std::uint32_t> Install_File_Placement_Item(const skin::Skin_Install_Item& item);
   // reloads after installed content
   bool Reload_Content_File(std::uint16_t kind) override;
   void Device_Manager_Load_Min_Signal_Strength() override;
@@ -336,6 +345,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // (Linux_Controller_Parts_Profiles.cpp).
   void Install_Profile_Window_Services();
   void Withdraw_Profile_Window_Services();
+  // The skin unzipper, made on first use with the package installer as its item installer.
+  skin::Custom_Skin_Unzipper& Skin_Unzipper();
   struct Impl;
   std::unique_ptr<Impl> d;
   std::unique_ptr<Main_Window_Parts> main_Window_Parts;  // window placement, zoom, status and dock menus

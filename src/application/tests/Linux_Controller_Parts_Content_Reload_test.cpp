@@ -4,7 +4,8 @@
 // file's values and the device manager's signal floor, the carrier (preferred and broadband
 // networks) file, the WiMAX carrier profiles in the profile store, the hotspot database rebuilt by
 // the hotspot builder; the WiMAX network layout is read again but has no reader, as its log line
-// says.
+// says. Skin archives reach the skin cache through the package installer, and a newer archive
+// whose receipt the installer removed is cached again at the next start.
 
 // The registry first: its member names collide with Qt's keywords.
 #include "update_content/Update_Manager_Registry.h"
@@ -28,6 +29,7 @@
 #include "foundation/PropertyList.h"
 #include "profiles_and_gps/NQLProfileManager.h"
 #include "settings_and_logs/Encryption_Services.h"
+#include "skin/Custom_Skin_Unzipper.h"
 #include "update_content/File_List_Installer.h"
 #include "update_content/Resource_Password.h"
 #include "update_content/libraries/Download_Url_List.h"
@@ -152,7 +154,11 @@ class LinuxPartsContentReload : public ::testing::Test {
 
   update_content::Update_Manager_Registry* Registry() { return parts.Get_Update_Manager_Registry(); }
   // The machine-wide resource override area, where delivered content goes.
-  std::string Override_Root() { return Registry()->Get_Best_External_User_Storage_File_Path(38, true).value_or(""); }
+  std::string Override_Root() {
+    std::string root = Registry()->Get_Best_External_User_Storage_File_Path(38, true).value_or("");
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    return root;
+  }
 
   // A package of one zip with `name` holding `content`, installed by the package installer for
   // `technology` into the content folder (`folder` below it), stepped to its end.
@@ -314,6 +320,62 @@ TEST_F(LinuxPartsContentReload, NewHotspotDataIsBuiltIntoTheHotspotDatabase) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(fnd::stringOf(*plain), hotspots);
   EXPECT_FALSE(controller.Get_Tidewell_Temporarily_Quit());
+}
+
+// A skin archive as the update server packs skins: the archive holds the skin's own archive, which
+// holds the skin's package of files.
+void Make_Skin_Archive(const std::string& path, const std::string& config) {
+  const std::string work = path + ".work";
+  std::filesystem::create_directories(work);
+  ASSERT_TRUE(archive_test::Make_Zip(work + "/MultiMode.zip", {{"MultiMode/config.xml", config}}));
+  fnd::Bytes package, skin;
+  ASSERT_TRUE(fnd::files::readFile(work + "/MultiMode.zip", package).ok);
+  ASSERT_TRUE(archive_test::Make_Zip(work + "/Blue_Skin.skx", {{"MultiMode.zip", fnd::stringOf(package)}}));
+  ASSERT_TRUE(fnd::files::readFile(work + "/Blue_Skin.skx", skin).ok);
+  ASSERT_TRUE(archive_test::Make_Zip(path, {{"Blue_Skin.skx", fnd::stringOf(skin)}}));
+  std::filesystem::remove_all(work);
+}
+
+TEST_F(LinuxPartsContentReload, SkinArchivesReachTheSkinCacheThroughThePackageInstaller) {
+  const std::string archives = Env("AIRDECK_ROOT") + "/archives/";
+  std::filesystem::create_directories(archives);
+  Make_Skin_Archive(archives + "Blue.skx", "<skin>first</skin>");
+  { std::ofstream(archives + "Blue.txt") << "Blue"; }
+  skin::Custom_Skin_Unzipper unzipper(archives, Override_Root());
+  unzipper.Set_Item_Installer([this](const skin::Skin_Install_Item& item) { return parts.Install_File_Placement_Item(item); });
+  const std::string cache = Override_Root() + "/Defaults_Encrypted/Skins/Blue/";
+  auto start = [&] {
+    std::vector<std::string> names = unzipper.Get_List_Of_Unzippable_Skins().value_or(std::vector<std::string>());
+    EXPECT_EQ(names, std::vector<std::string>{"Blue.skx"});
+    EXPECT_TRUE(unzipper.Unzip_And_Cache_All_Remaining_Skins(&names));
+    EXPECT_EQ(unzipper.Get_List_Of_Unzippable_Skins(), std::nullopt);
+  };
+  start();
+  fnd::Bytes text;
+  ASSERT_TRUE(fnd::files::readFile(cache + "MultiMode/config.xml", text).ok);
+  EXPECT_EQ(fnd::stringOf(text), "<skin>first</skin>");
+  EXPECT_TRUE(controller.Logged("CCS XML : Skin updated and installed"));
+  // A newer archive arrives; the installer removes the receipt it is told of.
+  Make_Skin_Archive(archives + "Blue.skx", "<skin>second</skin>");
+  std::optional<std::string> receipt = unzipper.Get_Receipt_For_Skin_For_Skin_Recache(archives + "Blue.skx");
+  ASSERT_EQ(receipt, cache + "skin_Installed.plist");
+  ASSERT_EQ(::unlink(receipt->c_str()), 0);
+  start();
+  ASSERT_TRUE(fnd::files::readFile(cache + "MultiMode/config.xml", text).ok);
+  EXPECT_EQ(fnd::stringOf(text), "<skin>second</skin>");
+}
+
+TEST_F(LinuxPartsContentReload, AnArchiveThatIsNoSkinPackageStaysUncached) {
+  const std::string archives = Env("AIRDECK_ROOT") + "/archives/";
+  std::filesystem::create_directories(archives);
+  ASSERT_TRUE(archive_test::Make_Zip(archives + "Flat.skx", {{"MultiMode/config.xml", "<skin/>"}}));
+  { std::ofstream(archives + "Flat.txt") << "Flat"; }
+  skin::Custom_Skin_Unzipper unzipper(archives, Override_Root());
+  unzipper.Set_Item_Installer([this](const skin::Skin_Install_Item& item) { return parts.Install_File_Placement_Item(item); });
+  std::vector<std::string> names{"Flat.skx"};
+  EXPECT_FALSE(unzipper.Unzip_And_Cache_All_Remaining_Skins(&names));
+  EXPECT_EQ(names, std::vector<std::string>{"Flat.skx"});
+  EXPECT_FALSE(fnd::files::exists(Override_Root() + "/Defaults_Encrypted/Skins/Flat/skin_Installed.plist"));
 }
 
 }  // namespace
