@@ -2,10 +2,11 @@
 // files, then the package installer puts a package of each content kind in place and calls the
 // controller's reload hook, and the running objects show the new content at once: the feature
 // file's values and the device manager's signal floor, the carrier (preferred and broadband
-// networks) file, the WiMAX carrier profiles in the profile store, the hotspot database rebuilt by
-// the hotspot builder; the WiMAX network layout is read again but has no reader, as its log line
-// says. Skin archives reach the skin cache through the package installer, and a newer archive
-// whose receipt the installer removed is cached again at the next start.
+// networks) file, the count of firmware updates waiting, the WiMAX carrier profiles in the profile
+// store, the hotspot database rebuilt by the hotspot builder; the WiMAX network layout is read again
+// but has no reader, as its log line says. Skin archives reach the skin cache through the package
+// installer, and a newer archive whose receipt the installer removed is cached again at the next
+// start.
 
 // The registry first: its member names collide with Qt's keywords.
 #include "update_content/Update_Manager_Registry.h"
@@ -258,6 +259,23 @@ TEST_F(LinuxPartsContentReload, EachDeliveredContentKindIsInUseAtOnce) {
          EXPECT_EQ(carrier_Date(), "2026-12-10 08:00:00.000");
          EXPECT_EQ(controller.Get_Carrier_Feature("networks ::group ::network :>name :=Ostro 5G ::napids"), "000005");
        }},
+      {"broadband networks: the carrier file again",
+       [&] {
+         Deliver(5, "BroadbandNets", "", "OSTROWAVEEthernetProfiles.xml",
+                 "<?xml version=\"1.0\"?><networks lastupdate=\"2026-12-11 08:00:00.000\"><group type=\"carrier\" "
+                 "owner=\"OSTROWAVE\"><network name=\"Ostro 6G\" type=\"WIMAX\"><napids>000006</napids></network></group>"
+                 "</networks>");
+       },
+       [&] {
+         EXPECT_EQ(carrier_Date(), "2026-12-11 08:00:00.000");
+         EXPECT_EQ(controller.Get_Carrier_Feature("networks ::group ::network :>name :=Ostro 6G ::napids"), "000006");
+       }},
+      {"firmware: one more firmware update waiting",
+       [&] {
+         ASSERT_EQ(controller.Get_Number_Of_Firmware_Updates_Dormant_Cached(), 0u);
+         Deliver(13, "Firmware", "Firmware/", "AC595_Updater/run", "#!/bin/sh\n");
+       },
+       [&] { EXPECT_EQ(controller.Get_Number_Of_Firmware_Updates_Dormant_Cached(), 1u); }},
       {"WiMAX profiles: the profile store's carrier profiles",
        [&] {
          Deliver(20, "WimaxProfiles", "", "carrier.xml",
