@@ -367,8 +367,6 @@ class Controller_Parts {
   virtual void Open_ERI_Window() = 0;
   // The device chooser over the device manager's attached devices, run modally.
   virtual void Run_Select_Device_Window() = 0;
-  // The Tidewell launcher's launch request; false when there is no launcher.
-  virtual bool Launch_Tidewell_If_Possible() = 0;
   // The configuration-server override dialog, run modally.
   virtual void Reveal_CCS_Override_Dialog() = 0;
   // The updates-found dialog with sample counts and, when the custom installation is chosen, the
@@ -434,6 +432,31 @@ class Controller_Parts {
   // error result).
   virtual int Get_Process_For_Pid(std::int32_t pid, std::uint64_t* process) = 0;
   virtual int Set_Front_Process(std::uint64_t process) = 0;
+
+  // ---------------------------------------------------------------- reloads after installed content
+  // The update registry's `Reload_Encrypted_File_From_Best_Cache:` for a content file kind: the
+  // kind's best copy read again and handed to its parser; false without a registry or when the
+  // copy was not accepted (the previous content stays in force).
+  virtual bool Reload_Content_File(std::uint16_t kind) = 0;
+  // The device manager's `loadMinSignalStrength` (nothing without a device manager).
+  virtual void Device_Manager_Load_Min_Signal_Strength() = 0;
+  // The shared profile manager's `reloadCarrierProfiles`.
+  virtual void Profile_Manager_Reload_Carrier_Profiles() = 0;
+  // The monitored launches of the hotspot database builder and of the hotspot finder Tidewell:
+  // whether each was made, and their `Launch_Task_If_Possible`, `Is_Executable_Running` and
+  // `Abort_Task_If_Possible` (nothing, or false, without the launcher).
+  virtual bool Has_Hotspot_Importer() = 0;
+  virtual void Hotspot_Importer_Launch_Task_If_Possible() = 0;
+  virtual bool Has_Tidewell_Launcher() = 0;
+  virtual bool Tidewell_Is_Executable_Running() = 0;
+  virtual void Tidewell_Abort_Task_If_Possible() = 0;
+  virtual void Tidewell_Launch_Task_If_Possible() = 0;
+  // `File_List_Installer` `Try_To_Quit_Application_With_Bundle_Id:`.
+  virtual int Try_To_Quit_Application_With_Bundle_Id(const std::string& bundle_Identifier) = 0;
+  // The skin unzipper (`Get_Custom_Skin_Unzipper`): whether it was made, and its
+  // `Get_Receipt_For_Skin_For_Skin_Recache:` (nullopt without it).
+  virtual bool Has_Custom_Skin_Unzipper() = 0;
+  virtual std::optional<std::string> Skin_Unzipper_Receipt_For_Recache(const std::string& skin_Archive) = 0;
 
   // ---------------------------------------------------------------- window placement, zoom, status and dock menus
   // What window placement, zoom, the web areas, the status menu and the connect toggles ask of

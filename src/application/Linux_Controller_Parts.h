@@ -16,6 +16,11 @@
 #include "application/OstroCMAppDelegate.h"
 #include "foundation/RunLoop.h"
 
+namespace skin {
+class Custom_Skin_Unzipper;
+struct Skin_Install_Item;
+}  // namespace skin
+
 namespace application {
 
 class TarvelCMAppDelegate;
@@ -129,6 +134,23 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Release_Monitored_Launches() override;
   void Make_Device_History_Log() override;
   std::optional<std::string> Read_Ready_Device_Modem_Versions() override;
+  // The skin unzipper's install step: the install item as a download item of the manual-install
+  // technology (`Inititialize_From_File_Placement_Item:`), run through the package installer to its
+  // end; the item's installation status (2: installed), nullopt when no download item was made.
+  std::optional<std::uint32_t> Install_File_Placement_Item(const skin::Skin_Install_Item& item);
+  // reloads after installed content
+  bool Reload_Content_File(std::uint16_t kind) override;
+  void Device_Manager_Load_Min_Signal_Strength() override;
+  void Profile_Manager_Reload_Carrier_Profiles() override;
+  bool Has_Hotspot_Importer() override;
+  void Hotspot_Importer_Launch_Task_If_Possible() override;
+  bool Has_Tidewell_Launcher() override;
+  bool Tidewell_Is_Executable_Running() override;
+  void Tidewell_Abort_Task_If_Possible() override;
+  void Tidewell_Launch_Task_If_Possible() override;
+  int Try_To_Quit_Application_With_Bundle_Id(const std::string& bundle_Identifier) override;
+  bool Has_Custom_Skin_Unzipper() override;
+  std::optional<std::string> Skin_Unzipper_Receipt_For_Recache(const std::string& skin_Archive) override;
   bool Device_Is_Modem_Locked(devices::DeviceController* device) override;
   void Add_To_Device_History_List(devices::DeviceController* device) override;
   void Backpanel_Close_Attached_Bottom_Drawer_For_GPS_Panel() override;
@@ -183,7 +205,6 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Open_Update_PRL_Window() override;
   void Open_ERI_Window() override;
   void Run_Select_Device_Window() override;
-  bool Launch_Tidewell_If_Possible() override;
   void Reveal_CCS_Override_Dialog() override;
   void Reveal_Debug_CCS_User_Accept_Windows() override;
   int Run_CCS_User_Accept_Dialog(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;
@@ -341,6 +362,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // (Linux_Controller_Parts_Profiles.cpp).
   void Install_Profile_Window_Services();
   void Withdraw_Profile_Window_Services();
+  // The skin unzipper, made on first use with the package installer as its item installer.
+  skin::Custom_Skin_Unzipper& Skin_Unzipper();
   struct Impl;
   std::unique_ptr<Impl> d;
   std::unique_ptr<Main_Window_Parts> main_Window_Parts;  // window placement, zoom, status and dock menus

@@ -80,10 +80,4 @@ void Linux_Controller_Parts::Device_Manager_Reset_To_Factory_Settings() {
   if (d->device_Manager) d->device_Manager->resetToFactorySettings();
 }
 
-bool Linux_Controller_Parts::Launch_Tidewell_If_Possible() {
-  if (!d->launch_Tidewell) return false;
-  d->launch_Tidewell->Launch_Task_If_Possible();
-  return true;
-}
-
 }  // namespace application

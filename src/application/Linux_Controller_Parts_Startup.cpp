@@ -3,7 +3,9 @@
 // content files and the default carrier, the skin archives, the installation identity and the
 // registry cache, the driver checks and the registered defaults.
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <QApplication>
 
@@ -29,7 +31,10 @@
 #include "skin/Custom_Skin_Unzipper.h"
 #include "update_content/Supported_File_Enum.h"
 #include "update_content/Embedded_Updates_Installer.h"
+#include "update_content/File_List_Installer.h"
+#include "update_content/File_List_Item.h"
 #include "update_content/Update_Manager_Receipts.h"
+#include "update_client/Update_Manager_Download_Lists_Item.h"
 #include "update_client/Update_Manager_File_Downloader.h"
 #include "update_content/Update_Manager_Registry.h"
 
@@ -217,15 +222,39 @@ void Linux_Controller_Parts::Reload_Updatable_Files() {
 
 // ------------------------------------------------------------------ skin archives
 
+skin::Custom_Skin_Unzipper& Linux_Controller_Parts::Skin_Unzipper() {
+  if (!d->custom_Skin_Unzipper) {
+    d->custom_Skin_Unzipper = std::make_unique<skin::Custom_Skin_Unzipper>();
+    d->custom_Skin_Unzipper->Set_Item_Installer(
+        [this](const skin::Skin_Install_Item& item) { return Install_File_Placement_Item(item); });
+  }
+  return *d->custom_Skin_Unzipper;
+}
+
 std::vector<std::string> Linux_Controller_Parts::Get_List_Of_Unzippable_Skins() {
-  if (!d->custom_Skin_Unzipper) d->custom_Skin_Unzipper = std::make_unique<skin::Custom_Skin_Unzipper>();
-  return d->custom_Skin_Unzipper->Get_List_Of_Unzippable_Skins().value_or(std::vector<std::string>());
+  return Skin_Unzipper().Get_List_Of_Unzippable_Skins().value_or(std::vector<std::string>());
 }
 
 bool Linux_Controller_Parts::Unzip_And_Cache_All_Remaining_Skins(const std::vector<std::string>& skins) {
-  if (!d->custom_Skin_Unzipper) d->custom_Skin_Unzipper = std::make_unique<skin::Custom_Skin_Unzipper>();
   std::vector<std::string> remaining = skins;
-  return d->custom_Skin_Unzipper->Unzip_And_Cache_All_Remaining_Skins(&remaining);
+  return Skin_Unzipper().Unzip_And_Cache_All_Remaining_Skins(&remaining);
+}
+
+std::optional<std::uint32_t> Linux_Controller_Parts::Install_File_Placement_Item(const skin::Skin_Install_Item& item) {
+  update_content::File_List_Item file;
+  file.Set_Source(item.source);
+  file.Set_Destination(item.destination);
+  file.Set_Compressed(item.compressed);
+  update_client::Update_Manager_Download_Lists_Item download(d->update_Manager.get());
+  if (!download.Inititialize_From_File_Placement_Item(&file)) return std::nullopt;
+  update_content::File_List_Installer installer(Get_Update_Manager_Registry());
+  if (!installer.Setup_State_Machine_General_Update(&download, 0, false, false)) return file.Get_Installation_Status();
+  // Stepped to its end here: the caller waits for the skin before it goes on.
+  update_content::Install_State_Record state{1, 0};
+  while (state.major != 0)
+    if (installer.State_Machine_General_Update_Installer(&state) && state.major != 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  return file.Get_Installation_Status();
 }
 
 // ------------------------------------------------------------------ first-run embedded updates and receipts

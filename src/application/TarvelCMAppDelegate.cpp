@@ -273,12 +273,6 @@ void TarvelCMAppDelegate::Reconnect_Any_Newly_Unpacked_NIBS_From_Primary_Object(
   if (parts.Has_Window() && parts.Has_Backpanel()) parts.Backpanel_Late_Nib_Connections();
 }
 
-void TarvelCMAppDelegate::Recache_Feature_File_Optimized_Strings() {
-  // Only the Q-Lattice edition keeps feature-file texts at hand; the other editions read them when
-  // they are shown.
-  if (!Is_Skin_Choice_Product_Q_Lattice()) return;
-}
-
 void TarvelCMAppDelegate::Final_Handshakes() {
   int passes = 0;
   for (;;) {

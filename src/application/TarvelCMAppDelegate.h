@@ -138,8 +138,10 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // `Reconnect_Any_Newly_Unpacked_NIBS_From_Primary_Object`: the back panel's late connections with
   // the controller and the drawer manager, when the window and its back panel exist.
   void Reconnect_Any_Newly_Unpacked_NIBS_From_Primary_Object();
-  // `Recache_Feature_File_Optimized_Strings`: the feature-file texts an edition keeps at hand.
+  // `Recache_Feature_File_Optimized_Strings`: the feature-file texts an edition keeps at hand
+  // (TarvelCMAppDelegate_Package_Install.cpp).
   void Recache_Feature_File_Optimized_Strings();
+  const app::Feature_File_Strings_Rec* Get_Feature_File_Strings_Rec() override { return &cached; }
   // The installation identity read at start-up (`applicationSerialNumber` is the serial).
   const std::optional<std::string>& applicationSerialNumber() const { return md5_GUI_Product_Serial; }
   std::string Get_Md5_GUI_Product_Serial() override { return md5_GUI_Product_Serial.value_or(std::string()); }
@@ -260,6 +262,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Recache_Number_Of_Firmware_Updates_Dormant() override;
   void Recognize_New_Updated_Wimax_Profiles_From_CCS() override;
   std::optional<std::string> Get_Receipt_For_Skin_For_Skin_Recache(const std::string& skin_Archive) override;
+  // The firmware updates waiting in the receipts, counted once and again after each firmware install.
+  std::uint32_t Get_Number_Of_Firmware_Updates_Dormant_Cached();
   void Issue_Internet_Path_Validation_Check_If_Needed();
   static std::string Convert_String_To_Safe_Ascii(const std::optional<std::string>& text);
   std::optional<std::string> Get_Application_Bundle_Version_Cached(bool external) override;
@@ -1020,6 +1024,9 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   app::Controller_Alerts_And_Text alerts_And_Text;
   bool is_Showing_Wifi_Connect_Panels = false;
   bool tidewell_Temporarily_Quit = false;
+  app::Feature_File_Strings_Rec cached;
+  std::uint32_t number_Of_Firmware_Updates_Dormant = 0;
+  bool number_Of_Firmware_Updates_Dormant_Cached = false;
   bool enable_Alternative_CCS_Window_Until_Quit = false;
   // The selection window's recorded result (`Record_Final_User_Message_For_CCS_User_Selection:`).
   bool ccs_User_Selection_Active = false;

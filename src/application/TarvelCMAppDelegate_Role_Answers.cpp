@@ -219,10 +219,6 @@ std::optional<std::string> TarvelCMAppDelegate::Get_Application_Executable_Name(
   return Info_Plist_Text("CFBundleExecutable");
 }
 
-void TarvelCMAppDelegate::Launch_Best_Tidewell_App() {
-  if (parts.Launch_Tidewell_If_Possible()) Set_Tidewell_Temporarily_Quit(false);
-}
-
 // --- the tooltip manager -------------------------------------------------------------------------
 
 void TarvelCMAppDelegate::Update_Textfield_In_Tooltip(const std::string& text, const std::string& key) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "controller_api/Feature_File_Strings_Rec.h"
+
 namespace devices {
 class DeviceController;
 class Device_Manager_Window;
@@ -51,6 +53,9 @@ class Controller_Device_Manager_Services {
   // The texts of the children of a feature node (`Get_Feature_Node:`), in order; empty when the
   // node is missing.
   virtual std::vector<std::string> Get_Feature_Node_Texts(const std::string& path) = 0;
+  // `Get_Feature_File_Strings_Rec`: the controller's own record of feature-file texts (not a copy;
+  // it lives as long as the controller).
+  virtual const Feature_File_Strings_Rec* Get_Feature_File_Strings_Rec() = 0;
   virtual std::string Get_Zero_Seconds_String_For_Loaded_Skin() = 0;
   virtual std::string Get_Disconnected_Total_Bytes_String_For_Loaded_Skin() = 0;
   // `Get_Multilanguage_String_Insert_Network_Service:`.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app_services/Not_Available.h"
 #include "app_services/Resource_Path.h"
 #include "controller_api/Controller_Device_Manager_Services.h"
 #include "controller_api/Controller_Device_Services.h"
@@ -670,9 +669,10 @@ bool NQLDeviceManager::Is_Skin_Choice_Product_2_28_Tarvel() {
 }
 
 std::optional<std::string> NQLDeviceManager::featureFileReadyText() {
-  // The controller's cached feature-file texts are not reachable through its roles here.
-  app::Not_Available_In_This_Build("Feature-file status texts", "GPRS ready status text", false);
-  return std::nullopt;
+  auto* r = role();
+  const app::Feature_File_Strings_Rec* cached = r ? r->Get_Feature_File_Strings_Rec() : nullptr;
+  if (!cached || !cached->gPRS_Ready_Status_Result || !cached->gPRS_Ready_Status_Text) return std::nullopt;
+  return cached->gPRS_Ready_Status_Text;
 }
 
 void NQLDeviceManager::Update_Connection_Status_Text(const std::string& text, int technology_Icon) {

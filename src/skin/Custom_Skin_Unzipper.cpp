@@ -135,13 +135,22 @@ bool Custom_Skin_Unzipper::Unzip_And_Install_Files_From_List(std::vector<Skin_In
   while (i < list->size()) {
     Skin_Install_Item item = (*list)[i];
     list->erase(list->begin() + std::ptrdiff_t(i));
-    std::string destination = item.destination;
-    while (destination.size() > 1 && destination.back() == '/') destination.pop_back();
-    std::string why;
-    if (item.compressed && extractor.Unpack(item.source, destination, &why)) {
-      item.installation_Status = 2;
+    if (item_Installer) {
+      std::optional<std::uint32_t> status = item_Installer(item);
+      if (!status) {
+        Log_Debug("Unzip_And_Cache_All_Remaining_Skins : Inititialize_From_File_Placement_Item failed !");
+        continue;
+      }
+      item.installation_Status = static_cast<int>(*status);
     } else {
-      Log_Debug(fnd::substitute("Unzip_And_Install_Files_From_List : skin archive not installed : %@ (%@)", item.source, why));
+      std::string destination = item.destination;
+      while (destination.size() > 1 && destination.back() == '/') destination.pop_back();
+      std::string why;
+      if (item.compressed && extractor.Unpack(item.source, destination, &why)) {
+        item.installation_Status = 2;
+      } else {
+        Log_Debug(fnd::substitute("Unzip_And_Install_Files_From_List : skin archive not installed : %@ (%@)", item.source, why));
+      }
     }
     if (item.installation_Status != 2) {
       list->insert(list->begin(), item);

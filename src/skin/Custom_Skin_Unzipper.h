@@ -9,9 +9,14 @@
 // dictionary) in the cache folder marks an archive as done; the update installer deletes it when it
 // installs a newer archive, so that the next start unpacks it again.
 //
-// Archives are unpacked with Skin_Archive_Extractor: every entry is checked first and a damaged or
-// hostile archive leaves the cache as it was (and gets no receipt).
+// In the program each install item goes through the package installer (the item installer the
+// application sets: a download item of the manual-install technology made from the item, stepped
+// to its end); without one, archives are unpacked with Skin_Archive_Extractor. Either way every
+// entry is checked first and a damaged or hostile archive leaves the cache as it was (and gets no
+// receipt).
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +35,10 @@ struct Skin_Install_Item {
 
 class Custom_Skin_Unzipper {
  public:
+  // Installs one item and answers its installation status (2: installed), or nullopt when no
+  // download item could be made from it.
+  using Item_Installer = std::function<std::optional<std::uint32_t>(const Skin_Install_Item& item)>;
+
   // `archive_Folder`: the bundle's "CrossPlatform_APPLICATION/" folder (empty: from the main
   // bundle); `override_Root`: the machine-wide resource override root (empty: from the update
   // registry's storage kind 38 through the controller).
@@ -50,12 +59,14 @@ class Custom_Skin_Unzipper {
   bool Install_Skin_Receipt(const std::string& name) const { return !name.empty(); }
 
   std::string Archive_Folder() const;
+  void Set_Item_Installer(Item_Installer installer) { item_Installer = std::move(installer); }
 
  private:
   std::optional<std::string> Override_Root() const;
   std::string archive_Folder;
   std::string override_Root;
   Skin_Archive_Extractor extractor;
+  Item_Installer item_Installer;
 };
 
 }  // namespace skin

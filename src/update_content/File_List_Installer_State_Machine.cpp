@@ -74,6 +74,38 @@ std::optional<std::string> Firmware_Bundle_In(const std::string& folder) {
   return std::nullopt;
 }
 
+// The prefix of the private folders a copy is made in before it replaces its target.
+constexpr const char* kCopy_Staging_Prefix = ".package-copy-";
+
+// The copy: the payload into the folder under its own name, replacing what is there. The copy is
+// made in a private folder beside the target and then renamed over it, so that the target holds
+// its previous content or the whole new one whenever the process ends; copies that an interrupted
+// run left in the folder are removed first.
+bool Copy_Replacing(const std::string& payload, const std::string& folder, std::string* listing) {
+  if (!fnd::files::exists(payload)) return false;
+  if (!folder.empty() && !fnd::files::createDirectories(folder).ok) return false;
+  const std::string base = folder.empty() ? std::string(".") : folder;
+  std::vector<std::string> names;
+  if (fnd::files::enumerate(base, false, names))
+    for (const std::string& name : names)
+      if (name.rfind(kCopy_Staging_Prefix, 0) == 0) fnd::files::removeTree(base + "/" + name);
+  std::string pattern = base + "/" + kCopy_Staging_Prefix + "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!::mkdtemp(buffer.data())) return false;
+  const std::string staging = buffer.data();
+  const std::string target = folder + Last_Component(payload);
+  const std::string copy = staging + "/" + Last_Component(payload);
+  bool ok = fnd::files::copyTree(payload, copy).ok;
+  if (ok && ::rename(copy.c_str(), target.c_str()) != 0) {
+    // A folder stands at the target (a file is replaced by the rename itself).
+    ok = fnd::files::removeTree(target).ok && ::rename(copy.c_str(), target.c_str()) == 0;
+  }
+  fnd::files::removeTree(staging);
+  if (ok) *listing = target + "\n";
+  return ok;
+}
+
 constexpr std::uint32_t kInternal_General_Update = 21;
 constexpr std::uint32_t kGeneral_Updates = 7;
 constexpr std::uint32_t kFirmware = 13;
@@ -279,14 +311,7 @@ bool File_List_Installer::State_Machine_General_Update_Installer(Install_State_R
       const std::string payload = installer.source_File_Location.value_or("");
       const std::string folder = installer.installation_Directory_Path.value_or("");
       Start_Job([payload, folder](std::string* listing) {
-        // The copy: the payload into the folder under its own name, replacing what is there.
-        if (!fnd::files::exists(payload)) return 1;
-        if (!folder.empty() && !fnd::files::createDirectories(folder).ok) return 1;
-        const std::string target = (folder.empty() ? std::string() : folder) + Last_Component(payload);
-        if (fnd::files::exists(target) && !fnd::files::removeTree(target).ok) return 1;
-        if (!fnd::files::copyTree(payload, target).ok) return 1;
-        *listing = target + "\n";
-        return 0;
+        return Copy_Replacing(payload, folder, listing) ? 0 : 1;
       });
       Advance_Install_State(state, 23);
       return true;
@@ -599,7 +624,9 @@ void File_List_Installer::State_Copy_Destination(Install_State_Record* state) {
       Log("Warning : Install item path desired to delete a directory, even though CCS uses merge-only modes. path = " + target);
     }
   } else {
-    removed = ::unlink(target.c_str()) == 0;
+    // The old file stays in use until the copy replaces it whole (state 22); it only has to be
+    // replaceable.
+    removed = ::access(Parent_Of(target).c_str(), W_OK) == 0;
   }
   if (!removed) Log("Warning : Install item path unable to delete old file before overwrite. path = " + target);
   Advance_Install_State(state, 18);

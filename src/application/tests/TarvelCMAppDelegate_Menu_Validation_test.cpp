@@ -375,20 +375,6 @@ TEST_F(MenuValidation, DeviceActionsWaitForTheMainWindow) {
   EXPECT_TRUE(parts.log.empty()) << ::testing::PrintToString(parts.log);
 }
 
-// The Tidewell button's work: a launch request to the launcher, and the temporarily-quit flag
-// cleared; without a launcher nothing changes.
-TEST_F(MenuValidation, TidewellLaunchGoesToTheLauncher) {
-  for (bool launcher : {true, false}) {
-    SCOPED_TRACE(launcher);
-    parts.launcher_Tidewell = launcher;
-    controller.Set_Tidewell_Temporarily_Quit(true);
-    parts.calls.clear();
-    controller.Launch_Best_Tidewell_App();
-    EXPECT_EQ(parts.calls, std::vector<std::string>{"Launch_Tidewell_If_Possible"});
-    EXPECT_EQ(controller.Get_Tidewell_Temporarily_Quit(), !launcher);
-  }
-}
-
 TEST_F(MenuValidation, TransparencyItemsSetTheWindowOpacity) {
   struct Case {
     const char* action;

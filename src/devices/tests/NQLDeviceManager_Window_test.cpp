@@ -189,6 +189,26 @@ TEST_F(Window_Pushes_Test, LookupFilesAndFeatureTables) {
   EXPECT_EQ(manager->minSignalStrength(), -98);
 }
 
+TEST_F(Window_Pushes_Test, TheFeatureFileReadyTextIsTheControllersRecordWhenTheFileHadIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;
+    bool found;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"found in the feature file", "ready on '%s'", true, "ready on '%s'"},
+      {"the default of a file without it", "to '%s'", false, std::nullopt},
+      {"an empty record", std::nullopt, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller.feature_File_Strings.gPRS_Ready_Status_Text = c.text;
+    controller.feature_File_Strings.gPRS_Ready_Status_Result = c.found;
+    EXPECT_EQ(manager->featureFileReadyText(), c.expected);
+  }
+}
+
 TEST_F(Window_Pushes_Test, ConnectionFiguresFollowTheConnectedOrDisconnectedForm) {
   Fake_Modem* m = started(kMoto, 0x0220);
   struct Case {

@@ -1,7 +1,12 @@
 // The package installer's state machine, end to end from a queued download item: archives with
 // and without the update-archive password unpacked, a plain file copied and named, each state's
 // log lines in order and one receipt per package; a hostile archive aborts the run with no receipt
-// and nothing written; readiness of a package set; idle and unknown states.
+// and nothing written; an installation killed between any two states leaves the previous content
+// whole and is redone cleanly by the next run; readiness of a package set; idle and unknown states.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -279,6 +284,118 @@ TEST_F(Package_Installer, AnInterruptedInstallLeavesThePreviousContentAndIsRedon
   fnd::files::enumerate(machine, false, held);
   EXPECT_EQ(held, std::vector<std::string>{"Pkg"});
   EXPECT_TRUE(Receipts().isArray());
+}
+
+// The process is killed when the run reaches a state: the files the package replaces hold either
+// their previous content or the new one, whole; no receipt is written before the end of the package;
+// and the next run (the package downloaded again) installs everything and leaves nothing behind.
+TEST_F(Package_Installer, AnInstallationKilledBetweenStatesKeepsThePreviousContentAndIsRedoneCleanly) {
+  // The installer's pauses run on the thread's loop: virtual time here.
+  const std::shared_ptr<fnd::Clock> real_Clock = fnd::RunLoop::current().clockShared();
+  ASSERT_TRUE(fnd::RunLoop::current().setClock(clock));
+  struct Restore {
+    std::shared_ptr<fnd::Clock> clock;
+    ~Restore() { fnd::RunLoop::current().setClock(clock); }
+  } restore{real_Clock};
+  const std::string machine = root + "/machine/CrossPlatform_COMMON_APPDATA";
+  const std::string unpacked = Destination() + "/plain/one.xml";
+  const std::string copied = Destination() + "/named.dat";
+  // The copied file is large enough that a kill while it is being copied lands in the middle.
+  const std::string big_New(4 << 20, 'n');
+  auto prepare = [&] {
+    fnd::files::removeTree(machine);
+    ASSERT_TRUE(fnd::files::createDirectories(Destination() + "/plain").ok);
+    ASSERT_TRUE(fnd::files::writeAtomically(unpacked, fnd::bytesOf("previous")).ok);
+    ASSERT_TRUE(fnd::files::writeAtomically(copied, fnd::bytesOf("previous copy")).ok);
+    ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/plain.zip", {{"plain/one.xml", "new"}}));
+    ASSERT_TRUE(fnd::files::writeAtomically(root + "/payloads/named.dat", fnd::bytesOf(big_New)).ok);
+    item.list = Download_Url_List();
+    Add("plain.zip", "plain", 2);
+    Add("named.dat", "named.dat", 1);
+    ::unlink(controller.receipts->Get_Registry_File_Path()->c_str());
+    ASSERT_TRUE(Update_Manager_Receipts::Create_New_Storage_Path_If_Needed(root + "/machine"));
+  };
+  enum class Seen { Previous, New, Either };
+  struct Case {
+    std::uint16_t state;
+    Seen unpacked, copied;
+    bool receipt;
+  };
+  const Case cases[] = {
+      {1, Seen::Previous, Seen::Previous, false},   {2, Seen::Previous, Seen::Previous, false},
+      {3, Seen::Previous, Seen::Previous, false},   {5, Seen::Previous, Seen::Previous, false},
+      {8, Seen::Previous, Seen::Previous, false},   {10, Seen::Previous, Seen::Previous, false},
+      {11, Seen::Either, Seen::Previous, false},    {13, Seen::New, Seen::Previous, false},
+      {15, Seen::New, Seen::Previous, false},       {33, Seen::New, Seen::Previous, false},
+      {50, Seen::New, Seen::Previous, false},       {55, Seen::New, Seen::Either, false},
+      {17, Seen::New, Seen::Previous, false},       {18, Seen::New, Seen::Previous, false},
+      {20, Seen::New, Seen::Previous, false},       {22, Seen::New, Seen::Previous, false},
+      {23, Seen::New, Seen::Either, false},         {25, Seen::New, Seen::Either, false},
+      {27, Seen::New, Seen::Either, false},         {30, Seen::New, Seen::New, false},
+      {57, Seen::New, Seen::New, false},            {59, Seen::New, Seen::New, true},
+  };
+  auto check = [&](const std::string& path, Seen seen, const std::string& previous, const std::string& fresh) {
+    const std::string text = Text(path);
+    if (seen == Seen::Previous) EXPECT_EQ(text, previous) << path;
+    else if (seen == Seen::New) EXPECT_TRUE(text == fresh) << path << " holds " << text.substr(0, 40);
+    else EXPECT_TRUE(text == previous || text == fresh) << path << " holds " << text.substr(0, 40) << " (" << text.size() << " bytes)";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("killed in state " + std::to_string(c.state));
+    prepare();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The installing process: it dies the moment the run reaches the state.
+      File_List_Installer dying{&registry};
+      dying.Setup_State_Machine_General_Update(&item, 1, false, false);
+      Install_State_Record state{1, 0};
+      for (int step = 0; step < 100000 && state.major != 0; ++step) {
+        if (state.major == c.state) ::raise(SIGKILL);
+        if (dying.State_Machine_General_Update_Installer(&state)) {
+          clock->advance(0.25);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+      ::_exit(3);  // the state was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run never reached the state";
+    check(unpacked, c.unpacked, "previous", "new");
+    check(copied, c.copied, "previous copy", big_New);
+    EXPECT_EQ(Receipts().isArray(), c.receipt);
+
+    // The next start: the package comes again and is installed from the beginning.
+    controller.lines.clear();
+    item.list = Download_Url_List();
+    ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/plain.zip", {{"plain/one.xml", "new"}}));
+    ASSERT_TRUE(fnd::files::writeAtomically(root + "/payloads/named.dat", fnd::bytesOf(big_New)).ok);
+    Add("plain.zip", "plain", 2);
+    Add("named.dat", "named.dat", 1);
+    File_List_Installer again{&registry};
+    ASSERT_TRUE(again.Setup_State_Machine_General_Update(&item, 1, false, false));
+    Install_State_Record state{1, 0};
+    for (int step = 0; step < 100000 && state.major != 0; ++step)
+      if (again.State_Machine_General_Update_Installer(&state)) {
+        clock->advance(0.25);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    EXPECT_TRUE(controller.Logged("CCS XML : *** SUCCESS installing package # 1 and its components (1)"));
+    EXPECT_EQ(Text(unpacked), "new");
+    EXPECT_TRUE(Text(copied) == big_New);
+    // Nothing of the interrupted run is left beside the content.
+    std::vector<std::string> held;
+    fnd::files::enumerate(Destination(), false, held);
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::string>{"named.dat", "plain"}));
+    held.clear();
+    fnd::files::enumerate(machine, false, held);
+    EXPECT_EQ(held, std::vector<std::string>{"Pkg"});
+    const fnd::Value receipts = Receipts();
+    ASSERT_TRUE(receipts.isArray());
+    EXPECT_EQ(receipts.array()->back()[Update_Manager_Receipts::kCCS_Install_Result], fnd::Value(true));
+  }
 }
 
 TEST_F(Package_Installer, AComponentIsReadyOnlyWhenNoLaterComponentOfItsSetFollows) {

@@ -326,11 +326,6 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Open_Update_PRL_Window() override { R("Open_Update_PRL_Window"); }
   void Open_ERI_Window() override { R("Open_ERI_Window"); }
   void Run_Select_Device_Window() override { R("Run_Select_Device_Window"); }
-  bool launcher_Tidewell = true;
-  bool Launch_Tidewell_If_Possible() override {
-    R("Launch_Tidewell_If_Possible");
-    return launcher_Tidewell;
-  }
   void Reveal_CCS_Override_Dialog() override { R("Reveal_CCS_Override_Dialog"); }
   void Reveal_Debug_CCS_User_Accept_Windows() override { R("Reveal_Debug_CCS_User_Accept_Windows"); }
   int accept_Dialog_Result = 2000;
@@ -417,10 +412,44 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   sal::Registry_Item_Management* Get_Registry_Item_Management() override { return nullptr; }
   sal::User_Preference_Local_Item_Management* Get_User_Preference_Local_Item_Management() override { return nullptr; }
   bool Device_Manager_Resetting() override { return false; }
-  update_content::Update_Manager_Registry* Get_Update_Manager_Registry() override { return nullptr; }
+  update_content::Update_Manager_Registry* registry = nullptr;
+  update_content::Update_Manager_Registry* Get_Update_Manager_Registry() override { return registry; }
   pgs::Profile_Update_Registry* Get_Profile_Update_Registry() override { return nullptr; }
   update_client::Update_Manager* Get_Update_Manager() override { return nullptr; }
-  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override { return nullptr; }
+  update_content::Update_Manager_Receipts* receipts_Database = nullptr;
+  update_content::Update_Manager_Receipts* Get_Update_Manager_Receipts() override { return receipts_Database; }
+
+  // ---------------------------------------------------------------- reloads after installed content
+  // Kinds whose reload answers NO; the reloads asked, in order.
+  std::vector<std::uint16_t> refused_Kinds;
+  std::vector<std::uint16_t> reloaded_Kinds;
+  bool Reload_Content_File(std::uint16_t kind) override {
+    reloaded_Kinds.push_back(kind);
+    R("Reload_Content_File " + std::to_string(kind));
+    return std::find(refused_Kinds.begin(), refused_Kinds.end(), kind) == refused_Kinds.end();
+  }
+  void Device_Manager_Load_Min_Signal_Strength() override { R("Device_Manager_Load_Min_Signal_Strength"); }
+  void Profile_Manager_Reload_Carrier_Profiles() override { R("Profile_Manager_Reload_Carrier_Profiles"); }
+  bool hotspot_Importer = true;
+  bool tidewell_Launcher = true;
+  bool tidewell_Running = false;
+  bool Has_Hotspot_Importer() override { return hotspot_Importer; }
+  void Hotspot_Importer_Launch_Task_If_Possible() override { R("Hotspot_Importer_Launch_Task_If_Possible"); }
+  bool Has_Tidewell_Launcher() override { return tidewell_Launcher; }
+  bool Tidewell_Is_Executable_Running() override { return tidewell_Running; }
+  void Tidewell_Abort_Task_If_Possible() override { R("Tidewell_Abort_Task_If_Possible"); }
+  void Tidewell_Launch_Task_If_Possible() override { R("Tidewell_Launch_Task_If_Possible"); }
+  int Try_To_Quit_Application_With_Bundle_Id(const std::string& bundle_Identifier) override {
+    R("Try_To_Quit_Application_With_Bundle_Id " + bundle_Identifier);
+    return 0;
+  }
+  bool skin_Unzipper = true;
+  std::optional<std::string> skin_Receipt;
+  bool Has_Custom_Skin_Unzipper() override { return skin_Unzipper; }
+  std::optional<std::string> Skin_Unzipper_Receipt_For_Recache(const std::string& skin_Archive) override {
+    R("Skin_Unzipper_Receipt_For_Recache " + skin_Archive);
+    return skin_Receipt;
+  }
   sal::Installation_Global_Id_Fingerprint* Get_Installation_Eternal_Global_Registry() override { return nullptr; }
   skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override { return nullptr; }
   std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() override { return nullptr; }

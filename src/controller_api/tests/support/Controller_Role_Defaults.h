@@ -205,6 +205,8 @@ class Controller_Device_Manager_Services_Defaults : public Controller_Device_Man
   void Perform_Action_Programmable_Apps_Icons_Network_Ready(int index) override {}
   void Perform_Action_Programmable_Gps_Icons_Network_Ready(int index) override {}
   std::vector<std::string> Get_Feature_Node_Texts(const std::string& path) override { return {}; }
+  const Feature_File_Strings_Rec* Get_Feature_File_Strings_Rec() override { return &feature_File_Strings; }
+  Feature_File_Strings_Rec feature_File_Strings;
   std::string Get_Zero_Seconds_String_For_Loaded_Skin() override { return {}; }
   std::string Get_Disconnected_Total_Bytes_String_For_Loaded_Skin() override { return {}; }
   std::string Get_Multilanguage_String_Insert_Network_Service(const std::string& key) override { return "#####"; }
