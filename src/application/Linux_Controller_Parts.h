@@ -185,6 +185,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Reveal_Debug_CCS_User_Accept_Windows() override;
 
   // ---------------------------------------------------------------- window placement, zoom, status and dock menus
+  Device_Update_Parts* Get_Device_Update_Parts() override;
   Main_Window_Parts* Get_Main_Window_Parts() override;
 
   // ---------------------------------------------------------------- start-up steps (Linux_Controller_Parts_Startup.cpp)
