@@ -341,8 +341,11 @@ TEST_F(FirmwareUpdate, TheUpdaterFormDecidesWhatIsLaunched) {
     SCOPED_TRACE(c.name);
     devices.calls.clear();
     devices.launched.clear();
-    devices.device.mdn = "212-555-10" + std::to_string(n);
-    const std::string image = Store_Update("Firmware", "p2005600", "updater" + std::to_string(n++), std::nullopt, c.folder);
+    // Each case is its own firmware version, with its own stored updater.
+    devices.device.firmware_Version = "p20056" + std::to_string(n);
+    const std::string image =
+        Store_Update("Firmware", *devices.device.firmware_Version, "updater" + std::to_string(n), std::nullopt, c.folder);
+    ++n;
     std::string executable = image;
     if (c.bundle_Part) {
       std::filesystem::create_directories(image + "/Contents/MacOS");
