@@ -39,6 +39,8 @@ struct SimulatedSierraCard::Impl {
 
   void defaults();
   bool applyScenarioLocked(const std::string& path);
+  // Takes what an earlier process flashed into the card (its persisted state file), when there is one.
+  void loadPersistedLocked();
   // Records the call; answers the failure to return (absent card, scripted failure, not open), or 0.
   SWI_RCODE enter(const char* name, std::string arguments, bool needsOpen = true);
   bool isEnabledLocked(std::uint32_t eNotify) const;
