@@ -6,7 +6,9 @@
 // with the real objects; tests use a fake.
 //
 // A device is named by its role in the device manager: the current ready device
-// (`currentReadyDevice`) or the current device (`currentDevice`).
+// (`currentReadyDevice`), the current device (`currentDevice`), or the device whose SDK was last
+// stopped for an update (its manager may no longer count it as current while its SDK is closed;
+// the current device when that device is gone).
 // Main thread only.
 
 #include <cstdint>
@@ -19,7 +21,7 @@ struct Commandline_Task_Record;
 
 namespace application {
 
-enum class Update_Device_Role { Ready, Current };
+enum class Update_Device_Role { Ready, Current, Updated };
 
 // What the update orchestration reads of a device; `present` false when the manager has no such
 // device (every other field is then empty).
@@ -56,7 +58,8 @@ class Device_Update_Parts {
   // Nothing without such a device.
   virtual void Set_Update_Mark(Update_Device_Role role, Update_Mark mark) = 0;
   // `stopSDK` and `startSDK:` (with the device manager) of the device: 0 when done, else the
-  // device's error code; -1 without such a device.
+  // device's error code; -1 without such a device. A device started again while the manager has
+  // no current device becomes its current device once more.
   virtual int Stop_Device_SDK(Update_Device_Role role) = 0;
   virtual int Start_Device_SDK(Update_Device_Role role) = 0;
 

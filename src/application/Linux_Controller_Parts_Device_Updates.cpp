@@ -21,7 +21,14 @@ namespace application {
 
 devices::DeviceController* Linux_Device_Update_Parts::Device(Update_Device_Role role) {
   if (!device_Manager_) return nullptr;
-  return role == Update_Device_Role::Ready ? device_Manager_->currentReadyDevice() : device_Manager_->currentDevice();
+  switch (role) {
+    case Update_Device_Role::Ready: return device_Manager_->currentReadyDevice();
+    case Update_Device_Role::Updated:
+      if (std::shared_ptr<devices::DeviceController> stopped = stopped_Device_.lock()) return stopped.get();
+      return device_Manager_->currentDevice();
+    case Update_Device_Role::Current: break;
+  }
+  return device_Manager_->currentDevice();
 }
 
 Update_Device_Facts Linux_Device_Update_Parts::Update_Device(Update_Device_Role role) {
@@ -59,7 +66,9 @@ void Linux_Device_Update_Parts::Set_Update_Mark(Update_Device_Role role, Update_
 
 int Linux_Device_Update_Parts::Stop_Device_SDK(Update_Device_Role role) {
   devices::DeviceController* device = Device(role);
-  return device ? device->stopSDK() : -1;
+  if (!device) return -1;
+  stopped_Device_ = device->weak_from_this();
+  return device->stopSDK();
 }
 
 int Linux_Device_Update_Parts::Start_Device_SDK(Update_Device_Role role) {
@@ -67,7 +76,11 @@ int Linux_Device_Update_Parts::Start_Device_SDK(Update_Device_Role role) {
   if (!device) return -1;
   // The firmware may have changed while the SDK was closed: the version is read again.
   device->setFirmwareVersion(std::nullopt);
-  return device->startSDK(device_Manager_);
+  const int result = device->startSDK(device_Manager_);
+  // Back as the manager's device, with the start-up checks it makes for a device that appeared
+  // (they wait while the update is still counted busy).
+  if (result == 0 && !device_Manager_->currentDevice()) device_Manager_->setCurrentDeviceAndVerify(device);
+  return result;
 }
 
 bool Linux_Device_Update_Parts::Update_Checks_Active() {

@@ -51,6 +51,8 @@ class Linux_Device_Update_Parts : public Device_Update_Parts {
   devices::NQLDeviceManager*& device_Manager_;
   std::unique_ptr<update_client::Update_Manager>& update_Manager_;
   std::unique_ptr<sal::Device_History_Log>& device_History_Log_;
+  // The device whose SDK was stopped last.
+  std::weak_ptr<devices::DeviceController> stopped_Device_;
 };
 
 }  // namespace application

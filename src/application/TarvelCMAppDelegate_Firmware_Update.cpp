@@ -445,10 +445,11 @@ void TarvelCMAppDelegate::Firmware_Updater_State_Machine() {
   }
   // 7.
   if (updates && !firmware_Task.temp_File_Location.empty()) updates->Delete_Updater_Task_Output(&firmware_Task);
-  // 8.
-  if (updates && updates->Update_Device(Update_Device_Role::Current).present) {
-    updates->Set_Update_Mark(Update_Device_Role::Current, Update_Mark::Cleared);
-    firmwareUpdatePostflight(Update_Device_Role::Current);
+  // 8. The device updated: with its SDK closed the device manager may have let it go as its
+  // current device.
+  if (updates && updates->Update_Device(Update_Device_Role::Updated).present) {
+    updates->Set_Update_Mark(Update_Device_Role::Updated, Update_Mark::Cleared);
+    firmwareUpdatePostflight(Update_Device_Role::Updated);
   }
   // 9.
   Decrement_Prl_Or_Firmware_Busy_Counter();

@@ -1,5 +1,5 @@
 // Firmware and PRL updates in the program's own objects: the controller starts with the real parts
-// on a world of one simulated Sierra card (the dual-mode world's AC250U on its own), and the update
+// on a world of one simulated Sierra card (the dual-mode world's card as a 3G-only AC597E), and the update
 // area holds what the update server delivered for the card: the card's firmware updater (the
 // simulated world's own program) and a new roaming list. The road checks what the user meets:
 //   - the firmware update is offered; "Later" is remembered for the card; the user's own check asks
@@ -39,6 +39,7 @@
 #include "foundation/QtBridge.h"
 #include "integration/Road_Support.h"
 #include "sim/swimac/SimulatedSierraCard.h"
+#include "update_client/Update_Manager.h"
 #include "update_content/Update_Manager_Receipts.h"
 #include "update_content/windows/NQLProgressSoftwareUpdate.h"
 
@@ -83,12 +84,16 @@ std::string Event_Logs() {
   return all;
 }
 
-// The dual-mode world's Sierra card alone (no WiMAX modem), not dual-mode capable.
+// The dual-mode world's Sierra card alone (no WiMAX modem), as a 3G-only card.
 std::string Write_World(const std::string& folder) {
   fnd::Value world;
   const std::string shipped = Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/dual_mode_world.plist";
   EXPECT_TRUE(fnd::plist::readFile(shipped, world).ok) << shipped;
-  fnd::Value usb = fnd::Value::arrayOf({world["USB Devices"][0]});
+  fnd::Value sierra = world["USB Devices"][0];
+  // An AC597E: a 3G card only (the AC250U is the 3G side of a dual-mode modem).
+  sierra.set("Product ID", 0x0021);
+  sierra.set("Product Name", "Sierra Wireless AC597E");
+  fnd::Value usb = fnd::Value::arrayOf({sierra});
   world.set("USB Devices", usb);
   fnd::Value card = world["Sierra Card"];
   card.set("Device Mode", 0);
@@ -139,8 +144,19 @@ struct Answerer {
       if (!prl_File.empty()) QMetaObject::invokeMethod(browse, "click", Qt::QueuedConnection);
       return;
     }
-    const std::string text = Alert_Text(modal);
-    if (text.empty()) return;
+    std::string text = Alert_Text(modal);
+    if (text.empty()) {
+      // Another dialog: noted with its texts and answered with its default button.
+      text = std::string(modal->metaObject()->className()) + ":";
+      for (QLabel* label : modal->findChildren<QLabel*>()) text += " " + label->text().toStdString();
+      alerts.push_back(text);
+      QPushButton* first = nullptr;
+      for (QPushButton* b : modal->findChildren<QPushButton*>())
+        if (!first || b->isDefault()) first = b;
+      if (first) QMetaObject::invokeMethod(first, "click", Qt::QueuedConnection);
+      else modal->close();
+      return;
+    }
     alerts.push_back(text);
     const bool offer = text.find("is ready for your modem") != std::string::npos;
     if (offer) Shot(modal, alerts.size() == 1 ? "offer" : "offer_" + std::to_string(alerts.size()));
@@ -192,8 +208,12 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
     application::Linux_Controller_Parts& parts = program.parts;
     application::OstroCMAppDelegate& controller = *program.controller;
     ASSERT_TRUE(program.Launch());
-    ASSERT_TRUE(Serve_Until([&] { return Card_Device() && parts.Current_Device_SDK_Started(); }, 40.0))
-        << "the card never became ready; log:\n" << Debug_Log();
+    const bool ready = Serve_Until([&] { return Card_Device() && parts.Current_Device_SDK_Started(); }, 40.0);
+    for (const std::string& a : answerer.alerts) std::printf("alert: %s\n", a.c_str());
+    devices::DeviceController* current = devices::NQLDeviceManager::sharedDeviceManager().currentDevice();
+    ASSERT_TRUE(ready) << "the card never became ready: current " << (current != nullptr) << " SDK "
+                       << (current && current->isSDKStarted()) << " firmware " << (current ? current->firmwareVersion() : "")
+                       << " parts " << parts.Current_Device_SDK_Started() << "; log:\n" << Debug_Log();
     devices::NQLDeviceManager::sharedDeviceManager().setAutoConnect(false);
     devices::NQLDeviceManager::sharedDeviceManager().userDisconnectIfConnected();
     ASSERT_TRUE(Serve_Until([&] { return !parts.Ready_Device().connected; }, 20.0));
@@ -203,6 +223,10 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
     const std::string model = device->deviceModel().value_or("");
     const std::string old_Firmware = device->firmwareVersion();
     ASSERT_TRUE(controller.diagnosticsTask()) << "the diagnostics service is not running";
+    // The update client at work (as after its first server check), with its downloader.
+    ASSERT_NE(parts.Get_Update_Manager(), nullptr);
+    parts.Get_Update_Manager()->Initialize_Update_Manager_If_Needed();
+    ASSERT_TRUE(parts.Update_Client_Offer_Pending_Software_Update().has_value());
 
     // What the update server delivered, in the update area.
     Update_Manager_Receipts* receipts = parts.Get_Update_Manager_Receipts();
@@ -229,8 +253,8 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
     // 1. Offered on the slower tick; "Later".
     answerer.offer_Button = "NQLAlert_Second_Button";
     store("Firmware", old_Firmware, updater, new_Firmware);
-    ASSERT_TRUE(Serve_Until([&] { return answerer.Count("A firmware update is ready") == 1; }, 20.0))
-        << "no firmware offer; log:\n" << Debug_Log();
+    const bool offered = Serve_Until([&] { return answerer.Count("A firmware update is ready") == 1; }, 20.0);
+    ASSERT_TRUE(offered) << "no firmware offer; log:\n" << Debug_Log();
     const std::string fingerprint =
         application::TarvelCMAppDelegate::Create_Dictionary_Fingerprint("Firmware", maker, model, old_Firmware, device->MDN());
     EXPECT_EQ(controller.Get_User_Queried_Update_Answer(fingerprint), std::optional<bool>(false));
