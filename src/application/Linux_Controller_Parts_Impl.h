@@ -91,6 +91,8 @@ struct Linux_Controller_Parts::Impl {
   std::unique_ptr<sal::Device_History_Log> device_History_Log;
   // firmware and PRL updates: the devices, the task runner, the PRL window and the history.
   std::unique_ptr<Linux_Device_Update_Parts> device_Updates;
+  // The simulated card's reset link (Start_Simulated_Card_Reset_Link) while it holds.
+  std::shared_ptr<int> card_Reset_Link;
 
   // menus, window callbacks and event records
   std::unique_ptr<Main_Menu> main_Menu;

@@ -18,6 +18,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -75,14 +78,8 @@ std::string Read(const std::string& path) {
 
 std::string Debug_Log() { return Read(Env("XDG_DATA_HOME") + "/airdeck/Series_A/Diagnostics.txt"); }
 
-// Every permanent event log the program wrote below the home folder, joined.
-std::string Event_Logs() {
-  std::string all;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(Env("HOME"), ignored))
-    if (entry.path().filename() == "permanentevents.txt") all += Read(entry.path().string());
-  return all;
-}
+// The permanent event log the program writes.
+std::string Event_Logs() { return Read(Env("AIRDECK_ROOT") + "/var/lib/airdeck/permanentevents.txt"); }
 
 // The dual-mode world's Sierra card alone (no WiMAX modem), as a 3G-only card.
 std::string Write_World(const std::string& folder) {
@@ -97,6 +94,8 @@ std::string Write_World(const std::string& folder) {
   world.set("USB Devices", usb);
   fnd::Value card = world["Sierra Card"];
   card.set("Device Mode", 0);
+  // A roaming list of its own (the installation's embedded PRL update is for cards with 51021).
+  card.set("PRL Version", 51000);
   world.set("Sierra Card", card);
   const std::string path = folder + "/sierra_card_world.plist";
   EXPECT_TRUE(fnd::plist::writeFile(path, world, fnd::plist::Format::Xml).ok);
@@ -118,8 +117,14 @@ struct Answerer {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) return;
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      dialog->selectFile(QString::fromStdString(prl_File));
-      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      if (dialog->property("answered").toBool()) return;
+      dialog->setProperty("answered", true);
+      // The file's path typed into the name field, then "Open".
+      const QString path = QString::fromStdString(prl_File);
+      QTimer::singleShot(0, dialog, [dialog, path] {
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
       return;
     }
     // The PRL window: "Update" writes the file, "Done" closes it; without a file, "Browse…" picks one.
@@ -191,6 +196,9 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
   } remove_Folder{folder};
   ::setenv("AIRDECK_SCENARIO", Write_World(folder).c_str(), 1);
   ::setenv("AIRDECK_SIM_CARD_STATE", (std::string(folder) + "/card_state.plist").c_str(), 1);
+  // No update delivered by an earlier run is waiting, and no earlier record is in the event log.
+  std::filesystem::remove_all(Env("AIRDECK_ROOT") + "/var/lib/airdeck/Series_A/Resources_Optional_Overrides");
+  std::filesystem::remove(Env("AIRDECK_ROOT") + "/var/lib/airdeck/permanentevents.txt");
   ASSERT_TRUE(road::Prepare_Machine());
   sim::swimac::SimulatedSierraCard& card = sim::swimac::SimulatedSierraCard::instance();
   card.reset();
@@ -228,6 +236,12 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
     parts.Get_Update_Manager()->Initialize_Update_Manager_If_Needed();
     ASSERT_TRUE(parts.Update_Client_Offer_Pending_Software_Update().has_value());
 
+    // The installation's own embedded updates are put in place first (they rewrite the receipts).
+    Serve_Until([] {
+      const std::string log = Debug_Log();
+      return log.find("Embedded_Updates_Installer : success") != std::string::npos ||
+             log.find("embedded device updates (prl or firmware) stage skipped") != std::string::npos;
+    }, 20.0);
     // What the update server delivered, in the update area.
     Update_Manager_Receipts* receipts = parts.Get_Update_Manager_Receipts();
     ASSERT_NE(receipts, nullptr);
@@ -340,7 +354,7 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
     EXPECT_TRUE(Serve_Until([&] { return Card_Device() && Card_Device()->PRLVersionAsInteger() == "51030"; }, 30.0));
 
     // 5. The manual road: the menu's "Update PRL…" with a chosen file.
-    card.script([](sim::swimac::Card_State& st) { st.prlVersion = 51021; });
+    card.script([](sim::swimac::Card_State& st) { st.prlVersion = 51000; });
     answerer.prl_File = prl;
     application::Menu_Item item;
     item.action = "openUpdatePRLWindow:";

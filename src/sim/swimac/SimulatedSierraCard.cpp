@@ -398,6 +398,11 @@ bool SimulatedSierraCard::flashFirmware(const std::string& version) {
   return true;
 }
 
+void SimulatedSierraCard::setResetObserver(std::function<void()> observer) {
+  std::lock_guard lock(impl_->mu);
+  impl_->resetObserver = std::move(observer);
+}
+
 // --- the scripting interface
 
 SimulatedSierraCard& SimulatedSierraCard::instance() {

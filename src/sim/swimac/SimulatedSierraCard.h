@@ -169,6 +169,11 @@ class SimulatedSierraCard {
   // unplugged or the state cannot be written.
   bool flashFirmware(const std::string& version);
 
+  // Called (on the caller's thread, without the card's lock) each time the card is reset
+  // (SwiResetModem), as a real card leaves the USB bus and comes back; nullptr: nobody. Kept across
+  // reset().
+  void setResetObserver(std::function<void()> observer);
+
   // --- state
   void script(const std::function<void(Card_State&)>& change);
   Card_State state() const;

@@ -174,6 +174,10 @@ SWI_RCODE SwiResetModem(uint32_t timeout) {
   S.session.sizeStruct = sizeof S.session;
   S.tracking = false;
   S.storeUnlocked = false;
+  // The card restarts: on the USB bus it leaves and comes back.
+  const std::function<void()> observer = I.resetObserver;
+  lock.unlock();
+  if (observer) observer();
   return SWI_RCODE_OK;
 }
 

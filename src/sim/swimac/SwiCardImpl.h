@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,6 +37,7 @@ struct SimulatedSierraCard::Impl {
   int nmeaMaster = -1;
   std::string nmeaPath;
   std::vector<std::string> nmeaSentences;
+  std::function<void()> resetObserver;
 
   void defaults();
   bool applyScenarioLocked(const std::string& path);
