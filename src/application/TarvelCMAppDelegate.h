@@ -33,6 +33,10 @@
 //                                           query, request field, deferred raise, advert HTML
 //   TarvelCMAppDelegate_Dual_Mode.cpp       switching a dual-mode modem, service updates over the air,
 //                                           activation, the main window view's device forwarders
+//   TarvelCMAppDelegate_Firmware_Update.cpp the firmware update of the ready device and the bookkeeping
+//                                           it shares with the PRL update
+//   TarvelCMAppDelegate_Prl_Update.cpp      the PRL update of the ready device
+//   TarvelCMAppDelegate_Progress_Windows.cpp  the software-update progress window and the user's abort
 //   TarvelCMAppDelegate_Role_Answers.cpp    the other operations the modules ask through the roles:
 //                                           texts with names put in, sounds, the drawer, help, windows
 //                                           this build does not have

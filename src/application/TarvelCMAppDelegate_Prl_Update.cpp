@@ -77,8 +77,13 @@ bool TarvelCMAppDelegate::Determine_Prl_Waiting_Or_Install(bool only_Check) {
                            Get_Multilanguage_String("Main_Update_Device_Prl_3");
   const int answer = Display_Update_Alert("Main_Update_Device_Prl_1", info, true, "Button_OK", "Button_Cancel");
   if (!updated_Devices_List) updated_Devices_List = fnd::Value(fnd::Value::Dictionary());
-  // A device connected while the user read the offer keeps its mark (as the counter stays raised).
-  if (updates->Update_Device(Update_Device_Role::Ready).connected) return waiting;
+  // A device connected while the user read the offer is not updated; its mark and the counter are
+  // reset, as a mark left behind would hold its device library closed for good.
+  if (updates->Update_Device(Update_Device_Role::Ready).connected) {
+    updates->Set_Update_Mark(Update_Device_Role::Ready, Update_Mark::Cleared);
+    Decrement_Prl_Or_Firmware_Busy_Counter();
+    return waiting;
+  }
   if (answer != 0) {
     updated_Devices_List->set(fingerprint, fnd::Value(false));
     updates->Set_Update_Mark(Update_Device_Role::Ready, Update_Mark::Cleared);

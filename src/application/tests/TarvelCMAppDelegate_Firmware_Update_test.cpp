@@ -246,6 +246,21 @@ TEST_F(FirmwareUpdate, DeclinedOrLaterIsRememberedPerDeviceStateUntilTheUserAsks
   EXPECT_EQ(controller->offers.size(), 3u);
 }
 
+TEST_F(FirmwareUpdate, AModemConnectedWhileTheOfferWasReadIsLeftUnmarked) {
+  Store_Update("Firmware", "p2005600", "updater", std::string("p2005700"));
+  Store_Update("PRL", "51021", "new.prl", std::string("51030"));
+  controller->answers = {0, 0};
+  controller->during_Offer = [&] { devices.device.connected = true; };
+  controller->Ask_To_Update_Active_Device_If_Firmware_Pending();
+  devices.device.connected = false;
+  controller->Ask_To_Update_Active_Device_If_Prl_Pending();
+  EXPECT_EQ(controller->offers.size(), 2u);
+  EXPECT_FALSE(devices.called("launch"));
+  EXPECT_FALSE(devices.called("PRL window " + folder + "/new.prl"));
+  EXPECT_FALSE(devices.device.busy);
+  EXPECT_FALSE(controller->Determine_Updating_Firmware_Or_Prl());
+}
+
 TEST_F(FirmwareUpdate, NoOfferWhileConnectedUnknownOrBusyAndTheUserCheckSaysWhy) {
   Store_Update("Firmware", "p2005600", "updater", std::string("p2005700"));
   struct Case {
@@ -492,6 +507,33 @@ TEST_F(FirmwareUpdate, ADeclinedPrlIsNotOfferedAgainUntilTheUserAsks) {
             std::optional<bool>(false));
   controller->Start_Prl_Update_Check();
   EXPECT_EQ(controller->offers.size(), 2u);
+}
+
+// ------------------------------------------------------------------ the request's device texts
+
+TEST_F(FirmwareUpdate, TheRequestDescribesTheReadyDevice) {
+  devices.device.driver_Version = "2.0.6";
+  devices.device.vendor_ID = 0x1199;
+  devices.device.product_ID = 0x0021;
+  EXPECT_EQ(controller->Get_Current_Active_Device_Model_Firmware_String(0),
+            std::optional<std::string>("Sierra Wireless%7CAC250U%7Cp2005600"));
+  EXPECT_EQ(controller->Get_Current_Active_Device_Model_Prl_String(1), std::optional<std::string>("Sierra Wireless%7CAC250U%7C51021"));
+  EXPECT_EQ(controller->Get_Current_Active_Device_Model_Driver_Version_String(),
+            std::optional<std::string>("Sierra Wireless%7CAC250U%7C2.0.6"));
+  // A device updated over the air is not described for the update purposes.
+  parts.updates_Via_OMA = true;
+  EXPECT_EQ(controller->Get_Current_Active_Device_Model_Firmware_String(2), std::nullopt);
+  EXPECT_TRUE(parts.logged("CCS CML : ignore : avoiding CCS for a device that is IOTA-OMA trusted. : vendor= 0x1199 product= 0x0021"));
+  EXPECT_TRUE(controller->Get_Current_Active_Device_Model_Firmware_String(0).has_value());
+  parts.updates_Via_OMA = false;
+  // Texts outside the request's safe set are escaped; without a manufacturer there is no text.
+  devices.device.firmware_Version = "p2005600 [Jan/12]";
+  EXPECT_EQ(controller->Get_Current_Active_Device_Model_Firmware_String(0),
+            std::optional<std::string>("Sierra Wireless%7CAC250U%7Cp2005600 [Jan%2F12]"));
+  devices.device.manufacturer = "";
+  EXPECT_EQ(controller->Get_Current_Active_Device_Model_Firmware_String(0), std::nullopt);
+  devices.device.present = false;
+  EXPECT_EQ(controller->Get_Current_Active_Device_Model_Driver_Version_String(), std::nullopt);
 }
 
 // ------------------------------------------------------------------ progress windows
