@@ -66,6 +66,7 @@ class DeviceController;
 namespace application {
 
 class Main_Window_Parts;  // window placement, zoom, status and dock menus
+class Device_Update_Parts;  // firmware and PRL updates
 // What the support-folder check found (`Check_Shared_File_Exists_Get_Path:` then
 // `Is_Proper_Shared_Directory:permissions_Good:`).
 struct Support_Folder_State {
@@ -462,6 +463,11 @@ class Controller_Parts {
   // What window placement, zoom, the web areas, the status menu and the connect toggles ask of
   // the objects around the main window; nullptr: none of them exist (every answer is the default).
   virtual Main_Window_Parts* Get_Main_Window_Parts() = 0;
+
+  // ---------------------------------------------------------------- firmware and PRL updates
+  // What the firmware and PRL updates and the request's device texts ask of the devices, the
+  // update client's task runner, the PRL window and the device history; nullptr: none of them.
+  virtual Device_Update_Parts* Get_Device_Update_Parts() = 0;
 
   // ================================================================ skin choice, skin loading and attach phases
   // What the skin choice, `Load_Hardwired_Skin_Panel_Graphics` and the seven attach phases ask of

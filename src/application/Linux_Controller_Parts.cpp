@@ -29,6 +29,7 @@
 #include "platform/NetworkConnectionSimulated.h"
 #include "platform/UsbMonitor.h"
 #include "sim/swimac/SimulatedSierraCard.h"
+#include "platform/UsbMonitorSimulated.h"
 #include "foundation/Bundle.h"
 #include "main_window/NQL_Backpanel_Device_Source.h"
 #include "main_window/Skinnable_View_Backpanel_Surface.h"
@@ -82,6 +83,7 @@
 #include "main_window/drawer_adapters/Drawer_Device_Source_NQL.h"
 #include "profiles_and_gps/GPSManager.h"
 #include "settings_and_logs/Device_History_Log.h"
+#include "application/History_Device_Of_Controller.h"
 
 namespace application {
 
@@ -103,6 +105,8 @@ void Linux_Controller_Parts::Release_All() {
   d->device_History_Log.reset();
   if (d->controller) d->controller->Set_System_Sleep_Stages(nullptr);
   d->sleep.reset();
+  sim::swimac::SimulatedSierraCard::instance().setResetObserver(nullptr);
+  d->card_Reset_Link.reset();
   d->usb.reset();
   platform::NetworkConnectionSimulated::setLinkObserver(nullptr);
   if (d->device_Manager) devices::NQLDeviceManager::releaseShared();
@@ -408,8 +412,38 @@ void Linux_Controller_Parts::Make_Hardware_Registration_Callbacks() {
   if (!d->usb && d->device_Manager) Start_Simulated_Card_Call_Link();
   // The analytics reporter exists before the first device library starts: it records each start.
   if (!d->usb && d->device_Manager) sal::Start_Analytics_Reporter();
-  if (!d->usb && d->device_Manager)
+  if (!d->usb && d->device_Manager) {
     d->usb = std::make_unique<devices::Hardware_Registration_Callbacks>(d->device_Manager, nullptr, &d->loop);
+    Start_Simulated_Card_Reset_Link();
+  }
+}
+
+void Linux_Controller_Parts::Start_Simulated_Card_Reset_Link() {
+  auto* monitor = d->usb ? dynamic_cast<platform::UsbMonitorSimulated*>(d->usb->monitor()) : nullptr;
+  if (!monitor) return;
+  // The world's Sierra card (vendor 0x1199) as the simulated bus knows it.
+  const fnd::Value devices = platform::UsbMonitorSimulated::scenario();
+  std::optional<platform::UsbDevice> card;
+  for (size_t i = 0; i < devices.size() && !card; ++i)
+    if (auto device = platform::UsbMonitorSimulated::deviceFromEntry(devices[i], i); device && device->vendorID == 0x1199)
+      card = device;
+  if (!card) return;
+  fnd::RunLoop* loop = &d->loop;
+  platform::UsbMonitorSimulated* bus = monitor;
+  const platform::UsbDevice device = *card;
+  // The bus goes with Release_All; a replug still on its way then finds the link gone.
+  d->card_Reset_Link = std::make_shared<int>(0);
+  std::weak_ptr<int> link = d->card_Reset_Link;
+  sim::swimac::SimulatedSierraCard::instance().setResetObserver([loop, bus, device, link] {
+    // Reported on the main loop: the card leaves the bus and is back a second later.
+    loop->post([loop, bus, device, link] {
+      if (link.expired()) return;
+      bus->pullOut(device.key);
+      loop->performAfterDelay(1.0, [bus, device, link] {
+        if (!link.expired()) bus->plugIn(device);
+      });
+    });
+  });
 }
 
 void Linux_Controller_Parts::Start_Simulated_WiMAX_World() {
@@ -612,53 +646,6 @@ class Deferred_Device_Source : public main_window::Drawer_Device_Source {
   }
 
   devices::NQLDeviceManager*& manager_;
-};
-
-// A device controller as the device history reads it; empty once the controller has gone.
-class History_Device_Of_Controller : public sal::History_Device {
- public:
-  explicit History_Device_Of_Controller(devices::DeviceController& device) : device_(device.weak_from_this()) {}
-  bool Is_Device_Controller() const override { return !device_.expired(); }
-  bool isSDKStarted() const override { return with(false, [](auto& d) { return d.isSDKStarted(); }); }
-  bool isShuttingDownSDK() const override { return with(true, [](auto& d) { return d.isShuttingDownSDK(); }); }
-  std::optional<std::string> manufacturer() const override {
-    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.manufacturer()); });
-  }
-  std::optional<std::string> deviceModel() const override {
-    return with(std::optional<std::string>(), [](auto& d) { return d.deviceModel(); });
-  }
-  std::optional<std::string> firmwareVersion() const override {
-    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.firmwareVersion()); });
-  }
-  std::optional<std::string> PRLVersionAsInteger() const override {
-    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.PRLVersionAsInteger()); });
-  }
-  bool has_Cellular_PRL_Version() const override { return with(false, [](auto& d) { return d.has_Cellular_PRL_Version(); }); }
-  std::optional<std::uint32_t> venderID() const override {
-    return with(std::optional<std::uint32_t>(), [](auto& d) { return std::optional<std::uint32_t>(d.venderID()); });
-  }
-  std::optional<std::uint32_t> productID() const override {
-    return with(std::optional<std::uint32_t>(), [](auto& d) { return std::optional<std::uint32_t>(d.productID()); });
-  }
-  std::optional<std::string> getHardwareCatagory() const override {
-    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.getHardwareCatagory()); });
-  }
-  std::optional<std::string> ESN() const override {
-    return with(std::optional<std::string>(), [](auto& d) { return std::optional<std::string>(d.ESN()); });
-  }
-  std::optional<std::string> imei() const override {
-    return with(std::optional<std::string>(), [](auto& d) { return d.imei(); });
-  }
-  bool isConnected() const override { return with(false, [](auto& d) { return d.isConnected(); }); }
-  bool isRoaming() const override { return with(false, [](auto& d) { return d.isRoaming(); }); }
-
- private:
-  template <typename T, typename F>
-  T with(T fallback, F f) const {
-    std::shared_ptr<devices::DeviceController> d = device_.lock();
-    return d ? T(f(*d)) : fallback;
-  }
-  std::weak_ptr<devices::DeviceController> device_;
 };
 
 constexpr int kProc_Not_Found = -600;      // no such process

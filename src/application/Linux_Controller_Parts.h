@@ -122,6 +122,9 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // "Follows Dialer": a dial on one of the world's links is the card's call (connecting, connected,
   // ended), as a modem reports the call that its PPP link makes. Removed by Release_All.
   void Start_Simulated_Card_Call_Link();
+  // The simulated Sierra card re-enumerates after a reset, as a real card does: it leaves the
+  // simulated USB bus and comes back a second later. Removed by Release_All.
+  void Start_Simulated_Card_Reset_Link();
 
   // The main window's top-level widget and its skinned view (nullptr before they are made); for
   // tests and benchmarks.
@@ -222,6 +225,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   std::shared_ptr<devices::DeviceController> PRL_File_Window_Device();
 
   // ---------------------------------------------------------------- window placement, zoom, status and dock menus
+  Device_Update_Parts* Get_Device_Update_Parts() override;
   Main_Window_Parts* Get_Main_Window_Parts() override;
 
   // ---------------------------------------------------------------- start-up steps (Linux_Controller_Parts_Startup.cpp)

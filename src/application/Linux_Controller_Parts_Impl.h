@@ -6,6 +6,7 @@
 
 #include "app_services/Resource_Path.h"
 #include "application/Linux_Controller_Parts.h"
+#include "application/Linux_Device_Update_Parts.h"
 #include "application/Main_Menu.h"
 #include "application/System_Sleep_Stages.h"
 #include "devices/Hardware_Registration_Callbacks.h"
@@ -88,6 +89,10 @@ struct Linux_Controller_Parts::Impl {
   std::unique_ptr<main_window::Drawer_Device_Source> dhcp_Reply_Source;
   std::unique_ptr<main_window::Monitored_Launch_Get_DHCP_IP> launch_Get_DHCP_IP;
   std::unique_ptr<sal::Device_History_Log> device_History_Log;
+  // firmware and PRL updates: the devices, the task runner, the PRL window and the history.
+  std::unique_ptr<Linux_Device_Update_Parts> device_Updates;
+  // The simulated card's reset link (Start_Simulated_Card_Reset_Link) while it holds.
+  std::shared_ptr<int> card_Reset_Link;
 
   // menus, window callbacks and event records
   std::unique_ptr<Main_Menu> main_Menu;

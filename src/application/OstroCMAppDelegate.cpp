@@ -30,13 +30,13 @@ void OstroCMAppDelegate::applicationWillTerminate() {
   TarvelCMAppDelegate::applicationWillTerminate();
 }
 
-void OstroCMAppDelegate::firmwareUpdatePreflight() {
-  edition.Firmware_Update_Preflight();
+void OstroCMAppDelegate::firmwareUpdatePreflight(Update_Device_Role device) {
+  TarvelCMAppDelegate::firmwareUpdatePreflight(device);
   terminateDiagnosticsTask();
 }
 
-void OstroCMAppDelegate::firmwareUpdatePostflight() {
-  edition.Firmware_Update_Postflight();
+void OstroCMAppDelegate::firmwareUpdatePostflight(Update_Device_Role device) {
+  TarvelCMAppDelegate::firmwareUpdatePostflight(device);
   launchDiagnosticsTask();
 }
 

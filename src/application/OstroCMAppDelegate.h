@@ -23,9 +23,6 @@ class Ostro_Edition_Parts {
   // `anyValidConnectionCheckingCurrentTechnology:checkDisabledInterfaces:` with YES, YES.
   virtual bool Any_Valid_Connection() = 0;
   virtual void Open_URL(const std::string& url) = 0;
-  // The base class's firmware preflight and postflight.
-  virtual void Firmware_Update_Preflight() {}
-  virtual void Firmware_Update_Postflight() {}
 };
 
 class OstroCMAppDelegate : public TarvelCMAppDelegate {
@@ -36,8 +33,10 @@ class OstroCMAppDelegate : public TarvelCMAppDelegate {
 
   void applicationWillFinishLaunching() override;
   void applicationWillTerminate() override;
-  void firmwareUpdatePreflight();
-  void firmwareUpdatePostflight();
+  // The base class's SDK stop, then the diagnostics service stopped; the base class's SDK start and
+  // event record, then the service started again: the updater never runs beside the service.
+  void firmwareUpdatePreflight(Update_Device_Role device) override;
+  void firmwareUpdatePostflight(Update_Device_Role device) override;
   void showMyAccount() override;
   // True when the feature file names the usage page (whether or not it could be opened).
   bool showMyUsage() override;

@@ -33,6 +33,10 @@
 //                                           query, request field, deferred raise, advert HTML
 //   TarvelCMAppDelegate_Dual_Mode.cpp       switching a dual-mode modem, service updates over the air,
 //                                           activation, the main window view's device forwarders
+//   TarvelCMAppDelegate_Firmware_Update.cpp the firmware update of the ready device and the bookkeeping
+//                                           it shares with the PRL update
+//   TarvelCMAppDelegate_Prl_Update.cpp      the PRL update of the ready device
+//   TarvelCMAppDelegate_Progress_Windows.cpp  the software-update progress window and the user's abort
 //   TarvelCMAppDelegate_Role_Answers.cpp    the other operations the modules ask through the roles:
 //                                           texts with names put in, sounds, the drawer, help, windows
 //                                           this build does not have
@@ -49,6 +53,10 @@
 #include "app_services/Log_File_Header.h"  // window callbacks, menus and event records
 #include "app_services/XML_Scan.h"
 #include "application/Controller_Parts.h"
+#include "application/Device_Update_Parts.h"  // firmware and PRL updates
+#include "app_services/Commandline_Task_Record.h"
+#include "update_content/Progress_Bar_List_Item.h"  // update progress windows
+#include "update_content/Progress_Record.h"
 #include "application/Main_Window_Parts.h"  // window placement, zoom, status and dock menus
 #include "application/No_Main_Window_Parts.h"
 #include "application/Window_Placement.h"   // window placement, zoom, status and dock menus
@@ -248,7 +256,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Get_Had_Admin_Privileges_At_Launch() override { return had_Admin_Privileges_At_Launch; }
   bool Determine_All_Modems_Offline() override;
   bool Determine_A_Modem_Truly_Connected() override;
-  bool Set_All_Active_Modems_Offline();
+  bool Set_All_Active_Modems_Offline() override;
   void Schedule_Internet_Path_Validation_Check() override { issue_Internet_Path_Validation_Check_Soon = true; }
   void Inform_Gui_Possible_Connectivity_Change_Result(bool result);
   // What the package installer asks after an install (TarvelCMAppDelegate_Package_Install.cpp).
@@ -883,12 +891,80 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Determine_Device_Allows_CCS_Update(int list_Creation_Mode, std::uint16_t vendor_Id, std::uint16_t product_Id) override;
   std::string Escape_Temp_String_For_URL_CCS_Paranoia(const std::string& text) override;
   std::string Deescape_Temp_String_From_URL_CCS_Paranoia(const std::string& text) override;
+  // ---------------------------------------------------------------- firmware and PRL updates
+  // (TarvelCMAppDelegate_Firmware_Update.cpp, TarvelCMAppDelegate_Prl_Update.cpp)
+  // A downloaded firmware updater or PRL file (receipts of technology 13 or 19) is offered for the
+  // ready device while every modem is offline; a firmware updater runs as a task of its own with the
+  // device's SDK (and, in the edition, the diagnostics service) stopped, watched from the 1.0 s and
+  // 3.5 s timers; a PRL file is written by the device controller from the manual PRL window.
+  int numberOfFirmwareUpdatesAvailable();
+  void Start_Firmware_Update_Check() override;
+  bool Delete_Key_From_User_Queried_Update_List(bool prl);
+  bool Is_Safe_For_PRL_Or_Firmware_Update();
+  void Ask_To_Update_Active_Device_If_Firmware_Pending() { Determine_Firmware_Update_Waiting_Or_Install(false); }
+  void Start_Firmware_Progress_Window();
+  void Close_Abort_Firmware_Progress_Window();
+  bool Determine_Firmware_Update_Waiting_Or_Install(bool only_Check);
+  // The device's SDK out of the way and back (the edition also stops and restarts its diagnostics
+  // service).
+  virtual void firmwareUpdatePreflight(Update_Device_Role device);
+  virtual void firmwareUpdatePostflight(Update_Device_Role device);
+  void Close_SDK_Before_Firmware(Update_Device_Role device);
+  void Resume_Open_SDK_After_Firmware(Update_Device_Role device);
+  void Firmware_Updater_State_Machine();
+  static std::string Create_Dictionary_Fingerprint(const std::string& kind, const std::optional<std::string>& make,
+                                                   const std::optional<std::string>& model,
+                                                   const std::optional<std::string>& version,
+                                                   const std::optional<std::string>& mdn);
+  std::optional<std::string> Get_Current_Active_Device_Firmware_Pending(std::optional<std::string>* new_Version);
+  bool Is_Firmware_Update_Waiting(const std::optional<std::string>& manufacturer, const std::optional<std::string>& model,
+                                  const std::optional<std::string>& version, std::optional<std::string>* firmware_Tool_Path,
+                                  std::optional<std::string>* new_Version);
+  bool Get_CCS_Update_Ready_For_Device(std::uint32_t technology, const std::optional<std::string>& vendor,
+                                       const std::optional<std::string>& model, const std::optional<std::string>& version,
+                                       fnd::Value* result_Dictionary);
+  std::optional<std::string> Get_Bundle_Main_Executable_For_This_OS(const std::string& bundle_Path);
+  // PRL.
+  void Start_Prl_Update_Check();
+  void Ask_To_Update_Active_Device_If_Prl_Pending() { Determine_Prl_Waiting_Or_Install(false); }
+  bool Determine_Prl_Waiting_Or_Install(bool only_Check);
+  void Prl_Updater_State_Machine();
+  void Set_Prl_Update_Recent_Result(int result) { Set_Prl_Update_Recent_Result(result, false); }
+  std::optional<std::string> Get_Current_Active_Device_Prl_Pending(std::optional<std::string>* new_Version);
+  bool Is_Prl_Update_Waiting(const std::optional<std::string>& manufacturer, const std::optional<std::string>& model,
+                             const std::optional<std::string>& version, std::optional<std::string>* prl_File_Path,
+                             std::optional<std::string>* new_Version);
+  // State, for the timers and tests.
+  std::uint32_t Get_Firmware_Updater_State() const { return firmware_Updater_State; }
+  std::uint32_t Get_Prl_Updater_State() const { return prl_Updater_State; }
+  std::uint32_t Get_Prl_Or_Firmware_Busy_Counter() const { return prl_Or_Firmware_Busy_Counter; }
+  const app::Commandline_Task_Record& Get_Firmware_Task() const { return firmware_Task; }
+  // The user's stored answer for a fingerprint (nullopt: not asked).
+  std::optional<bool> Get_User_Queried_Update_Answer(const std::string& fingerprint) const;
+  // How long an updater may run before it is taken as hung, ended and reported as failed.
+  void Set_Firmware_Updater_Time_Limit(double seconds) { firmware_Updater_Time_Limit = seconds; }
+
+  // ---------------------------------------------------------------- update progress windows
+  // (TarvelCMAppDelegate_Progress_Windows.cpp)
+  bool Register_Abort_For_Primary_Download(std::uint64_t semi_Unique_Identifier) override;
+  // The software-update progress window (`NQLProgressSoftwareUpdate`): opened by a report asking for
+  // window addition, filled from every report, and after a final good one switched to Close and
+  // closed by itself after the delay; a final report that is not good closes it at once.
+  void Update_Software_Update_Progress_Window(const update_content::Progress_Bar_List_Item& item);
+  void Cancel_Autoclose_Software_Update_Window() override;
+  void Autoclose_Software_Update_Progress_Window();
+  bool Get_Autoclose_CCS_Progress_Timer_Needed() const { return autoclose_CCS_Progress_Timer_Needed; }
+  // The percentage a report shows; nullopt for an expected size of 0.
+  static std::optional<double> Progress_Percentage(std::uint64_t current, std::uint64_t expected);
+
   // ---------------------------------------------------------------- update check role
   // (TarvelCMAppDelegate_Update_Check.cpp)
   Update_Check_Device Get_Update_Check_Device(bool need_Backpanel) override;
   std::optional<fnd::Date> Get_Update_Check_Recent_Connect_Time() override;
   bool Get_Preference_Test_Mode() override;
   std::optional<std::string> Get_Current_Active_Device_Model_Firmware_String(int purpose) override;
+  // The firmware (or PRL) text of the ready device for a purpose (0 information, 1 PRL, 2 firmware).
+  std::optional<std::string> Active_Device_Text(int purpose, bool prl);
   std::optional<std::string> Get_Current_Active_Device_Model_Prl_String(int purpose) override;
   std::optional<std::string> Get_Current_Active_Device_Model_Serial_String() override;
   bool Has_Device_History_Log() override;
@@ -917,13 +993,15 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Terminate_For_Update() override;
 
   // ---- update_content::Update_Windows_Host (the update windows)
-  void Register_Abort_For_Primary_Download(std::uint64_t semi_Unique_Identifier) override;
-  void Cancel_Autoclose_Software_Update_Window() override;
   void Zap_Final_User_Message_For_CCS_User_Selection(bool window_Active) override;
   void Record_Final_User_Message_For_CCS_User_Selection(std::uint32_t result) override;
   bool Is_Product_Allowing_User_Declined_Updates() override { return false; }
   // A confirmation of two localised keys with OK and Cancel; 0 for OK.
   int Display_Alert_From_Keys(const std::string& message_Key, const std::string& info_Key);
+  // An alert of two localised keys with OK only.
+  void Display_Alert_From_Keys_Without_Cancel(const std::string& message_Key, const std::string& info_Key) {
+    parts.Display_Alert(Get_Multilanguage_String(message_Key), Get_Multilanguage_String(info_Key), false, false);
+  }
   // The last refresh the software-update progress window received (its window comes with the
   // progress windows).
   const std::optional<app::Update_Check_Progress_Item>& Get_Last_Software_Update_Progress() const {
@@ -1019,6 +1097,32 @@ class TarvelCMAppDelegate : public app::Controller_Services,
  private:
   std::uint32_t prl_Or_Firmware_Busy_Counter = 0;
   int prl_Update_Recent_Result = 0;
+  // firmware and PRL updates
+  Device_Update_Parts* Update_Parts() { return parts.Get_Device_Update_Parts(); }
+  // The ready device when a main window exists (else none).
+  Update_Device_Facts Ready_Update_Device();
+  std::string Device_Fingerprint(const Update_Device_Facts& device, bool prl);
+  void Write_Update_Event_Record(const Update_Device_Facts& device, const char* message_Type);
+  int Display_Update_Alert(const std::string& message_Key, const std::string& info, bool allow_Cancel,
+                           const std::string& first_Button_Key, const std::string& second_Button_Key);
+  std::optional<std::string> Localized_Or(const std::string& key, const std::string& fallback);
+  std::shared_ptr<update_content::Progress_Bar_List_Item> firmware_Progress_Bar_List_Item;
+  update_content::Progress_Record firmware_Progress_Bar_Status;
+  std::optional<fnd::Date> firmware_Progress_Bar_Start_Time;
+  std::optional<fnd::Value> updated_Devices_List;
+  std::uint32_t firmware_Updater_State = 0;
+  // `termination_Status` starts at -1 (no updater has ended yet).
+  static app::Commandline_Task_Record Fresh_Task_Record() {
+    app::Commandline_Task_Record record;
+    record.termination_Status = -1;
+    return record;
+  }
+  app::Commandline_Task_Record firmware_Task = Fresh_Task_Record();
+  double firmware_Updater_Time_Limit = 600.0;
+  std::uint32_t prl_Updater_State = 0;
+  // update progress windows
+  bool autoclose_CCS_Progress_Timer_Needed = false;
+  std::optional<fnd::Date> autoclose_CCS_Progress_Time;
   std::optional<std::string> mVenderName;
   // The named alerts and the network service name (read once).
   app::Controller_Alerts_And_Text alerts_And_Text;

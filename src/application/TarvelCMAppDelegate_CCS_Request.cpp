@@ -1,5 +1,4 @@
 // TarvelCMAppDelegate: what the CCS request builder asks of the controller.
-#include "app_services/Not_Available.h"
 #include "application/TarvelCMAppDelegate.h"
 #include "settings_and_logs/Installation_Global_Id_Fingerprint.h"
 #include "update_content/Update_Manager_Receipts.h"
@@ -15,8 +14,14 @@ sal::Installation_Global_Id_Fingerprint* TarvelCMAppDelegate::Get_Installation_E
 }
 
 std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Driver_Version_String() {
-  app::Not_Available_In_This_Build("Device driver versions", "Get_Current_Active_Device_Model_Driver_Version_String", false);
-  return std::nullopt;
+  Device_Update_Parts* updates = parts.Get_Device_Update_Parts();
+  if (!updates) return std::nullopt;
+  const Update_Device_Facts device = updates->Update_Device(Update_Device_Role::Ready);
+  if (!device.present || !device.driver_Version || device.driver_Version->empty() || !device.manufacturer ||
+      device.manufacturer->empty())
+    return std::nullopt;
+  return Escape_Temp_String_For_URL_CCS_Paranoia(*device.manufacturer + "%7C" + device.model.value_or(std::string()) +
+                                                 "%7C" + *device.driver_Version);
 }
 
 bool TarvelCMAppDelegate::Get_CCS_Update_Installed_Technology_Good_Date(std::uint32_t technology,

@@ -125,6 +125,8 @@ void TarvelCMAppDelegate::Awake_From_Slow_Timer_Watchdog() {
         }
         Elevate_Deferred_Front_Process_If_Needed();
         parts.Copy_Embedded_Updates_Phase_2();
+        Firmware_Updater_State_Machine();
+        Prl_Updater_State_Machine();
         Issue_Internet_Path_Validation_Check_If_Needed();
         if (view) {
           parts.Backpanel_Slow_Periodic_Tasks();
@@ -142,6 +144,7 @@ void TarvelCMAppDelegate::Awake_From_Slow_Timer_Watchdog() {
         }
         if (view && parts.Drawer_Attached()) parts.Drawer_Launch_Pending_GPS_Queued_Items();
         parts.Advance_Monitored_Launches();
+        Autoclose_Software_Update_Progress_Window();
         if (cycle_Dynamically_To_Next_GUI_Skin_Soon) {
           cycle_Dynamically_To_Next_GUI_Skin_Soon = false;
           if (next_GUI_Skin_To_Load_Is_Same_Skin)
@@ -177,6 +180,10 @@ void TarvelCMAppDelegate::Awake_From_Slower_Timer_Watchdog() {
         const std::optional<bool> updater_Busy = parts.Update_Client_Offer_Pending_Software_Update();
         const bool still_Busy = updater_Busy.value_or(false);
         if (view && updater_Busy && !still_Busy) {
+          Ask_To_Update_Active_Device_If_Firmware_Pending();
+          Ask_To_Update_Active_Device_If_Prl_Pending();
+          Firmware_Updater_State_Machine();
+          Prl_Updater_State_Machine();
           if (!parts.Device_Manager_Resetting()) parts.Device_Manager_Periodic_Task();
           if (!parts.Backpanel_Dragging_Or_Resizing() && !quitting_Without_Device) {
             std::uint64_t now = Get_Raw_Nanosecond_Start_Time();

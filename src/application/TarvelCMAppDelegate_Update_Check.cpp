@@ -1,7 +1,8 @@
 // TarvelCMAppDelegate: what the update client's check engine and automatic-check timers ask of the
 // controller, the menu's update check and the automatic-check tests of the slower timer.
 #include "app_services/NQLAlert.h"
-#include "app_services/Not_Available.h"
+#include <fmt/format.h>
+
 #include "application/TarvelCMAppDelegate.h"
 #include "settings_and_logs/Registry_Eternal_Item_Management.h"
 
@@ -31,27 +32,69 @@ bool TarvelCMAppDelegate::Get_Preference_Test_Mode() {
   return registry->Get_Preference_Test_Mode(&value, &date) && value;
 }
 
-// The device texts of the request come with the controller's device-text services.
-std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Firmware_String(int) {
-  app::Not_Available_In_This_Build("Device texts", "Get_Current_Active_Device_Model_Firmware_String", false);
-  return std::nullopt;
+// The device texts of the request: manufacturer, model and a version or serial of the ready device,
+// joined by the escaped vertical bar.
+namespace {
+constexpr const char* kBar = "%7C";
 }
-std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Prl_String(int) {
-  app::Not_Available_In_This_Build("Device texts", "Get_Current_Active_Device_Model_Prl_String", false);
-  return std::nullopt;
+
+std::optional<std::string> TarvelCMAppDelegate::Active_Device_Text(int purpose, bool prl) {
+  Device_Update_Parts* updates = parts.Get_Device_Update_Parts();
+  if (!updates || !parts.Has_Backpanel()) return std::nullopt;
+  const Update_Device_Facts device = updates->Update_Device(Update_Device_Role::Ready);
+  if (!device.present || !device.manufacturer || device.manufacturer->empty()) return std::nullopt;
+  if ((purpose == 1 || purpose == 2) && !Determine_Device_Allows_CCS_Update(1, device.vendor_ID, device.product_ID)) {
+    Log_Error(fmt::format("CCS CML : ignore : avoiding CCS for a device that is IOTA-OMA trusted. : vendor= 0x{:04x} "
+                          "product= 0x{:04x}",
+                          device.vendor_ID, device.product_ID),
+              "");
+    return std::nullopt;
+  }
+  const std::optional<std::string>& version = prl ? device.prl_Version_As_Integer : device.firmware_Version;
+  if (prl && !version) return std::nullopt;
+  return Escape_Temp_String_For_URL_CCS_Paranoia(*device.manufacturer + kBar + device.model.value_or(std::string()) + kBar +
+                                                 version.value_or(std::string()));
+}
+
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Firmware_String(int purpose) {
+  return Active_Device_Text(purpose, false);
+}
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Prl_String(int purpose) {
+  return Active_Device_Text(purpose, true);
 }
 std::optional<std::string> TarvelCMAppDelegate::Get_Current_Active_Device_Model_Serial_String() {
-  app::Not_Available_In_This_Build("Device texts", "Get_Current_Active_Device_Model_Serial_String", false);
-  return std::nullopt;
+  Device_Update_Parts* updates = parts.Get_Device_Update_Parts();
+  if (!updates || !parts.Has_Backpanel()) return std::nullopt;
+  const Update_Device_Facts device = updates->Update_Device(Update_Device_Role::Ready);
+  if (!device.present || !device.manufacturer || device.manufacturer->empty()) return std::nullopt;
+  std::optional<std::string> esn, imei;
+  updates->Ready_Device_Serial_Numbers(&esn, &imei);
+  std::string serial;
+  if (esn && !esn->empty()) serial = std::string("CDMA") + kBar + *esn;
+  else if (imei && !imei->empty()) serial = std::string("GSM") + kBar + *imei;
+  else return std::nullopt;
+  return Escape_Temp_String_For_URL_CCS_Paranoia(*device.manufacturer + kBar + device.model.value_or(std::string()) + kBar +
+                                                 serial);
 }
 bool TarvelCMAppDelegate::Has_Device_History_Log() {
-  app::Not_Available_In_This_Build("Device texts", "Get_Current_Inactive_Device_Model_Firmware_Strings", false);
-  return false;
+  Device_Update_Parts* updates = parts.Get_Device_Update_Parts();
+  return updates && updates->Has_Device_History();
 }
-void TarvelCMAppDelegate::Prune_Device_History_List(const std::string&) {}
-std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Firmware_Strings(int) { return std::nullopt; }
-std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Prl_Strings(int) { return std::nullopt; }
-std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Serial_Strings(int) { return std::nullopt; }
+void TarvelCMAppDelegate::Prune_Device_History_List(const std::string& ccs_Date) {
+  if (Device_Update_Parts* updates = parts.Get_Device_Update_Parts()) updates->Prune_Device_History(ccs_Date);
+}
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Firmware_Strings(int list_Mode) {
+  Device_Update_Parts* updates = parts.Get_Device_Update_Parts();
+  return updates ? updates->Inactive_Device_Strings(Inactive_Device_List::Firmware, list_Mode) : std::nullopt;
+}
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Prl_Strings(int list_Mode) {
+  Device_Update_Parts* updates = parts.Get_Device_Update_Parts();
+  return updates ? updates->Inactive_Device_Strings(Inactive_Device_List::Prl, list_Mode) : std::nullopt;
+}
+std::optional<std::string> TarvelCMAppDelegate::Get_Current_Inactive_Device_Model_Serial_Strings(int list_Mode) {
+  Device_Update_Parts* updates = parts.Get_Device_Update_Parts();
+  return updates ? updates->Inactive_Device_Strings(Inactive_Device_List::Serial, list_Mode) : std::nullopt;
+}
 
 int TarvelCMAppDelegate::Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore,
                                              bool allow_Cancel, const std::string& default_Button,
@@ -60,12 +103,21 @@ int TarvelCMAppDelegate::Display_CCS_1_Alert(const std::string& message, const s
 }
 
 void TarvelCMAppDelegate::Update_Software_Update_Progress_Window(const app::Update_Check_Progress_Item& item) {
-  const bool opening = !last_Software_Update_Progress ||
-                       last_Software_Update_Progress->semi_Unique_Identifier != item.semi_Unique_Identifier;
   last_Software_Update_Progress = item;
-  if (opening) app::Not_Available_In_This_Build("Update progress window", "Update_Software_Update_Progress_Window", false);
+  update_content::Progress_Record record;
+  record.semi_Unique_Identifier = item.semi_Unique_Identifier;
+  record.server_Filename = item.server_Filename;
+  record.user_Descriptive_Download_Type = item.user_Descriptive_Download_Type;
+  record.current_Total_Bytes = item.current_Total_Bytes;
+  record.expected_Content_Length = item.expected_Content_Length;
+  record.expected_Content_Length_Valid = item.expected_Content_Length_Valid;
+  record.update_Mode = item.update_Mode;
+  record.needs_Window_Addition = item.needs_Window_Addition;
+  update_content::Progress_Bar_List_Item window_Item;
+  window_Item.initialize_Fully(record, item.is_Final_Call, item.is_Final_Call_Receive_Status, item.total_Seconds);
+  Update_Software_Update_Progress_Window(window_Item);
   if (!item.is_Final_Call) return;
-  // The outcome of a user-started check reaches the user even before the progress window comes.
+  // The outcome of a user-started check also reaches the user as an alert.
   if (item.is_Final_Call_Receive_Status)
     app::NQLAlert::displayDialogAlert(item.user_Descriptive_Download_Type, item.server_Filename, false, false,
                                       Get_Multilanguage_String("Button_OK"), "");
@@ -145,16 +197,6 @@ void TarvelCMAppDelegate::Set_Window_For_CCS_User_Selection_Failed(const app::Up
   Log_Error("Set_Window_For_CCS_User_Selection_Failed : entering.", "");
   if (parts.Show_CCS_User_Selection_Window_Failure(failure)) Register_Abort_For_Primary_Download(failure.semi_Unique_Identifier);
 }
-
-// ---- the update windows
-
-void TarvelCMAppDelegate::Register_Abort_For_Primary_Download(std::uint64_t semi_Unique_Identifier) {
-  parts.Abort_Update_Transfers(semi_Unique_Identifier);
-}
-
-// The software-update progress window comes with the progress windows; the controller arms no
-// automatic close of it yet, so none is ever pending.
-void TarvelCMAppDelegate::Cancel_Autoclose_Software_Update_Window() {}
 
 void TarvelCMAppDelegate::Terminate_For_Update() { Terminate_Application(); }
 

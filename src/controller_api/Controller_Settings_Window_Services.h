@@ -22,6 +22,9 @@ class Controller_Settings_Window_Services {
   virtual void openPRLWindow() = 0;
   // `doCheckForUpdates:`: a full update check of every technology, started by the user.
   virtual void doCheckForUpdates() = 0;
+  // `Start_Firmware_Update_Check`: the user's check for a firmware update of the ready device (an
+  // update already downloaded is offered at once, else the update server is asked for firmware).
+  virtual void Start_Firmware_Update_Check() = 0;
 };
 
 }  // namespace app

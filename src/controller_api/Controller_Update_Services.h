@@ -47,6 +47,9 @@ class Controller_Update_Services {
   // The skin unzipper's (`Get_Custom_Skin_Unzipper`) `Get_Receipt_For_Skin_For_Skin_Recache:` for a
   // skin archive path: the receipt file whose removal makes the skin be cached again, or nullopt.
   virtual std::optional<std::string> Get_Receipt_For_Skin_For_Skin_Recache(const std::string& skin_Archive) = 0;
+  // `Set_All_Active_Modems_Offline`: unless every modem is offline already (or there is no main
+  // window), the device manager stops its device SDK, which drops the connection; true at once.
+  virtual bool Set_All_Active_Modems_Offline() = 0;
 };
 
 }  // namespace app

@@ -92,6 +92,10 @@ int DeviceController::findDriver() {
         mXMLDeviceName = base + suffix;
         nameFound = true;
       }
+    } else if (!nameFound && base == "usbmodem" && mDeviceFilePath == fmt::format("/dev/cu.{}{}", base, suffix)) {
+      // A later start (the SDK opened again) finds the port it kept, which names the service too.
+      mXMLDeviceName = base + suffix;
+      nameFound = true;
     }
   }
   return portFound && nameFound ? 0 : -1;

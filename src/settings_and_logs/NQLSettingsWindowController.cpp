@@ -321,7 +321,8 @@ QWidget* NQLSettingsWindowController::loadWindow() {
   QObject::connect(mConfigureGPSApplicationsButton, &QPushButton::clicked, [this] { doConfigureGPSApplications(); });
   QObject::connect(mUpdateNowButton, &QPushButton::clicked, [this] { doCheckForUpdatesClick(); });
   QObject::connect(mFirmwareUpdateButton2, &QPushButton::clicked, [] {
-    app::Not_Available_In_This_Build("Update check", "Start_Firmware_Update_Check", true);
+    if (auto* controller = app::Controller_Role<app::Controller_Settings_Window_Services>())
+      controller->Start_Firmware_Update_Check();
   });
   QObject::connect(mEditDeviceButton, &QPushButton::clicked, [this] { doEditDeviceSettings(); });
   QObject::connect(mGPSTestButton, &QPushButton::clicked, [this] { doGPSTest(); });

@@ -8,6 +8,7 @@
 #include "controller_api/Controller_Main_Window_View_Services.h"
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Update_Check_Services.h"
+#include "controller_api/Controller_Update_Services.h"
 #include "foundation/Bundle.h"
 #include "settings_and_logs/NQLSettings.h"
 
@@ -29,7 +30,7 @@ bool Update_Manager_Downloader_Controller_Host::Determine_All_Modems_Offline() {
 }
 
 void Update_Manager_Downloader_Controller_Host::Set_All_Active_Modems_Offline() {
-  app::Not_Available_In_This_Build("Modem hang-up before an update", "Set_All_Active_Modems_Offline", false);
+  if (auto* controller = app::Controller_Role<app::Controller_Update_Services>()) controller->Set_All_Active_Modems_Offline();
 }
 
 void Update_Manager_Downloader_Controller_Host::Update_Download_Progress_Window(const Progress_Bar_List_Item& item) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "application/tests/support/Recording_Controller_Parts.h"
+#include "application/tests/support/Recording_Device_Update_Parts.h"
 #include "foundation/Clock.h"
 #include "support/TempFolder.h"
 
@@ -54,8 +55,6 @@ class Edition_Parts : public application::Ostro_Edition_Parts {
   std::string Diagnostics_Service_Path() override { return path; }
   bool Any_Valid_Connection() override { return valid_Connection; }
   void Open_URL(const std::string& url) override { opened.push_back(url); }
-  void Firmware_Update_Preflight() override { calls.push_back("preflight"); }
-  void Firmware_Update_Postflight() override { calls.push_back("postflight"); }
 };
 
 class AppControllerDiagnosticsService : public ::testing::Test {
@@ -141,20 +140,29 @@ TEST_F(AppControllerDiagnosticsService, QuitAfterTheServiceEndedSendsNothing) {
 }
 
 TEST_F(AppControllerDiagnosticsService, FirmwareUpdateStopsAndRestartsTheService) {
+  // The device's SDK is stopped before the service and started again before it.
+  application_test::Recording_Device_Update_Parts devices;
+  devices.device.present = true;
+  devices.device.sdk_Started = true;
+  parts.device_Updates = &devices;
   for (bool running_Before : {true, false}) {
     SCOPED_TRACE(running_Before);
+    devices.calls.clear();
     OstroCMAppDelegate controller(parts, edition, loop);
     if (running_Before) controller.launchDiagnosticsTask();
     std::shared_ptr<fnd::Task> before = controller.diagnosticsTask();
-    controller.firmwareUpdatePreflight();
+    controller.firmwareUpdatePreflight(application::Update_Device_Role::Ready);
+    EXPECT_TRUE(devices.called("stopSDK"));
     EXPECT_FALSE(controller.diagnosticsTask());
     if (before) EXPECT_TRUE(Wait_Until([&] { return !before->isRunning(); }));
-    controller.firmwareUpdatePostflight();
+    EXPECT_FALSE(devices.called("startSDK"));
+    controller.firmwareUpdatePostflight(application::Update_Device_Role::Current);
+    EXPECT_TRUE(devices.called("startSDK"));
     ASSERT_TRUE(controller.diagnosticsTask());
     EXPECT_TRUE(controller.diagnosticsTask()->isRunning());
     controller.terminateDiagnosticsTask();
   }
-  EXPECT_EQ(edition.calls, (std::vector<std::string>{"preflight", "postflight", "preflight", "postflight"}));
+  parts.device_Updates = nullptr;
 }
 
 TEST_F(AppControllerDiagnosticsService, NoServiceInTheBundleStartsNothing) {

@@ -86,6 +86,17 @@ TEST_F(Driver_Lookup, SerialPortsOfTheModem) {
   }
 }
 
+TEST_F(Driver_Lookup, ASecondLookupFindsTheKeptUsbmodemPortAgain) {
+  // The SDK opened again on the same device (after a firmware update) looks the port up again.
+  fresh();
+  device->setProductName(std::string("Dial Modem"));
+  serve({port("Dial Modem", "usbmodem", "Modem1", true)});
+  ASSERT_EQ(device->findDriver(), 0);
+  EXPECT_EQ(device->findDriver(), 0);
+  EXPECT_EQ(device->driverFilePath(), std::optional<std::string>("/dev/cu.usbmodemModem1"));
+  EXPECT_EQ(device->deviceNameForService(), std::optional<std::string>("usbmodemModem1"));
+}
+
 // sysfs as the kernel lays it out for a Sierra card on the usb-serial "sierra" driver: the
 // devices live below /sys/devices, /sys/bus/usb/devices and /sys/class/tty hold links to them,
 // each tty's `device` link names the usb-serial port device below its interface, and all three

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -348,6 +349,60 @@ bool Card_Impl::applyScenarioLocked(const std::string& path) {
   return true;
 }
 
+// --- persisted state
+
+std::string SimulatedSierraCard::stateFilePath() {
+  if (const char* path = std::getenv("AIRDECK_SIM_CARD_STATE"); path && *path) return path;
+  if (const char* root = std::getenv("AIRDECK_ROOT"); root && *root)
+    return std::string(root) + "/var/lib/airdeck/sim/sierra_card.plist";
+  return {};
+}
+
+void Card_Impl::loadPersistedLocked() {
+  const std::string path = SimulatedSierraCard::stateFilePath();
+  if (path.empty()) return;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  plist_t root = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+  if (!root) return;
+  if (plist_get_node_type(root) == PLIST_DICT) takeText(Plist_Reader{root}, "Firmware Version", st.firmwareVersion);
+  plist_free(root);
+}
+
+bool SimulatedSierraCard::flashFirmware(const std::string& version) {
+  std::lock_guard lock(impl_->mu);
+  if (!impl_->present) return false;
+  const std::string path = stateFilePath();
+  if (path.empty()) return false;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "Firmware Version", plist_new_string(version.c_str()));
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  plist_free(root);
+  if (!xml) return false;
+  const std::string temporary = path + ".new";
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(xml, length);
+    written = static_cast<bool>(out);
+  }
+  ::free(xml);
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) return false;
+  impl_->st.firmwareVersion = version;
+  return true;
+}
+
+void SimulatedSierraCard::setResetObserver(std::function<void()> observer) {
+  std::lock_guard lock(impl_->mu);
+  impl_->resetObserver = std::move(observer);
+}
+
 // --- the scripting interface
 
 SimulatedSierraCard& SimulatedSierraCard::instance() {
@@ -373,6 +428,7 @@ void SimulatedSierraCard::reset() {
   impl_->delivered = 0;
   impl_->defaults();
   if (const char* path = std::getenv("AIRDECK_SCENARIO"); path && *path) impl_->applyScenarioLocked(path);
+  impl_->loadPersistedLocked();
 }
 
 bool SimulatedSierraCard::loadScenario(const std::string& path) {

@@ -22,6 +22,12 @@
 // A card that is unplugged (setPresent(false)) answers every call but SwiApiClose and
 // SwiUnregisterCallback with the `absentResult` code and delivers nothing more.
 //
+// Persisted state: what a firmware update wrote into the card outlives the process that wrote it
+// (the updater is a program of its own). It is kept in the property list named by the environment
+// variable AIRDECK_SIM_CARD_STATE, else in var/lib/airdeck/sim/sierra_card.plist below AIRDECK_ROOT
+// (no persisted state without either); key "Firmware Version". It is read when the card is reset
+// and each time the SDK is opened, over the scenario's values.
+//
 // Scenario: the "Sierra Card" dictionary of the scenario property list named by the environment
 // variable AIRDECK_SCENARIO is applied when the card is reset (loadScenario reads any file).
 // Keys (all optional): "ESN" (number), "MDN", "IMSI", "NAM Name", "Firmware Version",
@@ -154,6 +160,19 @@ class SimulatedSierraCard {
   // The next `count` calls of the function `name` (negative: every call) answer `code`.
   void failCall(const std::string& name, SWI_RCODE code, int count = -1);
   void clearFailures();
+
+  // --- persisted state
+  // The file of the persisted state; empty when there is none.
+  static std::string stateFilePath();
+  // Writes a new firmware into the card (as a flash tool does): the card reports `version` from
+  // now on, in this process and in every process that opens the SDK later. False when the card is
+  // unplugged or the state cannot be written.
+  bool flashFirmware(const std::string& version);
+
+  // Called (on the caller's thread, without the card's lock) each time the card is reset
+  // (SwiResetModem), as a real card leaves the USB bus and comes back; nullptr: nobody. Kept across
+  // reset().
+  void setResetObserver(std::function<void()> observer);
 
   // --- state
   void script(const std::function<void(Card_State&)>& change);

@@ -104,6 +104,8 @@ SWI_RCODE SwiApiOpen(uint32_t deviceType, void* portInfo, const char* devicePath
     return rc == I.absentResult && !I.present ? static_cast<SWI_RCODE>(SWI_RCODE_PORT_OPEN_FAIL) : rc;
   if (I.open) return SWI_RCODE_BUSY;
   if (deviceType != 18 || !portInfo || !devicePath || !*devicePath) return SWI_RCODE_INVALID_PAR;
+  // A firmware written by another process while the SDK was closed.
+  I.loadPersistedLocked();
   // The port block is the SDK's: it keeps the path it opened.
   std::memset(portInfo, 0, 608);
   std::strncpy(static_cast<char*>(portInfo), devicePath, 607);
@@ -172,6 +174,10 @@ SWI_RCODE SwiResetModem(uint32_t timeout) {
   S.session.sizeStruct = sizeof S.session;
   S.tracking = false;
   S.storeUnlocked = false;
+  // The card restarts: on the USB bus it leaves and comes back.
+  const std::function<void()> observer = I.resetObserver;
+  lock.unlock();
+  if (observer) observer();
   return SWI_RCODE_OK;
 }
 

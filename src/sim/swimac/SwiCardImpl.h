@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,9 +37,12 @@ struct SimulatedSierraCard::Impl {
   int nmeaMaster = -1;
   std::string nmeaPath;
   std::vector<std::string> nmeaSentences;
+  std::function<void()> resetObserver;
 
   void defaults();
   bool applyScenarioLocked(const std::string& path);
+  // Takes what an earlier process flashed into the card (its persisted state file), when there is one.
+  void loadPersistedLocked();
   // Records the call; answers the failure to return (absent card, scripted failure, not open), or 0.
   SWI_RCODE enter(const char* name, std::string arguments, bool needsOpen = true);
   bool isEnabledLocked(std::uint32_t eNotify) const;

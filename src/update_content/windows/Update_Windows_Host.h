@@ -13,7 +13,8 @@ class Update_Windows_Host {
  public:
   virtual ~Update_Windows_Host() = default;
   // `Register_Abort_For_Primary_Download:`: asks for the abort of the transfer with this identifier.
-  virtual void Register_Abort_For_Primary_Download(std::uint64_t semi_Unique_Identifier) = 0;
+  // YES when there was an update client to ask.
+  virtual bool Register_Abort_For_Primary_Download(std::uint64_t semi_Unique_Identifier) = 0;
   // `Cancel_Autoclose_Software_Update_Window`: drops a pending automatic close of that window.
   virtual void Cancel_Autoclose_Software_Update_Window() = 0;
   // `Zap_Final_User_Message_For_CCS_User_Selection:`: no result is ready; with true the selection

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "application/Controller_Parts.h"
+#include "application/Device_Update_Parts.h"
 
 namespace application_test {
 
@@ -97,6 +98,10 @@ class Recording_Controller_Parts : public application::Controller_Parts {
 
   void R(const char* c) { calls.push_back(c); }
   void R(const std::string& c) { calls.push_back(c); }
+
+  // firmware and PRL updates
+  application::Device_Update_Parts* device_Updates = nullptr;
+  application::Device_Update_Parts* Get_Device_Update_Parts() override { return device_Updates; }
 
   bool Make_Resource_Path() override {
     R("Make_Resource_Path");

@@ -260,6 +260,7 @@ class Controller_Update_Services_Defaults : public Controller_Update_Services {
   void Recache_Number_Of_Firmware_Updates_Dormant() override {}
   void Recognize_New_Updated_Wimax_Profiles_From_CCS() override {}
   std::optional<std::string> Get_Receipt_For_Skin_For_Skin_Recache(const std::string&) override { return std::nullopt; }
+  bool Set_All_Active_Modems_Offline() override { return true; }
 };
 
 class Controller_Profiles_And_Gps_Services_Defaults : public Controller_Profiles_And_Gps_Services {
@@ -325,6 +326,7 @@ class Controller_Settings_Window_Services_Defaults : public Controller_Settings_
   void doOMAType(unsigned type) override {}
   void openPRLWindow() override {}
   void doCheckForUpdates() override {}
+  void Start_Firmware_Update_Check() override {}
 };
 
 class Controller_Update_Check_Services_Defaults : public Controller_Update_Check_Services {

@@ -78,7 +78,7 @@ class Permission_Controller : public Check_Controller, public update_content::Up
     if (reveal_Selection) reveal_Selection(invisible, visible);
   }
   // Update_Windows_Host: the selection window's result as the controller keeps it.
-  void Register_Abort_For_Primary_Download(std::uint64_t) override {}
+  bool Register_Abort_For_Primary_Download(std::uint64_t) override { return false; }
   void Cancel_Autoclose_Software_Update_Window() override {}
   void Zap_Final_User_Message_For_CCS_User_Selection(bool window_Active) override {
     selection_Open = window_Active || selection_Open;

@@ -7,7 +7,7 @@ namespace update_content::test {
 
 class Update_Windows_Host_Defaults : public Update_Windows_Host {
  public:
-  void Register_Abort_For_Primary_Download(std::uint64_t) override {}
+  bool Register_Abort_For_Primary_Download(std::uint64_t) override { return false; }
   void Cancel_Autoclose_Software_Update_Window() override {}
   void Zap_Final_User_Message_For_CCS_User_Selection(bool) override {}
   void Record_Final_User_Message_For_CCS_User_Selection(std::uint32_t) override {}

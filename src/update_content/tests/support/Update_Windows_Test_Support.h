@@ -31,7 +31,10 @@ class Windows_Controller : public update_test::CCS_Controller,
   void Beep() override { ++beeps; }
   void checkWindowFloatSetting() override { ++float_Checks; }
   // Update_Windows_Host
-  void Register_Abort_For_Primary_Download(std::uint64_t id) override { aborts.push_back(id); }
+  bool Register_Abort_For_Primary_Download(std::uint64_t id) override {
+    aborts.push_back(id);
+    return true;
+  }
   void Cancel_Autoclose_Software_Update_Window() override { ++autoclose_Cancels; }
   void Zap_Final_User_Message_For_CCS_User_Selection(bool active) override { results.clear(); }
   void Record_Final_User_Message_For_CCS_User_Selection(std::uint32_t result) override { results.push_back(result); }

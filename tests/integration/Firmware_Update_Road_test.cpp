@@ -1,0 +1,376 @@
+// Firmware and PRL updates in the program's own objects: the controller starts with the real parts
+// on a world of one simulated Sierra card (the dual-mode world's card as a 3G-only AC597E), and the update
+// area holds what the update server delivered for the card: the card's firmware updater (the
+// simulated world's own program) and a new roaming list. The road checks what the user meets:
+//   - the firmware update is offered; "Later" is remembered for the card; the user's own check asks
+//     again; accepted, the updater runs with the device library and the diagnostics service
+//     stopped, its progress window shows, and afterwards both are back, the card reports the new
+//     firmware and the update's record is in the event log;
+//   - an updater that fails, and one that hangs, end with the failure text and the modem usable;
+//   - the PRL is offered and written from the PRL window (the automatic road), and written again
+//     from the menu's "Update PRL…" window with a chosen file (the manual road); the card reports
+//     the new PRL version each time.
+// It runs on Qt's offscreen platform in real time.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "application/Linux_Controller_Parts.h"
+#include "application/OstroCMAppDelegate.h"
+#include "devices/DeviceController.h"
+#include "devices/NQLDeviceManager.h"
+#include "foundation/Application.h"
+#include "foundation/PropertyList.h"
+#include "foundation/QtBridge.h"
+#include "integration/Road_Support.h"
+#include "sim/swimac/SimulatedSierraCard.h"
+#include "update_client/Update_Manager.h"
+#include "update_content/Update_Manager_Receipts.h"
+#include "update_content/windows/NQLProgressSoftwareUpdate.h"
+
+namespace {
+
+using road::Alert_Text;
+using road::Env;
+using road::Serve_Until;
+using update_content::NQLProgressSoftwareUpdate;
+using update_content::Update_Manager_Receipts;
+
+QApplication& Qt_App() {
+  static int argc = 1;
+  static char name[] = "airdeck";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+void Shot(QWidget* widget, const std::string& name) {
+  if (!widget) return;
+  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
+  std::filesystem::create_directories(folder);
+  widget->grab().save(QString::fromStdString(folder + "firmware_road_" + name + ".png"));
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Debug_Log() { return Read(Env("XDG_DATA_HOME") + "/airdeck/Series_A/Diagnostics.txt"); }
+
+// The permanent event log the program writes.
+std::string Event_Logs() { return Read(Env("AIRDECK_ROOT") + "/var/lib/airdeck/permanentevents.txt"); }
+
+// The dual-mode world's Sierra card alone (no WiMAX modem), as a 3G-only card.
+std::string Write_World(const std::string& folder) {
+  fnd::Value world;
+  const std::string shipped = Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/dual_mode_world.plist";
+  EXPECT_TRUE(fnd::plist::readFile(shipped, world).ok) << shipped;
+  fnd::Value sierra = world["USB Devices"][0];
+  // An AC597E: a 3G card only (the AC250U is the 3G side of a dual-mode modem).
+  sierra.set("Product ID", 0x0021);
+  sierra.set("Product Name", "Sierra Wireless AC597E");
+  fnd::Value usb = fnd::Value::arrayOf({sierra});
+  world.set("USB Devices", usb);
+  fnd::Value card = world["Sierra Card"];
+  card.set("Device Mode", 0);
+  // A roaming list of its own (the installation's embedded PRL update is for cards with 51021).
+  card.set("PRL Version", 51000);
+  world.set("Sierra Card", card);
+  const std::string path = folder + "/sierra_card_world.plist";
+  EXPECT_TRUE(fnd::plist::writeFile(path, world, fnd::plist::Format::Xml).ok);
+  return path;
+}
+
+devices::DeviceController* Card_Device() {
+  return devices::NQLDeviceManager::sharedDeviceManager().currentReadyDevice();
+}
+
+// How the next alerts are answered.
+struct Answerer {
+  std::vector<std::string> alerts;
+  std::string offer_Button = "NQLAlert_First_Button";  // for the update offers
+  std::string prl_File;                                // picked in a file dialog
+  int prl_Windows = 0;
+
+  void Answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      if (dialog->property("answered").toBool()) return;
+      dialog->setProperty("answered", true);
+      // The file's path typed into the name field, then "Open".
+      const QString path = QString::fromStdString(prl_File);
+      QTimer::singleShot(0, dialog, [dialog, path] {
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+      return;
+    }
+    // The PRL window: "Update" writes the file, "Done" closes it; without a file, "Browse…" picks one.
+    QPushButton *update = nullptr, *done = nullptr, *browse = nullptr;
+    for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+      if (b->text() == "Update") update = b;
+      if (b->text() == "Done") done = b;
+      if (b->text().startsWith("Browse")) browse = b;
+    }
+    if (update && update->isEnabled()) {
+      ++prl_Windows;
+      Shot(modal, "prl_window_" + std::to_string(prl_Windows));
+      QTest::mouseClick(update, Qt::LeftButton);
+      return;
+    }
+    if (done) {
+      QTest::mouseClick(done, Qt::LeftButton);
+      return;
+    }
+    if (browse) {
+      // The file dialog runs modally from the click: clicked after this answer has returned.
+      if (!prl_File.empty()) QMetaObject::invokeMethod(browse, "click", Qt::QueuedConnection);
+      return;
+    }
+    std::string text = Alert_Text(modal);
+    if (text.empty()) {
+      // Another dialog: noted with its texts and answered with its default button.
+      text = std::string(modal->metaObject()->className()) + ":";
+      for (QLabel* label : modal->findChildren<QLabel*>()) text += " " + label->text().toStdString();
+      alerts.push_back(text);
+      QPushButton* first = nullptr;
+      for (QPushButton* b : modal->findChildren<QPushButton*>())
+        if (!first || b->isDefault()) first = b;
+      if (first) QMetaObject::invokeMethod(first, "click", Qt::QueuedConnection);
+      else modal->close();
+      return;
+    }
+    alerts.push_back(text);
+    const bool offer = text.find("is ready for your modem") != std::string::npos;
+    if (offer) Shot(modal, alerts.size() == 1 ? "offer" : "offer_" + std::to_string(alerts.size()));
+    auto* button = modal->findChild<QPushButton*>(offer ? offer_Button.c_str() : "NQLAlert_First_Button");
+    if (!button) button = modal->findChild<QPushButton*>("NQLAlert_First_Button");
+    if (button) QTest::mouseClick(button, Qt::LeftButton);
+    else modal->close();
+  }
+  size_t Count(const std::string& what) const {
+    size_t n = 0;
+    for (const std::string& a : alerts)
+      if (a.find(what) != std::string::npos) ++n;
+    return n;
+  }
+};
+
+// The updater's settings beside it.
+void Write_Updater_Settings(const std::string& updater, const std::string& new_Version, int exit_Code, double hang_Seconds) {
+  fnd::Value settings = fnd::Value::dictionaryOf({{"New Firmware Version", new_Version}, {"Step Seconds", 0.3}});
+  if (exit_Code) settings.set("Exit Code", exit_Code);
+  if (hang_Seconds > 0) settings.set("Hang Seconds", hang_Seconds);
+  EXPECT_TRUE(fnd::plist::writeFile(updater + ".plist", settings, fnd::plist::Format::Xml).ok);
+}
+
+TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
+  Qt_App();
+  char folder[] = "/tmp/airdeck-firmware-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  struct Remove_Folder {
+    std::string path;
+    ~Remove_Folder() { std::filesystem::remove_all(path); }
+  } remove_Folder{folder};
+  ::setenv("AIRDECK_SCENARIO", Write_World(folder).c_str(), 1);
+  ::setenv("AIRDECK_SIM_CARD_STATE", (std::string(folder) + "/card_state.plist").c_str(), 1);
+  // No update delivered by an earlier run is waiting, and no earlier record is in the event log.
+  std::filesystem::remove_all(Env("AIRDECK_ROOT") + "/var/lib/airdeck/Series_A/Resources_Optional_Overrides");
+  std::filesystem::remove(Env("AIRDECK_ROOT") + "/var/lib/airdeck/permanentevents.txt");
+  ASSERT_TRUE(road::Prepare_Machine());
+  sim::swimac::SimulatedSierraCard& card = sim::swimac::SimulatedSierraCard::instance();
+  card.reset();
+
+  fnd::RunLoop& loop = fnd::RunLoop::main();
+  fnd::QtBridge bridge(loop);
+  fnd::Application app(loop, fnd::Application::Driver::Qt);
+  Answerer answerer;
+  std::shared_ptr<fnd::Timer> answer_Timer =
+      loop.scheduleTimer(0.2, true, [&](fnd::Timer&) { answerer.Answer(); }, fnd::Mode::Common());
+
+  {
+    road::Launched_Program program(loop, app, folder);
+    ASSERT_TRUE(program.Helper_Ready());
+    application::Linux_Controller_Parts& parts = program.parts;
+    application::OstroCMAppDelegate& controller = *program.controller;
+    ASSERT_TRUE(program.Launch());
+    const bool ready = Serve_Until([&] { return Card_Device() && parts.Current_Device_SDK_Started(); }, 40.0);
+    for (const std::string& a : answerer.alerts) std::printf("alert: %s\n", a.c_str());
+    devices::DeviceController* current = devices::NQLDeviceManager::sharedDeviceManager().currentDevice();
+    ASSERT_TRUE(ready) << "the card never became ready: current " << (current != nullptr) << " SDK "
+                       << (current && current->isSDKStarted()) << " firmware " << (current ? current->firmwareVersion() : "")
+                       << " parts " << parts.Current_Device_SDK_Started() << "; log:\n" << Debug_Log();
+    devices::NQLDeviceManager::sharedDeviceManager().setAutoConnect(false);
+    devices::NQLDeviceManager::sharedDeviceManager().userDisconnectIfConnected();
+    ASSERT_TRUE(Serve_Until([&] { return !parts.Ready_Device().connected; }, 20.0));
+    devices::DeviceController* device = Card_Device();
+    ASSERT_TRUE(Serve_Until([&] { return device->firmwareVersion() != "Unknown" && device->manufacturer() != "Unknown"; }, 20.0));
+    const std::string maker = device->manufacturer();
+    const std::string model = device->deviceModel().value_or("");
+    const std::string old_Firmware = device->firmwareVersion();
+    ASSERT_TRUE(controller.diagnosticsTask()) << "the diagnostics service is not running";
+    // The update client at work (as after its first server check), with its downloader.
+    ASSERT_NE(parts.Get_Update_Manager(), nullptr);
+    parts.Get_Update_Manager()->Initialize_Update_Manager_If_Needed();
+    ASSERT_TRUE(parts.Update_Client_Offer_Pending_Software_Update().has_value());
+
+    // The installation's own embedded updates are put in place first (they rewrite the receipts).
+    Serve_Until([] {
+      const std::string log = Debug_Log();
+      return log.find("Embedded_Updates_Installer : success") != std::string::npos ||
+             log.find("embedded device updates (prl or firmware) stage skipped") != std::string::npos;
+    }, 20.0);
+    // What the update server delivered, in the update area.
+    Update_Manager_Receipts* receipts = parts.Get_Update_Manager_Receipts();
+    ASSERT_NE(receipts, nullptr);
+    ASSERT_TRUE(receipts->Get_Registry_File_Path());
+    const std::string area = std::filesystem::path(*receipts->Get_Registry_File_Path()).parent_path().string() + "/Holding";
+    std::filesystem::create_directories(area);
+    const std::string updater = area + "/sierra_firmware_updater";
+    std::filesystem::copy_file(Env("AIRDECK_TEST_BINARY_DIR") + "/src/sim/swimac/sierra_firmware_updater", updater,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string new_Firmware = "p2005700 [Mar 02 2010 09:12:00]";
+    Write_Updater_Settings(updater, new_Firmware, 0, 0);
+    auto store = [&](const char* alias, const std::string& old_Version, const std::string& file, const std::string& new_Version) {
+      fnd::Value details = fnd::Value::dictionaryOf({{"manufacturer", maker},
+                                                     {"model", model},
+                                                     {"oldrevision", old_Version},
+                                                     {"newrevision", new_Version},
+                                                     {Update_Manager_Receipts::kHolding_Tank_Location, file}});
+      ASSERT_TRUE(receipts->Set_CCS_Update_Installed_Good_Date(true, Update_Manager_Receipts::Create_CCS_Technology_Key(alias),
+                                                               std::string("2026-01-05 10:00:00.000"),
+                                                               std::string(alias) + " " + old_Version, details));
+    };
+
+    // 1. Offered on the slower tick; "Later".
+    answerer.offer_Button = "NQLAlert_Second_Button";
+    store("Firmware", old_Firmware, updater, new_Firmware);
+    const bool offered = Serve_Until([&] { return answerer.Count("A firmware update is ready") == 1; }, 20.0);
+    ASSERT_TRUE(offered) << "no firmware offer; log:\n" << Debug_Log();
+    const std::string fingerprint =
+        application::TarvelCMAppDelegate::Create_Dictionary_Fingerprint("Firmware", maker, model, old_Firmware, device->MDN());
+    EXPECT_EQ(controller.Get_User_Queried_Update_Answer(fingerprint), std::optional<bool>(false));
+    Serve_Until([] { return false; }, 10.0);
+    EXPECT_EQ(answerer.Count("A firmware update is ready"), 1u) << "asked again after \"Later\"";
+    EXPECT_EQ(device->firmwareVersion(), old_Firmware);
+
+    // 2. The user's own check asks again; accepted, the updater runs.
+    answerer.offer_Button = "NQLAlert_First_Button";
+    controller.Start_Firmware_Update_Check();
+    ASSERT_EQ(answerer.Count("A firmware update is ready"), 2u);
+    ASSERT_EQ(controller.Get_Firmware_Updater_State(), 1u) << Debug_Log();
+    EXPECT_FALSE(card.isOpen()) << "the device library stayed open during the update";
+    EXPECT_FALSE(controller.diagnosticsTask()) << "the diagnostics service kept running during the update";
+    NQLProgressSoftwareUpdate* window = NQLProgressSoftwareUpdate::sharedWindowControllerIfMade();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->window()->isVisible());
+    Serve_Until([] { return false; }, 0.5);
+    Shot(window->window(), "updater_running");
+    ASSERT_TRUE(Serve_Until([&] { return controller.Get_Firmware_Updater_State() == 0; }, 30.0)) << Debug_Log();
+    Shot(window->window(), "updater_finished");
+    EXPECT_EQ(window->Get_Current_Server_Filename()->text().toStdString(), "Firmware update tool finished.");
+    EXPECT_NE(Debug_Log().find("SUCCESS : Firmware updater tool completed."), std::string::npos);
+    EXPECT_TRUE(Serve_Until([&] { return card.isOpen() && parts.Current_Device_SDK_Started(); }, 20.0))
+        << "the device library was not reopened";
+    ASSERT_TRUE(controller.diagnosticsTask()) << "the diagnostics service was not restarted";
+    EXPECT_TRUE(controller.diagnosticsTask()->isRunning());
+    device = Card_Device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->firmwareVersion(), new_Firmware);
+    EXPECT_EQ(card.state().firmwareVersion, new_Firmware);
+    EXPECT_FALSE(controller.Determine_Updating_Firmware_Or_Prl());
+    EXPECT_TRUE(Serve_Until([&] { return Event_Logs().find("FWUpdate") != std::string::npos; }, 10.0))
+        << "no firmware update record in the event log";
+
+    // 3. An updater that fails, then one that hangs: the failure text, the modem usable again.
+    controller.Set_Firmware_Updater_Time_Limit(4.0);
+    struct Bad_Case {
+      const char* name;
+      int exit_Code;
+      double hang_Seconds;
+      const char* code;
+    };
+    int asked = 2;
+    for (const Bad_Case& c : {Bad_Case{"fails", 3, 0, "3"}, Bad_Case{"hangs", 0, 600, "15"}}) {
+      SCOPED_TRACE(c.name);
+      Write_Updater_Settings(updater, "p2009999", c.exit_Code, c.hang_Seconds);
+      store("Firmware", new_Firmware, updater, "p2009999");
+      controller.Start_Firmware_Update_Check();
+      ASSERT_EQ(answerer.Count("A firmware update is ready"), static_cast<size_t>(++asked)) << Debug_Log();
+      ASSERT_TRUE(Serve_Until([&] { return controller.Get_Firmware_Updater_State() == 0; }, 30.0)) << Debug_Log();
+      const std::string text = window->Get_Download_Item_String()->text().toStdString();
+      EXPECT_NE(text.find("The firmware update failed."), std::string::npos) << text;
+      EXPECT_EQ(text.substr(text.size() - std::string(c.code).size()), c.code) << text;
+      Shot(window->window(), std::string("updater_") + c.name);
+      EXPECT_NE(Debug_Log().find(std::string("ERROR : Firmware updater tool returned failure code : ") + c.code),
+                std::string::npos);
+      EXPECT_TRUE(Serve_Until([&] { return card.isOpen() && parts.Current_Device_SDK_Started(); }, 20.0));
+      EXPECT_TRUE(controller.diagnosticsTask());
+      EXPECT_FALSE(controller.Determine_Updating_Firmware_Or_Prl());
+      EXPECT_EQ(Card_Device()->firmwareVersion(), new_Firmware);
+    }
+    // The modem is usable: it connects.
+    devices::NQLDeviceManager::sharedDeviceManager().userConnect();
+    EXPECT_TRUE(Serve_Until([&] { return parts.Ready_Device().connected; }, 30.0)) << "the modem did not connect";
+    devices::NQLDeviceManager::sharedDeviceManager().userDisconnectIfConnected();
+    ASSERT_TRUE(Serve_Until([&] { return !parts.Ready_Device().connected; }, 20.0));
+
+    // 4. The automatic road of a PRL: offered, written from the PRL window.
+    device = Card_Device();
+    const std::string old_Prl = device->PRLVersionAsInteger();
+    const std::string prl = area + "/sierra_card_51030.prl";
+    std::filesystem::copy_file(Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/sierra_card_51030.prl", prl,
+                               std::filesystem::copy_options::overwrite_existing);
+    store("PRL", old_Prl, prl, "51030");
+    ASSERT_TRUE(Serve_Until([&] { return answerer.Count("roaming list (PRL) is ready") == 1; }, 20.0))
+        << "no PRL offer; log:\n" << Debug_Log();
+    ASSERT_TRUE(Serve_Until([&] { return controller.Get_Prl_Updater_State() == 0 && answerer.prl_Windows == 1 &&
+                                         Debug_Log().find("SUCCESS : PRL update completed.") != std::string::npos; },
+                            30.0))
+        << Debug_Log();
+    EXPECT_EQ(card.state().prlVersion, 51030);
+    EXPECT_TRUE(Serve_Until([&] { return Card_Device() && Card_Device()->PRLVersionAsInteger() == "51030"; }, 30.0));
+
+    // 5. The manual road: the menu's "Update PRL…" with a chosen file.
+    card.script([](sim::swimac::Card_State& st) { st.prlVersion = 51000; });
+    answerer.prl_File = prl;
+    application::Menu_Item item;
+    item.action = "openPRLWindow:";
+    item.title = "Update PRL\u2026";
+    item.tag = 21;
+    ASSERT_TRUE(Serve_Until([&] { return Card_Device() && parts.Current_Device_SDK_Started(); }, 30.0));
+    controller.Perform_Menu_Action(item);
+    EXPECT_EQ(answerer.prl_Windows, 2);
+    EXPECT_EQ(card.state().prlVersion, 51030);
+
+    for (const std::string& a : answerer.alerts) std::printf("alert: %s\n", a.c_str());
+    app.terminate(&controller);
+    Serve_Until([&] { return app.isTerminated(); }, 30.0);
+  }
+  answer_Timer->invalidate();
+  ::unsetenv("AIRDECK_SIM_CARD_STATE");
+}
+
+}  // namespace
