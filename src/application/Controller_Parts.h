@@ -393,6 +393,10 @@ class Controller_Parts {
   virtual void Mark_CCS_User_Selection_Window_Items_Aborted() = 0;
   // Answers true when the user then wants every download aborted (`Get_User_Wants_Full_Abort`).
   virtual bool Show_CCS_User_Selection_Window_Failure(const app::Update_Selection_Failure& failure) = 0;
+  // A transfer's progress in its row of the selection window (`Update_Progress_Bar_Percentage:...`
+  // without failure fields); true when the user then wants every download aborted. False without
+  // the window.
+  virtual bool Show_CCS_User_Selection_Window_Progress(double percentage, const app::Update_Check_Progress_Item& report) = 0;
   // The user's abort of an update transfer: the update client's downloader aborts that transfer and
   // then every pending one, and its check engine aborts everything.
   virtual void Abort_Update_Transfers(std::uint64_t semi_Unique_Identifier) = 0;

@@ -220,6 +220,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   bool Get_CCS_User_Selection_Window_Is_Autoclosing_Soon() override;
   void Mark_CCS_User_Selection_Window_Items_Aborted() override;
   bool Show_CCS_User_Selection_Window_Failure(const app::Update_Selection_Failure& failure) override;
+  bool Show_CCS_User_Selection_Window_Progress(double percentage, const app::Update_Check_Progress_Item& report) override;
   void Abort_Update_Transfers(std::uint64_t semi_Unique_Identifier) override;
   // The current device for the PRL and ERI file windows; nullptr after the alert that says why not.
   std::shared_ptr<devices::DeviceController> PRL_File_Window_Device();

@@ -94,6 +94,17 @@ void Linux_Controller_Parts::Mark_CCS_User_Selection_Window_Items_Aborted() {
   if (g_select_Window) g_select_Window->Mark_All_Abortable_Items_Aborted();
 }
 
+bool Linux_Controller_Parts::Show_CCS_User_Selection_Window_Progress(double percentage,
+                                                                    const app::Update_Check_Progress_Item& report) {
+  if (!g_select_Window || !g_select_Window->Get_Our_Window()) return false;
+  g_select_Window->Update_Progress_Bar_Percentage(percentage, report.semi_Unique_Identifier, report.is_Final_Call,
+                                                  report.is_Final_Call_Receive_Status, report.item_Serial_Number,
+                                                  report.item_Serial_Number_Timestamp,
+                                                  {report.item_Package_Main, report.item_Package_Offset},
+                                                  static_cast<std::uint32_t>(report.item_Service_ID), false, 0, 0, nullptr, false);
+  return g_select_Window->Get_User_Wants_Full_Abort();
+}
+
 void Linux_Controller_Parts::Abort_Update_Transfers(std::uint64_t semi_Unique_Identifier) {
   update_client::Update_Manager* manager = d->update_Manager.get();
   if (!manager) return;

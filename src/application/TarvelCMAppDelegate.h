@@ -951,6 +951,18 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // window addition, filled from every report, and after a final good one switched to Close and
   // closed by itself after the delay; a final report that is not good closes it at once.
   void Update_Software_Update_Progress_Window(const update_content::Progress_Bar_List_Item& item);
+  // The download progress window (`NQLDownloadProgress`, `Update_Download_Progress_Window_Base:`):
+  // opened with the transfer's type, expected size, date note and file name by a report asking for
+  // window addition, its bar fed from every report, closed by the final one, good or not.
+  void Update_Download_Progress_Window_Base(const update_content::Progress_Bar_List_Item& item);
+  // The selection window's row of a transfer whose report disables separate progress dialogs
+  // (`Update_Download_Progress_Or_Failure_Window:...` without failure fields); the user's wish to
+  // abort everything is registered for the transfer.
+  void Update_Download_Progress_Or_Failure_Window(const app::Update_Check_Progress_Item& report);
+  // The expected size as the download window shows it ("#,###.##" and the localised unit).
+  std::string Download_Progress_Size_Text(std::uint64_t bytes);
+  // A report of the update client as the progress windows take it.
+  static update_content::Progress_Bar_List_Item Progress_Window_Item(const app::Update_Check_Progress_Item& report);
   void Cancel_Autoclose_Software_Update_Window() override;
   void Autoclose_Software_Update_Progress_Window();
   bool Get_Autoclose_CCS_Progress_Timer_Needed() const { return autoclose_CCS_Progress_Timer_Needed; }
@@ -975,6 +987,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   int Display_CCS_1_Alert(const std::string& message, const std::string& info, bool allow_Ignore, bool allow_Cancel,
                           const std::string& default_Button, const std::string& other_Button) override;
   void Update_Software_Update_Progress_Window(const app::Update_Check_Progress_Item& item) override;
+  void Update_Download_Progress_Window(const app::Update_Check_Progress_Item& item) override;
   void Connect_For_Deferred_Update_Check() override;
   void Reveal_Window_For_CCS_User_Accept(bool* skip_List, std::uint32_t invisible_Update_Packages,
                                          std::uint32_t visible_Update_Packages, bool* user_Wants_Cancel) override;

@@ -104,18 +104,7 @@ int TarvelCMAppDelegate::Display_CCS_1_Alert(const std::string& message, const s
 
 void TarvelCMAppDelegate::Update_Software_Update_Progress_Window(const app::Update_Check_Progress_Item& item) {
   last_Software_Update_Progress = item;
-  update_content::Progress_Record record;
-  record.semi_Unique_Identifier = item.semi_Unique_Identifier;
-  record.server_Filename = item.server_Filename;
-  record.user_Descriptive_Download_Type = item.user_Descriptive_Download_Type;
-  record.current_Total_Bytes = item.current_Total_Bytes;
-  record.expected_Content_Length = item.expected_Content_Length;
-  record.expected_Content_Length_Valid = item.expected_Content_Length_Valid;
-  record.update_Mode = item.update_Mode;
-  record.needs_Window_Addition = item.needs_Window_Addition;
-  update_content::Progress_Bar_List_Item window_Item;
-  window_Item.initialize_Fully(record, item.is_Final_Call, item.is_Final_Call_Receive_Status, item.total_Seconds);
-  Update_Software_Update_Progress_Window(window_Item);
+  Update_Software_Update_Progress_Window(Progress_Window_Item(item));
   if (!item.is_Final_Call) return;
   // The outcome of a user-started check also reaches the user as an alert.
   if (item.is_Final_Call_Receive_Status)

@@ -20,16 +20,27 @@ class Update_Manager;
 
 namespace app {
 
-// One refresh of the software-update progress window (`Progress_Bar_List_Item`).
+// One progress report for the controller's progress windows (`Progress_Bar_List_Item`): the check as
+// a whole for the software-update window, one transfer for the download window or the selection
+// window's rows.
 struct Update_Check_Progress_Item {
   std::uint64_t semi_Unique_Identifier = 0;
-  std::string server_Filename;                 // the status text
+  std::string server_Filename;                 // the status text, or the transfer's file name
   std::string user_Descriptive_Download_Type;  // "Checking for updates" and the like
   std::uint64_t current_Total_Bytes = 0;
+  std::uint64_t expected_Total_Bytes = 0;
   std::uint64_t expected_Content_Length = 0;
   bool expected_Content_Length_Valid = false;
   std::uint32_t update_Mode = 0;
   bool needs_Window_Addition = false;
+  bool disable_Primary_Button = false;
+  bool position_Window_Bottom_Center_Over_Our_App = false;
+  bool hide_Window_Under_Bottom_Until_Completed = false;
+  bool disable_Separate_Progress_Dialogs = false;  // the selection window's rows show it
+  std::int32_t item_Service_ID = 0;
+  std::uint32_t item_Package_Main = 0, item_Package_Offset = 999;
+  std::uint32_t item_Serial_Number = 0;
+  std::uint64_t item_Serial_Number_Timestamp = 0;
   bool is_Final_Call = false;
   bool is_Final_Call_Receive_Status = false;
   float total_Seconds = 0;
@@ -93,6 +104,9 @@ class Controller_Update_Check_Services {
                                   const std::string& other_Button) = 0;
   // `Update_Software_Update_Progress_Window:`.
   virtual void Update_Software_Update_Progress_Window(const Update_Check_Progress_Item& item) = 0;
+  // `Update_Download_Progress_Window:`: one transfer's report; the selection window's rows show it
+  // when the report disables separate progress dialogs, else the download progress window.
+  virtual void Update_Download_Progress_Window(const Update_Check_Progress_Item& item) = 0;
   // `NQLDeviceManager` `setDeferredUpdate:` YES then `connect:`: a user-started check follows the
   // connection.
   virtual void Connect_For_Deferred_Update_Check() = 0;

@@ -33,9 +33,31 @@ void Update_Manager_Downloader_Controller_Host::Set_All_Active_Modems_Offline() 
   if (auto* controller = app::Controller_Role<app::Controller_Update_Services>()) controller->Set_All_Active_Modems_Offline();
 }
 
+// The controller shows the report: in the selection window's rows or in the download progress window.
 void Update_Manager_Downloader_Controller_Host::Update_Download_Progress_Window(const Progress_Bar_List_Item& item) {
-  if (!progress_Window) progress_Window = std::make_unique<update_client::Update_Download_Progress_Window>();
-  progress_Window->Update_Download_Progress(item);
+  auto* controller = app::Controller_Role<app::Controller_Update_Check_Services>();
+  if (!controller) return;
+  const Progress_Record& p = item.progress;
+  app::Update_Check_Progress_Item report;
+  report.semi_Unique_Identifier = p.semi_Unique_Identifier;
+  report.server_Filename = p.server_Filename.value_or(std::string());
+  report.user_Descriptive_Download_Type = p.user_Descriptive_Download_Type;
+  report.current_Total_Bytes = p.current_Total_Bytes;
+  report.expected_Total_Bytes = p.expected_Total_Bytes;
+  report.expected_Content_Length = p.expected_Content_Length;
+  report.expected_Content_Length_Valid = p.expected_Content_Length_Valid;
+  report.update_Mode = p.update_Mode;
+  report.needs_Window_Addition = p.needs_Window_Addition;
+  report.disable_Separate_Progress_Dialogs = p.disable_Separate_Progress_Dialogs;
+  report.item_Service_ID = p.item_Service_ID;
+  report.item_Package_Main = p.item_Package_Id.main;
+  report.item_Package_Offset = p.item_Package_Id.offset;
+  report.item_Serial_Number = p.item_Serial_Number;
+  report.item_Serial_Number_Timestamp = p.item_Serial_Number_Timestamp;
+  report.is_Final_Call = item.is_Final_Call;
+  report.is_Final_Call_Receive_Status = item.is_Final_Call_Receive_Status;
+  report.total_Seconds = static_cast<float>(item.total_Seconds);
+  controller->Update_Download_Progress_Window(report);
 }
 
 void Update_Manager_Downloader_Controller_Host::Set_Window_For_CCS_User_Selection_Failed(const Progress_Record& progress,

@@ -1,15 +1,12 @@
 #pragma once
 // The file downloader's host in the shipped program: alerts through NQLAlert, texts from the
 // controller's string tables, the modems and the quit through the controller's roles, the update
-// mode from the settings, transfers shown in the download progress window, web pages opened with
+// mode from the settings, transfers reported to the controller's progress windows, web pages opened with
 // the desktop's opener ("/usr/bin/xdg-open", an argument vector). The edition rules are this
 // edition's: no Kestrel Canada skin, declined updates not allowed, the automatic first check allowed
 // and insisted on.
 
-#include <memory>
-
 #include "app_services/Commandline_Task_Record.h"
-#include "update_client/Update_Download_Progress_Window.h"
 #include "update_client/Update_Manager_Downloader_Host.h"
 
 namespace update_client {
@@ -41,10 +38,7 @@ class Update_Manager_Downloader_Controller_Host : public Update_Manager_Download
   bool Is_Device_Marked_Updating() override { return device_Marked_Updating; }
   void Mark_Device_Updating(bool updating) override { device_Marked_Updating = updating; }
 
-  update_client::Update_Download_Progress_Window* Get_Progress_Window() { return progress_Window.get(); }
-
  private:
-  std::unique_ptr<update_client::Update_Download_Progress_Window> progress_Window;
   Commandline_Task_Record browser_Task;
   bool device_Marked_Updating = false;
 };

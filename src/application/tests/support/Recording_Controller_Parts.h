@@ -360,6 +360,12 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     R("Show_CCS_User_Selection_Window_Failure " + std::to_string(failure.semi_Unique_Identifier));
     return selection_Full_Abort;
   }
+  std::vector<double> selection_Percentages;  // what the rows were shown
+  bool Show_CCS_User_Selection_Window_Progress(double percentage, const app::Update_Check_Progress_Item& report) override {
+    R("Show_CCS_User_Selection_Window_Progress " + std::to_string(report.semi_Unique_Identifier));
+    selection_Percentages.push_back(percentage);
+    return selection_Full_Abort;
+  }
   void Abort_Update_Transfers(std::uint64_t id) override { R("Abort_Update_Transfers " + std::to_string(id)); }
 
   // ---------------------------------------------------------------- device state hooks and launched programs

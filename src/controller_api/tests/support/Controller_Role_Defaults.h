@@ -360,6 +360,7 @@ class Controller_Update_Check_Services_Defaults : public Controller_Update_Check
     return 0;
   }
   void Update_Software_Update_Progress_Window(const Update_Check_Progress_Item& item) override {}
+  void Update_Download_Progress_Window(const Update_Check_Progress_Item& item) override {}
   void Connect_For_Deferred_Update_Check() override {}
   bool Get_Enable_Alternative_CCS_Window_Until_Quit() const override { return false; }
   bool Is_Product_Allowing_Skip_CCS_Expert_Window_List() const override { return false; }
