@@ -201,6 +201,11 @@ class File_List_Installer {
   void State_Reencipher(Install_State_Record* state);
   void State_End_Of_Package(Install_State_Record* state);
   void State_Cleanup(Install_State_Record* state);
+  // A data file is unpacked into a private staging folder inside its destination folder and stays
+  // there until it is enciphered; only then is what the folder holds moved into the destination,
+  // each entry with one rename, so the content loader never meets a plain or partial delivery.
+  bool Place_Data_Staging();
+  void Discard_Data_Staging();
   void Abort(Install_State_Record* state) {
     installation_Package_Failed = true;
     Advance_Install_State(state, 58);
@@ -217,6 +222,7 @@ class File_List_Installer {
   std::optional<std::string> matching_Description_Str;
   std::optional<std::string> true_File_Path;
   std::uint32_t search_Offset = 0;
+  std::optional<std::string> data_Staging_Folder;
   bool installation_Package_Failed = false;
   std::optional<fnd::Date> start_Short_Delay_Date;
   app::Commandline_Task_Record system_Task;

@@ -106,6 +106,13 @@ bool Copy_Replacing(const std::string& payload, const std::string& folder, std::
   return ok;
 }
 
+// The private folder, inside a data file's destination folder, the data file is unpacked into.
+constexpr const char* kData_Staging_Name = ".package-data";
+
+bool Is_Data_File_Technology(std::uint32_t technology) {
+  return technology == 1 || technology == 4 || technology == 5 || technology == 9 || technology == 11 || technology == 20;
+}
+
 constexpr std::uint32_t kInternal_General_Update = 21;
 constexpr std::uint32_t kGeneral_Updates = 7;
 constexpr std::uint32_t kFirmware = 13;
@@ -282,7 +289,7 @@ bool File_List_Installer::State_Machine_General_Update_Installer(Install_State_R
     case 9: zip_Loop_Attempt = 0; Advance_Install_State(state, 10); return false;
     case 10: {
       const std::string payload = installer.source_File_Location.value_or("");
-      const std::string folder = installer.installation_Path.value_or("");
+      const std::string folder = data_Staging_Folder.value_or(installer.installation_Path.value_or(""));
       Start_Job([payload, password, folder](std::string* listing) {
         return Package_Archive_Unpacker::Extract_Archive(payload, password, folder, listing);
       });
@@ -297,7 +304,7 @@ bool File_List_Installer::State_Machine_General_Update_Installer(Install_State_R
     case 13: return pause_Wait(1.0, 14);
     case 14: return pause_End(15);
     case 15:
-      if (!Reset_Permissions_For_Unknown_Number_Of_Files(installer.installation_Path))
+      if (!Reset_Permissions_For_Unknown_Number_Of_Files(data_Staging_Folder ? data_Staging_Folder : installer.installation_Path))
         Log("Error : k_MAJOR_STATE_FILES_RECURSIVE_FILE_PERMISSIONS_RESETTING_1 failed");
       Advance_Install_State(state, 33);
       return false;
@@ -457,6 +464,7 @@ void File_List_Installer::State_Start_Run(Install_State_Record* state) {
 }
 
 void File_List_Installer::State_Next_Component(Install_State_Record* state) {
+  Discard_Data_Staging();
   installer.source_File_Location.reset();
   bool found = false;
   bool stopped = false;
@@ -534,6 +542,20 @@ void File_List_Installer::State_Destination(Install_State_Record* state) {
     Log("CSS XML : Error trying to validate destination path : " + *installer.installation_Path);
     skip();
     return;
+  }
+  Discard_Data_Staging();
+  if (Is_Data_File_Technology(technology) && Non_Empty(installer.installation_First_Item_Desired_Path) &&
+      !installer.installation_Path->empty() &&
+      !fnd::containsIgnoringCase(*installer.installation_Path, "Defaults_Encrypted/Skins")) {
+    // What an interrupted run left in the staging folder is never used.
+    const std::string staging = *installer.installation_Path + "/" + kData_Staging_Name;
+    fnd::files::removeTree(staging);
+    if (!Create_Shared_Directory(staging, &permissions_Good)) {
+      Log("CSS XML : Error trying to validate destination path : " + staging);
+      skip();
+      return;
+    }
+    data_Staging_Folder = staging;
   }
   Advance_Install_State(state, 4);
 }
@@ -770,9 +792,7 @@ void File_List_Installer::State_Skin_Receipt(Install_State_Record* state) {
 
 void File_List_Installer::State_Data_File(Install_State_Record* state) {
   const std::uint32_t technology = queued_Item ? queued_Item->Get_Service_ID() : 0;
-  const bool data_Technology = technology == 1 || technology == 4 || technology == 5 || technology == 9 || technology == 11 ||
-                               technology == 20;
-  if (!data_Technology || !Non_Empty(installer.installation_First_Item_Desired_Path)) {
+  if (!Is_Data_File_Technology(technology) || !Non_Empty(installer.installation_First_Item_Desired_Path)) {
     Advance_Install_State(state, 54);
     return;
   }
@@ -781,11 +801,15 @@ void File_List_Installer::State_Data_File(Install_State_Record* state) {
   if ((installer.needs_Decompression == 0 || installer.needs_Decompression == 2) &&
       (fnd::equalsIgnoringCase(extension, "zip") || fnd::equalsIgnoringCase(extension, "rar")))
     pending.erase(pending.size() - extension.size() - 1);
-  installer.installation_Reencrpyted_Item = pending;
   if (pending.empty()) {
+    installer.installation_Reencrpyted_Item = pending;
+    (void)Place_Data_Staging();
     Advance_Install_State(state, 54);
     return;
   }
+  // The delivered file is worked on where it was unpacked.
+  if (data_Staging_Folder) pending = *data_Staging_Folder + "/" + Last_Component(pending);
+  installer.installation_Reencrpyted_Item = pending;
   if (Determine_File_Hardwired_Strange_Name(pending, technology, installer.update_Method))
     Rename_Hardwired_Strange_Name_To_Intermediate_XML_Name(installer.installation_Reencrpyted_Item, technology);
   if (Detect_New_File_Is_Partial_Dataset(technology, pending)) {
@@ -797,6 +821,7 @@ void File_List_Installer::State_Data_File(Install_State_Record* state) {
       Log("CCS XML : NOTE : Partial update will be NOT be accepted to process !");
       Log("************************");
       (void)Rename_File_As_Partial_Dataset(technology, pending);
+      (void)Place_Data_Staging();
       Advance_Install_State(state, 54);
       return;
     }
@@ -812,7 +837,7 @@ void File_List_Installer::State_Reencipher(Install_State_Record* state) {
     return;
   }
   const std::uint32_t technology = queued_Item ? queued_Item->Get_Service_ID() : 0;
-  if (!Rename_New_File_Item_To_Match_Resources(technology, *path)) {
+  if (!Rename_New_File_Item_To_Match_Resources(technology, *path) || !Place_Data_Staging()) {
     Log("CSS XML : Error : Rename_New_File_Item_To_Match_Resources : xml file not renamable!");
     Abort(state);
     return;
@@ -862,8 +887,23 @@ void File_List_Installer::State_End_Of_Package(Install_State_Record* state) {
   }
 }
 
+bool File_List_Installer::Place_Data_Staging() {
+  if (!data_Staging_Folder) return true;
+  const std::string staging = *data_Staging_Folder;
+  const bool placed = Package_Archive_Unpacker::Merge_Folder(staging, Parent_Of(staging));
+  Discard_Data_Staging();
+  return placed;
+}
+
+void File_List_Installer::Discard_Data_Staging() {
+  if (!data_Staging_Folder) return;
+  fnd::files::removeTree(*data_Staging_Folder);
+  data_Staging_Folder.reset();
+}
+
 void File_List_Installer::State_Cleanup(Install_State_Record* state) {
   if (activity_Sentinel == kActivity_Sentinel) {
+    Discard_Data_Staging();
     diagnostics_Timer_Date.reset();
     matching_Description_Str.reset();
     if (job_Thread.joinable()) job_Thread.join();

@@ -125,8 +125,9 @@ bool Write_All(int fd, const char* p, std::size_t left) {
   return true;
 }
 
-// Moves what `from` holds into the folder `to`: folders merged, files replacing files.
-bool Merge_Into(const std::string& from, const std::string& to) {
+}  // namespace
+
+bool Package_Archive_Unpacker::Merge_Folder(const std::string& from, const std::string& to) {
   std::vector<std::string> names;
   if (!fnd::files::enumerate(from, false, names).ok) return false;
   for (const std::string& name : names) {
@@ -138,7 +139,7 @@ bool Merge_Into(const std::string& from, const std::string& to) {
     if (S_ISDIR(st_Source.st_mode)) {
       if (target_Exists && !S_ISDIR(st_Target.st_mode) && !fnd::files::removeTree(target).ok) return false;
       if (target_Exists && S_ISDIR(st_Target.st_mode)) {
-        if (!Merge_Into(source, target)) return false;
+        if (!Merge_Folder(source, target)) return false;
         continue;
       }
       if (::rename(source.c_str(), target.c_str()) != 0) return false;
@@ -151,8 +152,6 @@ bool Merge_Into(const std::string& from, const std::string& to) {
   }
   return true;
 }
-
-}  // namespace
 
 bool Package_Archive_Unpacker::Is_Safe_Entry_Name(const std::string& name) {
   if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
@@ -236,7 +235,7 @@ int Package_Archive_Unpacker::Extract_Archive(const std::string& archive, const 
     lines += "  inflating: " + shown + "/" + e.name + "  \n";
   }
   // Everything is unpacked: only now is the destination changed.
-  if (!Merge_Into(staging, destination)) return abandon(kDisk_Full);
+  if (!Merge_Folder(staging, destination)) return abandon(kDisk_Full);
   fnd::files::removeTree(staging);
   if (listing) *listing += lines;
   return kOk;

@@ -51,6 +51,9 @@ class Package_Archive_Unpacker {
   // Unpacks `archive` into the folder `destination` (made when missing).
   static int Extract_Archive(const std::string& archive, const std::optional<std::string>& password,
                              const std::string& destination, std::string* listing, const Limits& limits = Limits());
+  // Moves what the folder `from` holds into the folder `to`: folders merged, files (and links)
+  // replacing what stands at their name, each with one rename (both on the same file system).
+  static bool Merge_Folder(const std::string& from, const std::string& to);
   // The check applied to every entry name ("/" separators; a name ending "/" is a folder).
   static bool Is_Safe_Entry_Name(const std::string& name);
 };

@@ -11,14 +11,17 @@
 #include <chrono>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "foundation/Files.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
+#include "settings_and_logs/Encryption_Services.h"
 #include "support/Archive_Test_Support.h"
 #include "support/Receipts_Test_Support.h"
 #include "update_content/File_List_Installer.h"
+#include "update_content/Resource_Password.h"
 #include "update_content/Update_Manager_Receipts.h"
 #include "update_content/libraries/Download_Url_List.h"
 
@@ -117,11 +120,11 @@ class Package_Installer : public ::testing::Test {
     return states;
   }
 
-  // The receipts written for the general updates.
-  fnd::Value Receipts() {
+  // The receipts written for a technology (the general updates unless told).
+  fnd::Value Receipts(const std::string& service = "GeneralUpdates") {
     fnd::Value root;
     EXPECT_TRUE(fnd::plist::readFile(*controller.receipts->Get_Registry_File_Path(), root).ok);
-    const fnd::Value* list = root.find(*Update_Manager_Receipts::Create_CCS_Technology_Key("GeneralUpdates"));
+    const fnd::Value* list = root.find(*Update_Manager_Receipts::Create_CCS_Technology_Key(service));
     return list ? *list : fnd::Value();
   }
 
@@ -289,6 +292,9 @@ TEST_F(Package_Installer, AnInterruptedInstallLeavesThePreviousContentAndIsRedon
 // The process is killed when the run reaches a state: the files the package replaces hold either
 // their previous content or the new one, whole; no receipt is written before the end of the package;
 // and the next run (the package downloaded again) installs everything and leaves nothing behind.
+// Two packages: a general update (an archive unpacked and a large file copied) and a data file,
+// which the content loader would take in the plain form as soon as one stood beside the enciphered
+// one, so until it is enciphered no plain file may appear in its folder.
 TEST_F(Package_Installer, AnInstallationKilledBetweenStatesKeepsThePreviousContentAndIsRedoneCleanly) {
   // The installer's pauses run on the thread's loop: virtual time here.
   const std::shared_ptr<fnd::Clock> real_Clock = fnd::RunLoop::current().clockShared();
@@ -302,53 +308,110 @@ TEST_F(Package_Installer, AnInstallationKilledBetweenStatesKeepsThePreviousConte
   const std::string copied = Destination() + "/named.dat";
   // The copied file is large enough that a kill while it is being copied lands in the middle.
   const std::string big_New(4 << 20, 'n');
-  auto prepare = [&] {
+  // The data package: preferred networks, enciphered under their resource name.
+  const std::string data_Folder = machine + "/Data";
+  const std::string resource = data_Folder + "/OSTROWAVEEthernetProfiles.xml.rc4";
+  const std::string data_New(5000, 'd');
+  enum class Package { General, Data };
+  auto deciphered = [&](const std::string& path) -> std::string {
+    fnd::Bytes bytes;
+    if (!fnd::files::readFile(path, bytes).ok) return "<none>";
+    const std::optional<fnd::Bytes> plain = sal::Decrypt_ARC4_With_Password(bytes, Get_Resource_Password(), true);
+    return plain ? fnd::stringOf(*plain) : "<undecipherable>";
+  };
+  // The package as the downloader hands it over.
+  auto offer = [&](Package package) {
+    item.list = Download_Url_List();
+    if (package == Package::General) {
+      item.service = 7;
+      item.service_Str = "GeneralUpdates";
+      ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/plain.zip", {{"plain/one.xml", "new"}}));
+      ASSERT_TRUE(fnd::files::writeAtomically(root + "/payloads/named.dat", fnd::bytesOf(big_New)).ok);
+      Add("plain.zip", "plain", 2);
+      Add("named.dat", "named.dat", 1);
+    } else {
+      item.service = 1;
+      item.service_Str = "PrefNets";
+      ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/data.zip", {{"data.xml", data_New}}));
+      Add("data.zip", "data", 2, "CSIDL_COMMON_APPDATA/Data/", "data.xml", 1);
+    }
+  };
+  auto prepare = [&](Package package) {
     fnd::files::removeTree(machine);
     ASSERT_TRUE(fnd::files::createDirectories(Destination() + "/plain").ok);
     ASSERT_TRUE(fnd::files::writeAtomically(unpacked, fnd::bytesOf("previous")).ok);
     ASSERT_TRUE(fnd::files::writeAtomically(copied, fnd::bytesOf("previous copy")).ok);
-    ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/plain.zip", {{"plain/one.xml", "new"}}));
-    ASSERT_TRUE(fnd::files::writeAtomically(root + "/payloads/named.dat", fnd::bytesOf(big_New)).ok);
-    item.list = Download_Url_List();
-    Add("plain.zip", "plain", 2);
-    Add("named.dat", "named.dat", 1);
+    ASSERT_TRUE(fnd::files::createDirectories(data_Folder).ok);
+    const std::optional<fnd::Bytes> previous_Data =
+        sal::Encrypt_ARC4_With_Password(fnd::bytesOf("previous data"), Get_Resource_Password(), true);
+    ASSERT_TRUE(previous_Data);
+    ASSERT_TRUE(fnd::files::writeAtomically(resource, *previous_Data).ok);
+    offer(package);
     ::unlink(controller.receipts->Get_Registry_File_Path()->c_str());
     ASSERT_TRUE(Update_Manager_Receipts::Create_New_Storage_Path_If_Needed(root + "/machine"));
   };
   enum class Seen { Previous, New, Either };
+  // `content`: the general package's unpacked file, or the data package's enciphered resource;
+  // `copied`: the general package's copied file (the data package copies none).
   struct Case {
+    Package package;
     std::uint16_t state;
-    Seen unpacked, copied;
+    Seen content, copied;
     bool receipt;
   };
+  constexpr Package G = Package::General, D = Package::Data;
   const Case cases[] = {
-      {1, Seen::Previous, Seen::Previous, false},   {2, Seen::Previous, Seen::Previous, false},
-      {3, Seen::Previous, Seen::Previous, false},   {5, Seen::Previous, Seen::Previous, false},
-      {8, Seen::Previous, Seen::Previous, false},   {10, Seen::Previous, Seen::Previous, false},
-      {11, Seen::Either, Seen::Previous, false},    {13, Seen::New, Seen::Previous, false},
-      {15, Seen::New, Seen::Previous, false},       {33, Seen::New, Seen::Previous, false},
-      {50, Seen::New, Seen::Previous, false},       {55, Seen::New, Seen::Either, false},
-      {17, Seen::New, Seen::Previous, false},       {18, Seen::New, Seen::Previous, false},
-      {20, Seen::New, Seen::Previous, false},       {22, Seen::New, Seen::Previous, false},
-      {23, Seen::New, Seen::Either, false},         {25, Seen::New, Seen::Either, false},
-      {27, Seen::New, Seen::Either, false},         {30, Seen::New, Seen::New, false},
-      {57, Seen::New, Seen::New, false},            {59, Seen::New, Seen::New, true},
+      {G, 1, Seen::Previous, Seen::Previous, false},   {G, 2, Seen::Previous, Seen::Previous, false},
+      {G, 3, Seen::Previous, Seen::Previous, false},   {G, 5, Seen::Previous, Seen::Previous, false},
+      {G, 8, Seen::Previous, Seen::Previous, false},   {G, 10, Seen::Previous, Seen::Previous, false},
+      {G, 11, Seen::Either, Seen::Previous, false},    {G, 13, Seen::New, Seen::Previous, false},
+      {G, 15, Seen::New, Seen::Previous, false},       {G, 33, Seen::New, Seen::Previous, false},
+      {G, 50, Seen::New, Seen::Previous, false},       {G, 55, Seen::New, Seen::Either, false},
+      {G, 17, Seen::New, Seen::Previous, false},       {G, 18, Seen::New, Seen::Previous, false},
+      {G, 20, Seen::New, Seen::Previous, false},       {G, 22, Seen::New, Seen::Previous, false},
+      {G, 23, Seen::New, Seen::Either, false},         {G, 25, Seen::New, Seen::Either, false},
+      {G, 27, Seen::New, Seen::Either, false},         {G, 30, Seen::New, Seen::New, false},
+      {G, 57, Seen::New, Seen::New, false},            {G, 59, Seen::New, Seen::New, true},
+      // Every state the data package passes through.
+      {D, 1, Seen::Previous, Seen::Previous, false},   {D, 2, Seen::Previous, Seen::Previous, false},
+      {D, 3, Seen::Previous, Seen::Previous, false},   {D, 4, Seen::Previous, Seen::Previous, false},
+      {D, 5, Seen::Previous, Seen::Previous, false},   {D, 6, Seen::Previous, Seen::Previous, false},
+      {D, 7, Seen::Previous, Seen::Previous, false},   {D, 8, Seen::Previous, Seen::Previous, false},
+      {D, 9, Seen::Previous, Seen::Previous, false},   {D, 10, Seen::Previous, Seen::Previous, false},
+      {D, 11, Seen::Previous, Seen::Previous, false},  {D, 12, Seen::Previous, Seen::Previous, false},
+      {D, 13, Seen::Previous, Seen::Previous, false},  {D, 14, Seen::Previous, Seen::Previous, false},
+      {D, 15, Seen::Previous, Seen::Previous, false},  {D, 33, Seen::Previous, Seen::Previous, false},
+      {D, 49, Seen::Previous, Seen::Previous, false},  {D, 50, Seen::Previous, Seen::Previous, false},
+      {D, 51, Seen::Previous, Seen::Previous, false},  {D, 52, Seen::New, Seen::Previous, false},
+      {D, 53, Seen::New, Seen::Previous, false},       {D, 54, Seen::New, Seen::Previous, false},
+      {D, 55, Seen::New, Seen::Previous, false},       {D, 56, Seen::New, Seen::Previous, false},
+      {D, 57, Seen::New, Seen::Previous, false},       {D, 58, Seen::New, Seen::Previous, true},
+      {D, 59, Seen::New, Seen::Previous, true},
   };
-  auto check = [&](const std::string& path, Seen seen, const std::string& previous, const std::string& fresh) {
-    const std::string text = Text(path);
+  auto check = [&](const std::string& text, const std::string& path, Seen seen, const std::string& previous,
+                   const std::string& fresh) {
     if (seen == Seen::Previous) EXPECT_EQ(text, previous) << path;
     else if (seen == Seen::New) EXPECT_TRUE(text == fresh) << path << " holds " << text.substr(0, 40);
     else EXPECT_TRUE(text == previous || text == fresh) << path << " holds " << text.substr(0, 40) << " (" << text.size() << " bytes)";
   };
+  // What the content loader can see in the data folder: everything but the private folders.
+  auto visible_Data = [&] {
+    std::vector<std::string> held, visible;
+    fnd::files::enumerate(data_Folder, false, held);
+    for (const std::string& name : held)
+      if (name.front() != '.') visible.push_back(name);
+    return visible;
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE("killed in state " + std::to_string(c.state));
-    prepare();
+    SCOPED_TRACE(std::string(c.package == G ? "general" : "data") + " package killed in state " + std::to_string(c.state));
+    prepare(c.package);
+    const std::uint32_t last_Offset = c.package == G ? 1 : 0;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       // The installing process: it dies the moment the run reaches the state.
       File_List_Installer dying{&registry};
-      dying.Setup_State_Machine_General_Update(&item, 1, false, false);
+      dying.Setup_State_Machine_General_Update(&item, last_Offset, false, false);
       Install_State_Record state{1, 0};
       for (int step = 0; step < 100000 && state.major != 0; ++step) {
         if (state.major == c.state) ::raise(SIGKILL);
@@ -362,37 +425,46 @@ TEST_F(Package_Installer, AnInstallationKilledBetweenStatesKeepsThePreviousConte
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run never reached the state";
-    check(unpacked, c.unpacked, "previous", "new");
-    check(copied, c.copied, "previous copy", big_New);
-    EXPECT_EQ(Receipts().isArray(), c.receipt);
+    if (c.package == G) {
+      check(Text(unpacked), unpacked, c.content, "previous", "new");
+      check(Text(copied), copied, c.copied, "previous copy", big_New);
+      EXPECT_EQ(Receipts().isArray(), c.receipt);
+    } else {
+      check(deciphered(resource), resource, c.content, "previous data", data_New);
+      EXPECT_EQ(visible_Data(), std::vector<std::string>{"OSTROWAVEEthernetProfiles.xml.rc4"});
+      EXPECT_EQ(Receipts("PrefNets").isArray(), c.receipt);
+    }
 
     // The next start: the package comes again and is installed from the beginning.
     controller.lines.clear();
-    item.list = Download_Url_List();
-    ASSERT_TRUE(archive_test::Make_Zip(root + "/payloads/plain.zip", {{"plain/one.xml", "new"}}));
-    ASSERT_TRUE(fnd::files::writeAtomically(root + "/payloads/named.dat", fnd::bytesOf(big_New)).ok);
-    Add("plain.zip", "plain", 2);
-    Add("named.dat", "named.dat", 1);
+    offer(c.package);
     File_List_Installer again{&registry};
-    ASSERT_TRUE(again.Setup_State_Machine_General_Update(&item, 1, false, false));
+    ASSERT_TRUE(again.Setup_State_Machine_General_Update(&item, last_Offset, false, false));
     Install_State_Record state{1, 0};
     for (int step = 0; step < 100000 && state.major != 0; ++step)
       if (again.State_Machine_General_Update_Installer(&state)) {
         clock->advance(0.25);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-    EXPECT_TRUE(controller.Logged("CCS XML : *** SUCCESS installing package # 1 and its components (1)"));
-    EXPECT_EQ(Text(unpacked), "new");
-    EXPECT_TRUE(Text(copied) == big_New);
-    // Nothing of the interrupted run is left beside the content.
+    EXPECT_TRUE(controller.Logged(fmt::format("CCS XML : *** SUCCESS installing package # 1 and its components ({})", last_Offset)));
     std::vector<std::string> held;
-    fnd::files::enumerate(Destination(), false, held);
-    std::sort(held.begin(), held.end());
-    EXPECT_EQ(held, (std::vector<std::string>{"named.dat", "plain"}));
+    if (c.package == G) {
+      EXPECT_EQ(Text(unpacked), "new");
+      EXPECT_TRUE(Text(copied) == big_New);
+      // Nothing of the interrupted run is left beside the content.
+      fnd::files::enumerate(Destination(), false, held);
+      std::sort(held.begin(), held.end());
+      EXPECT_EQ(held, (std::vector<std::string>{"named.dat", "plain"}));
+    } else {
+      EXPECT_TRUE(deciphered(resource) == data_New);
+      fnd::files::enumerate(data_Folder, false, held);
+      EXPECT_EQ(held, std::vector<std::string>{"OSTROWAVEEthernetProfiles.xml.rc4"});
+    }
     held.clear();
     fnd::files::enumerate(machine, false, held);
-    EXPECT_EQ(held, std::vector<std::string>{"Pkg"});
-    const fnd::Value receipts = Receipts();
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::string>{"Data", "Pkg"}));
+    const fnd::Value receipts = Receipts(c.package == G ? "GeneralUpdates" : "PrefNets");
     ASSERT_TRUE(receipts.isArray());
     EXPECT_EQ(receipts.array()->back()[Update_Manager_Receipts::kCCS_Install_Result], fnd::Value(true));
   }
