@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "foundation/Files.h"
@@ -208,6 +209,37 @@ TEST(CCS_Server_Scenario_Section, OffersWithoutAPlainNameAreLeftOutAndReported) 
   EXPECT_TRUE(scenario.services[0].offers.empty());
   EXPECT_EQ(problems.size(), 2u);
   EXPECT_EQ(scenario.failure, Failure_Mode::None);
+}
+
+// An offer's payload from a file: a relative name is taken from the scenario's folder, an absolute
+// one as it stands; an offer whose file cannot be read is left out and reported.
+TEST(CCS_Server_Scenario_Section, OfferFilesAreReadFromTheScenariosFolderOrTheirOwnPath) {
+  char made[] = "/tmp/airdeck-ccs-files-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const std::string folder = made;
+  const fnd::Bytes image = {0x00, 0x01, 0xFE, 0xFF, 'p', 'r', 'l'};
+  ASSERT_TRUE(fnd::files::writeAtomically(folder + "/image.prl", image).ok);
+  auto offer = [](const std::string& name, const std::string& file) {
+    fnd::Value::Dictionary o;
+    o["Name"] = fnd::Value(name);
+    o["File"] = fnd::Value(file);
+    return fnd::Value(o);
+  };
+  fnd::Value::Dictionary service, section;
+  service["Id"] = fnd::Value("PRL");
+  service["Offers"] = fnd::Value(fnd::Value::Array{offer("relative.prl", "image.prl"), offer("absolute.prl", folder + "/image.prl"),
+                                                   offer("missing.prl", "no_such_image.prl")});
+  section["Services"] = fnd::Value(fnd::Value::Array{fnd::Value(service)});
+  std::vector<std::string> problems;
+  const CCS_Server_Scenario scenario = CCS_Server_Scenario::From_Section(fnd::Value(section), &problems, folder);
+  ASSERT_NE(scenario.Offer("PRL", "relative.prl"), nullptr);
+  EXPECT_EQ(scenario.Offer("PRL", "relative.prl")->payload, image);
+  ASSERT_NE(scenario.Offer("PRL", "absolute.prl"), nullptr);
+  EXPECT_EQ(scenario.Offer("PRL", "absolute.prl")->payload, image);
+  EXPECT_EQ(scenario.Offer("PRL", "missing.prl"), nullptr);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("missing.prl"), std::string::npos) << problems[0];
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
