@@ -277,6 +277,31 @@ TEST(CCS_Server_Of_The_World, TheDefaultScenarioHasAServerThatOffersItsSection) 
   }
 }
 
+// A world's offer whose payload is a file beside the world's own file is served with its bytes.
+TEST(CCS_Server_Of_The_World, AnOffersFileIsTakenFromBesideTheWorldsFile) {
+  const std::string folder = platform::Paths::root() + "/world_with_files";
+  ASSERT_TRUE(fnd::files::createDirectories(folder).ok);
+  const fnd::Bytes image = {'P', 'R', 'L', 0x00, 0xC7, 0x56};
+  ASSERT_TRUE(fnd::files::writeAtomically(folder + "/image.prl", image).ok);
+  const fnd::Value offer = fnd::Value::dictionaryOf({{"Name", "51030.prl"}, {"File", "image.prl"}});
+  const fnd::Value service = fnd::Value::dictionaryOf({{"Id", "PRL"}, {"Offers", fnd::Value::arrayOf({offer})}});
+  const fnd::Value world = fnd::Value::dictionaryOf(
+      {{"Update Server", fnd::Value::dictionaryOf({{"Services", fnd::Value::arrayOf({service})}})}});
+  ASSERT_TRUE(fnd::plist::writeFile(folder + "/world.plist", world).ok);
+  Scenario_Variable scenario(folder + "/world.plist");
+  std::vector<std::string> problems;
+  auto server = Simulated_CCS_Server::Start_From_Environment(&problems);
+  ASSERT_TRUE(server);
+  for (const std::string& problem : problems) EXPECT_EQ(problem.find("cannot be read"), std::string::npos) << problem;
+  httplib::SSLClient client("127.0.0.1", server->Port());
+  client.set_ca_cert_path(server->Authority().caPath().c_str());
+  client.enable_server_certificate_verification(true);
+  httplib::Result answer = client.Get("/files/PRL/51030.prl");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, std::string(image.begin(), image.end()));
+}
+
 TEST(CCS_Server_Of_The_World, AScenarioWithoutTheSectionStartsNoServer) {
   const std::string path = platform::Paths::root() + "/no_update_server.plist";
   ASSERT_TRUE(fnd::plist::writeFile(path, fnd::Value(fnd::Value::Dictionary{})).ok);
