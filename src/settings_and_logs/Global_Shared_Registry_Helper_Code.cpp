@@ -90,7 +90,8 @@ bool Apply_Shared_Mode(const std::string& path, bool set_Group) {
       (void)::fchownat(fd, "", static_cast<uid_t>(-1), *gid, AT_EMPTY_PATH);
   }
   if (ok) {
-    mode_t mode = S_ISDIR(fst.st_mode) ? kSharedFolderMode : kSharedFileMode;
+    // A program stays runnable by whoever could run it (an updater tool delivered with its bundle).
+    mode_t mode = S_ISDIR(fst.st_mode) ? kSharedFolderMode : kSharedFileMode | (fst.st_mode & 0111);
     // chmod through the descriptor's /proc name: the item that was checked, never a link's target.
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
     ok = ::chmod(proc.c_str(), mode) == 0;

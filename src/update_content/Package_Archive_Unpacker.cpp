@@ -28,6 +28,7 @@ struct Entry {
   std::string name;
   bool folder;
   std::uint64_t size;
+  bool executable = false;  // a Unix entry with its owner's execute bit (a program, as a bundle holds)
 };
 
 constexpr const char* kStaging_Prefix = ".package-unpack-";
@@ -83,14 +84,16 @@ int Open_And_Check(const std::string& archive, const std::optional<std::string>&
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(z->get(), zip_uint64_t(i), 0, &opsys, &attributes) != 0)
       return Package_Archive_Unpacker::kFormat_Error;
+    bool executable = false;
     if (opsys == ZIP_OPSYS_UNIX) {
       const mode_t type = mode_t(attributes >> 16) & S_IFMT;
       if (type != 0 && type != S_IFREG && type != S_IFDIR) return Package_Archive_Unpacker::kFormat_Error;
+      executable = (mode_t(attributes >> 16) & S_IXUSR) != 0;
     }
     if (st.size > limits.entry_Size) return Package_Archive_Unpacker::kFormat_Error;
     total += st.size;
     if (total > limits.total_Size) return Package_Archive_Unpacker::kFormat_Error;
-    entries->push_back({zip_uint64_t(i), name, name.back() == '/', st.size});
+    entries->push_back({zip_uint64_t(i), name, name.back() == '/', st.size, executable});
   }
   return Package_Archive_Unpacker::kOk;
 }
@@ -226,7 +229,8 @@ int Package_Archive_Unpacker::Extract_Archive(const std::string& archive, const 
       continue;
     }
     if (!fnd::files::createDirectories(Parent_Of(target)).ok) return abandon(kDisk_Full);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Programs stay programs (a bundle's executable); no other mode bit of the archive is taken.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.executable ? 0755 : 0644);
     // The same name twice in one archive is refused.
     if (fd < 0) return abandon(errno == EEXIST ? kFormat_Error : kDisk_Full);
     status = Read_Entry(z.get(), e, chunk, [fd](const char* p, std::size_t n) { return Write_All(fd, p, n); });

@@ -10,6 +10,10 @@
 //   - the PRL is offered and written from the PRL window (the automatic road), and written again
 //     from the menu's "Update PRL…" window with a chosen file (the manual road); the card reports
 //     the new PRL version each time.
+// A second road has the updates come from the world's configuration server: its check finds the
+// card's firmware updater (packed as a bundle in a zip archive) and a new roaming list, the
+// permission step grants them, they are downloaded and installed with their receipts, and both are
+// offered and run to the card.
 // It runs on Qt's offscreen platform in real time.
 
 #include <gtest/gtest.h>
@@ -44,6 +48,7 @@
 #include "sim/swimac/SimulatedSierraCard.h"
 #include "update_client/Update_Manager.h"
 #include "update_content/Update_Manager_Receipts.h"
+#include "update_content/tests/support/Archive_Test_Support.h"
 #include "update_content/windows/NQLProgressSoftwareUpdate.h"
 
 namespace {
@@ -102,6 +107,78 @@ std::string Write_World(const std::string& folder) {
   return path;
 }
 
+// What the simulated card reports before its updates.
+constexpr const char* kCard_Maker = "Sierra Wireless, Inc.";
+constexpr const char* kCard_Model = "AC597E";
+constexpr const char* kCard_Firmware = "p2005600 [Jan 12 2009 10:21:33]";
+constexpr const char* kNew_Firmware = "p2005700 [Mar 02 2010 09:12:00]";
+
+// The card's firmware updater as the update server delivers it: a bundle whose executable is the
+// simulated world's updater program, with its settings beside it, packed in a zip archive.
+std::string Write_Firmware_Package(const std::string& folder) {
+  std::ifstream program(Env("AIRDECK_TEST_BINARY_DIR") + "/src/sim/swimac/sierra_firmware_updater", std::ios::binary);
+  std::stringstream bytes;
+  bytes << program.rdbuf();
+  EXPECT_FALSE(bytes.str().empty()) << "the updater program was not built";
+  auto text = [](const fnd::Value& value) {
+    fnd::Bytes bytes;
+    EXPECT_TRUE(fnd::plist::serialize(value, fnd::plist::Format::Xml, bytes).ok);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string info = text(fnd::Value::dictionaryOf({{"CFBundleExecutable", "sierra_firmware_updater"},
+                                                          {"CFBundleIdentifier", "com.sierrawireless.ac597e.updater"},
+                                                          {"CFBundleName", "AC597E Updater"}}));
+  const std::string settings = text(fnd::Value::dictionaryOf({{"New Firmware Version", kNew_Firmware}, {"Step Seconds", 0.3}}));
+  const std::string zip = folder + "/AC597E_Firmware_Updater.zip";
+  EXPECT_TRUE(archive_test::Make_Zip(zip, {{"AC597E_Updater.app/", ""},
+                                           {"AC597E_Updater.app/Contents/", ""},
+                                           {"AC597E_Updater.app/Contents/Info.plist", info},
+                                           {"AC597E_Updater.app/Contents/MacOS/", ""},
+                                           {"AC597E_Updater.app/Contents/MacOS/sierra_firmware_updater", bytes.str(), S_IFREG, 0755},
+                                           {"AC597E_Updater.app/Contents/MacOS/sierra_firmware_updater.plist", settings}}));
+  return zip;
+}
+
+// The Sierra card's world whose configuration server offers the card's firmware updater and a new
+// roaming list, and nothing else.
+std::string Write_World_With_Offers(const std::string& folder) {
+  fnd::Value world;
+  EXPECT_TRUE(fnd::plist::readFile(Write_World(folder), world).ok);
+  auto detail = [](const std::string& old_Revision, const std::string& new_Revision) {
+    return fnd::Value::dictionaryOf({{"manufacturer", kCard_Maker}, {"model", kCard_Model}, {"oldrevision", old_Revision},
+                                     {"newrevision", new_Revision}});
+  };
+  const fnd::Value firmware = fnd::Value::dictionaryOf(
+      {{"Id", "Firmware"},
+       {"Last Update", "2026-12-01 06:00:00.000"},
+       {"Detail", detail(kCard_Firmware, kNew_Firmware)},
+       {"Offers", fnd::Value::arrayOf({fnd::Value::dictionaryOf({{"Name", "AC597E_Firmware_Updater.zip"},
+                                                                 {"File", Write_Firmware_Package(folder)},
+                                                                 {"Description", "Firmware updater for the AC597E"},
+                                                                 {"Local Base", "CSIDL_COMMON_APPDATA"},
+                                                                 {"Exe Path", "AC597E_Firmware_Updater.zip"},
+                                                                 {"Compressed", "yes"},
+                                                                 {"Last Update", "2026-12-01 06:00:00.000"}})})}});
+  const fnd::Value prl = fnd::Value::dictionaryOf(
+      {{"Id", "PRL"},
+       {"Last Update", "2026-12-02 07:00:00.000"},
+       {"Detail", detail("51000", "51030")},
+       {"Offers", fnd::Value::arrayOf({fnd::Value::dictionaryOf(
+                      {{"Name", "sierra_card_51030.prl"},
+                       {"File", Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/sierra_card_51030.prl"},
+                       {"Description", "Roaming list 51030"},
+                       {"Local Base", "CSIDL_COMMON_APPDATA"},
+                       {"Exe Path", "sierra_card_51030.prl"},
+                       {"Last Update", "2026-12-02 07:00:00.000"}})})}});
+  fnd::Value server = world["Update Server"];
+  server.set("Services", fnd::Value::arrayOf({fnd::Value::dictionaryOf({{"Id", "LoginReport"}, {"Last Update", "2026-12-02 07:00:00.000"}}),
+                                              firmware, prl}));
+  world.set("Update Server", server);
+  const std::string path = folder + "/sierra_card_world_with_offers.plist";
+  EXPECT_TRUE(fnd::plist::writeFile(path, world, fnd::plist::Format::Xml).ok);
+  return path;
+}
+
 devices::DeviceController* Card_Device() {
   return devices::NQLDeviceManager::sharedDeviceManager().currentReadyDevice();
 }
@@ -112,6 +189,7 @@ struct Answerer {
   std::string offer_Button = "NQLAlert_First_Button";  // for the update offers
   std::string prl_File;                                // picked in a file dialog
   int prl_Windows = 0;
+  std::string shot_Prefix;  // before the names of the screenshots taken
 
   void Answer() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -136,7 +214,7 @@ struct Answerer {
     }
     if (update && update->isEnabled()) {
       ++prl_Windows;
-      Shot(modal, "prl_window_" + std::to_string(prl_Windows));
+      Shot(modal, shot_Prefix + "prl_window_" + std::to_string(prl_Windows));
       QTest::mouseClick(update, Qt::LeftButton);
       return;
     }
@@ -155,6 +233,7 @@ struct Answerer {
       text = std::string(modal->metaObject()->className()) + ":";
       for (QLabel* label : modal->findChildren<QLabel*>()) text += " " + label->text().toStdString();
       alerts.push_back(text);
+      Shot(modal, shot_Prefix + "dialog_" + std::to_string(alerts.size()));
       QPushButton* first = nullptr;
       for (QPushButton* b : modal->findChildren<QPushButton*>())
         if (!first || b->isDefault()) first = b;
@@ -164,7 +243,7 @@ struct Answerer {
     }
     alerts.push_back(text);
     const bool offer = text.find("is ready for your modem") != std::string::npos;
-    if (offer) Shot(modal, alerts.size() == 1 ? "offer" : "offer_" + std::to_string(alerts.size()));
+    if (offer) Shot(modal, shot_Prefix + (alerts.size() == 1 ? "offer" : "offer_" + std::to_string(alerts.size())));
     auto* button = modal->findChild<QPushButton*>(offer ? offer_Button.c_str() : "NQLAlert_First_Button");
     if (!button) button = modal->findChild<QPushButton*>("NQLAlert_First_Button");
     if (button) QTest::mouseClick(button, Qt::LeftButton);
@@ -196,9 +275,11 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
   } remove_Folder{folder};
   ::setenv("AIRDECK_SCENARIO", Write_World(folder).c_str(), 1);
   ::setenv("AIRDECK_SIM_CARD_STATE", (std::string(folder) + "/card_state.plist").c_str(), 1);
-  // No update delivered by an earlier run is waiting, and no earlier record is in the event log.
-  std::filesystem::remove_all(Env("AIRDECK_ROOT") + "/var/lib/airdeck/Series_A/Resources_Optional_Overrides");
-  std::filesystem::remove(Env("AIRDECK_ROOT") + "/var/lib/airdeck/permanentevents.txt");
+  // No update or receipt delivered by an earlier run is waiting, and no earlier record is in the
+  // event log: the test's private root and home start empty.
+  std::filesystem::remove_all(Env("AIRDECK_ROOT"));
+  std::filesystem::remove_all(Env("HOME"));
+  std::filesystem::create_directories(Env("HOME"));
   ASSERT_TRUE(road::Prepare_Machine());
   sim::swimac::SimulatedSierraCard& card = sim::swimac::SimulatedSierraCard::instance();
   card.reset();
@@ -364,6 +445,114 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
     controller.Perform_Menu_Action(item);
     EXPECT_EQ(answerer.prl_Windows, 2);
     EXPECT_EQ(card.state().prlVersion, 51030);
+
+    for (const std::string& a : answerer.alerts) std::printf("alert: %s\n", a.c_str());
+    app.terminate(&controller);
+    Serve_Until([&] { return app.isTerminated(); }, 30.0);
+  }
+  answer_Timer->invalidate();
+  ::unsetenv("AIRDECK_SIM_CARD_STATE");
+}
+
+// The updates come from the world's configuration server: the user's check finds them, the
+// permission step grants them (its default answer), and they are downloaded and installed with
+// their receipts; then the firmware update is offered, accepted and runs to the card, and the PRL
+// is offered and written.
+TEST(Firmware_Update_Road, TheServersFirmwareAndPrlOffersAreGrantedInstalledAndRunToTheCard) {
+  Qt_App();
+  // The test's private root and home, without updates or receipts an earlier run left.
+  std::filesystem::remove_all(Env("AIRDECK_ROOT"));
+  std::filesystem::remove_all(Env("HOME"));
+  std::filesystem::create_directories(Env("HOME"));
+  char folder[] = "/tmp/airdeck-firmware-offer-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  struct Remove_Folder {
+    std::string path;
+    ~Remove_Folder() { std::filesystem::remove_all(path); }
+  } remove_Folder{folder};
+  ::setenv("AIRDECK_SCENARIO", Write_World_With_Offers(folder).c_str(), 1);
+  ::setenv("AIRDECK_SIM_CARD_STATE", (std::string(folder) + "/card_state.plist").c_str(), 1);
+  ASSERT_TRUE(road::Prepare_Machine());
+  sim::swimac::SimulatedSierraCard& card = sim::swimac::SimulatedSierraCard::instance();
+  card.reset();
+
+  fnd::RunLoop& loop = fnd::RunLoop::main();
+  fnd::QtBridge bridge(loop);
+  fnd::Application app(loop, fnd::Application::Driver::Qt);
+  Answerer answerer;
+  answerer.shot_Prefix = "server_";
+  std::shared_ptr<fnd::Timer> answer_Timer =
+      loop.scheduleTimer(0.2, true, [&](fnd::Timer&) { answerer.Answer(); }, fnd::Mode::Common());
+  {
+    road::Launched_Program program(loop, app, folder);
+    ASSERT_TRUE(program.Helper_Ready());
+    application::Linux_Controller_Parts& parts = program.parts;
+    application::OstroCMAppDelegate& controller = *program.controller;
+    ASSERT_TRUE(program.Launch());
+    ASSERT_TRUE(Serve_Until([&] { return Card_Device() && parts.Current_Device_SDK_Started(); }, 40.0)) << Debug_Log();
+    devices::NQLDeviceManager::sharedDeviceManager().setAutoConnect(false);
+    devices::NQLDeviceManager::sharedDeviceManager().userDisconnectIfConnected();
+    ASSERT_TRUE(Serve_Until([&] { return !parts.Ready_Device().connected; }, 20.0));
+    devices::DeviceController* device = Card_Device();
+    ASSERT_TRUE(Serve_Until([&] { return device->firmwareVersion() != "Unknown" && device->PRLVersionAsInteger() == "51000"; }, 20.0));
+    // The server's offers name the card as it reports itself.
+    ASSERT_EQ(device->manufacturer(), kCard_Maker);
+    ASSERT_EQ(device->deviceModel().value_or(""), kCard_Model);
+    ASSERT_EQ(device->firmwareVersion(), kCard_Firmware);
+    update_client::Update_Manager* manager = parts.Get_Update_Manager();
+    ASSERT_NE(manager, nullptr);
+    fnd::Value record;
+    EXPECT_FALSE(controller.Get_CCS_Update_Ready_For_Device(13, std::string(kCard_Maker), std::string(kCard_Model),
+                                                            std::string(kCard_Firmware), &record));
+
+    // The user's check.
+    ASSERT_TRUE(Serve_Until([&] { return !manager->Determine_CCS_Updates_Active(); }, 60.0));
+    application::Menu_Item check;
+    check.action = "doCheckForUpdates:";
+    check.tag = 24;
+    check.title = "Check for Updates\u2026";
+    controller.Perform_Menu_Action(check);
+    EXPECT_TRUE(manager->Determine_CCS_Updates_Active()) << "the menu action started no check";
+
+    // Granted, downloaded and installed: the firmware's receipt makes it ready for the card.
+    update_content::Update_Manager_Receipts* receipts = parts.Get_Update_Manager_Receipts();
+    ASSERT_NE(receipts, nullptr);
+    const bool ready = Serve_Until([&] {
+      return controller.Get_CCS_Update_Ready_For_Device(13, std::string(kCard_Maker), std::string(kCard_Model),
+                                                        std::string(kCard_Firmware), &record);
+    }, 180.0);
+    for (const std::string& a : answerer.alerts) std::printf("alert: %s\n", a.c_str());
+    ASSERT_TRUE(ready) << "no firmware receipt for the card; log:\n" << Debug_Log();
+    const std::string* bundle =
+        record[Update_Manager_Receipts::kCCS_Extra_Description_Dictionary][Update_Manager_Receipts::kHolding_Tank_Location].string();
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(std::filesystem::path(*bundle).filename(), "AC597E_Updater.app") << *bundle;
+    EXPECT_EQ(::access((*bundle + "/Contents/MacOS/sierra_firmware_updater").c_str(), X_OK), 0) << "the updater cannot be run";
+    EXPECT_EQ(record[Update_Manager_Receipts::kCCS_Extra_Description_Dictionary]["newrevision"].toString(), kNew_Firmware);
+
+    // The firmware update is offered and accepted; the updater runs to the card.
+    ASSERT_TRUE(Serve_Until([&] { return answerer.Count("A firmware update is ready") >= 1; }, 60.0)) << Debug_Log();
+    ASSERT_TRUE(Serve_Until([&] { return card.state().firmwareVersion == kNew_Firmware; }, 60.0)) << Debug_Log();
+    ASSERT_TRUE(Serve_Until([&] { return controller.Get_Firmware_Updater_State() == 0 &&
+                                         Card_Device() && parts.Current_Device_SDK_Started() &&
+                                         Card_Device()->firmwareVersion() == kNew_Firmware; }, 60.0))
+        << Debug_Log();
+    EXPECT_NE(Debug_Log().find("SUCCESS : Firmware updater tool completed."), std::string::npos);
+    if (NQLProgressSoftwareUpdate* window = NQLProgressSoftwareUpdate::sharedWindowControllerIfMade())
+      Shot(window->window(), "server_updater_finished");
+    EXPECT_TRUE(controller.diagnosticsTask()) << "the diagnostics service was not restarted";
+    EXPECT_TRUE(Serve_Until([&] { return Event_Logs().find("FWUpdate") != std::string::npos; }, 10.0));
+
+    // The PRL's receipt, its offer, and the card's new roaming list.
+    ASSERT_TRUE(controller.Get_CCS_Update_Ready_For_Device(19, std::string(kCard_Maker), std::string(kCard_Model),
+                                                           std::string("51000"), &record));
+    const std::string* image =
+        record[Update_Manager_Receipts::kCCS_Extra_Description_Dictionary][Update_Manager_Receipts::kHolding_Tank_Location].string();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Read(*image), Read(Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/sierra_card_51030.prl")) << *image;
+    ASSERT_TRUE(Serve_Until([&] { return card.state().prlVersion == 51030; }, 90.0)) << Debug_Log();
+    EXPECT_GE(answerer.Count("roaming list (PRL) is ready"), 1u);
+    EXPECT_TRUE(Serve_Until([&] { return Card_Device() && Card_Device()->PRLVersionAsInteger() == "51030"; }, 30.0));
 
     for (const std::string& a : answerer.alerts) std::printf("alert: %s\n", a.c_str());
     app.terminate(&controller);

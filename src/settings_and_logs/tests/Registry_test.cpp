@@ -160,6 +160,8 @@ TEST_F(Registries, PermissionTestAndSafeRepair) {
   };
   const Case cases[] = {
       {false, 0644, false, 0664}, {false, 0666, false, 0664}, {false, 0660, true, 0660},
+      // Programs keep their execute bits (never the right of others to write).
+      {false, 0755, false, 0775}, {false, 0700, false, 0764}, {false, 0777, false, 0775},
       {true, 0755, false, 02775}, {true, 0777, false, 02775}, {true, 0770, true, 0770},
   };
   int n = 0;

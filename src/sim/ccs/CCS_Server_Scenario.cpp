@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "foundation/Files.h"
+
 namespace sim::ccs {
 namespace {
 
@@ -92,7 +94,8 @@ std::string Xml_Escape(const std::string& text) {
   return out;
 }
 
-CCS_Server_Scenario CCS_Server_Scenario::From_Section(const fnd::Value& section, std::vector<std::string>* problems) {
+CCS_Server_Scenario CCS_Server_Scenario::From_Section(const fnd::Value& section, std::vector<std::string>* problems,
+                                                      const std::string& folder) {
   auto problem = [&](const std::string& line) {
     if (problems) problems->push_back(line);
   };
@@ -131,8 +134,17 @@ CCS_Server_Scenario CCS_Server_Scenario::From_Section(const fnd::Value& section,
         problem("an offer of " + service.id + " without a plain name");
         continue;
       }
-      if (const std::string* content = o["Content"].string()) offer.payload.assign(content->begin(), content->end());
-      else offer.payload = Pattern(o["Size"].toInteger());
+      if (const std::string* content = o["Content"].string()) {
+        offer.payload.assign(content->begin(), content->end());
+      } else if (const std::string* file = o["File"].string()) {
+        const std::string path = file->empty() || file->front() == '/' || folder.empty() ? *file : folder + "/" + *file;
+        if (!fnd::files::readFile(path, offer.payload).ok) {
+          problem("the file of the offer " + offer.name + " of " + service.id + " cannot be read: " + path);
+          continue;
+        }
+      } else {
+        offer.payload = Pattern(o["Size"].toInteger());
+      }
       offer.description = Text(o, "Description");
       offer.id = Text(o, "Id");
       offer.local_Base = Text(o, "Local Base");

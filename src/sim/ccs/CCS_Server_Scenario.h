@@ -14,7 +14,9 @@
 //       Detail (dictionary)   firmware and PRL answers: manufacturer, model, oldrevision, newrevision
 //       Offers (array)        the offered files; each a dictionary:
 //         Name                the file name (one plain path component)
-//         Content | Size      the payload: a text, or that many bytes of a fixed pattern
+//         Content | File | Size
+//                             the payload: a text; the bytes of a file (a relative path is taken
+//                             from the scenario's folder); or that many bytes of a fixed pattern
 //         Description, Id, Local Base, Local, Exe Path, Last Update, Method, Compressed (texts),
 //         Required, Silent (booleans)
 //
@@ -64,8 +66,10 @@ struct CCS_Server_Scenario {
   std::vector<CCS_Service> services;
 
   // The scenario's section; `problems` lists what of it could not be read (offers without a plain
-  // name, unknown failure modes).
-  static CCS_Server_Scenario From_Section(const fnd::Value& section, std::vector<std::string>* problems = nullptr);
+  // name or whose file cannot be read, unknown failure modes). Relative offer files are taken from
+  // `folder` (the scenario's own folder).
+  static CCS_Server_Scenario From_Section(const fnd::Value& section, std::vector<std::string>* problems = nullptr,
+                                          const std::string& folder = {});
 
   const CCS_Service* Service(const std::string& id) const;
   const CCS_Offer* Offer(const std::string& service, const std::string& name) const;

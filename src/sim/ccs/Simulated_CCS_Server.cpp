@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "foundation/PropertyList.h"
 #include "platform/Paths.h"
@@ -51,7 +52,9 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environme
   const fnd::Value& section = scenario["Update Server"];
   if (!section.isDictionary()) return nullptr;
   std::string error;
-  auto server = Start(CCS_Server_Scenario::From_Section(section, problems),
+  // Offers' files are named from the scenario's own folder.
+  const std::string folder = std::filesystem::absolute(std::filesystem::path(path)).parent_path().string();
+  auto server = Start(CCS_Server_Scenario::From_Section(section, problems, folder),
                       platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS", &error);
   if (!server && problems) problems->push_back(error);
   if (!server) return server;

@@ -5,6 +5,7 @@
 // CA file (then the analytics collector's URL), and runs until it is interrupted.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/PropertyList.h"
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> problems;
-  sim::ccs::CCS_Server_Scenario section = sim::ccs::CCS_Server_Scenario::From_Section(scenario["Update Server"], &problems);
+  sim::ccs::CCS_Server_Scenario section = sim::ccs::CCS_Server_Scenario::From_Section(
+      scenario["Update Server"], &problems, std::filesystem::absolute(std::filesystem::path(argv[1])).parent_path().string());
   for (const std::string& problem : problems) std::fprintf(stderr, "simccs: %s\n", problem.c_str());
   const std::string folder = argc == 3 ? argv[2] : platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS";
   std::string error;

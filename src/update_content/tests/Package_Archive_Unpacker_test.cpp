@@ -2,6 +2,8 @@
 // hostile or damaged archives refused with nothing written outside the staging folder.
 #include "update_content/Package_Archive_Unpacker.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,35 @@ TEST_F(Archive_Unpacker, ArchivesWithAndWithoutThePasswordAreMergedIntoTheDestin
     fnd::files::enumerate(root, false, top);
     std::sort(top.begin(), top.end());
     EXPECT_EQ(top, (std::vector<std::string>{"a.zip", "dest"}));  // no staging folder left
+  }
+}
+
+// A program in an archive (a bundle's executable) can be run once unpacked; no other mode bit of
+// the archive (set-user-id, writable by all) reaches the disk.
+TEST_F(Archive_Unpacker, ProgramsStayRunnableAndNoOtherModeBitIsTaken) {
+  struct Case {
+    const char* name;
+    mode_t stored, unpacked;
+  };
+  const Case cases[] = {
+      {"plain.txt", 0644, 0644},
+      {"program", 0755, 0755},
+      {"owner_only_program", 0700, 0755},
+      {"setuid_program", 04777, 0755},
+      {"writable_by_all", 0666, 0644},
+  };
+  std::vector<Zip_Entry> entries = {{"Tool.app/", ""}, {"Tool.app/Contents/", ""}};
+  for (const Case& c : cases) entries.push_back({std::string("Tool.app/Contents/") + c.name, c.name, S_IFREG, c.stored});
+  const std::string zip = root + "/modes.zip";
+  ASSERT_TRUE(archive_test::Make_Zip(zip, entries));
+  ASSERT_EQ(Unpacker::Extract_Archive(zip, std::nullopt, root + "/dest", nullptr), Unpacker::kOk);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat st {};
+    ASSERT_EQ(::stat((root + "/dest/Tool.app/Contents/" + c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.unpacked & ~mask);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "foundation/Files.h"
@@ -210,6 +211,37 @@ TEST(CCS_Server_Scenario_Section, OffersWithoutAPlainNameAreLeftOutAndReported) 
   EXPECT_EQ(scenario.failure, Failure_Mode::None);
 }
 
+// An offer's payload from a file: a relative name is taken from the scenario's folder, an absolute
+// one as it stands; an offer whose file cannot be read is left out and reported.
+TEST(CCS_Server_Scenario_Section, OfferFilesAreReadFromTheScenariosFolderOrTheirOwnPath) {
+  char made[] = "/tmp/airdeck-ccs-files-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const std::string folder = made;
+  const fnd::Bytes image = {0x00, 0x01, 0xFE, 0xFF, 'p', 'r', 'l'};
+  ASSERT_TRUE(fnd::files::writeAtomically(folder + "/image.prl", image).ok);
+  auto offer = [](const std::string& name, const std::string& file) {
+    fnd::Value::Dictionary o;
+    o["Name"] = fnd::Value(name);
+    o["File"] = fnd::Value(file);
+    return fnd::Value(o);
+  };
+  fnd::Value::Dictionary service, section;
+  service["Id"] = fnd::Value("PRL");
+  service["Offers"] = fnd::Value(fnd::Value::Array{offer("relative.prl", "image.prl"), offer("absolute.prl", folder + "/image.prl"),
+                                                   offer("missing.prl", "no_such_image.prl")});
+  section["Services"] = fnd::Value(fnd::Value::Array{fnd::Value(service)});
+  std::vector<std::string> problems;
+  const CCS_Server_Scenario scenario = CCS_Server_Scenario::From_Section(fnd::Value(section), &problems, folder);
+  ASSERT_NE(scenario.Offer("PRL", "relative.prl"), nullptr);
+  EXPECT_EQ(scenario.Offer("PRL", "relative.prl")->payload, image);
+  ASSERT_NE(scenario.Offer("PRL", "absolute.prl"), nullptr);
+  EXPECT_EQ(scenario.Offer("PRL", "absolute.prl")->payload, image);
+  EXPECT_EQ(scenario.Offer("PRL", "missing.prl"), nullptr);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("missing.prl"), std::string::npos) << problems[0];
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 namespace {
@@ -243,6 +275,31 @@ TEST(CCS_Server_Of_The_World, TheDefaultScenarioHasAServerThatOffersItsSection) 
     EXPECT_EQ(answer->status, 200) << service;
     EXPECT_NE(answer->body.find("<remote>"), std::string::npos) << service;
   }
+}
+
+// A world's offer whose payload is a file beside the world's own file is served with its bytes.
+TEST(CCS_Server_Of_The_World, AnOffersFileIsTakenFromBesideTheWorldsFile) {
+  const std::string folder = platform::Paths::root() + "/world_with_files";
+  ASSERT_TRUE(fnd::files::createDirectories(folder).ok);
+  const fnd::Bytes image = {'P', 'R', 'L', 0x00, 0xC7, 0x56};
+  ASSERT_TRUE(fnd::files::writeAtomically(folder + "/image.prl", image).ok);
+  const fnd::Value offer = fnd::Value::dictionaryOf({{"Name", "51030.prl"}, {"File", "image.prl"}});
+  const fnd::Value service = fnd::Value::dictionaryOf({{"Id", "PRL"}, {"Offers", fnd::Value::arrayOf({offer})}});
+  const fnd::Value world = fnd::Value::dictionaryOf(
+      {{"Update Server", fnd::Value::dictionaryOf({{"Services", fnd::Value::arrayOf({service})}})}});
+  ASSERT_TRUE(fnd::plist::writeFile(folder + "/world.plist", world).ok);
+  Scenario_Variable scenario(folder + "/world.plist");
+  std::vector<std::string> problems;
+  auto server = Simulated_CCS_Server::Start_From_Environment(&problems);
+  ASSERT_TRUE(server);
+  for (const std::string& problem : problems) EXPECT_EQ(problem.find("cannot be read"), std::string::npos) << problem;
+  httplib::SSLClient client("127.0.0.1", server->Port());
+  client.set_ca_cert_path(server->Authority().caPath().c_str());
+  client.enable_server_certificate_verification(true);
+  httplib::Result answer = client.Get("/files/PRL/51030.prl");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, std::string(image.begin(), image.end()));
 }
 
 TEST(CCS_Server_Of_The_World, AScenarioWithoutTheSectionStartsNoServer) {

@@ -16,6 +16,7 @@ struct Zip_Entry {
   std::string name;
   std::string content;
   mode_t type = S_IFREG;  // S_IFLNK, S_IFIFO, ... for links and special entries
+  mode_t permissions = 0644;  // the Unix permission bits stored with the entry
 };
 
 // Writes `entries` to `path` (replacing it); enciphered with `password` (AES-256) when given.
@@ -39,8 +40,9 @@ inline bool Make_Zip(const std::string& path, const std::vector<Zip_Entry>& entr
       zip_discard(archive);
       return false;
     }
-    if (entry.type != S_IFREG)
-      zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(entry.type | 0644) << 16);
+    if (entry.type != S_IFREG || entry.permissions != 0644)
+      zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                       zip_uint32_t(entry.type | entry.permissions) << 16);
     if (password && entry.name.back() != '/')
       zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256, password->c_str());
   }
