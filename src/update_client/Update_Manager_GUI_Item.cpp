@@ -29,20 +29,7 @@ bool Technology_Has_Permission_Library(Update_Technology_Type technology) {
 }
 
 const char* Permission_Library_Load_Name(Update_Technology_Type technology) {
-  switch (technology) {
-    case 1: return "Load_Library_Preferred_Networks_Update";
-    case 2: return "Load_Library_Software_Update";
-    case 4: return "Load_Library_Wimax_Locations_Update";
-    case 5: return "Load_Library_Broadband_Networks_Update";
-    case 7: return "Load_Library_General_Updates";
-    case 9: return "Load_Library_Tidewell_Update";
-    case 11: return "Load_Library_Feature_File_Updates";
-    case 13: return "Load_Library_Firmware_Update";
-    case 18: return "Load_Library_Voip_Update";
-    case 19: return "Load_Library_PRL_Update";
-    case 20: return "Load_Library_Wimax_Profiles_Update";
-    default: return nullptr;
-  }
+  return Technology_Library_Load_Name(technology);
 }
 
 const char* Permission_Library_Type_Name(Update_Technology_Type technology) {

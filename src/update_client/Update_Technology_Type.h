@@ -60,5 +60,8 @@ bool Technology_Has_Service_Request(Update_Technology_Type technology);
 // The plug-in bundle of a technology's library: the class name + ".bundle", except
 // "Prl_Update_Library.bundle" for 19; nullopt without a library.
 std::optional<std::string> Technology_Library_Bundle_Name(Update_Technology_Type technology);
+// The loader operation a technology's library comes from, as the warnings about a lost library
+// name it ("Load_Library_PRL_Update"); nullptr for technologies without one.
+const char* Technology_Library_Load_Name(Update_Technology_Type technology);
 
 }  // namespace update_client

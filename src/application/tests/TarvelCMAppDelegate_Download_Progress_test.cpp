@@ -3,11 +3,8 @@
 // that show in the update selection window, that window's rows with the user's full abort passed
 // back to the update client.
 
-#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -17,29 +14,13 @@
 #include "foundation/Clock.h"
 #include "update_content/windows/NQLDownloadProgress.h"
 #include "update_content/windows/NQLProgressSoftwareUpdate.h"
+#include "wimax/tests/support/Window_Test_Support.h"
 
 namespace {
 
 using application::TarvelCMAppDelegate;
 using application_test::Recording_Controller_Parts;
 using update_content::NQLDownloadProgress;
-
-QApplication& Qt_App() {
-  static int argc = 1;
-  static char name[] = "download_progress_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-void Save_Screenshot(QWidget* window, const std::string& name) {
-  ASSERT_NE(window, nullptr);
-  QApplication::processEvents();
-  const char* binary = std::getenv("AIRDECK_TEST_BINARY_DIR");
-  const std::string dir = std::string(binary ? binary : ".") + "/screenshots";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(window->grab().save(QString::fromStdString(dir + "/" + name + ".png"))) << name;
-}
 
 // The controller with its texts from a table ("#####" for a missing key, as the program answers).
 class Text_Controller : public TarvelCMAppDelegate {
@@ -66,7 +47,7 @@ class DownloadProgress : public ::testing::Test {
   std::unique_ptr<Text_Controller> controller;
 
   void SetUp() override {
-    Qt_App();
+    wimax::test::windowApp();
     controller = std::make_unique<Text_Controller>(parts, loop);
   }
   void TearDown() override {
@@ -118,7 +99,7 @@ TEST_F(DownloadProgress, ATransferOpensTheWindowFeedsItsBarAndItsLastReportClose
     EXPECT_EQ(window.Get_File_Update_Date()->text(), "");  // only the Kestrel Canada edition says more
     controller->Update_Download_Progress_Window(Report(11, 10000, 40000, false));
     EXPECT_EQ(window.Get_Progress_Bar()->value() * 4, window.Get_Progress_Bar()->maximum());
-    if (good) Save_Screenshot(window.window(), "download_progress_quarter");
+    if (good) wimax::test::saveScreenshot(window.window(), "download_progress_quarter");
     app::Update_Check_Progress_Item last = Report(11, good ? 40000 : 12000, 40000, false);
     last.is_Final_Call = true;
     last.is_Final_Call_Receive_Status = good;
