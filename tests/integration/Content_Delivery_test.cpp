@@ -99,12 +99,9 @@ TEST(Content_Delivery, AFeatureFileOfferedByTheServerIsDownloadedInstalledAndInU
     if (auto* first = modal->findChild<QPushButton*>("NQLAlert_First_Button")) QTest::mouseClick(first, Qt::LeftButton);
     else modal->close();
   }, fnd::Mode::Common());
-  char folder[] = "/tmp/airdeck-delivery-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  struct Remove_Folder {
-    std::string path;
-    ~Remove_Folder() { std::filesystem::remove_all(path); }
-  } remove_Folder{folder};
+  road::Scratch_Folder scratch("airdeck-delivery");
+  ASSERT_TRUE(scratch.Made());
+  const char* folder = scratch.Path();
   {
     road::Launched_Program program(loop, app, folder);
     ASSERT_TRUE(program.Helper_Ready());
@@ -240,12 +237,9 @@ TEST(Content_Delivery, AFeatureFileFoundByTheMenusCheckIsGrantedDownloadedInstal
       }
     }
   }, fnd::Mode::Common());
-  char folder[] = "/tmp/airdeck-delivery-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  struct Remove_Folder {
-    std::string path;
-    ~Remove_Folder() { std::filesystem::remove_all(path); }
-  } remove_Folder{folder};
+  road::Scratch_Folder scratch("airdeck-delivery");
+  ASSERT_TRUE(scratch.Made());
+  const char* folder = scratch.Path();
   {
     road::Launched_Program program(loop, app, folder);
     ASSERT_TRUE(program.Helper_Ready());

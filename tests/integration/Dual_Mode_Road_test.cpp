@@ -108,12 +108,9 @@ std::string Write_World(const std::string& folder, double on_Air_At) {
 
 TEST(Dual_Mode_Road, FallsBackTo3GSwitchesBackTo4GAndUpdatesServicesOverOMA) {
   Qt_App();
-  char folder[] = "/tmp/airdeck-dual-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  struct Remove_Folder {
-    std::string path;
-    ~Remove_Folder() { std::filesystem::remove_all(path); }
-  } remove_Folder{folder};
+  road::Scratch_Folder scratch("airdeck-dual");
+  ASSERT_TRUE(scratch.Made());
+  const char* folder = scratch.Path();
   // The network comes on the air well after five empty searches (7 s apart) have been made.
   ::setenv("AIRDECK_SCENARIO", Write_World(folder, 60.0).c_str(), 1);
   ASSERT_TRUE(road::Prepare_Machine());

@@ -267,12 +267,9 @@ void Write_Updater_Settings(const std::string& updater, const std::string& new_V
 
 TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
   Qt_App();
-  char folder[] = "/tmp/airdeck-firmware-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  struct Remove_Folder {
-    std::string path;
-    ~Remove_Folder() { std::filesystem::remove_all(path); }
-  } remove_Folder{folder};
+  road::Scratch_Folder scratch("airdeck-firmware");
+  ASSERT_TRUE(scratch.Made());
+  const char* folder = scratch.Path();
   ::setenv("AIRDECK_SCENARIO", Write_World(folder).c_str(), 1);
   ::setenv("AIRDECK_SIM_CARD_STATE", (std::string(folder) + "/card_state.plist").c_str(), 1);
   // No update or receipt delivered by an earlier run is waiting, and no earlier record is in the
@@ -464,12 +461,9 @@ TEST(Firmware_Update_Road, TheServersFirmwareAndPrlOffersAreGrantedInstalledAndR
   std::filesystem::remove_all(Env("AIRDECK_ROOT"));
   std::filesystem::remove_all(Env("HOME"));
   std::filesystem::create_directories(Env("HOME"));
-  char folder[] = "/tmp/airdeck-firmware-offer-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  struct Remove_Folder {
-    std::string path;
-    ~Remove_Folder() { std::filesystem::remove_all(path); }
-  } remove_Folder{folder};
+  road::Scratch_Folder scratch("airdeck-firmware-offer");
+  ASSERT_TRUE(scratch.Made());
+  const char* folder = scratch.Path();
   ::setenv("AIRDECK_SCENARIO", Write_World_With_Offers(folder).c_str(), 1);
   ::setenv("AIRDECK_SIM_CARD_STATE", (std::string(folder) + "/card_state.plist").c_str(), 1);
   ASSERT_TRUE(road::Prepare_Machine());

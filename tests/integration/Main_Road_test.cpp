@@ -243,12 +243,9 @@ TEST_F(Main_Road, ConnectsTheSimulatedModemAndQuitsWhileConnectedOnXvfb) {
   // The privileged helper tool as the system runs it: the connect makes the modem's network
   // service through it. Its socket sits in a short private folder (the build tree's paths are
   // longer than a socket path may be).
-  char folder[] = "/tmp/airdeck-road-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  struct Remove_Folder {
-    std::string path;
-    ~Remove_Folder() { std::filesystem::remove_all(path); }
-  } remove_Folder{folder};
+  road::Scratch_Folder scratch("airdeck-road");
+  ASSERT_TRUE(scratch.Made());
+  const char* folder = scratch.Path();
   {
     // Whatever way the block is left (a failed assertion too), the parts let go of the controller
     // before it goes.

@@ -80,6 +80,25 @@ inline ::testing::AssertionResult Prepare_Machine() {
   return ::testing::AssertionSuccess();
 }
 
+// A private folder under /tmp for one test (kept short: the helper's socket lives in it), removed
+// with everything in it when the test ends.
+class Scratch_Folder {
+ public:
+  explicit Scratch_Folder(const std::string& stem) : path_("/tmp/" + stem + "-XXXXXX") {
+    if (!::mkdtemp(path_.data())) path_.clear();
+  }
+  ~Scratch_Folder() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  Scratch_Folder(const Scratch_Folder&) = delete;
+  Scratch_Folder& operator=(const Scratch_Folder&) = delete;
+  bool Made() const { return !path_.empty(); }
+  const char* Path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
 // The program with its real parts: the privileged helper on a socket in `folder`, the controller
 // launched as the application launches it. Taken down in the opposite order (the parts let go of
 // the controller before it goes; the helper kit is reset last).

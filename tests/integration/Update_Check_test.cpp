@@ -101,12 +101,9 @@ void Check_From_The_Menu(const std::string& scenario, const std::function<bool(Q
     else modal->close();
   }, fnd::Mode::Common());
 
-  char folder[] = "/tmp/airdeck-check-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  struct Remove_Folder {
-    std::string path;
-    ~Remove_Folder() { std::filesystem::remove_all(path); }
-  } remove_Folder{folder};
+  road::Scratch_Folder scratch("airdeck-check");
+  ASSERT_TRUE(scratch.Made());
+  const char* folder = scratch.Path();
   {
     road::Launched_Program program(loop, app, folder);
     ASSERT_TRUE(program.Helper_Ready());
