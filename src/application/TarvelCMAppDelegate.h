@@ -1119,6 +1119,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   int Display_Update_Alert(const std::string& message_Key, const std::string& info, bool allow_Cancel,
                            const std::string& first_Button_Key, const std::string& second_Button_Key);
   std::optional<std::string> Localized_Or(const std::string& key, const std::string& fallback);
+  // Records the user's answer to an offer for the ready device; true when the update goes ahead.
+  bool Take_Update_Offer_Answer(Device_Update_Parts* updates, const std::string& fingerprint, int answer);
   std::shared_ptr<update_content::Progress_Bar_List_Item> firmware_Progress_Bar_List_Item;
   update_content::Progress_Record firmware_Progress_Bar_Status;
   std::optional<fnd::Date> firmware_Progress_Bar_Start_Time;

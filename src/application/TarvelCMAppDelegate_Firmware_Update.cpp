@@ -257,21 +257,7 @@ bool TarvelCMAppDelegate::Determine_Firmware_Update_Waiting_Or_Install(bool only
   const int answer = Display_Update_Alert("Main_Update_Device_Firmware_Ostro_1",
                                           Get_Multilanguage_String("Main_Update_Device_Firmware_Ostro_2"), true,
                                           "Main_Update_Device_Firmware_Ostro_Begin", "Main_Update_Device_Firmware_Ostro_Cancel");
-  if (!updated_Devices_List) updated_Devices_List = fnd::Value(fnd::Value::Dictionary());
-  // A device connected while the user read the offer is not updated; its mark and the counter are
-  // reset, as a mark left behind would hold its device library closed for good.
-  if (updates->Update_Device(Update_Device_Role::Ready).connected) {
-    updates->Set_Update_Mark(Update_Device_Role::Ready, Update_Mark::Cleared);
-    Decrement_Prl_Or_Firmware_Busy_Counter();
-    return waiting;
-  }
-  if (answer != 0) {
-    updated_Devices_List->set(fingerprint, fnd::Value(false));
-    updates->Set_Update_Mark(Update_Device_Role::Ready, Update_Mark::Cleared);
-    Decrement_Prl_Or_Firmware_Busy_Counter();
-    return waiting;
-  }
-  updated_Devices_List->set(fingerprint, fnd::Value(true));
+  if (!Take_Update_Offer_Answer(updates, fingerprint, answer)) return waiting;
   std::optional<std::string> executable;
   if (!Exists(*path)) {
     Log_Error(fnd::substitute("Cannot launch tool. Cannot find firmware file item at %@", *path), "");
@@ -458,6 +444,20 @@ void TarvelCMAppDelegate::Firmware_Updater_State_Machine() {
   }
   // 9.
   Decrement_Prl_Or_Firmware_Busy_Counter();
+}
+
+// The user's answer to an offer for the ready device. A device connected while the user read the
+// offer is not updated, and neither is a declined one (remembered as declined): its mark and the
+// counter are reset, as a mark left behind would hold its device library closed for good. An
+// accepted offer is remembered as accepted. True when the update goes ahead.
+bool TarvelCMAppDelegate::Take_Update_Offer_Answer(Device_Update_Parts* updates, const std::string& fingerprint, int answer) {
+  if (!updated_Devices_List) updated_Devices_List = fnd::Value(fnd::Value::Dictionary());
+  const bool connected = updates->Update_Device(Update_Device_Role::Ready).connected;
+  if (!connected) updated_Devices_List->set(fingerprint, fnd::Value(answer == 0));
+  if (!connected && answer == 0) return true;
+  updates->Set_Update_Mark(Update_Device_Role::Ready, Update_Mark::Cleared);
+  Decrement_Prl_Or_Firmware_Busy_Counter();
+  return false;
 }
 
 }  // namespace application

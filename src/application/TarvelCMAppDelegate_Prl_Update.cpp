@@ -76,21 +76,7 @@ bool TarvelCMAppDelegate::Determine_Prl_Waiting_Or_Install(bool only_Check) {
   const std::string info = Get_Multilanguage_String("Main_Update_Device_Prl_2") + new_Version.value_or(std::string()) +
                            Get_Multilanguage_String("Main_Update_Device_Prl_3");
   const int answer = Display_Update_Alert("Main_Update_Device_Prl_1", info, true, "Button_OK", "Button_Cancel");
-  if (!updated_Devices_List) updated_Devices_List = fnd::Value(fnd::Value::Dictionary());
-  // A device connected while the user read the offer is not updated; its mark and the counter are
-  // reset, as a mark left behind would hold its device library closed for good.
-  if (updates->Update_Device(Update_Device_Role::Ready).connected) {
-    updates->Set_Update_Mark(Update_Device_Role::Ready, Update_Mark::Cleared);
-    Decrement_Prl_Or_Firmware_Busy_Counter();
-    return waiting;
-  }
-  if (answer != 0) {
-    updated_Devices_List->set(fingerprint, fnd::Value(false));
-    updates->Set_Update_Mark(Update_Device_Role::Ready, Update_Mark::Cleared);
-    Decrement_Prl_Or_Firmware_Busy_Counter();
-    return waiting;
-  }
-  updated_Devices_List->set(fingerprint, fnd::Value(true));
+  if (!Take_Update_Offer_Answer(updates, fingerprint, answer)) return waiting;
   Set_Prl_Update_Recent_Result(0);
   updates->Run_PRL_Window_For_Ready_Device(*path);
   prl_Updater_State = 1;
