@@ -86,6 +86,9 @@ class File_List_Installer {
   // The destination folder of a component: nullopt on failure (logged), "" for technologies that
   // install nothing through this path.
   std::optional<std::string> Get_Installation_Path(Queued_Download_Item* item, const Package_Item_Details* details);
+  // Whether an item identifier from the server may be joined to a destination: one or more plain
+  // components ("a" or "a/b"); no absolute form, "." or ".." part, backslash or empty part.
+  static bool Is_Safe_Item_Identifier(const std::string& identifier);
   bool Get_Inform_User_Modem_Off_For_Firmware_Install() const { return inform_User_Modem_Off_For_Firmware_Install; }
   bool Get_Inform_User_Modem_Off_For_Prl_Install() const { return inform_User_Modem_Off_For_Prl_Install; }
   // The queued item of the run (null outside one).

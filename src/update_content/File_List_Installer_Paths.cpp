@@ -7,6 +7,7 @@
 #include "foundation/Strings.h"
 #include "settings_and_logs/File_Kind_Locations.h"
 #include "update_content/File_List_Installer.h"
+#include "update_content/Package_Archive_Unpacker.h"
 #include "update_content/Supported_File_Enum.h"
 
 namespace update_content {
@@ -29,6 +30,12 @@ bool Climbs_Up(const std::string& text) {
 }
 
 }  // namespace
+
+bool File_List_Installer::Is_Safe_Item_Identifier(const std::string& identifier) {
+  // The archive entries' rule (no absolute form, no "." or ".." part, no backslash, no empty part
+  // inside), and no empty last part either.
+  return Package_Archive_Unpacker::Is_Safe_Entry_Name(identifier) && identifier.back() != '/';
+}
 
 bool File_List_Installer::Get_Package_Item_Details(std::uint32_t N, Package_Item_Details* item_Details) {
   if (!queued_Item || !item_Details) return false;

@@ -527,6 +527,11 @@ void File_List_Installer::State_Destination(Install_State_Record* state) {
     skip();
     return;
   }
+  if (Non_Empty(installer.identifier_Str) && !Is_Safe_Item_Identifier(*installer.identifier_Str)) {
+    Log("CCS XML : Error item identifier is not a plain relative name, refused : '" + *installer.identifier_Str + "'");
+    skip();
+    return;
+  }
   installer.installation_Path = Get_Installation_Path(queued_Item, &installer);
   if (!installer.installation_Path) {
     skip();

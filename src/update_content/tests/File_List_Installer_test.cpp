@@ -105,6 +105,15 @@ TEST_F(Installer_Files, destinations_map_the_base_tokens_onto_the_override_areas
       "CCS XML : Error could not get storage path! (corrupt or missing?) k_SUPPORTED_FILE_SYSTEMWIDE_RESOURCE_ROOT"));
 }
 
+TEST(Installer_Item_Identifiers, OnlyPlainRelativeNamesMayBeJoinedToADestination) {
+  const std::pair<const char*, bool> cases[] = {
+      {"FeatureManager.xml", true}, {"inside", true},     {"sub/file.txt", true}, {"..", false},
+      {"../x", false},              {"a/../../x", false}, {"..\\x", false},      {"/etc/passwd", false},
+      {"a//b", false},              {"a/", false},        {"./x", false},         {"C:x", false},
+  };
+  for (const auto& [identifier, safe] : cases) EXPECT_EQ(File_List_Installer::Is_Safe_Item_Identifier(identifier), safe) << identifier;
+}
+
 TEST_F(Installer_Files, component_details_come_from_the_queued_item) {
   Fake_Item item;
   installer.Set_Queued_Download_Item(&item);

@@ -17,6 +17,7 @@
 #include "update_client/tests/support/CCS_Test_Server.h"
 #include "update_client/tests/support/Downloader_Host_Defaults.h"
 #include "update_client/tests/support/Fake_Listing_Library.h"
+#include "update_content/libraries/Built_In_Update_Libraries.h"
 #include "update_content/tests/support/Content_Test_Support.h"
 
 namespace update_test {
@@ -66,7 +67,9 @@ class Recording_Downloader_Host : public Downloader_Host_Defaults {
 
 class Downloader_Fixture : public ::testing::Test {
  protected:
-  Downloader_Fixture() {
+  // With `technology_Libraries` the update manager asks the built-in technology libraries about
+  // the queued lists (as the program does), else the listing stand-in.
+  explicit Downloader_Fixture(bool technology_Libraries = false) {
     controller.version = "4.1.2.77";
     content_test::Private_System::Make_Shared_Folder();
     update_client::Update_Manager::Worker_Factories factories;
@@ -75,7 +78,10 @@ class Downloader_Fixture : public ::testing::Test {
       downloader = made.get();
       return made;
     };
-    factories.built_In_Libraries = [this](update_client::Update_Technology_Type) { return library; };
+    factories.built_In_Libraries = [this, technology_Libraries](update_client::Update_Technology_Type technology) {
+      return technology_Libraries ? update_content::Built_In_Update_Libraries::Make(technology)
+                                  : std::shared_ptr<update_client::Update_Library>(library);
+    };
     manager = std::make_unique<update_client::Update_Manager>(&fnd::RunLoop::current(), factories);
     manager->Initialize_Update_Manager_If_Needed();
   }
