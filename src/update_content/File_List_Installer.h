@@ -7,7 +7,9 @@
 //
 // Destinations: the server names a base token and a relative path; the tokens map onto the
 // versioned resource override area (machine-wide or the user's) or the application bundle. A
-// destination whose path climbs out of its base with ".." is refused like an unmappable one.
+// destination whose path climbs out of its base with "..", or that lies outside those folders
+// (no token, an absolute path of the server's, nothing at all), is refused like an unmappable one,
+// and so is an item identifier that is not a plain relative name.
 //
 // Shared folders and files are the product group's (folders 02775, files 0664): never writable by
 // everybody. Lines go to the controller's debug log with an empty module. Main thread.
@@ -83,8 +85,8 @@ class File_List_Installer {
   static void Release_Package_Item_Details(Package_Item_Details* item_Details);
   bool Get_Package_Identifier(std::uint32_t N, std::optional<std::string>* description_Str, Package_Id* package_Id);
   void Set_Queued_Download_Item(Queued_Download_Item* item) { queued_Item = item; }
-  // The destination folder of a component: nullopt on failure (logged), "" for technologies that
-  // install nothing through this path.
+  // The destination folder of a component: nullopt on failure (logged) or outside the program's
+  // folders, "" for technologies that install nothing through this path.
   std::optional<std::string> Get_Installation_Path(Queued_Download_Item* item, const Package_Item_Details* details);
   // Whether an item identifier from the server may be joined to a destination: one or more plain
   // components ("a" or "a/b"); no absolute form, "." or ".." part, backslash or empty part.

@@ -29,6 +29,28 @@ bool Climbs_Up(const std::string& text) {
   return false;
 }
 
+// `path` with runs of "/" made one, "." parts dropped and no trailing "/"; nullopt when it is not
+// absolute or has a ".." part.
+std::optional<std::string> Normalised_Absolute(const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  std::string out;
+  for (std::size_t start = 1; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") out += "/" + part;
+    start = end + 1;
+  }
+  return out.empty() ? std::string("/") : out;
+}
+
+// Whether `path` is `folder` or lies below it (both normalised).
+bool Is_Inside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 }  // namespace
 
 bool File_List_Installer::Is_Safe_Item_Identifier(const std::string& identifier) {
@@ -80,6 +102,17 @@ std::optional<std::string> File_List_Installer::Get_Installation_Path(Queued_Dow
     if (!update_Manager_Registry) return std::nullopt;
     return update_Manager_Registry->Get_Best_External_User_Storage_File_Path(k_SUPPORTED_FILE_SYSTEMWIDE_RESOURCE_ROOT, all_Users);
   };
+  // The application's path without its name at the end.
+  auto application_Folder = []() -> std::optional<std::string> {
+    auto bundle = fnd::Bundle::mainBundle();
+    if (!bundle || bundle->bundlePath().empty()) return std::nullopt;
+    std::string base = bundle->bundlePath();
+    const std::string name = bundle->objectForInfoDictionaryKey("CFBundleName").toString(
+        bundle->objectForInfoDictionaryKey("CFBundleExecutable").toString());
+    if (!name.empty() && base.size() >= name.size() && base.compare(base.size() - name.size(), name.size(), name) == 0)
+      base.erase(base.size() - name.size());
+    return base;
+  };
   const std::string finish = details->path_Local_Finish_Str.value_or("");
   std::string result = details->path_Local_Start_Str.value_or("");
   if (Climbs_Up(result) || Climbs_Up(finish)) {
@@ -100,16 +133,11 @@ std::optional<std::string> File_List_Installer::Get_Installation_Path(Queued_Dow
     const std::string rest = result.substr(std::char_traits<char>::length(token.text));
     std::optional<std::string> base;
     if (token.base == 2) {
-      auto bundle = fnd::Bundle::mainBundle();
-      if (!bundle || bundle->bundlePath().empty()) {
+      base = application_Folder();
+      if (!base) {
         app::Controller_Log("CCS XML : Error could not get NSApplicationPath! (Os strange?) [NSWorkspace sharedWorkspace]");
         return std::nullopt;
       }
-      base = bundle->bundlePath();
-      const std::string name = bundle->objectForInfoDictionaryKey("CFBundleName").toString(
-          bundle->objectForInfoDictionaryKey("CFBundleExecutable").toString());
-      if (!name.empty() && base->size() >= name.size() && base->compare(base->size() - name.size(), name.size(), name) == 0)
-        base->erase(base->size() - name.size());
     } else {
       base = root(token.base == 0);
       if (!base) {
@@ -134,6 +162,21 @@ std::optional<std::string> File_List_Installer::Get_Installation_Path(Queued_Dow
     }
   }
   for (int pass = 0; pass < 2; ++pass) fnd::replaceAll(result, "//", "/");
+  // Whatever the server wrote, the destination lies in the program's own folders: the override
+  // areas (machine-wide and the user's) and the application's folder the tokens name.
+  std::vector<std::string> folders;
+  for (bool all_Users : {true, false})
+    if (std::optional<std::string> base = root(all_Users)) folders.push_back(*base);
+  if (std::optional<std::string> base = application_Folder()) folders.push_back(*base);
+  const std::optional<std::string> normalised = Normalised_Absolute(result);
+  const bool inside = normalised && std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+                        const std::optional<std::string> base = Normalised_Absolute(folder);
+                        return base && Is_Inside(*normalised, *base);
+                      });
+  if (!inside) {
+    app::Controller_Log(fnd::substitute("CCS XML : Error destination outside the program's folders, refused : '%@'", result));
+    return std::nullopt;
+  }
   return result;
 }
 

@@ -543,7 +543,8 @@ void File_List_Installer::State_Destination(Install_State_Record* state) {
     installer.installation_Path = Parent_Of(*installer.installation_Path);
   }
   bool permissions_Good = false;
-  if (!installer.installation_Path->empty() && !Create_Shared_Directory(*installer.installation_Path, &permissions_Good)) {
+  // Nothing is ever installed into whatever folder the process happens to stand in.
+  if (installer.installation_Path->empty() || !Create_Shared_Directory(*installer.installation_Path, &permissions_Good)) {
     Log("CSS XML : Error trying to validate destination path : " + *installer.installation_Path);
     skip();
     return;

@@ -112,6 +112,20 @@ std::vector<Offer_Shape> Hostile_Offers() {
       {"absolute identifier", "GeneralUpdates", 7, [=](auto& o) { copied(o), o.id = victim + "/precious.txt"; }},
       {"identifier with an empty part", "GeneralUpdates", 7, [=](auto& o) { copied(o), o.id = "sub//precious.txt"; }},
       {"identifier of a dot", "GeneralUpdates", 7, [=](auto& o) { copied(o), o.id = "./x.txt"; }},
+      {"base without a token", "GeneralUpdates", 7,
+       [=](auto& o) { copied(o), o.local_Base = Home() + "/.config/autostart/", o.local = "evil1.desktop"; }},
+      {"base without a token, in backslashes", "GeneralUpdates", 7,
+       [=](auto& o) { copied(o), o.local_Base = With_Backslashes(Home() + "/.config/autostart/"), o.local = "evil2.desktop"; }},
+      {"empty base and an absolute path", "GeneralUpdates", 7,
+       [=](auto& o) { copied(o), o.local_Base = "", o.local = Home() + "/.config/autostart/evil3.desktop"; }},
+      {"no destination at all", "GeneralUpdates", 7,
+       [=](auto& o) { copied(o), o.local_Base = "", o.exe_Path = "bin/tool"; }},
+      {"base climbing out of its token", "GeneralUpdates", 7,
+       [=](auto& o) { copied(o), o.local_Base = "CSIDL_COMMON_APPDATA/" + Climb_To(Home() + "/.config/autostart/"),
+                      o.local = "evil4.desktop"; }},
+      {"feature file for an absolute folder", "FeatureManager", 11,
+       [=](auto& o) { packed(o, {{"FeatureManager.xml", Feature_File("hostile")}}), o.local_Base = "",
+                      o.local = Home() + "/.config/autostart/FeatureManager.xml"; }},
   };
 }
 

@@ -66,15 +66,23 @@ TEST_F(Installer_Files, destinations_map_the_base_tokens_onto_the_override_areas
     std::optional<std::string> expected;
   } cases[] = {
       {7, "CSIDL_COMMON_APPDATA/Folder/", "File.xml", "/machine/Version_1/CrossPlatform_COMMON_APPDATA/Folder/File.xml"},
-      {7, "csidl_common_appdata/Folder/", std::nullopt, "csidl_common_appdata/Folder/"},
-      {7, "/CSIDL_COMMON_APPDATA/Folder/", "x", "/CSIDL_COMMON_APPDATA/Folder/x"},
+      // A token in another case, or behind a slash, is no token: the text would name a folder
+      // outside the program's own, so the destination is refused.
+      {7, "csidl_common_appdata/Folder/", std::nullopt, std::nullopt},
+      {7, "/CSIDL_COMMON_APPDATA/Folder/", "x", std::nullopt},
       {9, "CSIDL_APPDATA/Hot/", "spots.xml", "/home/u/Version_1/Hot/spots.xml"},
       {19, "RCIDL_APPPATH/Bin/", "tool", "/machine/Version_1/CrossPlatform_APPLICATION/Bin/tool"},
       {1, "CSIDL_COMMON_APPDATA/Ignored/", "$$Macintosh_ResourcesCrossPlatform_COMMON_APPDATA/PRL/a.prl",
        "/machine/Version_1/CrossPlatform_COMMON_APPDATA/PRL/a.prl"},
-      {21, "a///b", "", "a/b"},
-      {21, "a////b", "", "a/b"},
-      {21, "a/////b", "", "a//b"},
+      {21, "CSIDL_APPDATA/a///b", "", "/home/u/Version_1/a/b"},
+      {21, "CSIDL_APPDATA/a////b", "", "/home/u/Version_1/a/b"},
+      {21, "CSIDL_APPDATA/a/////b", "", "/home/u/Version_1/a//b"},
+      // Outside the program's folders: no token, an absolute path of the server's, nothing at all.
+      {7, "Base", "Sub/file", std::nullopt},
+      {7, "/home/u/.config/autostart/", "evil.desktop", std::nullopt},
+      {7, "", "/home/u/.config/autostart/evil.desktop", std::nullopt},
+      {7, "", "", std::nullopt},
+      {7, "CSIDL_APPDATA", "/../../etc/passwd", std::nullopt},
       {2, "CSIDL_COMMON_APPDATA/", "x", ""},
       {7, "CSIDL_COMMON_APPDATA/../../etc/", "passwd", std::nullopt},
       {7, "CSIDL_COMMON_APPDATA/", "../x", std::nullopt},
