@@ -90,9 +90,14 @@ int Open_And_Check(const std::string& archive, const std::optional<std::string>&
       if (type != 0 && type != S_IFREG && type != S_IFDIR) return Package_Archive_Unpacker::kFormat_Error;
       executable = (mode_t(attributes >> 16) & S_IXUSR) != 0;
     }
-    if (st.size > limits.entry_Size) return Package_Archive_Unpacker::kFormat_Error;
+    // The caps are exclusive: a size at the limit is refused, and the sum is kept from overflowing.
+    if (st.size >= limits.entry_Size || st.size >= limits.total_Size - total) return Package_Archive_Unpacker::kFormat_Error;
     total += st.size;
-    if (total > limits.total_Size) return Package_Archive_Unpacker::kFormat_Error;
+    if (st.size >= limits.ratio_From_Size) {
+      if (!(st.valid & ZIP_STAT_COMP_SIZE)) return Package_Archive_Unpacker::kFormat_Error;
+      const std::uint64_t packed = st.comp_size > 0 ? st.comp_size : 1;
+      if (st.size / packed >= limits.ratio) return Package_Archive_Unpacker::kFormat_Error;
+    }
     entries->push_back({zip_uint64_t(i), name, name.back() == '/', st.size, executable});
   }
   return Package_Archive_Unpacker::kOk;

@@ -5,8 +5,9 @@
 // each run writes the tool's listing ("  inflating: <path>  " per file) that the skin tests read.
 //
 // Every entry is checked before anything is written: no absolute name, no ".." segment, no link,
-// no device or other special entry, at most kMaximum_Entries entries, each at most
-// kMaximum_Entry_Size bytes and all together at most kMaximum_Total_Size bytes unpacked; output is
+// no device or other special entry, at most kMaximum_Entries entries, each below
+// kMaximum_Entry_Size bytes, all together below kMaximum_Total_Size bytes unpacked, and none
+// unpacking to kMaximum_Ratio times its packed size or more (Package_Archive_Limits); output is
 // capped at each entry's declared size and its CRC checked. The archive is unpacked into a private
 // staging folder beside the destination and only a complete unpack is merged into the destination
 // (files replaced, folders merged), so a damaged, hostile or wrongly enciphered archive leaves the
@@ -21,11 +22,18 @@
 
 namespace update_content {
 
-// What an archive may hold (the defaults are the installer's).
+// What an archive may hold (the defaults are the installer's). The packages this product receives
+// are skins (a few MiB of pictures), XML content files (feature files, profiles, network lists:
+// kilobytes), PRL files (kilobytes), modem firmware images and application bundles (tens of MiB).
+// So an entry of 128 MiB or more, or 256 MiB or more unpacked in all, is no content of ours. XML
+// packs about 10:1, pictures and firmware far less; an entry of 1 MiB or more unpacked that
+// unpacks to 100 times its packed size or more is a bomb (smaller entries are bounded by the total).
 struct Package_Archive_Limits {
-  std::uint64_t entries = 20000;
-  std::uint64_t entry_Size = std::uint64_t(1) << 30;
-  std::uint64_t total_Size = std::uint64_t(4) << 30;
+  std::uint64_t entries = 20000;                        // at most this many entries
+  std::uint64_t entry_Size = std::uint64_t(128) << 20;  // each entry below this
+  std::uint64_t total_Size = std::uint64_t(256) << 20;  // all entries together below this
+  std::uint64_t ratio = 100;                            // unpacked per packed byte, below this
+  std::uint64_t ratio_From_Size = std::uint64_t(1) << 20;  // for entries of this size or more
 };
 
 class Package_Archive_Unpacker {
@@ -33,6 +41,7 @@ class Package_Archive_Unpacker {
   static constexpr std::uint64_t kMaximum_Entries = Package_Archive_Limits().entries;
   static constexpr std::uint64_t kMaximum_Entry_Size = Package_Archive_Limits().entry_Size;
   static constexpr std::uint64_t kMaximum_Total_Size = Package_Archive_Limits().total_Size;
+  static constexpr std::uint64_t kMaximum_Ratio = Package_Archive_Limits().ratio;
 
   using Limits = Package_Archive_Limits;
 

@@ -50,6 +50,17 @@ fnd::Bytes Zip_Of(const std::vector<archive_test::Zip_Entry>& entries) {
   return bytes;
 }
 
+// Text that packs about 28:1 (a line of 99 letters and one varying byte), as firmware or XML may.
+std::string Packable_Text(std::size_t size) {
+  std::string text(size, 'A');
+  std::uint32_t seed = 12345;
+  for (std::size_t at = 99; at < size; at += 100) {
+    seed = seed * 1103515245u + 12345u;
+    text[at] = char('a' + (seed >> 16) % 26);
+  }
+  return text;
+}
+
 std::string Home() { return std::getenv("HOME"); }
 
 constexpr const char* kVersion = "4.1.2.77";
@@ -126,6 +137,16 @@ std::vector<Offer_Shape> Hostile_Offers() {
       {"feature file for an absolute folder", "FeatureManager", 11,
        [=](auto& o) { packed(o, {{"FeatureManager.xml", Feature_File("hostile")}}), o.local_Base = "",
                       o.local = Home() + "/.config/autostart/FeatureManager.xml"; }},
+      {"bomb by ratio", "GeneralUpdates", 7,
+       [=](auto& o) { packed(o, {{"zeros.bin", std::string(std::size_t(8) << 20, '\0')}}), o.id = "bomb"; }},
+      {"bomb by entry size", "GeneralUpdates", 7,
+       [=](auto& o) { packed(o, {{"image.bin", Packable_Text(std::size_t(128) << 20)}}), o.id = "bomb"; }},
+      {"bomb by total size", "GeneralUpdates", 7,
+       [=](auto& o) {
+         const std::string part = Packable_Text(std::size_t(90) << 20);
+         packed(o, {{"a.bin", part}, {"b.bin", part}, {"c.bin", part}});
+         o.id = "bomb";
+       }},
   };
 }
 

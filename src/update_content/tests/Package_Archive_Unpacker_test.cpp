@@ -120,6 +120,10 @@ TEST_F(Archive_Unpacker, HostileAndDamagedArchivesAreRefusedWithNothingWritten) 
   small.entry_Size = 100;
   small.total_Size = 150;
   const std::string big(120, 'b');
+  Unpacker::Limits packing = small;
+  packing.entry_Size = packing.total_Size = 1 << 20;
+  packing.ratio = 20;
+  packing.ratio_From_Size = 1000;
   const Case cases[] = {
       {"absolute name", {{"ok.txt", "x"}, {"/tmp/evil.txt", "x"}}, {}, 1, Unpacker::kFormat_Error},
       {"climbing name", {{"ok.txt", "x"}, {"sub/../../evil.txt", "x"}}, {}, 1, Unpacker::kFormat_Error},
@@ -130,6 +134,12 @@ TEST_F(Archive_Unpacker, HostileAndDamagedArchivesAreRefusedWithNothingWritten) 
       {"too many entries", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}, small, 1, Unpacker::kFormat_Error},
       {"entry too large", {{"a", big}}, small, 1, Unpacker::kFormat_Error},
       {"too large together", {{"a", std::string(80, 'a')}, {"b", std::string(80, 'b')}}, small, 1, Unpacker::kFormat_Error},
+      {"entry exactly at the size limit", {{"a", std::string(100, 'a')}}, small, 1, Unpacker::kFormat_Error},
+      {"exactly at the total limit", {{"a", std::string(80, 'a')}, {"b", std::string(70, 'b')}}, small, 1,
+       Unpacker::kFormat_Error},
+      {"packed far tighter than content packs", {{"zeros", std::string(4000, '\0')}}, packing, 1, Unpacker::kFormat_Error},
+      {"the installer's limits: a bomb of zeros", {{"ok.txt", "x"}, {"zeros", std::string(std::size_t(2) << 20, '\0')}}, {}, 1,
+       Unpacker::kFormat_Error},
       {"truncated archive", {{"ok.txt", std::string(4000, 'q')}, {"more.txt", std::string(4000, 'r')}}, {}, 0.5,
        Unpacker::kFormat_Error},
   };
@@ -149,6 +159,24 @@ TEST_F(Archive_Unpacker, HostileAndDamagedArchivesAreRefusedWithNothingWritten) 
     EXPECT_FALSE(fnd::files::exists(root + "/evil.txt"));
   }
   EXPECT_EQ(Unpacker::Extract_Archive(root + "/missing.zip", std::nullopt, dest, nullptr), Unpacker::kNot_Found);
+}
+
+TEST_F(Archive_Unpacker, ArchivesJustBelowEveryLimitAreUnpacked) {
+  Unpacker::Limits limits;
+  limits.entries = 2;
+  limits.entry_Size = 100;
+  limits.total_Size = 150;
+  limits.ratio = 20;
+  limits.ratio_From_Size = 90;
+  // Text that packs less than 20:1, one byte below the entry limit; together one byte below the total.
+  std::string text;
+  for (int i = 0; text.size() < 99; ++i) text += std::to_string(i * 7919 % 1000) + ",";
+  text.resize(99);
+  const std::string zip = root + "/fits.zip";
+  ASSERT_TRUE(archive_test::Make_Zip(zip, {{"a.txt", text}, {"b.txt", std::string(50, 'b')}}));
+  EXPECT_EQ(Unpacker::Extract_Archive(zip, std::nullopt, root + "/dest", nullptr, limits), Unpacker::kOk);
+  EXPECT_EQ(Text(root + "/dest/a.txt"), text);
+  EXPECT_EQ(Text(root + "/dest/b.txt"), std::string(50, 'b'));
 }
 
 TEST(Archive_Entry_Names, OnlyNamesInsideTheFolderPass) {
