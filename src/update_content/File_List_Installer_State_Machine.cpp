@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -896,7 +897,23 @@ void File_List_Installer::State_End_Of_Package(Install_State_Record* state) {
 bool File_List_Installer::Place_Data_Staging() {
   if (!data_Staging_Folder) return true;
   const std::string staging = *data_Staging_Folder;
-  const bool placed = Package_Archive_Unpacker::Merge_Folder(staging, Parent_Of(staging));
+  const std::string destination = Parent_Of(staging);
+  // The content loader prefers a plain "<name>" to "<name>.rc4" in the same folder: a plain copy
+  // left in the destination would hide the enciphered delivery, so it goes once that is in place.
+  std::vector<std::string> names, hiding;
+  if (fnd::files::enumerate(staging, false, names).ok)
+    for (const std::string& name : names)
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rc4") == 0 &&
+          std::find(names.begin(), names.end(), name.substr(0, name.size() - 4)) == names.end())
+        hiding.push_back(name.substr(0, name.size() - 4));
+  bool placed = Package_Archive_Unpacker::Merge_Folder(staging, destination);
+  for (const std::string& plain : hiding) {
+    const std::string path = destination + "/" + plain;
+    if (placed && fnd::files::exists(path) && !fnd::files::isDirectory(path)) {
+      placed = ::unlink(path.c_str()) == 0;
+      if (!placed) Log("CCS XML : Error : an older plain copy hides the new file and could not be removed : " + path);
+    }
+  }
   Discard_Data_Staging();
   return placed;
 }

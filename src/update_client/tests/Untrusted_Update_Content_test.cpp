@@ -185,6 +185,16 @@ class Untrusted_Update_Content : public update_test::Downloader_Fixture {
     features.local = "FeatureManager.xml";
     features.method = "full";
     add("FeatureManager", features);
+    // A plain feature file (not to be unpacked: it stays plain), and a newer one packed.
+    sim::ccs::CCS_Offer plain = features;
+    plain.name = "FeatureManager_plain.xml";
+    plain.payload = fnd::bytesOf(Feature_File("older plain"));
+    plain.compressed = "no";
+    add("FeatureManager", plain);
+    sim::ccs::CCS_Offer newer = features;
+    newer.name = "FeatureManager_new.zip";
+    newer.payload = Zip_Of({{"FeatureManager.xml", Feature_File("new")}});
+    add("FeatureManager", newer);
     for (const Offer_Shape& shape : Hostile_Offers()) {
       sim::ccs::CCS_Offer offer;
       offer.name = Offer_Name(shape.name);
@@ -338,6 +348,17 @@ TEST_F(Untrusted_Update_Content, HostileDeliveriesAreRefusedWithNothingChangedOu
       if (!aside.empty()) ASSERT_EQ(::rename(aside.c_str(), link.c_str()), 0);
     }
   }
+}
+
+TEST_F(Untrusted_Update_Content, ANewFeatureFileIsWhatTheLoaderReadsWhereAnOlderPlainCopyStood) {
+  Deliver("FeatureManager", 11, "FeatureManager_plain.xml");
+  ASSERT_EQ(Feature_Content_In_Use(), Feature_File("older plain"));
+  fnd::files::removeTree(*recorder.receipts->Get_Registry_File_Path());
+  Deliver("FeatureManager", 11, "FeatureManager_new.zip");
+  EXPECT_EQ(Receipts("FeatureManager"), std::vector<bool>{true});
+  EXPECT_EQ(Feature_Content_In_Use(), Feature_File("new"));
+  EXPECT_TRUE(fnd::files::exists(Machine_Root() + "CrossPlatform_COMMON_APPDATA/FeatureManager.xml.rc4"));
+  EXPECT_FALSE(fnd::files::exists(Machine_Root() + "CrossPlatform_COMMON_APPDATA/FeatureManager.xml"));
 }
 
 }  // namespace
