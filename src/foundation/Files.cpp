@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,49 +47,70 @@ Status writeAtomically(const std::string& path, const Bytes& data, mode_t mode) 
     name = path.substr(slash + 1);
   }
   if (name.empty()) return Status::failure("cannot write " + path + ": no file name");
-  std::string tmpl = (dir == "/" ? "" : dir) + "/." + name + ".XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0) return sysFailure("cannot create a temporary file for", path, errno);
-  std::string tmp(buf.data());
-  auto fail = [&](const char* what) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return sysFailure(what, path, err);
-  };
-  if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
-  if (!writeAll(fd, data)) return fail("cannot write");
-  if (::fsync(fd) != 0) return fail("cannot sync");
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return sysFailure("cannot close", path, err);
+  int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return sysFailure("cannot create a temporary file for", path, errno);
+  Status st = writeAtomicallyAt(dirfd, name, data, mode);
+  ::close(dirfd);
+  if (!st) st.message = st.message + " (" + path + ")";
+  return st;
+}
+
+Status writeAtomicallyAt(int dirfd, const std::string& name, const Bytes& data, mode_t mode) {
+  if (name.empty() || name.find('/') != std::string::npos) return Status::failure("cannot write " + name + ": not a file name");
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string tmp = "." + name + ".";
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != sizeof random) return sysFailure("cannot make a name for", name, errno);
+    for (unsigned char r : random) tmp += kLetters[r % (sizeof kLetters - 1)];
+    int fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return sysFailure("cannot create a temporary file for", name, errno);
+    auto fail = [&](const char* what) {
+      int err = errno;
+      ::close(fd);
+      ::unlinkat(dirfd, tmp.c_str(), 0);
+      return sysFailure(what, name, err);
+    };
+    if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
+    if (!writeAll(fd, data)) return fail("cannot write");
+    if (::fsync(fd) != 0) return fail("cannot sync");
+    if (::close(fd) != 0) {
+      int err = errno;
+      ::unlinkat(dirfd, tmp.c_str(), 0);
+      return sysFailure("cannot close", name, err);
+    }
+    if (::renameat(dirfd, tmp.c_str(), dirfd, name.c_str()) != 0) {
+      int err = errno;
+      ::unlinkat(dirfd, tmp.c_str(), 0);
+      return sysFailure("cannot rename into place", name, err);
+    }
+    return Status::success();
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return sysFailure("cannot rename into place", path, err);
-  }
-  return Status::success();
+  return Status::failure("cannot write " + name + ": no free temporary name");
 }
 
 Status createExclusive(const std::string& path, const Bytes& data, mode_t mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  return createExclusiveAt(AT_FDCWD, path, data, mode);
+}
+
+Status createExclusiveAt(int dirfd, const std::string& path, const Bytes& data, mode_t mode) {
+  int fd = ::openat(dirfd, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return sysFailure("cannot create", path, errno);
   if (::fchmod(fd, mode) != 0 || !writeAll(fd, data)) {
     int err = errno;
     ::close(fd);
-    ::unlink(path.c_str());
+    ::unlinkat(dirfd, path.c_str(), 0);
     return sysFailure("cannot write", path, err);
   }
   if (::close(fd) != 0) return sysFailure("cannot close", path, errno);
   return Status::success();
 }
 
-Status readFile(const std::string& path, Bytes& out, size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Status readFile(const std::string& path, Bytes& out, size_t limit) { return readFileAt(AT_FDCWD, path, out, limit, false); }
+
+Status readFileAt(int dirfd, const std::string& path, Bytes& out, size_t limit, bool noFollow) {
+  int fd = ::openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
   if (fd < 0) return sysFailure("cannot open", path, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -274,30 +296,8 @@ bool copyItem(const std::string& from, const std::string& to, std::string& faile
     failedPath = to;
     return false;
   }
-  bool ok = true;
-  std::vector<std::uint8_t> buf(1 << 16);
-  for (;;) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      failedPath = from;
-      break;
-    }
-    if (n == 0) break;
-    size_t done = 0;
-    while (done < static_cast<size_t>(n)) {
-      ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n) - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        ok = false;
-        failedPath = to;
-        break;
-      }
-      done += static_cast<size_t>(w);
-    }
-    if (!ok) break;
-  }
+  bool ok = copyData(in, out);
+  if (!ok) failedPath = to;
   if (ok && ::fchmod(out, st.st_mode & 07777) != 0) ok = false, failedPath = to;
   if (ok) ::futimens(out, times);
   int err = errno;
@@ -312,6 +312,23 @@ bool copyItem(const std::string& from, const std::string& to, std::string& faile
 }
 
 }  // namespace
+
+bool copyData(int in, int out) {
+  std::vector<std::uint8_t> buf(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    size_t done = 0;
+    while (done < static_cast<size_t>(n)) {
+      ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n) - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      done += static_cast<size_t>(w);
+    }
+  }
+}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -380,6 +397,14 @@ Status copyTree(const std::string& from, const std::string& to) {
     }
   }
   return sysFailure("cannot copy " + from + " to " + to + ":", failedPath, err);
+}
+
+Status removeTreeAt(int dirfd, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return Status::failure("cannot remove " + name + ": not a removable name");
+  std::string failedPath;
+  if (removeAt(dirfd, name, name, failedPath)) return Status::success();
+  return sysFailure("cannot remove", failedPath, errno);
 }
 
 Status removeTree(const std::string& path) {

@@ -35,6 +35,18 @@ Status createExclusive(const std::string& path, const Bytes& data, mode_t mode =
 // Reads a whole regular file, up to `limit` bytes (a larger file is an error).
 Status readFile(const std::string& path, Bytes& out, size_t limit = size_t(256) << 20);
 
+// The same three relative to the open folder `dirfd` (AT_FDCWD: the working folder). readFileAt
+// with `noFollow` refuses a link at `name`; createExclusiveAt never follows one; removeTreeAt
+// removes `name` (a folder tree included) without following links.
+Status readFileAt(int dirfd, const std::string& name, Bytes& out, size_t limit, bool noFollow);
+Status createExclusiveAt(int dirfd, const std::string& name, const Bytes& data, mode_t mode);
+Status removeTreeAt(int dirfd, const std::string& name);
+// writeAtomically for `name` in the open folder `dirfd`; the temporary file and the rename stay in
+// that folder and never follow a link.
+Status writeAtomicallyAt(int dirfd, const std::string& name, const Bytes& data, mode_t mode);
+// Copies everything `in` still holds to `out` (both open); false with errno on failure.
+bool copyData(int in, int out);
+
 // True when something (a dangling link included) stands at `path`.
 bool exists(const std::string& path);
 // True when `path` is a directory (a link to one does not count).

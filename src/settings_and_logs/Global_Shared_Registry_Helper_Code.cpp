@@ -77,6 +77,20 @@ bool Shares_Its_Folders_Group(const std::string& path, const struct stat& item) 
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_gid == item.st_gid;
 }
 
+// Gives the open item `fd` the shared mode and, when it can, the product's group.
+bool Apply_Shared_Mode_To(int fd, const struct stat& fst, bool set_Group) {
+  if (S_ISLNK(fst.st_mode)) return false;
+  if (set_Group) {
+    if (auto gid = Group_Id(Global_Shared_Registry_Helper_Code::Product_Group_Name()))
+      (void)::fchownat(fd, "", static_cast<uid_t>(-1), *gid, AT_EMPTY_PATH);
+  }
+  // A program stays runnable by whoever could run it (an updater tool delivered with its bundle).
+  mode_t mode = S_ISDIR(fst.st_mode) ? kSharedFolderMode : kSharedFileMode | (fst.st_mode & 0111);
+  // chmod through the descriptor's /proc name: the item that was opened, never a link's target.
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::chmod(proc.c_str(), mode) == 0;
+}
+
 // Gives an item the shared mode and, when it can, the product's group. Links are not followed.
 bool Apply_Shared_Mode(const std::string& path, bool set_Group) {
   struct stat st;
@@ -85,19 +99,15 @@ bool Apply_Shared_Mode(const std::string& path, bool set_Group) {
   if (fd < 0) return false;
   struct stat fst;
   bool ok = ::fstat(fd, &fst) == 0 && fst.st_dev == st.st_dev && fst.st_ino == st.st_ino;
-  if (ok && set_Group) {
-    if (auto gid = Group_Id(Global_Shared_Registry_Helper_Code::Product_Group_Name()))
-      (void)::fchownat(fd, "", static_cast<uid_t>(-1), *gid, AT_EMPTY_PATH);
-  }
-  if (ok) {
-    // A program stays runnable by whoever could run it (an updater tool delivered with its bundle).
-    mode_t mode = S_ISDIR(fst.st_mode) ? kSharedFolderMode : kSharedFileMode | (fst.st_mode & 0111);
-    // chmod through the descriptor's /proc name: the item that was checked, never a link's target.
-    std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    ok = ::chmod(proc.c_str(), mode) == 0;
-  }
+  if (ok) ok = Apply_Shared_Mode_To(fd, fst, set_Group);
   ::close(fd);
   return ok;
+}
+
+// Read and write (and search, for folders) for the owner and the group; never written by others.
+bool Shared_Permissions_Right(const struct stat& st) {
+  const mode_t needed = S_ISDIR(st.st_mode) ? 0770 : 0660;
+  return (st.st_mode & needed) == needed && (st.st_mode & S_IWOTH) == 0;
 }
 
 bool Make_Folder(const std::string& path, bool shared, const char* number) {
@@ -280,9 +290,7 @@ bool Global_Shared_Registry_Helper_Code::Determine_Path_Permissions_Correct_For_
     group = true;
     in_Home = true;
   }
-  // Read and write (and search, for folders) for the owner and the group; never written by others.
-  const mode_t needed = S_ISDIR(st.st_mode) ? 0770 : 0660;
-  permissions = (st.st_mode & needed) == needed && (st.st_mode & S_IWOTH) == 0;
+  permissions = Shared_Permissions_Right(st);
   deliver();
   return permissions && (group || ignore_Group_Owner) && (owner || ignore_Account_Owner);
 }
@@ -299,6 +307,28 @@ bool Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair_Item(const
   Apply_Shared_Mode(path, !group && !in_Home);
   return Determine_Path_Permissions_Correct_For_All_Users(path, nullptr, nullptr, nullptr, nullptr,
                                                           ignore_Account_Owner, ignore_Group_Owner);
+}
+
+bool Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair_At(int dirfd, const std::string& name) {
+  const int fd = ::openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && !S_ISLNK(st.st_mode);
+  if (ok && !Shared_Permissions_Right(st)) {
+    const auto product = Group_Id(Product_Group_Name());
+    ok = Apply_Shared_Mode_To(fd, st, product && st.st_gid != *product) && ::fstat(fd, &st) == 0 && Shared_Permissions_Right(st);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool Global_Shared_Registry_Helper_Code::Apply_Shared_Mode_At(int dirfd, const std::string& name) {
+  const int fd = ::openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool ok = ::fstat(fd, &st) == 0 && Apply_Shared_Mode_To(fd, st, true);
+  ::close(fd);
+  return ok;
 }
 
 bool Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair(const std::string& path,

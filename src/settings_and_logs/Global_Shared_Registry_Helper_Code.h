@@ -61,6 +61,12 @@ class Global_Shared_Registry_Helper_Code {
                                                 bool ignore_Group_Owner, bool supress_Warning);
   static bool Check_Permissions_Try_Repair(const std::string& path, bool ignore_Account_Owner,
                                            bool ignore_Group_Owner);
+  // The same for `name` in the open folder `dirfd` (the folder itself for "."), owner and group not
+  // checked; a link at `name` is never followed and never passes.
+  static bool Check_Permissions_Try_Repair_At(int dirfd, const std::string& name);
+  // Gives `name` in the open folder `dirfd` (the folder itself for ".") the shared mode and the
+  // product's group where it can, as a shared folder just made gets them; never through a link.
+  static bool Apply_Shared_Mode_At(int dirfd, const std::string& name);
 
   // MD5 of a buffer into 16 bytes (see Md5.h).
   static bool Generate_128_Bit_MD5(const fnd::Bytes* data, std::uint8_t* final_Md5);

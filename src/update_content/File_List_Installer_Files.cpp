@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "controller_api/Controller_Services.h"
+#include "foundation/DirectoryHandle.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
 #include "settings_and_logs/Encryption_Services.h"
@@ -24,10 +25,6 @@ constexpr mode_t kShared_File_Mode = 0664;
 constexpr const char* kPartial_Prefix = "PARTIAL_UPDATE_";
 constexpr const char* kReset_Error = "Error : Reset_Permissions_For_Unknown_Number_Of_Files";
 
-bool Is_Plain_File(const std::string& path) {
-  fnd::files::FileAttributes a;
-  return fnd::files::attributes(path, a).ok && a.type == fnd::files::FileType::Regular;
-}
 
 std::string Folder_Of(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -40,10 +37,20 @@ std::string Name_Of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool Is_Plain_File(const std::string& path) {
+  fnd::DirectoryHandle folder = fnd::DirectoryHandle::open(Folder_Of(path));
+  struct stat st {};
+  return folder.stat(Name_Of(path), st) && S_ISREG(st.st_mode);
+}
+
+// The folder that holds `path`, opened without following a link another user could plant.
+fnd::DirectoryHandle Folder_Handle_Of(const std::string& path) { return fnd::DirectoryHandle::open(Folder_Of(path)); }
+
 // Removes a plain file, or moves it to the Trash when it cannot be removed. `removal_Failed` is
 // logged with the path when the removal fails. False when the file is still there.
 bool Remove_Or_Trash(const std::string& path, bool log_Removal_Failure) {
-  if (::unlink(path.c_str()) == 0) return true;
+  const fnd::DirectoryHandle folder = Folder_Handle_Of(path);
+  if (folder.valid() && ::unlinkat(folder.fd(), Name_Of(path).c_str(), 0) == 0) return true;
   if (log_Removal_Failure && ::access(Folder_Of(path).c_str(), W_OK) == 0)
     app::Controller_Log(fnd::substitute("OS Failed to delete file that it claimed was deletable. file = %@", path));
   if (fnd::files::moveToTrash(path).ok) return true;
@@ -53,9 +60,12 @@ bool Remove_Or_Trash(const std::string& path, bool log_Removal_Failure) {
 
 // The system rename with both paths in ISO Latin-1, as the installer has always handed them over:
 // a path without that form does not rename.
+// Both are renamed relative to their folders, never through a link.
 bool Rename_Latin1(const std::string& from, const std::string& to) {
   if (!fnd::encodeText(from, fnd::TextEncoding::Latin1) || !fnd::encodeText(to, fnd::TextEncoding::Latin1)) return false;
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  const fnd::DirectoryHandle from_Folder = Folder_Handle_Of(from);
+  const fnd::DirectoryHandle to_Folder = Folder_Handle_Of(to);
+  return from_Folder.valid() && to_Folder.valid() && from_Folder.rename(Name_Of(from), to_Folder, Name_Of(to)).ok;
 }
 
 }  // namespace
@@ -125,12 +135,16 @@ bool File_List_Installer::Rename_File_Deleting_Collisions(const std::string& old
 bool File_List_Installer::Reencrypt_Pending_File_Item(std::optional<std::string>* path) {
   const std::optional<std::string> plain = installer.installation_Reencrpyted_Item;
   if (path) *path = plain;
-  if (!plain || !fnd::files::exists(*plain)) {
+  // The file is read and written relative to its folder, never through a link.
+  const fnd::DirectoryHandle folder = plain ? Folder_Handle_Of(*plain) : fnd::DirectoryHandle();
+  const std::string name = plain ? Name_Of(*plain) : std::string();
+  struct stat st {};
+  if (!plain || !folder.stat(name, st)) {
     app::Controller_Log(plain ? fnd::substitute("Reencrypt_Pending_File_Item : Missing expected file : %@,", *plain)
                               : std::string("Reencrypt_Pending_File_Item : Missing expected file"));
     return false;
   }
-  if (fnd::files::isDirectory(*plain)) {
+  if (S_ISDIR(st.st_mode)) {
     app::Controller_Log(installer.needs_Decompression == 2
                             ? "CCS XML : Error\t: file promising decompression did not put full file name in suffixed file. "
                               "Could not guess location for RE-ENCRYPT"
@@ -138,19 +152,21 @@ bool File_List_Installer::Reencrypt_Pending_File_Item(std::optional<std::string>
     return false;
   }
   const std::string target = *plain + ".rc4";
-  if (fnd::files::isDirectory(target)) return false;
-  if (fnd::files::exists(target) && !Remove_Or_Trash(target, true)) return false;
+  const std::string target_Name = name + ".rc4";
+  struct stat st_Target {};
+  const bool target_Exists = folder.stat(target_Name, st_Target);
+  if (target_Exists && S_ISDIR(st_Target.st_mode)) return false;
+  if (target_Exists && !Remove_Or_Trash(target, true)) return false;
   fnd::Bytes data;
   std::optional<fnd::Bytes> enciphered;
-  if (fnd::files::readFile(*plain, data).ok)
-    enciphered = sal::Encrypt_ARC4_With_Password(data, Get_Resource_Password(), true);
-  if (!enciphered || !fnd::files::createExclusive(target, *enciphered, kShared_File_Mode).ok) {
+  if (folder.readFile(name, data).ok) enciphered = sal::Encrypt_ARC4_With_Password(data, Get_Resource_Password(), true);
+  if (!enciphered || !folder.createFile(target_Name, *enciphered, kShared_File_Mode).ok) {
     app::Controller_Log("SERIOUS ERROR : File missing now ! corrupt ! Reinstall application.");
     app::Controller_Log(fnd::substitute("SERIOUS ERROR : File not savable with attributes at : %@", target));
     return false;
   }
   if (path) *path = target;
-  if (::unlink(plain->c_str()) == 0) {
+  if (::unlinkat(folder.fd(), name.c_str(), 0) == 0) {
     app::Controller_Log(fnd::substitute("CCS XML : NOTE : File upgraded as rc4 : %@", target));
     return true;
   }
@@ -181,6 +197,34 @@ bool File_List_Installer::Rename_New_File_Item_To_Match_Resources(std::uint32_t 
 
 // ----------------------------------------------------------------------------- shared folders
 
+namespace {
+
+// The shared mode of an open folder: true when it has (or now has) the shared bits and no write
+// for others.
+bool Shared_Folder_Mode_Good(const fnd::DirectoryHandle& folder) {
+  struct stat st {};
+  if (::fstat(folder.fd(), &st) != 0) return false;
+  const mode_t permissions = st.st_mode & 07777;
+  if ((permissions & kShared_Folder_Bits) == kShared_Folder_Bits && (permissions & S_IWOTH) == 0) return true;
+  return folder.setMode((permissions | kShared_Folder_Bits) & ~mode_t(S_IWOTH)).ok;
+}
+
+// Repairs every file and folder below the open folder, never through a link; true when one passed.
+bool Repair_Below(const fnd::DirectoryHandle& folder) {
+  std::vector<std::string> names;
+  if (!folder.list(names).ok) return false;
+  bool any = false;
+  for (const std::string& name : names) {
+    any = Helper::Check_Permissions_Try_Repair_At(folder.fd(), name) || any;
+    struct stat st {};
+    if (folder.stat(name, st) && S_ISDIR(st.st_mode))
+      if (const fnd::DirectoryHandle inner = folder.below(name); inner.valid()) any = Repair_Below(inner) || any;
+  }
+  return any;
+}
+
+}  // namespace
+
 bool File_List_Installer::Is_Proper_Shared_Directory(const std::string& path, bool* permissions_Good) {
   if (permissions_Good) *permissions_Good = false;
   if (path.empty() || !fnd::files::exists(path)) return false;
@@ -193,53 +237,53 @@ bool File_List_Installer::Is_Proper_Shared_Directory(const std::string& path, bo
     app::Controller_Log(fnd::substitute("Create_Shared_Directory : failed : FILE exists instead of directory : '%@'", path));
     return false;
   }
-  const bool proper = (a.permissions & kShared_Folder_Bits) == kShared_Folder_Bits && (a.permissions & S_IWOTH) == 0;
-  if (!proper && !fnd::files::setPermissions(path, (a.permissions | kShared_Folder_Bits) & ~mode_t(S_IWOTH)).ok) return true;
-  if (permissions_Good) *permissions_Good = true;
+  // The mode is set on the folder that was opened, never through a link on the way.
+  const fnd::DirectoryHandle folder = fnd::DirectoryHandle::open(path);
+  if (!folder.valid()) return false;
+  if (permissions_Good) *permissions_Good = Shared_Folder_Mode_Good(folder);
   return true;
 }
 
 bool File_List_Installer::Create_Shared_Directory(const std::string& path, bool* permissions_Good) {
-  bool good = false;
   if (permissions_Good) *permissions_Good = false;
   if (path.empty()) return false;
-  if (fnd::files::exists(path)) {
-    if (!fnd::files::isDirectory(path) || !Is_Proper_Shared_Directory(path, &good)) return false;
-  } else {
-    // Every missing folder of the path is made shared, so later versions can add theirs beside it.
-    for (size_t at = 1;; ++at) {
-      at = path.find('/', at);
-      const std::string prefix = at == std::string::npos ? path : path.substr(0, at);
-      if (!fnd::files::isDirectory(prefix) && !Helper::Make_Shared_Directory(prefix)) return false;
-      if (at == std::string::npos || at + 1 >= path.size()) break;
-    }
-    if (!Is_Proper_Shared_Directory(path, &good)) return false;
+  // Every missing folder of the path is made shared, so later versions can add theirs beside it.
+  // The path is walked one folder at a time: a link planted in a shared folder on the way is
+  // refused, never followed.
+  std::vector<fnd::DirectoryHandle> made;
+  fnd::Status status;
+  const fnd::DirectoryHandle folder = fnd::DirectoryHandle::openCreating(path, 02775, &status, &made);
+  for (const fnd::DirectoryHandle& new_Folder : made) (void)Helper::Apply_Shared_Mode_At(new_Folder.fd(), ".");
+  if (!folder.valid()) {
+    app::Controller_Log(fnd::substitute("Create_Shared_Directory : failed : '%@' (%@)", path, status.message));
+    return false;
   }
-  if (!good)
-    good = Helper::Check_Permissions_Try_Repair_Item(path, true, false, true) ||
-           Helper::Check_Permissions_Try_Repair_Item(path, true, true, true);
+  bool good = Shared_Folder_Mode_Good(folder);
+  if (!good) good = Helper::Check_Permissions_Try_Repair_At(folder.fd(), ".");
   if (permissions_Good) *permissions_Good = good;
   return true;
 }
 
 bool File_List_Installer::Reset_Permissions_For_Unknown_Number_Of_Files(const std::optional<std::string>& path) {
-  if (!path || path->size() < 4 || !fnd::files::exists(*path)) {
+  std::string item = path.value_or("");
+  while (item.size() > 1 && item.back() == '/') item.pop_back();
+  const fnd::DirectoryHandle parent = item.size() >= 4 ? Folder_Handle_Of(item) : fnd::DirectoryHandle();
+  struct stat st {};
+  if (!path || path->size() < 4 || !parent.valid() || !parent.stat(Name_Of(item), st)) {
     app::Controller_Log(kReset_Error);
     return false;
   }
-  if (!fnd::files::isDirectory(*path)) {
-    if (Helper::Check_Permissions_Try_Repair_Item(*path, true, true, true)) return true;
+  if (!S_ISDIR(st.st_mode)) {
+    if (Helper::Check_Permissions_Try_Repair_At(parent.fd(), Name_Of(item))) return true;
     app::Controller_Log(kReset_Error);
     return false;
   }
   bool good = false;
-  if (Create_Shared_Directory(*path, &good) && !good)
+  if (Create_Shared_Directory(item, &good) && !good)
     app::Controller_Log(fnd::substitute("note: Reset_Permissions_For_Unknown_Number_Of_Files FAILED RWX for '%@' ", *path));
-  std::vector<std::string> entries;
-  bool any = false;
-  if (fnd::files::enumerate(*path, true, entries).ok)
-    for (const std::string& entry : entries)
-      any = Helper::Check_Permissions_Try_Repair_Item(*path + "/" + entry, true, true, true) || any;
+  // Everything below is reached from the folder that was opened, never through a link.
+  const fnd::DirectoryHandle folder = parent.below(Name_Of(item));
+  const bool any = folder.valid() && Repair_Below(folder);
   if (!any) app::Controller_Log(kReset_Error);
   return any;
 }

@@ -15,6 +15,7 @@
 
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Update_Services.h"
+#include "foundation/DirectoryHandle.h"
 #include "foundation/Files.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -81,29 +82,39 @@ constexpr const char* kCopy_Staging_Prefix = ".package-copy-";
 // The copy: the payload into the folder under its own name, replacing what is there. The copy is
 // made in a private folder beside the target and then renamed over it, so that the target holds
 // its previous content or the whole new one whenever the process ends; copies that an interrupted
-// run left in the folder are removed first.
+// run left in the folder are removed first. The folder is opened without following a link another
+// user planted on the way, and everything is done relative to it.
 bool Copy_Replacing(const std::string& payload, const std::string& folder, std::string* listing) {
-  if (!fnd::files::exists(payload)) return false;
-  if (!folder.empty() && !fnd::files::createDirectories(folder).ok) return false;
-  const std::string base = folder.empty() ? std::string(".") : folder;
-  std::vector<std::string> names;
-  if (fnd::files::enumerate(base, false, names))
-    for (const std::string& name : names)
-      if (name.rfind(kCopy_Staging_Prefix, 0) == 0) fnd::files::removeTree(base + "/" + name);
-  std::string pattern = base + "/" + kCopy_Staging_Prefix + "XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data())) return false;
-  const std::string staging = buffer.data();
-  const std::string target = folder + Last_Component(payload);
-  const std::string copy = staging + "/" + Last_Component(payload);
-  bool ok = fnd::files::copyTree(payload, copy).ok;
-  if (ok && ::rename(copy.c_str(), target.c_str()) != 0) {
-    // A folder stands at the target (a file is replaced by the rename itself).
-    ok = fnd::files::removeTree(target).ok && ::rename(copy.c_str(), target.c_str()) == 0;
+  const int in = ::open(payload.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (in < 0) return false;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
   }
-  fnd::files::removeTree(staging);
-  if (ok) *listing = target + "\n";
+  const fnd::DirectoryHandle target_Folder = fnd::DirectoryHandle::openCreating(folder.empty() ? "." : folder, 0755);
+  std::vector<std::string> names;
+  if (target_Folder.list(names).ok)
+    for (const std::string& name : names)
+      if (name.rfind(kCopy_Staging_Prefix, 0) == 0) target_Folder.removeTree(name);
+  std::string staging_Name;
+  bool ok = target_Folder.valid() && target_Folder.makeTemporaryFolder(kCopy_Staging_Prefix, &staging_Name).ok;
+  const fnd::DirectoryHandle staging = ok ? target_Folder.below(staging_Name) : fnd::DirectoryHandle();
+  const std::string name = Last_Component(payload);
+  const int out = staging.valid() ? staging.openFile(name, O_WRONLY | O_CREAT | O_EXCL, 0600) : -1;
+  ok = out >= 0 && fnd::files::copyData(in, out) && ::fchmod(out, st.st_mode & 07777) == 0;
+  if (ok) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+  }
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  ::close(in);
+  if (ok && !staging.rename(name, target_Folder, name).ok) {
+    // A folder stands at the target (a file is replaced by the rename itself).
+    ok = target_Folder.removeTree(name).ok && staging.rename(name, target_Folder, name).ok;
+  }
+  if (!staging_Name.empty()) target_Folder.removeTree(staging_Name);
+  if (ok) *listing = folder + name + "\n";
   return ok;
 }
 
@@ -556,7 +567,8 @@ void File_List_Installer::State_Destination(Install_State_Record* state) {
       !fnd::containsIgnoringCase(*installer.installation_Path, "Defaults_Encrypted/Skins")) {
     // What an interrupted run left in the staging folder is never used.
     const std::string staging = *installer.installation_Path + "/" + kData_Staging_Name;
-    fnd::files::removeTree(staging);
+    if (const fnd::DirectoryHandle destination = fnd::DirectoryHandle::open(*installer.installation_Path); destination.valid())
+      destination.removeTree(kData_Staging_Name);
     if (!Create_Shared_Directory(staging, &permissions_Good)) {
       Log("CSS XML : Error trying to validate destination path : " + staging);
       skip();
@@ -648,7 +660,8 @@ void File_List_Installer::State_Copy_Destination(Install_State_Record* state) {
     if (!url.empty() && url.back() != '/' && fnd::equalsIgnoringCase(Last_Component(url), Last_Component(target))) {
       Log("CCS NOTE : Warning : Overly agressive destination path preparation (path included file item). path = " + target);
       Log("CCS NOTE : Programmer should fix code or XML data to not include overly agressive destination as path");
-      removed = fnd::files::removeTree(target).ok;
+      const fnd::DirectoryHandle parent = fnd::DirectoryHandle::open(Parent_Of(target));
+      removed = parent.valid() && parent.removeTree(Last_Component(target)).ok;
     } else {
       Log("Warning : Install item path desired to delete a directory, even though CCS uses merge-only modes. path = " + target);
     }
@@ -671,7 +684,10 @@ void File_List_Installer::State_Final_Name(Install_State_Record* state) {
   } else if (std::optional<std::string> component = Wanted_Name_Component(installer)) {
     wanted = folder + *component;
   }
-  if (!sal::Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair(copied, true, true))
+  // The copy is opened to all and named relative to its folder, never through a link.
+  const fnd::DirectoryHandle copied_Folder = fnd::DirectoryHandle::open(folder.empty() ? "." : folder);
+  if (!copied_Folder.valid() ||
+      !sal::Global_Shared_Registry_Helper_Code::Check_Permissions_Try_Repair_At(copied_Folder.fd(), Last_Component(copied)))
     app::Console_Log("SERIOUS WARNING : CCS ERROR : installed file could not be set RW access for all : " + copied);
   if (wanted) {
     if (technology == kFirmware) {
@@ -681,8 +697,15 @@ void File_List_Installer::State_Final_Name(Install_State_Record* state) {
       Set_Holding_Tank(&installer, *wanted);
     }
     if (!fnd::equalsIgnoringCase(copied, *wanted)) {
-      if (fnd::files::exists(*wanted)) fnd::files::removeTree(*wanted);
-      (void)fnd::files::moveItem(copied, *wanted);
+      const std::string relative = wanted->substr(folder.size());
+      const std::size_t slash = relative.find_last_of('/');
+      const fnd::DirectoryHandle wanted_Folder =
+          copied_Folder.valid() ? copied_Folder.below(slash == std::string::npos ? std::string() : relative.substr(0, slash))
+                                : fnd::DirectoryHandle();
+      const std::string wanted_Name = relative.substr(slash + 1);
+      struct stat st {};
+      if (wanted_Folder.valid() && wanted_Folder.stat(wanted_Name, st)) wanted_Folder.removeTree(wanted_Name);
+      if (wanted_Folder.valid()) (void)copied_Folder.rename(Last_Component(copied), wanted_Folder, wanted_Name);
     }
   } else if (installer.installation_Path) {
     Set_Holding_Tank(&installer, *installer.installation_Path);
@@ -896,22 +919,23 @@ void File_List_Installer::State_End_Of_Package(Install_State_Record* state) {
 
 bool File_List_Installer::Place_Data_Staging() {
   if (!data_Staging_Folder) return true;
-  const std::string staging = *data_Staging_Folder;
-  const std::string destination = Parent_Of(staging);
+  const fnd::DirectoryHandle destination = fnd::DirectoryHandle::open(Parent_Of(*data_Staging_Folder));
+  const fnd::DirectoryHandle staging = destination.valid() ? destination.below(Last_Component(*data_Staging_Folder))
+                                                           : fnd::DirectoryHandle();
   // The content loader prefers a plain "<name>" to "<name>.rc4" in the same folder: a plain copy
   // left in the destination would hide the enciphered delivery, so it goes once that is in place.
   std::vector<std::string> names, hiding;
-  if (fnd::files::enumerate(staging, false, names).ok)
+  if (staging.valid() && staging.list(names).ok)
     for (const std::string& name : names)
       if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rc4") == 0 &&
           std::find(names.begin(), names.end(), name.substr(0, name.size() - 4)) == names.end())
         hiding.push_back(name.substr(0, name.size() - 4));
-  bool placed = Package_Archive_Unpacker::Merge_Folder(staging, destination);
+  bool placed = staging.valid() && Package_Archive_Unpacker::Merge_Folder(staging, destination);
   for (const std::string& plain : hiding) {
-    const std::string path = destination + "/" + plain;
-    if (placed && fnd::files::exists(path) && !fnd::files::isDirectory(path)) {
-      placed = ::unlink(path.c_str()) == 0;
-      if (!placed) Log("CCS XML : Error : an older plain copy hides the new file and could not be removed : " + path);
+    struct stat st {};
+    if (placed && destination.stat(plain, st) && !S_ISDIR(st.st_mode)) {
+      placed = ::unlinkat(destination.fd(), plain.c_str(), 0) == 0;
+      if (!placed) Log("CCS XML : Error : an older plain copy hides the new file and could not be removed : " + plain);
     }
   }
   Discard_Data_Staging();
@@ -920,7 +944,8 @@ bool File_List_Installer::Place_Data_Staging() {
 
 void File_List_Installer::Discard_Data_Staging() {
   if (!data_Staging_Folder) return;
-  fnd::files::removeTree(*data_Staging_Folder);
+  if (const fnd::DirectoryHandle destination = fnd::DirectoryHandle::open(Parent_Of(*data_Staging_Folder)); destination.valid())
+    destination.removeTree(Last_Component(*data_Staging_Folder));
   data_Staging_Folder.reset();
 }
 

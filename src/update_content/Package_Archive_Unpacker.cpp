@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/DirectoryHandle.h"
 #include "foundation/Files.h"
 
 namespace update_content {
@@ -136,27 +137,29 @@ bool Write_All(int fd, const char* p, std::size_t left) {
 }  // namespace
 
 bool Package_Archive_Unpacker::Merge_Folder(const std::string& from, const std::string& to) {
+  const fnd::DirectoryHandle source = fnd::DirectoryHandle::open(from);
+  const fnd::DirectoryHandle target = fnd::DirectoryHandle::open(to);
+  return source.valid() && target.valid() && Merge_Folder(source, target);
+}
+
+bool Package_Archive_Unpacker::Merge_Folder(const fnd::DirectoryHandle& from, const fnd::DirectoryHandle& to) {
   std::vector<std::string> names;
-  if (!fnd::files::enumerate(from, false, names).ok) return false;
+  if (!from.list(names).ok) return false;
   for (const std::string& name : names) {
-    const std::string source = from + "/" + name;
-    const std::string target = to + "/" + name;
     struct stat st_Source {}, st_Target {};
-    if (::lstat(source.c_str(), &st_Source) != 0) return false;
-    const bool target_Exists = ::lstat(target.c_str(), &st_Target) == 0;
-    if (S_ISDIR(st_Source.st_mode)) {
-      if (target_Exists && !S_ISDIR(st_Target.st_mode) && !fnd::files::removeTree(target).ok) return false;
-      if (target_Exists && S_ISDIR(st_Target.st_mode)) {
-        if (!Merge_Folder(source, target)) return false;
-        continue;
-      }
-      if (::rename(source.c_str(), target.c_str()) != 0) return false;
-    } else {
-      // A folder in the way of a file is replaced, as the unzip tool's overwrite does not do; a
-      // link in the way is replaced itself, never followed.
-      if (target_Exists && S_ISDIR(st_Target.st_mode) && !fnd::files::removeTree(target).ok) return false;
-      if (::rename(source.c_str(), target.c_str()) != 0) return false;
+    if (!from.stat(name, st_Source)) return false;
+    const bool target_Exists = to.stat(name, st_Target);
+    if (S_ISDIR(st_Source.st_mode) && target_Exists && S_ISDIR(st_Target.st_mode)) {
+      const fnd::DirectoryHandle inner_Source = from.below(name);
+      const fnd::DirectoryHandle inner_Target = to.below(name);
+      if (!inner_Source.valid() || !inner_Target.valid() || !Merge_Folder(inner_Source, inner_Target)) return false;
+      continue;
     }
+    // A folder in the way of a file is replaced, as the unzip tool's overwrite does not do, and so
+    // is anything but a folder in the way of a folder; a link in the way is replaced itself, never
+    // followed.
+    if (target_Exists && (S_ISDIR(st_Source.st_mode) || S_ISDIR(st_Target.st_mode)) && !to.removeTree(name).ok) return false;
+    if (!from.rename(name, to, name).ok) return false;
   }
   return true;
 }
@@ -207,35 +210,38 @@ int Package_Archive_Unpacker::Extract_Archive(const std::string& archive, const 
   if (status != kOk) return status;
 
   // Unpack into a private staging folder beside the destination. A staging folder left there by a
-  // run that was interrupted is removed first: it never held content in use.
-  if (!fnd::files::createDirectories(destination).ok) return kDisk_Full;
+  // run that was interrupted is removed first: it never held content in use. Everything is done
+  // relative to the open folders, never through a link another user planted on the way.
+  const fnd::DirectoryHandle parent = fnd::DirectoryHandle::openCreating(Parent_Of(destination), 0755);
+  const std::string destination_Name = destination.substr(destination.find_last_of('/') + 1);
+  const fnd::DirectoryHandle target = parent.below(destination_Name, true, 0755);
+  if (!parent.valid() || !target.valid()) return kDisk_Full;
   std::vector<std::string> siblings;
-  if (fnd::files::enumerate(Parent_Of(destination), false, siblings).ok)
+  if (parent.list(siblings).ok)
     for (const std::string& name : siblings)
-      if (name.rfind(kStaging_Prefix, 0) == 0) fnd::files::removeTree(Parent_Of(destination) + "/" + name);
-  std::string pattern = Parent_Of(destination) + "/" + kStaging_Prefix + "XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data())) return kDisk_Full;
-  const std::string staging = buffer.data();
-  ::chmod(staging.c_str(), 0755);
+      if (name.rfind(kStaging_Prefix, 0) == 0) parent.removeTree(name);
+  std::string staging_Name;
+  if (!parent.makeTemporaryFolder(kStaging_Prefix, &staging_Name).ok) return kDisk_Full;
+  const fnd::DirectoryHandle staging = parent.below(staging_Name);
   auto abandon = [&](int result) {
-    fnd::files::removeTree(staging);
+    parent.removeTree(staging_Name);
     return result;
   };
+  if (!staging.valid()) return abandon(kDisk_Full);
   const std::string& shown = destination;  // the folder as the listing names it
   std::string lines;
   std::vector<char> chunk(64 * 1024);
   for (const Entry& e : entries) {
-    const std::string target = staging + "/" + e.name;
     if (e.folder) {
-      if (!fnd::files::createDirectories(target).ok) return abandon(kDisk_Full);
+      if (!staging.below(e.name, true, 0755).valid()) return abandon(kDisk_Full);
       lines += "   creating: " + shown + "/" + e.name + "\n";
       continue;
     }
-    if (!fnd::files::createDirectories(Parent_Of(target)).ok) return abandon(kDisk_Full);
+    const std::size_t slash = e.name.find_last_of('/');
+    const fnd::DirectoryHandle folder = staging.below(slash == std::string::npos ? std::string() : e.name.substr(0, slash), true, 0755);
+    if (!folder.valid()) return abandon(kDisk_Full);
     // Programs stay programs (a bundle's executable); no other mode bit of the archive is taken.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.executable ? 0755 : 0644);
+    const int fd = folder.openFile(e.name.substr(slash + 1), O_WRONLY | O_CREAT | O_EXCL, e.executable ? 0755 : 0644);
     // The same name twice in one archive is refused.
     if (fd < 0) return abandon(errno == EEXIST ? kFormat_Error : kDisk_Full);
     status = Read_Entry(z.get(), e, chunk, [fd](const char* p, std::size_t n) { return Write_All(fd, p, n); });
@@ -244,8 +250,8 @@ int Package_Archive_Unpacker::Extract_Archive(const std::string& archive, const 
     lines += "  inflating: " + shown + "/" + e.name + "  \n";
   }
   // Everything is unpacked: only now is the destination changed.
-  if (!Merge_Folder(staging, destination)) return abandon(kDisk_Full);
-  fnd::files::removeTree(staging);
+  if (!Merge_Folder(staging, target)) return abandon(kDisk_Full);
+  parent.removeTree(staging_Name);
   if (listing) *listing += lines;
   return kOk;
 }

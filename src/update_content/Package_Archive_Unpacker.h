@@ -20,6 +20,10 @@
 #include <optional>
 #include <string>
 
+namespace fnd {
+class DirectoryHandle;
+}
+
 namespace update_content {
 
 // What an archive may hold (the defaults are the installer's). The packages this product receives
@@ -63,6 +67,8 @@ class Package_Archive_Unpacker {
   // Moves what the folder `from` holds into the folder `to`: folders merged, files (and links)
   // replacing what stands at their name, each with one rename (both on the same file system).
   static bool Merge_Folder(const std::string& from, const std::string& to);
+  // The same between open folders; nothing is reached through a link.
+  static bool Merge_Folder(const fnd::DirectoryHandle& from, const fnd::DirectoryHandle& to);
   // The check applied to every entry name ("/" separators; a name ending "/" is a folder).
   static bool Is_Safe_Entry_Name(const std::string& name);
 };

@@ -7,14 +7,20 @@
 
 #include <cerrno>
 
+#include "foundation/DirectoryHandle.h"
+
 namespace update_content {
 
 Receipts_File_Lock::Receipts_File_Lock(const std::string& database_Path) {
   const std::string path = Lock_Path_Of(database_Path);
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0664);
+  // Opened in its folder, never through a link planted on the way.
+  const std::size_t slash = path.find_last_of('/');
+  const fnd::DirectoryHandle folder = fnd::DirectoryHandle::open(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+  const std::string name = path.substr(slash + 1);
+  fd = folder.openFile(name, O_RDWR | O_CREAT, 0664);
   // A lock file made by another member of the group may be open to reading only for us; a shared
   // descriptor still takes an exclusive flock.
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = folder.openFile(name, O_RDONLY);
   if (fd < 0) return;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

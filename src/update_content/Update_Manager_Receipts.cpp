@@ -7,6 +7,7 @@
 
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Update_Services.h"
+#include "foundation/DirectoryHandle.h"
 #include "foundation/DateFormat.h"
 #include "foundation/Files.h"
 #include "foundation/PropertyList.h"
@@ -142,15 +143,27 @@ std::shared_ptr<Update_Manager_Receipts> Update_Manager_Receipts::Init_With_Path
 
 // ----------------------------------------------------------------------------- file
 
+// The database lies in a folder the product group shares: it is read and written relative to that
+// folder, opened without following a link another member planted on the way.
 std::optional<fnd::Value> Update_Manager_Receipts::Read_Root() const {
   if (!registry_File_Path) return std::nullopt;
+  const std::size_t slash = registry_File_Path->find_last_of('/');
+  const fnd::DirectoryHandle folder = fnd::DirectoryHandle::open(slash == std::string::npos ? "." : registry_File_Path->substr(0, slash + 1));
+  fnd::Bytes bytes;
   fnd::Value root;
-  if (!fnd::plist::readFile(*registry_File_Path, root).ok || !root.isDictionary()) return std::nullopt;
+  if (!folder.valid() || !folder.readFile(registry_File_Path->substr(slash + 1), bytes).ok || !fnd::plist::parse(bytes, root).ok ||
+      !root.isDictionary())
+    return std::nullopt;
   return root;
 }
 
 bool Update_Manager_Receipts::Write_Root(const fnd::Value& root) const {
-  return registry_File_Path && fnd::plist::writeFile(*registry_File_Path, root, fnd::plist::Format::Xml, kDatabase_Mode).ok;
+  if (!registry_File_Path) return false;
+  const std::size_t slash = registry_File_Path->find_last_of('/');
+  const fnd::DirectoryHandle folder = fnd::DirectoryHandle::open(slash == std::string::npos ? "." : registry_File_Path->substr(0, slash + 1));
+  fnd::Bytes bytes;
+  return folder.valid() && fnd::plist::serialize(root, fnd::plist::Format::Xml, bytes).ok &&
+         folder.writeAtomically(registry_File_Path->substr(slash + 1), bytes, kDatabase_Mode).ok;
 }
 
 fnd::Value Update_Manager_Receipts::Receipts_Under(const fnd::Value& root, const std::string& key) {
