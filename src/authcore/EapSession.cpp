@@ -125,13 +125,12 @@ uint32_t EapSession::Begin(PPP_EAP_INPUT *input, uint32_t type) {
   std::vector<uint8_t> user;
   uint32_t inSize = input->dwSizeOfUserData;
   bool userValid = false;
-  if (input->pUserData) {
-    if (inSize <= kUserDataDefaultSize) {
-      userValid = inSize == kUserDataDefaultSize;
-    } else {
-      uint32_t list = byteorder::GetLe32(input->pUserData + kUserTlvListLengthOffset);
-      userValid = list >= 8 && list <= inSize - kUserTlvListOffset && kUserTlvListOffset + list == inSize;
-    }
+  if (input->pUserData && inSize >= kUserDataDefaultSize) {
+    // As for the connection data: the size the list length implies must be the blob's, and the
+    // list itself (a short one too: it is wiped when the blob is handed back) must lie inside it.
+    uint32_t list = byteorder::GetLe32(input->pUserData + kUserTlvListLengthOffset);
+    uint64_t implied = list < 8 ? uint64_t{kUserDataDefaultSize} : uint64_t{kUserTlvListOffset} + list;
+    userValid = implied == inSize && uint64_t{kUserTlvListOffset} + list <= inSize;
   }
   user.assign(inSize > kUserDataDefaultSize ? inSize : kUserDataDefaultSize, 0);
   if (userValid) {

@@ -139,6 +139,8 @@ struct HTTP_Transfer_Connection::Impl {
   std::string location, content_Disposition, content_Range, etag, last_Modified;
   bool in_Redirect = false;
   fnd::Bytes redirect_Body;
+  // Expires with this object; work posted to the loop checks it first.
+  std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
 
   ~Impl() {
     Detach();
@@ -308,11 +310,14 @@ struct HTTP_Transfer_Connection::Impl {
 
   // Sends the request again (to `current_URL`, with the range options as they stand) once libcurl
   // has returned from this pass.
+  // The posted work holds only a weak token of this object: the owner may let go of the
+  // connection (and so free it) before the loop gets to it.
   void Restart() {
     Reset_Response();
     Impl* self = this;
     restart_Pending = true;
-    loop->post([self] {
+    loop->post([self, token = std::weak_ptr<const bool>(alive)] {
+      if (token.expired()) return;
       if (self->dead || !self->running || !self->restart_Pending) return;
       self->restart_Pending = false;
       if (self->easy_Attached) curl_multi_remove_handle(self->multi, self->easy);

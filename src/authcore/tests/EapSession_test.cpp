@@ -364,6 +364,12 @@ TEST(EapSession, BlobsThatBeginReplacesWithDefaults) {
          s.input.pUserData = s.user.data();
          s.input.dwSizeOfUserData = 2412;
        }, false, true},
+      {"default-size user data whose list runs past it", [](Session &s) { PutLe32(s.user, kUserTlvListLengthOffset, 64); },
+       false, true},
+      {"default-size user data with a short list past it", [](Session &s) { PutLe32(s.user, kUserTlvListLengthOffset, 7); },
+       false, true},
+      {"default-size user data with a short list inside it", [](Session &s) { PutLe32(s.user, kUserTlvListLengthOffset, 4); },
+       false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,6 +390,36 @@ TEST(EapSession, BlobsThatBeginReplacesWithDefaults) {
 }  // namespace
 
 namespace {
+
+// A default-size user-data blob whose list length word claims more than the blob holds: the
+// session works on its default user data, so the TLV search, the wiping of the list when the
+// credentials are not saved and the size handed back all stay inside what was allocated.
+TEST(EapSession, UserDataListLengthBeyondTheDefaultBlobIsNotTrusted) {
+  struct Case {
+    const char *name;
+    uint32_t list;
+  } cases[] = {
+      {"a list of 8", 8}, {"a list of 4000", 4000}, {"a list of 5", 5}, {"a list of 0xFFFFFFF0", 0xFFFFFFF0u}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    tlstest::LogCapture log;
+    Session s(21, 1024, [&](Session &x) {
+      PutLe32(x.user, kUserSaveCredentialsOffset, 0);
+      PutLe32(x.user, kUserTlvListLengthOffset, c.list);
+      // The type of the entry a TLV search would read on past the blob if it believed the word.
+      PutLe32(x.user, kUserTlvListOffset, 1);
+    });
+    ASSERT_EQ(s.beginResult, 0u);
+    EXPECT_TRUE(log.Contains("Authcore: Received invalid user data. Using default."));
+    uint32_t length = 99;
+    uint8_t *value = nullptr;
+    FindTlvInUserData(s.S()->userData, 1, &length, &value);
+    EXPECT_EQ(value, nullptr);
+    ASSERT_EQ(s.Send(Packet(4, 9)), 0u);  // EAP-Failure: the blobs are handed back
+    EXPECT_EQ(s.output.fSaveUserData, 1u);
+    EXPECT_EQ(s.output.dwSizeOfUserData, kUserDataDefaultSize);
+  }
+}
 
 TEST(EapSession, FastBeginLoadsThePacStoreFromTheConnectionData) {
   PACManager store;

@@ -1,6 +1,7 @@
 // The HTTP connection's byte ranges against the simulated configuration server: a range the
 // server answers continues the body where it was asked to, a server that ignores the range sends
 // the body whole, and a range that does not fit the file is asked for again without a range.
+// A connection let go while it is about to follow a redirect leaves nothing behind that touches it.
 
 #include "update_client/HTTP_Transfer_Connection.h"
 
@@ -88,6 +89,42 @@ TEST(HTTP_Transfer_Connection, ARangeContinuesTheBodyOnlyWhereTheServerAnswersIt
     for (std::size_t i = before; i < requests.size(); ++i) asked.push_back(requests[i].range);
     EXPECT_EQ(asked, c.ranges_Asked);
   }
+}
+
+// The owner lets go of the connection from work it posted while the redirect was being followed
+// (the connection's own restart is still queued on the loop): the loop runs on with nothing left
+// of the connection.
+TEST(HTTP_Transfer_Connection, ALetGoConnectionFollowingARedirectLeavesNoWorkBehind) {
+  auto scenario = update_test::Every_Service_Scenario();
+  auto server = update_test::Start_Test_Server(scenario);
+  ASSERT_TRUE(server);
+  class Dropping_Delegate : public Recording_Delegate {
+   public:
+    bool Will_Send_Request(const std::string&, std::optional<int> redirect_Status, const std::string&) override {
+      if (redirect_Status) {
+        redirected = true;
+        fnd::RunLoop::current().post([this] { connection.reset(); });
+      }
+      return true;
+    }
+    std::unique_ptr<HTTP_Transfer_Connection> connection;
+    bool redirected = false;
+  } delegate;
+  const std::string base = "https://" + server->Host();
+  HTTP_Transfer_Connection::Request request;
+  request.url = base + "/redirect?to=" + base + "/GetCCS";
+  request.trusted_CA_File = server->Authority().caPath();
+  delegate.connection = HTTP_Transfer_Connection::Start(request, &delegate);
+  ASSERT_TRUE(delegate.connection);
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60),
+                                       [&] { return delegate.redirected && !delegate.connection; });
+  EXPECT_TRUE(delegate.redirected);
+  EXPECT_FALSE(delegate.connection);
+  // The passes after the drop: whatever the connection had queued runs (or not) against nothing.
+  int passes = 0;
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(1), [&] { return ++passes > 5; });
+  EXPECT_FALSE(delegate.done);
+  EXPECT_EQ(server->Requests().size(), 1u);
 }
 
 }  // namespace
