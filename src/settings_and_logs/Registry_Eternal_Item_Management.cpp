@@ -201,7 +201,12 @@ bool Registry_Eternal_Item_Management::Fetch_Event(std::optional<fnd::Date>* dat
 // --- date codecs ---
 
 std::string Registry_Eternal_Item_Management::Copy_Date_Into_String(fnd::Date date, int milliseconds_Used) {
-  fnd::DateComponents c = fnd::components(date, fnd::TimeZone::local());
+  return Copy_Date_Into_String(date, milliseconds_Used, fnd::TimeZone::local());
+}
+
+std::string Registry_Eternal_Item_Management::Copy_Date_Into_String(fnd::Date date, int milliseconds_Used,
+                                                                    fnd::TimeZone zone) {
+  fnd::DateComponents c = fnd::components(date, zone);
   int ms = std::max(0, std::min(milliseconds_Used, 999));
   return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}.{:03d}", static_cast<std::int16_t>(c.year),
                      static_cast<std::int16_t>(c.month), static_cast<std::int16_t>(c.day),

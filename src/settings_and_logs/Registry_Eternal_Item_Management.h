@@ -50,6 +50,8 @@ class Registry_Eternal_Item_Management {
   static std::string Copy_Current_Date_String();
   // `date` in the local time zone with `milliseconds_Used` (capped at 999) as registry date text.
   static std::string Copy_Date_Into_String(fnd::Date date, int milliseconds_Used);
+  // The same with the calendar fields of `date` in `zone` (the update client's GMT build time).
+  static std::string Copy_Date_Into_String(fnd::Date date, int milliseconds_Used, fnd::TimeZone zone);
   // Registry date text back to a date in the system time zone; lenient (see the .cpp).
   static std::optional<fnd::Date> Copy_String_Into_Date(const std::string& text);
   static std::optional<fnd::Date> Copy_String_Into_Date(const std::string& text, fnd::TimeZone using_Time_Zone);

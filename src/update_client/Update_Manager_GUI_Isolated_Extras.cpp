@@ -52,6 +52,18 @@ int Replace_Key_Texts(std::string* text, const char* from_Key, const char* to_Ke
   return replaced;
 }
 
+// A component row's title: its identifier; a server that gives none still leaves the row a name,
+// the file the row downloads (else its package's identifier).
+std::string Component_Row_Title(const update_content::Standard_Item_Contents& contents) {
+  if (contents.identifier && !contents.identifier->empty()) return *contents.identifier;
+  if (contents.source_Url) {
+    std::string file = contents.source_Url->substr(0, contents.source_Url->find_first_of("?#"));
+    file = file.substr(file.rfind('/') + 1);
+    if (!file.empty()) return file;
+  }
+  return contents.package_Identifier.value_or("");
+}
+
 }  // namespace
 
 bool Update_Manager_GUI::Is_Automatic_Check() {
@@ -341,7 +353,7 @@ void Update_Manager_GUI::Add_Items_To_User_Selection_List(const std::shared_ptr<
     }
     if (parent || atomic) {
       const update_content::Package_Id package = contents.package_ID_Number;
-      dialog.Add_Top_Level_Node_Detailed(parent, atomic ? name : contents.identifier.value_or(""), size_Text, "Ready",
+      dialog.Add_Top_Level_Node_Detailed(parent, atomic ? name : Component_Row_Title(contents), size_Text, "Ready",
                                          contents.user_Description_Str.value_or(""), contents.is_Required_Update,
                                          contents.expected_File_Size, contents.package_Identifier, contents.identifier,
                                          contents.source_Url, item, &package, false);

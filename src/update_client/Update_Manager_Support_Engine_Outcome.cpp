@@ -7,6 +7,7 @@
 #include "controller_api/Controller_Services.h"
 #include "update_client/Update_CCS_Update_List.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_Download_Lists.h"
 #include "update_client/Update_Manager_GUI.h"
 #include "update_client/Update_Manager_Support_Engine.h"
 #include "update_client/Update_Manager_URL_Builder.h"
@@ -203,7 +204,11 @@ bool Update_Manager_Support_Engine::State_Ending(std::uint16_t major) {
       Advance_State(313);
       return false;
     }
-    case 313: Advance_State(314); return false;
+    case 313:
+      if (Update_Manager_Download_Lists* downloads = update_Manager->Get_Update_Manager_Download_Lists())
+        downloads->Empty_List();
+      Advance_State(314);
+      return false;
     case 314: {
       // The selection window, which shows the downloads' progress, closes by itself some time after.
       const double elapsed = trees.download_Approved_CCS_XML_List_Start_Time
@@ -241,6 +246,8 @@ bool Update_Manager_Support_Engine::State_315() {
   Log("Note : completed State_Machine_CCS_Update (deleting temp lists) ****");
   if (update_CCS_Update_List) update_CCS_Update_List->Empty_List();
   if (Update_Manager_GUI* permission_List = update_Manager->Get_Update_Manager_GUI()) permission_List->Empty_List();
+  if (Update_Manager_Download_Lists* downloads = update_Manager->Get_Update_Manager_Download_Lists())
+    downloads->Empty_List();
   if (transfer_Callbacks) transfer_Callbacks->Dispose_Transfer_Callbacks();
   current_Shared_URL.reset();
   trees.Dealloc_State_Machine_Objects();

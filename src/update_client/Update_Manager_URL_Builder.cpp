@@ -471,7 +471,9 @@ std::optional<std::string> Update_Manager_URL_Builder::Get_Default_CCS_Date_From
   std::optional<fnd::Date> date = sal::Registry_Eternal_Item_Management::Copy_String_Into_Date(*text, fnd::TimeZone::gmt());
   if (!date) return std::nullopt;
   if (backdate) *date = fnd::addingDays(*date, -45, fnd::TimeZone::gmt());
-  const std::string reported = sal::Registry_Eternal_Item_Management::Copy_Date_Into_String(*date, 0);
+  // Written as the GMT calendar date it was read as, whatever the computer's time zone.
+  const std::string reported =
+      sal::Registry_Eternal_Item_Management::Copy_Date_Into_String(*date, 0, fnd::TimeZone::gmt());
   Log(fnd::substitute("CCS : main app millisecond build time to be reported = '%@'", reported));
   return "&lastupdate=" + reported;
 }

@@ -160,6 +160,47 @@ INSTANTIATE_TEST_SUITE_P(Timers, Long_Check_Blocked,
                                            Blocked_Case{"UpdatingFirmware", 1, false, true}),
                          [](const ::testing::TestParamInfo<Blocked_Case>& info) { return std::string(info.param.name); });
 
+// A due short test that finds the engine idle uses up the launch's one check whatever the permit
+// and the device then decide; a device that is not ready is refused here, without any alert.
+struct Refused_Case {
+  const char* name;
+  bool good_Check_A_Day_Ago;
+  app::Controller_Update_Check_Services::Update_Check_Device device;
+  const char* log_Line;  // nullptr: none to look for
+};
+
+void PrintTo(const Refused_Case& c, std::ostream* out) { *out << c.name; }
+
+class Short_Check_Refused : public Automatic_Checks, public ::testing::WithParamInterface<Refused_Case> {};
+
+TEST_P(Short_Check_Refused, StartsNoCheckShowsNothingAndUsesUpTheLaunchsCheck) {
+  const Refused_Case& c = GetParam();
+  if (c.good_Check_A_Day_Ago) {
+    world.controller.receipts->Set_Preference_Had_CCS_Good_Check(true);
+    world.clock->setDate(fnd::Date::now().adding(kDay));
+  }
+  world.controller.device = c.device;
+  Slow_Tick(*world.manager);
+  world.clock->advance(61.0);
+  Slow_Tick(*world.manager);
+  EXPECT_FALSE(Check_Started());
+  EXPECT_TRUE(world.controller.alerts.empty());
+  if (c.log_Line) EXPECT_TRUE(world.controller.Logged(c.log_Line)) << c.log_Line;
+  EXPECT_TRUE(world.manager->Get_Already_Did_CCS_Check_Once_This_Boot());
+  EXPECT_FALSE(world.manager->Get_Update_CCS_5_Minute_Timer_Started());
+}
+
+using Device = app::Controller_Update_Check_Services::Update_Check_Device;
+const char* kDevice_Not_Open =
+    "Cancelling CCS check : AUTOMATIC check : Check_CCS_5_Minute_Connection_Update_Timer_And_Update : DEVICE SDK NOT "
+    "REALLY OPEN!";
+
+INSTANTIATE_TEST_SUITE_P(Timers, Short_Check_Refused,
+                         ::testing::Values(Refused_Case{"PermitRefuses", true, Device::None, nullptr},
+                                           Refused_Case{"DeviceNotReady", false, Device::Not_Ready_For_Usage, kDevice_Not_Open},
+                                           Refused_Case{"DeviceSdkNotStarted", false, Device::SDK_Not_Started, kDevice_Not_Open}),
+                         [](const ::testing::TestParamInfo<Refused_Case>& info) { return std::string(info.param.name); });
+
 TEST_F(Automatic_Checks, InManualModeTheShortTestOnlyMarksTheLaunchDone) {
   Set_Update_Mode(2);
   Slow_Tick(*world.manager);

@@ -319,6 +319,13 @@ class Recording_Listing : public update_content::Selection_Listing {
   std::vector<std::shared_ptr<update_content::Selection_Permission_Item>> items;
 };
 
+// A component the server gives no identifier: its row is named by the file it downloads.
+update_content::Standard_Item_Contents Without_Identifier(update_content::Standard_Item_Contents c) {
+  c.identifier.reset();
+  c.source_Url = "https://dl.example/files/late_maps.zip?v=2";
+  return c;
+}
+
 TEST(Selection_Listing, GroupsComponentsByPackageUnderTheTechnologysHeader) {
   Permission_World world;
   auto semi = [](update_content::Standard_Item_Contents c, const char* text) {
@@ -330,7 +337,7 @@ TEST(Selection_Listing, GroupsComponentsByPackageUnderTheTechnologysHeader) {
                            semi(Component("maps-south", {5, 1}, 200), "Coverage maps"),
                            semi(Component("dialer", {6, 0}, 3000), "Dialer settings"),
                            Component("silent", {6, 1}, 10, false, true), Component("fully-silent", {6, 2}, 10, false, false, true),
-                           semi(Component("late", {7, 1}, 10), "Late maps")}));
+                           semi(Without_Identifier(Component("late", {7, 1}, 10)), "Late maps")}));
   ASSERT_TRUE(world.Offer(k_Update_Preferred_Networks_Update, "PrefNets", {Component("nets", {1, 0}, 120000, true)}));
   ASSERT_TRUE(world.Offer(k_Update_Firmware_Update, "Firmware", {Component("fw", {1, 0})}));
   (*world.list->Get_Items())[2]->item_Needs_Migration = false;  // no longer pending: not listed
@@ -345,7 +352,7 @@ TEST(Selection_Listing, GroupsComponentsByPackageUnderTheTechnologysHeader) {
                               "[General Updates] > [package-6] | 3000 Bytes | Dialer settings",
                               "[package-6] > dialer | 3000 Bytes | The dialer update",
                               "[General Updates] > [package-7] | 10 Bytes | Late maps",
-                              "[package-7] > late | 10 Bytes | The late update",
+                              "[package-7] > late_maps.zip | 10 Bytes | The late update",
                               "top > WiFi Profiles Updates | 117.2 KBytes | The nets update | required",
                           }));
   EXPECT_EQ(world.controller.Count("CCS : Error in sort order of groups"), 1);

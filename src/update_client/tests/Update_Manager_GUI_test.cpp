@@ -115,11 +115,8 @@ TEST_P(Offer_Mix, ReachesTheDownloadListOrIsRetiredAsTheUserAndTheReceiptsSay) {
   world.manager->Fetch_CCS_XML_Update_List(&world.controller, false);
   ASSERT_TRUE(world.Run_Check());
 
-  const auto* queued = world.manager->Get_Update_Manager_Download_Lists()->Items();
-  const bool downloaded = queued && std::any_of(queued->begin(), queued->end(), [](const auto& item) {
-                            return item->Get_Service_ID() == k_Update_General_Updates;
-                          });
-  EXPECT_EQ(downloaded, c.downloaded);
+  const auto& queued = world.engine->queued_For_Download;
+  EXPECT_EQ(std::count(queued.begin(), queued.end(), k_Update_General_Updates) > 0, c.downloaded);
   EXPECT_EQ(alerts, c.alerts);
   EXPECT_EQ(world.controller.selection_Windows, c.selection_Window ? 1 : 0);
   EXPECT_EQ(world.controller.accept_Dialogs.size(), c.selection_Window ? 1u : 0u);
@@ -127,8 +124,11 @@ TEST_P(Offer_Mix, ReachesTheDownloadListOrIsRetiredAsTheUserAndTheReceiptsSay) {
   // The selection window, which shows the downloads' progress, is set to close by itself.
   EXPECT_EQ(world.controller.Logged("Note : user has install progress list window open, will autoclose in 3 minutes"),
             c.selection_Window);
-  // The permission list is empty again after every check.
+  // The permission list is empty again after every check; the download list once the downloads
+  // are over, before the last state.
   EXPECT_EQ(world.manager->Get_Update_Manager_GUI()->Get_Items(), nullptr);
+  EXPECT_TRUE(world.engine->queued_At_Last_State.empty());
+  EXPECT_EQ(world.manager->Get_Update_Manager_Download_Lists()->Items(), nullptr);
   EXPECT_FALSE(world.manager->Determine_CCS_Updates_Active());
 }
 
@@ -186,10 +186,7 @@ TEST(Offer_Mix_Technologies, DecliningOneTechnologyRetiresOnlyItsOfferAndTheNext
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[0].substr(0, alerts[0].find('|')), "CCS_General_Updates_Available_1");
   EXPECT_EQ(alerts[1], "Download the newest list of preferred networks?|");
-  const auto* queued = world.manager->Get_Update_Manager_Download_Lists()->Items();
-  ASSERT_TRUE(queued);
-  ASSERT_EQ(queued->size(), 1u);
-  EXPECT_EQ(queued->front()->Get_Service_ID(), k_Update_Preferred_Networks_Update);
+  EXPECT_EQ(world.engine->queued_For_Download, std::vector<Update_Technology_Type>{k_Update_Preferred_Networks_Update});
   EXPECT_TRUE(world.controller.Logged(kPurged));
 }
 
@@ -210,9 +207,7 @@ TEST(Offer_Mix_Technologies, ATimerCheckInTheAutomaticModeAsksNothingAndGrantsEv
   ASSERT_TRUE(world.Run_Check());
   EXPECT_EQ(alerts, 0);
   EXPECT_TRUE(world.controller.accept_Dialogs.empty());
-  const auto* queued = world.manager->Get_Update_Manager_Download_Lists()->Items();
-  ASSERT_TRUE(queued);
-  EXPECT_EQ(queued->size(), 2u);
+  EXPECT_EQ(world.engine->queued_For_Download.size(), 2u);
 }
 
 TEST(Offer_Mix_Technologies, CancellingTheAcceptDialogEndsTheCheckWithNothingQueued) {

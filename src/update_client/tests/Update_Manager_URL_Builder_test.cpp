@@ -5,7 +5,9 @@
 
 #include <ctime>
 
+#include "foundation/Bundle.h"
 #include "foundation/DateFormat.h"
+#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "sim/ccs/CCS_Request_Query.h"
@@ -28,11 +30,28 @@ fnd::Value::Dictionary Edition_Info(const std::string& vendor, const std::string
   return info;
 }
 
+// The computer's time zone for one test: five and a half hours east of GMT, so a date written in
+// local time where GMT is meant shows.
+class Local_Time_Zone {
+ public:
+  Local_Time_Zone() {
+    if (const char* tz = std::getenv("TZ")) saved = tz;
+    ::setenv("TZ", "IST-5:30", 1);
+    ::tzset();
+  }
+  ~Local_Time_Zone() {
+    if (saved) ::setenv("TZ", saved->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> saved;
+};
+
 class Request_Builder : public ::testing::Test {
  protected:
   explicit Request_Builder(fnd::Value::Dictionary info = Edition_Info("", "Tarvel")) : bundle(std::move(info)) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
     controller.manager = &manager;
     controller.admin = true;
     controller.serial = "0123abcd";
@@ -59,6 +78,7 @@ class Request_Builder : public ::testing::Test {
   static std::string Month() { return std::to_string(fnd::components(fnd::Date::now(), fnd::TimeZone::local()).month); }
   static std::string Year() { return std::to_string(fnd::components(fnd::Date::now(), fnd::TimeZone::local()).year); }
 
+  Local_Time_Zone zone;
   content_test::Private_System system;
   content_test::Test_Bundle bundle;
   update_test::CCS_Controller controller;
@@ -281,6 +301,31 @@ TEST_F(Request_Builder_Without_Edition_Keys, MissingInfoKeysGiveTheDefaultsAndTh
       "WARNING ! : Incompatible bundle plugin : plist extras MISSING = Product_Id_For_Update_Server ! (programmer forgot)"));
   EXPECT_FALSE(builder->Get_Default_CCS_Date_From_Plist_Key(true));
   EXPECT_TRUE(controller.Logged("CCS Error : main plist is missing vital GMT key Build_Version_GMT_Time"));
+}
+
+// The program's own Info.plist, as the build writes it: its build time reads without a complaint
+// and goes out whole (seconds included) in the requests that report it as it stands.
+fnd::Value::Dictionary Shipped_Build_Time_Info() {
+  fnd::Value::Dictionary info = Edition_Info("", "Tarvel");
+  fnd::Value shipped;
+  const char* bundle = std::getenv("AIRDECK_BUNDLE_DIR");
+  EXPECT_TRUE(bundle && fnd::plist::readFile(std::string(bundle) + "/Contents/Info.plist", shipped).ok);
+  const fnd::Value* time = shipped.find("Build_Version_GMT_Time");
+  info["Build_Version_GMT_Time"] = time ? *time : fnd::Value();
+  return info;
+}
+
+class Request_Builder_Of_The_Shipped_Bundle : public Request_Builder {
+ protected:
+  Request_Builder_Of_The_Shipped_Bundle() : Request_Builder(Shipped_Build_Time_Info()) {}
+};
+
+TEST_F(Request_Builder_Of_The_Shipped_Bundle, ReportsTheBuildTimeWholeAndWithoutParseErrors) {
+  const std::string built = fnd::Bundle::mainBundle()->objectForInfoDictionaryKey("Build_Version_GMT_Time").toString();
+  ASSERT_FALSE(built.empty());
+  EXPECT_EQ(builder->Get_Default_CCS_Date_From_Plist_Key(false), "&lastupdate=" + built);
+  for (const std::string& line : controller.lines)
+    EXPECT_EQ(line.find("Copy_String_Into_Date : Error"), std::string::npos) << line;
 }
 
 TEST_F(Request_Builder, OnlyTheGeneralUpdatesOfANorquillTarvelEditionDropTheSubvendor) {

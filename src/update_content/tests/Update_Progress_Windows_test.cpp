@@ -7,6 +7,7 @@
 #include "support/Update_Windows_Test_Support.h"
 #include "update_content/windows/NQLDownloadProgress.h"
 #include "update_content/windows/NQLProgressSoftwareUpdate.h"
+#include "update_content/windows/Update_Window_Frame.h"
 #include "wimax/tests/support/Window_Test_Support.h"
 
 namespace update_content::test {
@@ -111,10 +112,17 @@ TEST_F(Progress_Windows, SoftwareUpdateWindowCancelsThenClosesInstead) {
 TEST_F(Progress_Windows, SoftwareUpdateCancelSendsOneAbortAndANewTransferStartsFresh) {
   NQLProgressSoftwareUpdate& window = NQLProgressSoftwareUpdate::sharedWindowController();
   window.window()->show();
+  // The earlier transfer ended while its bar was busy (a failed end closes the window as it is).
+  window.setIndeterminateProgressBar(true);
+  window.startAnimationProgressBar();
   window.Initialize_Progress(200);
   // An earlier window still open (waiting for its automatic close) is closed and its close dropped.
   EXPECT_FALSE(window.window()->isVisible());
   EXPECT_EQ(controller.autoclose_Cancels, 1);
+  // The new transfer's bar starts empty and still, with its whole range.
+  EXPECT_FALSE(window.Get_Animating());
+  EXPECT_EQ(window.Get_Progress_Bar()->maximum(), kProgress_Bar_Steps);
+  EXPECT_EQ(window.Get_Progress_Bar()->value(), 0);
   window.window()->show();
   window.doCancel();
   window.doCancel();

@@ -32,6 +32,11 @@ void NQLProgressSoftwareUpdate::Initialize_Progress(std::uint64_t identifier) {
   abort_Issued = false;
   ignore_Cancel_Close_Instead = false;
   semi_Unique_Identifier = identifier;
+  // A window closed while its bar was busy (a failed end) must not bring that bar to the new transfer.
+  indeterminate = false;
+  animating = false;
+  Apply_Bar_Range();
+  if (mProgressBar) mProgressBar->setValue(0);
   if (NQLProgressSoftwareUpdate* shared = sharedWindowControllerIfMade()) {
     if (Update_Windows_Host* host = Windows_Host()) host->Cancel_Autoclose_Software_Update_Window();
     if (shared->isWindowLoaded()) shared->close();

@@ -5,8 +5,9 @@
 // end, switches it to closing the window (Set_Ignore_Cancel_Close_Instead).
 //
 // States: idle; valid (after Initialize_Progress); aborted (after the first cancel); close-instead.
-// A new Initialize_Progress closes a window still open for an earlier transfer and drops its pending
-// automatic close, so the caller's following show brings up a fresh window. One shared instance.
+// A new Initialize_Progress closes a window still open for an earlier transfer, drops its pending
+// automatic close and empties and stills the bar, so the caller's following show brings up a fresh
+// window. One shared instance.
 // Main thread only.
 
 #include <QPointer>

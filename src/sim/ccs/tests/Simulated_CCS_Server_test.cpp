@@ -269,11 +269,32 @@ TEST(CCS_Server_Of_The_World, TheDefaultScenarioHasAServerThatOffersItsSection) 
   httplib::SSLClient client("127.0.0.1", server->Port());
   client.set_ca_cert_path(server->Authority().caPath().c_str());
   client.enable_server_certificate_verification(true);
-  for (const char* service : {"FeatureManager", "GeneralUpdates", "PRL", "Firmware", "Software"}) {
+  for (const char* service : {"FeatureManager", "GeneralUpdates", "Software"}) {
     httplib::Result answer = client.Get((std::string("/service/") + service).c_str());
     ASSERT_TRUE(answer) << service;
     EXPECT_EQ(answer->status, 200) << service;
     EXPECT_NE(answer->body.find("<remote>"), std::string::npos) << service;
+  }
+}
+
+// The shipped worlds have no 3G card a firmware or PRL update could be for (the dual-mode world's
+// card is of another model than any such offer would name), and their servers offer none: the
+// firmware and PRL services answer without a file.
+TEST(CCS_Server_Of_The_World, TheShippedWorldsOfferNoFirmwareOrPrl) {
+  for (const char* world : {"default_world.plist", "dual_mode_world.plist"}) {
+    SCOPED_TRACE(world);
+    Scenario_Variable scenario(std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) + "/resources/scenarios/" + world);
+    std::vector<std::string> problems;
+    auto server = Simulated_CCS_Server::Start_From_Environment(&problems);
+    ASSERT_TRUE(server);
+    httplib::SSLClient client("127.0.0.1", server->Port());
+    client.set_ca_cert_path(server->Authority().caPath().c_str());
+    client.enable_server_certificate_verification(true);
+    for (const char* service : {"PRL", "Firmware"}) {
+      httplib::Result answer = client.Get((std::string("/service/") + service).c_str());
+      ASSERT_TRUE(answer) << service;
+      EXPECT_EQ(answer->body.find("<file "), std::string::npos) << service << ": " << answer->body;
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/Paths.h"
 #include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_Download_Lists.h"
 #include "update_client/Update_Manager_Support_Engine.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 #include "update_client/tests/support/CCS_Test_Server.h"
@@ -98,25 +99,65 @@ class Check_Controller : public CCS_Controller,
   std::vector<std::pair<std::uint32_t, std::uint32_t>> accept_Dialogs;  // invisible, visible
 };
 
-// An engine that records the major state of every step.
+// An engine that records the major state of every step, and what the download list held when the
+// check waited for the downloader and when it reached its last state.
 class Recording_Engine : public update_client::Update_Manager_Support_Engine {
  public:
-  using Update_Manager_Support_Engine::Update_Manager_Support_Engine;
+  Recording_Engine(fnd::RunLoop* loop, Slot_Factory make_Slot)
+      : Update_Manager_Support_Engine(loop, std::move(make_Slot)), loop_(loop) {}
   bool State_Machine_CCS_Update(update_client::Update_Manager* manager) override {
     const std::uint16_t major = manager->Get_State_CCS_Update().major;
-    if (states.empty() || states.back() != major) states.push_back(major);
+    if (states.empty() || states.back() != major) {
+      states.push_back(major);
+      entered_At.push_back(loop_->now());
+      if (major == 312) queued_For_Download = Queued(*manager);
+      if (major == 315) queued_At_Last_State = Queued(*manager);
+    }
     return Update_Manager_Support_Engine::State_Machine_CCS_Update(manager);
   }
+  // The technologies of the download list, in its order.
+  static std::vector<update_client::Update_Technology_Type> Queued(update_client::Update_Manager& manager) {
+    std::vector<update_client::Update_Technology_Type> out;
+    if (const auto* items = manager.Get_Update_Manager_Download_Lists()->Items())
+      for (const auto& item : *items) out.push_back(item->Get_Service_ID());
+    return out;
+  }
+  // Virtual seconds from the first entry of `from` to the first entry of `to` after it (-1: not both).
+  double Seconds_Between(int from, int to) const {
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      if (states[i] != from) continue;
+      for (std::size_t j = i + 1; j < states.size(); ++j)
+        if (states[j] == to) return entered_At[j].since(entered_At[i]);
+      break;
+    }
+    return -1.0;
+  }
   std::vector<int> states;
+  std::vector<fnd::Date> entered_At;  // when each of `states` was first stepped
+  std::vector<update_client::Update_Technology_Type> queued_For_Download, queued_At_Last_State;
+
+ private:
+  fnd::RunLoop* loop_;
 };
 
-// A transfer slot whose outcome the test sets: every request completes at once with `flags` and
-// `data`.
+// A transfer slot whose outcome the test sets: every request completes at once, with what
+// `respond` answers for its URL, or else with `flags`, `results` and `data`.
 class Scripted_Slot : public update_client::Update_Transfer_Slot {
  public:
+  struct Outcome {
+    std::uint32_t flags = k_TRANSFER_STATE_SUCCEEDED;
+    Other_Results_Rec results;
+    fnd::Bytes data;
+  };
   void Set_Progress_Listener(Progress_Listener*) override {}
   bool Issue_Shared_URL_Request(const std::string& url, bool, std::uint32_t) override {
     urls.push_back(url);
+    if (respond) {
+      Outcome outcome = respond(url);
+      flags = outcome.flags;
+      results = outcome.results;
+      data = std::move(outcome.data);
+    }
     issued = true;
     return true;
   }
@@ -131,6 +172,7 @@ class Scripted_Slot : public update_client::Update_Transfer_Slot {
   bool Has_Connection() const override { return issued; }
   void Abort_Transfer() override {}
 
+  std::function<Outcome(const std::string& url)> respond;
   bool issued = false;
   std::uint32_t flags = k_TRANSFER_STATE_SUCCEEDED;
   Other_Results_Rec results;
