@@ -278,6 +278,12 @@ TEST_F(ProfileEditor, KeepsTheDialStringAndTheMobileIPProfileNumberInStep) {
     typeInto(number, "12");
     EXPECT_EQ(number->text().toStdString(), "2");
     EXPECT_EQ(dial->text().toStdString(), "*99***2#");
+    // Clearing the number keeps the dial string; the next number takes the profile digit's place.
+    typeInto(number, "");
+    EXPECT_EQ(number->text().toStdString(), "");
+    EXPECT_EQ(dial->text().toStdString(), "*99***2#");
+    typeInto(number, "4");
+    EXPECT_EQ(dial->text().toStdString(), "*99***4#");
     typeInto(dial, "#7773#");
     EXPECT_EQ(number->text().toStdString(), "3");
     typeInto(child<QLineEdit>(editor, "mUsername"), "user@carrier");
