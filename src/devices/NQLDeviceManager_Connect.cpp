@@ -324,6 +324,8 @@ void NQLDeviceManager::shouldBeConnected(bool w, const std::string& c) {
                      !mDeviceResetting && !mDeviceNeedsReset && !d->performingOMA() && !d->performingIOTA() &&
                      !d->performingActivation() && !d->isProbablyUpdatingFirmwareOrPrl();
   if (!w) return;
+  // Connected where it should be: nothing keeps it from connecting, there is nothing to do.
+  if (d->isConnected()) return;
   if (ready) {
     if (mWaitForWiMAXDevice || mWaitFor3gDevice) {
       performAfterDelay(5.0, [this] { checkAutoConnect(); }, fnd::ModeSet::DefaultAndModal());

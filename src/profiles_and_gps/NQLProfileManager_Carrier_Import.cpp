@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <set>
 
 #include "controller_api/Controller_Profiles_And_Gps_Services.h"
@@ -93,6 +94,10 @@ void NQLProfileManager::importCarrierProfilesIfNeeded(const std::string& technol
   const fnd::XmlNode* root = document->rootElement();
   if (!root || root->string() != "profiles" || root->attributes().empty()) return;
 
+  // The check dates are kept in the preferences, which hold whole seconds only: the file's date is
+  // compared and recorded as whole seconds too, or a file with a fraction of a second would look
+  // newer than itself at every start.
+  if (fileDate) *fileDate = fnd::Date::fromReference(std::trunc(fileDate->sinceReference()));
   fnd::Value::Dictionary check = Defaults().dictionaryForKey(k_Profile_Check_Key).value_or(fnd::Value::Dictionary{});
   auto recorded = check.find(technology);
   if (recorded != check.end() && recorded->second.isDate()) {

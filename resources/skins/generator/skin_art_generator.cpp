@@ -440,6 +440,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skin_art_generator: cannot write the window mask\n");
     return 1;
   }
+  // The skin picker's preview of the skin, beside its picker file (the folder above the output).
+  const QImage preview = window.scaledToWidth(std::min(window.width() * 2, 880), Qt::SmoothTransformation);
+  if (!preview.save(folder + "/../preview_mac.png")) {
+    std::fprintf(stderr, "skin_art_generator: cannot write the skin's preview\n");
+    return 1;
+  }
   if (argc == 4) {
     // The icon at 128 and 256 pixels (name.png, name@2x.png).
     const QFileInfo icon(QString::fromLocal8Bit(argv[3]));

@@ -223,6 +223,23 @@ TEST_F(Connect_Rules_Test, AutomaticDecisionRunsForWiMAXThenForAConnected3GDevic
   EXPECT_EQ(manager->currentDevice(), moto) << "and the WiMAX device is current again";
 }
 
+// The automatic decision runs on every check while connected: a connected device that should be
+// connected is left alone, without a warning that something kept it from connecting.
+TEST_F(Connect_Rules_Test, AConnectedDeviceThatShouldBeConnectedIsLeftAlone) {
+  Fake_Modem* m = started(kMoto, 0x0220);
+  ASSERT_TRUE(autoConnectOn());
+  m->forceConnected(true);
+  for (int i = 0; i < 3; ++i) manager->shouldBeConnected();
+  EXPECT_EQ(m->connects, 0);
+  EXPECT_EQ(m->disconnects, 0);
+  EXPECT_FALSE(controller.logged("Warning: WiMAX Should Be Connected, but something prevented us from connecting now."));
+  // Not connected and kept from connecting, it is still reported.
+  m->forceConnected(false);
+  m->activated = false;
+  manager->shouldBeConnected();
+  EXPECT_TRUE(controller.logged("Warning: WiMAX Should Be Connected, but something prevented us from connecting now."));
+}
+
 TEST_F(Connect_Rules_Test, UserDisconnectStopsRetriesAndAutomaticConnect) {
   Fake_Modem* m = started(kMoto, 0x0220);
   m->forceConnected(true);

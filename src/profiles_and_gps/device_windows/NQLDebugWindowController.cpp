@@ -33,6 +33,8 @@ NQLDebugWindowController* NQLDebugWindowController::sharedWindowController(devic
   }
   NQLDebugWindowController* controller = Shared_Dialog<NQLDebugWindowController>::get();
   controller->window();
+  // Opened again for another device: the first one's diagnostics go off before the window moves.
+  if (controller->mDiagnosticsOn && controller->device() != device) controller->stopTimer();
   controller->setCurrentDeviceController(device);
   controller->startTimer();
   controller->showWindow();
@@ -53,12 +55,17 @@ void NQLDebugWindowController::startTimer() {
     QObject::connect(mTimerInterval, &QLineEdit::textChanged, mTimerInterval, [this] { intervalHasBeenChanged(); });
     mObserving = true;
   }
-  if (mDevice) mDevice->enableDiagnostics();
+  // The device counts its callers: this window is one caller however often it starts its timer.
+  if (mDevice && !mDiagnosticsOn) {
+    mDevice->enableDiagnostics();
+    mDiagnosticsOn = true;
+  }
 }
 
 void NQLDebugWindowController::stopTimer() {
   Log_Line("stopTimer - Turning Off Diagnostics");
-  if (mDevice) mDevice->disableDiagnostics();
+  if (mDevice && mDiagnosticsOn) mDevice->disableDiagnostics();
+  mDiagnosticsOn = false;
   if (mObserving && mTimerInterval) QObject::disconnect(mTimerInterval, &QLineEdit::textChanged, mTimerInterval, nullptr);
   mObserving = false;
   if (mDisplayDynamicDataTimer) mDisplayDynamicDataTimer->invalidate();

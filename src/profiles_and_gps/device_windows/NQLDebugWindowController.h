@@ -56,6 +56,7 @@ class NQLDebugWindowController : public Device_Window {
   std::shared_ptr<fnd::Timer> mDisplayDynamicDataTimer;
   QWidget* mWorkModeRow = nullptr;
   bool mObserving = false;
+  bool mDiagnosticsOn = false;  // this window switched the device's diagnostics on
 };
 
 }  // namespace pgs

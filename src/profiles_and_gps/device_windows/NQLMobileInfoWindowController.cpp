@@ -109,8 +109,9 @@ void NQLMobileInfoWindowController::updateDynamicValues() {
   if (!d || !window()) return;
   d->refreshDeviceInformation();
   mNetworkName->setText(Q(d->networkName()));
+  // No system reads as all ones: -1, or 65535 from a card that answers in 16 bits.
   const int system = d->systemID();
-  mSystemID->setText(system == -1 ? QString() : QString::number(system));
+  mSystemID->setText(system == -1 || system == 0xFFFF ? QString() : QString::number(system));
   const std::string connected = d->isConnectedAsString();
   mIsConnected->setText(Q(Localized(connected, connected)));
   mIsRoaming->setText(Q(d->isRoamingAsString()));

@@ -81,6 +81,26 @@ TEST_F(CarrierImport, SameFileTwiceIsSkippedTheSecondTime) {
   EXPECT_EQ(Stored_Names().size(), 3u);
 }
 
+// File dates carry fractions of a second; the preferences keep whole seconds. The same file seen
+// again after a restart (the check date read back from disk) is still the file already imported,
+// so the user's profiles stay ahead of the carrier's.
+TEST_F(CarrierImport, FileDateWithAFractionIsSkippedAfterARestart) {
+  Import(Fixture("carrier_profiles.xml"), 1000.75);
+  EXPECT_EQ(root.On_Disk("Profile Check")["WiMAX"], fnd::Value(fnd::Date::fromReference(1000)));
+  fnd::Value::Array profiles = NQLProfileManager::Read_Profiles();
+  profiles.push_back(Profile("added by the user", "WiMAX"));
+  Store(profiles);
+  fnd::UserDefaults::resetStandardUserDefaults();
+  controller.lines.clear();
+  Import(Fixture("carrier_profiles.xml"), 1000.75);
+  EXPECT_TRUE(controller.Logged(kSkipping));
+  EXPECT_FALSE(controller.Logged(kLoading));
+  EXPECT_EQ(Stored_Names(), (std::vector<std::string>{"Ostrowave 4G", "Roaming & more", "added by the user"}));
+  // A file a second newer is loaded.
+  Import(Fixture("carrier_profiles.xml"), 1001.25);
+  EXPECT_TRUE(controller.Logged(kLoading));
+}
+
 TEST_F(CarrierImport, WrappedValuesGetBandwidthFlagsAndTheUnionOfFrequencies) {
   Import(Fixture("carrier_profiles.xml"));
   fnd::Value p = Stored("Ostrowave 4G");

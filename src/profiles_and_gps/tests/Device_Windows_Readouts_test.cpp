@@ -111,6 +111,10 @@ TEST_F(DeviceReadouts, InformationWindowShowsTheCardsValues) {
   pgs_test::Sierra_Card::card().script([](Card_State& s) { s.rssi = 70; });
   clock->advance(1.0);
   EXPECT_EQ(Text(window->mSignalStrength), device->signalStrengthAsString());
+  // A card without a system answers its 16-bit all-ones value: no System ID is shown.
+  pgs_test::Sierra_Card::card().script([](Card_State& s) { s.techSid = 0xFFFF; });
+  clock->advance(1.0);
+  EXPECT_EQ(Text(window->mSystemID), "");
 
   // Opening again brings the same window; OK stops the refresh and closes it.
   EXPECT_EQ(NQLMobileInfoWindowController::sharedWindowController(device.get()), window);
@@ -225,6 +229,22 @@ TEST_F(DeviceReadouts, DebugWindowValuesPilotsAndInterval) {
   window->close();
   EXPECT_FALSE(device->isDebugWindowShowing());
   EXPECT_FALSE(window->isTimerRunning());
+}
+
+// The window is one caller of the device's counted diagnostics, however often it is opened: the
+// close switches them off again.
+TEST_F(DeviceReadouts, DebugWindowOpenedTwiceSwitchesDiagnosticsOnOnce) {
+  auto* window = NQLDebugWindowController::sharedWindowController(device.get());
+  EXPECT_EQ(NQLDebugWindowController::sharedWindowController(device.get()), window);
+  EXPECT_FALSE(controller.Logged("Diagnositcs Already On"));
+  window->close();
+  EXPECT_TRUE(controller.Logged("stopTimer - Turning Off Diagnostics"));
+  EXPECT_FALSE(controller.Logged("Diagnostics Remains On For Other Caller"));
+  // Opened afresh after the close, the diagnostics come on again from nothing.
+  window = NQLDebugWindowController::sharedWindowController(device.get());
+  EXPECT_FALSE(controller.Logged("Diagnositcs Already On"));
+  window->close();
+  EXPECT_FALSE(controller.Logged("Diagnostics Remains On For Other Caller"));
 }
 
 TEST_F(DeviceReadouts, ApplyPrlUpdatePromptNamesTheApplicationAndTheDevice) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app_services/NQLAlert.h"
+#include "foundation/Files.h"
 #include "profiles_and_gps/NQLProfileManager.h"
 #include "profiles_and_gps/windows/NQLEditProfileWindowController.h"
 #include "profiles_and_gps/windows/NQLProfilesWindowController.h"
@@ -214,6 +215,42 @@ TEST_F(ProfileEditor, ValidatesTheFrequenciesOnSaveAndStoresNothingWhenTheyFail)
   }
 }
 
+// The 4G profile the program ships arrives through the carrier import; once edited it must pass
+// the editor's frequency bands like any other.
+TEST_F(ProfileEditor, TheShippedCarrierProfileSavesAfterAnEdit) {
+  Fake_Update_Registry registry;
+  controller.registry = &registry;
+  fnd::Bytes shipped;
+  ASSERT_TRUE(fnd::files::readFile(std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) +
+                                       "/resources/content/CrossPlatform_COMMON_APPDATA/WiMaxCarrier.xml",
+                                   shipped));
+  registry.Set_Carrier_File(fnd::stringOf(shipped), fnd::Date::fromReference(1000));
+  NQLProfileManager::Write_Profiles({});
+  NQLProfileManager::Reset_Shared_Profile_Manager();
+  NQLProfileManager::sharedProfileManager().reloadCarrierProfiles();
+  int row = -1;
+  const fnd::Value::Array stored = NQLProfileManager::Read_Profiles();
+  for (size_t i = 0; i < stored.size(); ++i)
+    if (stored[i]["Veldra Profile Type"].toString() == "Carrier") row = static_cast<int>(i);
+  ASSERT_GE(row, 0);
+  ASSERT_NE(stored[row]["centerfrequency"].array(), nullptr);
+  ASSERT_FALSE(stored[row]["centerfrequency"].array()->empty());
+
+  std::vector<std::string> alerts;
+  bool openAfterSave = true;
+  Edit_In_Profiles_Window(row, [&](QWidget* editor) {
+    whenShown("NQLAlert", [&](QWidget* alert) { dismissAlert(alert, alerts); });
+    child<QCheckBox>(editor, "mAutoLaunchVPN")->click();
+    click(child<QPushButton>(editor, "mSaveButton"));
+    openAfterSave = editor->isVisible();
+    if (openAfterSave) click(child<QPushButton>(editor, "mCancelButton"));
+  });
+  EXPECT_EQ(alerts, std::vector<std::string>{});
+  EXPECT_FALSE(openAfterSave);
+  EXPECT_EQ(NQLProfileManager::Read_Profiles()[row]["Veldra Profile Auto Launch VPN"].toString(), "Yes");
+  controller.registry = nullptr;
+}
+
 TEST_F(ProfileEditor, AnAlertSilencedEarlierLeavesSaveFailingWithoutAWord) {
   Store({Profile("Office", "CDMA Devices"), WiMAX_User_Profile()});
   app::NQLAlert::changeIgnoreState(NQLEditProfileWindowController::kFrequencyAlertTitle,
@@ -241,6 +278,12 @@ TEST_F(ProfileEditor, KeepsTheDialStringAndTheMobileIPProfileNumberInStep) {
     typeInto(number, "12");
     EXPECT_EQ(number->text().toStdString(), "2");
     EXPECT_EQ(dial->text().toStdString(), "*99***2#");
+    // Clearing the number keeps the dial string; the next number takes the profile digit's place.
+    typeInto(number, "");
+    EXPECT_EQ(number->text().toStdString(), "");
+    EXPECT_EQ(dial->text().toStdString(), "*99***2#");
+    typeInto(number, "4");
+    EXPECT_EQ(dial->text().toStdString(), "*99***4#");
     typeInto(dial, "#7773#");
     EXPECT_EQ(number->text().toStdString(), "3");
     typeInto(child<QLineEdit>(editor, "mUsername"), "user@carrier");

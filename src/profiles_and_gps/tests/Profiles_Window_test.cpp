@@ -317,6 +317,24 @@ TEST_F(ProfilesWindow, ConnectIsEnabledOnlyForAReadyDeviceOfTheProfilesTechnolog
   });
 }
 
+// The window's device is the device manager's current one at each question: a modem plugged in
+// while the window is open can connect with a profile of its kind.
+TEST_F(ProfilesWindow, ConnectFollowsADeviceThatArrivesWhileTheWindowIsOpen) {
+  Store({Profile("Office", "CDMA Devices"), Profile("Home", "WiMAX")});
+  auto device = std::make_shared<Fake_Device>();
+  device->hardware.reset();
+  device->sdk = device->signal = false;
+  Run_Window(device, [&](QWidget* w) {
+    clickRow(List(w), 0);
+    EXPECT_FALSE(Button(w, "mConnectButton")->isEnabled());
+    device->hardware = "CDMA Devices";
+    device->sdk = device->signal = true;
+    clickRow(List(w), 1);
+    clickRow(List(w), 0);
+    EXPECT_TRUE(Button(w, "mConnectButton")->isEnabled());
+  });
+}
+
 TEST_F(ProfilesWindow, ConnectClosesTheWindowOnlyWhenTheConnectionStarted) {
   Store({Profile("Office", "CDMA Devices")});
   for (bool starts : {false, true}) {

@@ -614,8 +614,10 @@ void NQLEditProfileWindowController::fieldHasBeenChanged(QLineEdit* field) {
       mMIP_ProfileNumber->setText(QString::fromStdString(number));
     }
     copy.set("Veldra Profile MIP Index", number);
+    // Only a number takes the place of the dial string's profile digit: a cleared field leaves the
+    // dial string whole, so the next number typed still lands on that digit.
     std::string dial = mDialedNumber->text().toStdString();
-    if (dial.size() > 2) {
+    if (dial.size() > 2 && number.size() == 1) {
       dial.replace(dial.size() - 2, 1, number);
       copy.set("Dialed Number", dial);
       mDialedNumber->setText(QString::fromStdString(dial));

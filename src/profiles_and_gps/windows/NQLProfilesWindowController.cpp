@@ -275,7 +275,8 @@ void NQLProfilesWindowController::selectionChangedUpdateUI() {
   auto device = std::dynamic_pointer_cast<Profiles_Window_Device>(mCurrentDevice);
   if (device && device->isSDKStarted() && device->hasSignal() && !device->isConnected() && !device->isLocked()) {
     const std::string technology = Value_Text(profile, "Veldra Profile Technology");
-    const std::string hardware = mCurrentDeviceHardware.value_or("");
+    // Asked now, not when the window opened: the device may have arrived since.
+    const std::string hardware = device->getHardwareCatagory().value_or("");
     if (technology == "CDMA Devices" && hardware == "CDMA Devices") connect = true;
     else if (technology == "WiMAX" && hardware == "WiMAX" &&
              NQLProfileManager::sharedProfileManager().countProfilesForTechnology(std::string("WiMAX")) == 1)

@@ -2,6 +2,9 @@
 // every item key the main window looks up, and shows each technology panel (screenshots).
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTableWidget>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Custom_Window.h"
+#include "skin/NQLLoadSkinWindowController.h"
 #include "support/Default_Skin_Support.h"
 
 namespace {
@@ -44,6 +48,22 @@ TEST_F(Default_Skin, LoadsWithoutAWarning) {
       EXPECT_EQ(line.find(bad), std::string::npos) << line;
   EXPECT_EQ(Tree()->Get_Encompasing_Window_Size(), (skin::Skin_Size{442, 290}));
   EXPECT_FALSE(Tree()->Get_Window_Backdrop_Art_Image().isNull());
+}
+
+// The skin picker finds the skin by its picker file and shows the preview beside it.
+TEST_F(Default_Skin, TheSkinPickerShowsItsPreview) {
+  const auto preview = skin::NQLLoadSkinWindowController::skinPreviewPath(0);
+  ASSERT_TRUE(preview);
+  EXPECT_FALSE(QImage(QString::fromStdString(*preview)).isNull()) << *preview;
+  skin::NQLLoadSkinWindowController picker;
+  ASSERT_TRUE(picker.window());
+  QTableWidget* table = picker.skinTable();
+  ASSERT_GE(table->rowCount(), 1);
+  EXPECT_FALSE(table->item(0, 0)->data(Qt::DecorationRole).isNull());
+  picker.window()->show();
+  QCoreApplication::processEvents();
+  picker.window()->grab().save(QString::fromStdString(skintest::Screenshot_Dir() + "/skin_picker_default_skin.png"));
+  picker.window()->close();
 }
 
 TEST_F(Default_Skin, CarriesEveryKeyTheMainWindowLooksUp) {
