@@ -407,6 +407,7 @@ void Linux_Controller_Parts::Start_Device_Manager() {
 }
 
 void Linux_Controller_Parts::Make_Hardware_Registration_Callbacks() {
+  if (!d->usb && d->device_Manager) Start_Simulated_Sierra_Card();
   if (!d->usb && d->device_Manager) Start_Simulated_WiMAX_World();
   if (!d->usb && d->device_Manager) Start_Simulated_CCS_Server();
   if (!d->usb && d->device_Manager) Start_Simulated_Card_Call_Link();
@@ -416,6 +417,13 @@ void Linux_Controller_Parts::Make_Hardware_Registration_Callbacks() {
     d->usb = std::make_unique<devices::Hardware_Registration_Callbacks>(d->device_Manager, nullptr, &d->loop);
     Start_Simulated_Card_Reset_Link();
   }
+}
+
+void Linux_Controller_Parts::Start_Simulated_Sierra_Card() {
+  if (platform::UsbMonitor::defaultSource() == platform::UsbMonitor::Source::Simulated) return;
+  // Real devices: no stand-in answers for a real card.
+  sim::swimac::SimulatedSierraCard::instance().setPresent(false);
+  if (d->controller) d->controller->Log_Error("Real USB bus: the simulated 3G card is off", "");
 }
 
 void Linux_Controller_Parts::Start_Simulated_Card_Reset_Link() {

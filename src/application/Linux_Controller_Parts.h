@@ -122,6 +122,10 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // "Follows Dialer": a dial on one of the world's links is the card's call (connecting, connected,
   // ended), as a modem reports the call that its PPP link makes. Removed by Release_All.
   void Start_Simulated_Card_Call_Link();
+  // With the real USB bus watched (AIRDECK_USB_SOURCE=udev) the simulated Sierra card is made
+  // absent, as the simulated WiMAX chip is: a real card that arrives never opens it (nor reads its
+  // SDK version, model or firmware into the device history). Done before the device watcher starts.
+  void Start_Simulated_Sierra_Card();
   // The simulated Sierra card re-enumerates after a reset, as a real card does: it leaves the
   // simulated USB bus and comes back a second later. Removed by Release_All.
   void Start_Simulated_Card_Reset_Link();

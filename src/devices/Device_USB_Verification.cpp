@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
@@ -93,6 +94,52 @@ bool hasInterruptInEndpoint(const std::string& interfaceFolder) {
     if (readAttribute(endpoint + "/type") == "Interrupt" && readAttribute(endpoint + "/direction") == "in") return true;
   }
   return false;
+}
+
+// One serial port of a USB device, as its interface describes it.
+struct Serial_Port {
+  std::string tty;        // "ttyUSB1"
+  std::string deviceDir;  // the USB device's folder
+  std::string driver;     // the interface's driver ("sierra", "cdc_acm", "option")
+  unsigned interfaceNumber = 0;
+  bool vendorSpecific = false;  // class 0xFF
+  bool atProtocol = false;      // protocol 1: AT commands (V.250)
+  bool interruptIn = false;     // an interrupt IN endpoint: the control lines a modem port reports
+  bool modem = false;           // the port the modem dials on
+};
+
+// Which of each device's serial ports speak AT commands, from what their interfaces say:
+//   - an interface whose protocol is 1 (AT commands) is a modem port;
+//   - otherwise, of a device's vendor-specific interfaces, the one modem port is the lowest-numbered
+//     interface with an interrupt IN endpoint (the modem's control lines). When the device has
+//     several serial interfaces, interface 0 is its maker's diagnostic port (the layout of the
+//     Qualcomm-based cards, the Sierra cards among them, where every interface may have such an
+//     endpoint), so it is passed over; when none of the others has such an endpoint, the
+//     lowest-numbered of them is the modem port.
+// So a card never has all its ports named "Diag" (nothing to dial on) or all "Modem" (no port for
+// the service's name).
+void markModemPorts(std::vector<Serial_Port>& ports) {
+  std::map<std::string, std::vector<Serial_Port*>> byDevice;
+  for (Serial_Port& port : ports)
+    if (port.driver != "cdc_acm") byDevice[port.deviceDir].push_back(&port);
+  for (auto& [device, list] : byDevice) {
+    bool marked = false;
+    for (Serial_Port* port : list)
+      if (port->atProtocol) marked = port->modem = true;
+    if (marked) continue;
+    std::set<unsigned> interfaces;
+    for (Serial_Port* port : list) interfaces.insert(port->interfaceNumber);
+    const bool skipFirst = interfaces.size() > 1;
+    Serial_Port* withLines = nullptr;
+    Serial_Port* lowest = nullptr;
+    for (Serial_Port* port : list) {
+      if (!port->vendorSpecific || (skipFirst && port->interfaceNumber == 0)) continue;
+      if (!lowest || port->interfaceNumber < lowest->interfaceNumber) lowest = port;
+      if (port->interruptIn && (!withLines || port->interfaceNumber < withLines->interfaceNumber)) withLines = port;
+    }
+    if (withLines) withLines->modem = true;
+    else if (lowest && skipFirst) lowest->modem = true;
+  }
 }
 
 // USB devices (not interfaces, not root hubs' interfaces) with the pair, in sysfs order.
@@ -274,6 +321,8 @@ int Find_BSD_Device_Files(std::vector<fnd::Value>& services, const char* classNa
     std::fflush(stdout);
     return ENOENT;
   }
+  // Every tty on a USB interface, with what its interface says of it.
+  std::vector<Serial_Port> ports;
   for (const std::string& tty : entries(ttyFolder)) {
     // The tty sits on a USB interface ("<device>:<config>.<n>") of a USB device.
     const std::string interfaceDir = interfaceFolderOfTty(ttyFolder + "/" + tty);
@@ -285,29 +334,38 @@ int Find_BSD_Device_Files(std::vector<fnd::Value>& services, const char* classNa
       deviceDir = usbDevices() + "/" + interface.substr(0, interface.find(':'));
     }
     if (!fnd::files::exists(deviceDir + "/idVendor")) continue;
-    const std::string driver = linkName(interfaceDir + "/driver");
+    Serial_Port port;
+    port.tty = tty;
+    port.deviceDir = deviceDir;
+    port.driver = linkName(interfaceDir + "/driver");
+    port.interfaceNumber = hexAttribute(interfaceDir + "/bInterfaceNumber");
+    port.vendorSpecific = hexAttribute(interfaceDir + "/bInterfaceClass") == 0xFF;
+    port.atProtocol = hexAttribute(interfaceDir + "/bInterfaceProtocol") == 0x01;
+    port.interruptIn = hasInterruptInEndpoint(interfaceDir);
+    ports.push_back(std::move(port));
+  }
+  markModemPorts(ports);
+  for (const Serial_Port& port : ports) {
+    const std::string& tty = port.tty;
     size_t digits = tty.size();
     while (digits > 0 && tty[digits - 1] >= '0' && tty[digits - 1] <= '9') --digits;
     const std::string number = tty.substr(digits);
+    const bool acm = port.driver == "cdc_acm";
     std::string base, suffix;
-    if (driver == "cdc_acm") {
+    if (acm) {
       base = "usbmodem";  // the name the modems' ACM ports have on the original platform
       suffix = number;
     } else {
-      base = driver.empty() ? tty.substr(0, digits) : driver;
-      // Ports speaking AT commands are the modem ports: protocol 1 says so; a vendor-specific
-      // interface (class 0xFF) says so by its interrupt endpoint for the control lines.
-      const bool atPort = hexAttribute(interfaceDir + "/bInterfaceProtocol") == 0x01 ||
-                          (hexAttribute(interfaceDir + "/bInterfaceClass") == 0xFF && hasInterruptInEndpoint(interfaceDir));
-      suffix = (atPort ? "Modem" : "Diag") + number;
+      base = port.driver.empty() ? tty.substr(0, digits) : port.driver;
+      suffix = (port.modem ? "Modem" : "Diag") + number;
     }
     fnd::Value service = fnd::Value::dictionaryOf({{"IOTTYBaseName", base},
                                                    {"IOTTYSuffix", suffix},
                                                    {"IODevicePath", "/dev/" + tty}});
     // An ACM port is the modem's one data port: it is reported as the hidden port that carries both
     // the device file and the service's device name.
-    if (driver == "cdc_acm") service.set("HiddenPort", true);
-    if (fnd::files::exists(deviceDir + "/product")) service.set("Product Name", readAttribute(deviceDir + "/product"));
+    if (acm) service.set("HiddenPort", true);
+    if (fnd::files::exists(port.deviceDir + "/product")) service.set("Product Name", readAttribute(port.deviceDir + "/product"));
     platform::SerialDeviceNames::record(base + suffix, "/dev/" + tty);
     services.push_back(std::move(service));
   }

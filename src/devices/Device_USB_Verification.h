@@ -57,8 +57,11 @@ int Detect_Minimum_Compatible_Driver(int kind);
 // success, else an error number (also written to standard output). From sysfs: every tty on a USB
 // interface (directly, as an ACM port, or through a usb-serial port device below it); an ACM port
 // (driver cdc_acm) is "usbmodem" + its number and hidden (the modem's only data port); another USB
-// serial port is its driver's name with "Modem<n>" for an interface speaking AT commands (protocol
-// 1, or a vendor-specific interface with an interrupt IN endpoint) and "Diag<n>" otherwise.
+// serial port is its driver's name with "Modem<n>" for the port a device dials on and "Diag<n>"
+// otherwise (<n> the tty's number). The dialling port is told by its interface: protocol 1 (AT
+// commands); else, of a device's vendor-specific interfaces, the lowest-numbered one with an
+// interrupt IN endpoint, interface 0 passed over when the device has several serial interfaces (the
+// makers' diagnostic port), and the lowest-numbered other one when none has such an endpoint.
 int Find_BSD_Device_Files(std::vector<fnd::Value>& services, const char* className);
 
 class Device_USB_Verification {

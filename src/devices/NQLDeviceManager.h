@@ -496,8 +496,8 @@ class NQLDeviceManager : public DeviceManagerDelegate,
   // Re-entry guards of connect() and of the automatic-connect decision.
   bool mConnectRunning = false;
   bool mShouldBeConnectedRunning = false;
-  // Verification runs scheduled now.
-  std::vector<std::weak_ptr<fnd::Timer>> mVerifications;
+  // Verification runs scheduled now, with their device (one chain per device).
+  std::vector<std::pair<DeviceController*, std::weak_ptr<fnd::Timer>>> mVerifications;
 };
 
 }  // namespace devices

@@ -76,21 +76,25 @@ void NQLDeviceManager::deviceAppeared(const fnd::Value& params) {
 }
 
 void NQLDeviceManager::scheduleVerification(int attempt, DeviceController* device, double delay) {
-  auto timer = performAfterDelay(delay, [this, attempt, device] { verifyDeviceAppeared(attempt, device); },
-                                 fnd::ModeSet::DefaultAndModal());
+  // One chain of start attempts per device: a new one (a device plugged in again before the
+  // last chain's next check) takes the place of the one still waiting, so attempts never run
+  // twice as often, with two counts interleaved.
   mVerifications.erase(std::remove_if(mVerifications.begin(), mVerifications.end(),
-                                      [](const std::weak_ptr<fnd::Timer>& w) {
-                                        auto t = w.lock();
+                                      [device](const std::pair<DeviceController*, std::weak_ptr<fnd::Timer>>& v) {
+                                        auto t = v.second.lock();
+                                        if (t && t->isValid() && v.first == device) t->invalidate();
                                         return !t || !t->isValid();
                                       }),
                        mVerifications.end());
-  mVerifications.push_back(timer);
+  auto timer = performAfterDelay(delay, [this, attempt, device] { verifyDeviceAppeared(attempt, device); },
+                                 fnd::ModeSet::DefaultAndModal());
+  mVerifications.emplace_back(device, timer);
 }
 
 size_t NQLDeviceManager::pendingVerifications() const {
   size_t n = 0;
-  for (const auto& w : mVerifications)
-    if (auto t = w.lock(); t && t->isValid()) ++n;
+  for (const auto& v : mVerifications)
+    if (auto t = v.second.lock(); t && t->isValid()) ++n;
   return n;
 }
 
@@ -100,8 +104,10 @@ void NQLDeviceManager::verifyDeviceAppeared(int attempt, DeviceController* devic
     log("NOTE: verifyDeviceAppeared: ****** currentDevice is still nil somehow ! *****");
     return;
   }
-  // The chain of start attempts belongs to one plug-in: once the device is pulled out it ends
-  // (a new arrival starts a chain of its own).
+  // The chain of start attempts belongs to one plug-in: once the device is pulled out it ends at
+  // its next check (a new arrival starts a chain of its own). This departs on purpose from the
+  // original watcher, whose chain ran on to its 29th attempt (and its fallback) against a device
+  // that was no longer there.
   if (!device->isDeviceAttached()) {
     log("verifyDeviceAppeared : the device is no longer present, no further start");
     return;

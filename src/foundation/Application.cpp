@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <stdexcept>
 
 #include "foundation/NotificationCenter.h"
@@ -63,6 +64,7 @@ Application::~Application() {
   for (auto& [sig, old] : savedSignals_) ::sigaction(sig, &old, nullptr);
   savedSignals_.clear();
   g_signalFd = -1;
+  signalNotifier_.reset();
   if (signalSource_) signalSource_->invalidate();
   for (int& fd : signalPipe_)
     if (fd >= 0) {
@@ -224,6 +226,10 @@ void Application::terminateOnSignals(std::initializer_list<int> signalNumbers) {
     if (::pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("Application: no signal pipe");
     signalSource_ = loop_.addFdSource(signalPipe_[0], FdSource::Readable, [this](unsigned) { onSignalPipe(); },
                                       Mode::Common());
+    if (useQt_) {
+      signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe_[0], QSocketNotifier::Read);
+      QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] { onSignalPipe(); });
+    }
   }
   g_signalFd = signalPipe_[1];
   for (int sig : signalNumbers) {

@@ -26,6 +26,8 @@
 #include "foundation/ModalSession.h"
 #include "foundation/RunLoop.h"
 
+class QSocketNotifier;
+
 namespace fnd {
 
 class Application;
@@ -156,6 +158,9 @@ class Application {
   std::vector<std::pair<int, struct sigaction>> savedSignals_;
   int signalPipe_[2] = {-1, -1};
   std::shared_ptr<FdSource> signalSource_;
+  // Under Qt the pipe is also watched by Qt itself: a signal that comes before run() (while a
+  // start-up alert runs its own Qt event loop, with no run-loop pass) still ends the program.
+  std::unique_ptr<QSocketNotifier> signalNotifier_;
   QEventLoop* laterLoop_ = nullptr;
 };
 

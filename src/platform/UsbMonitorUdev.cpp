@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "foundation/RunLoop.h"
 
 namespace platform {
@@ -75,8 +77,12 @@ UsbDevice describeFromEvent(udev_device* d) {
     size_t second = product.find('/', slash + 1);
     dev.productID = hex16(product.substr(slash + 1, second == std::string::npos ? std::string::npos : second - slash - 1));
   }
+  // A device without a product string gets its product id as ID_MODEL_ENC from udev's usb_id (the
+  // same text as ID_MODEL_ID): that is no name, as for a device present at start.
   std::string name = decodeUdevText(property(d, "ID_MODEL_ENC"));
-  if (!name.empty()) dev.productName = name;
+  std::string modelID = property(d, "ID_MODEL_ID");
+  if (modelID.empty()) modelID = fmt::format("{:04x}", dev.productID);
+  if (!name.empty() && name != modelID) dev.productName = name;
   dev.locationID = UsbMonitor::locationIDFromPath(decimal(property(d, "BUSNUM")), portPath(d));
   return dev;
 }
@@ -111,8 +117,14 @@ UsbDevice UsbMonitorUdev::describe(udev* u, udev_device* d) {
 
 UsbDevice UsbMonitorUdev::describeArrival(udev* u, udev_device* d) {
   UsbDevice dev = describeFromEvent(d);
-  // The serial ports can only be looked up in sysfs, and only while the device is still there.
-  if (stillPresent(d)) addTtyNodes(u, d, dev);
+  // The serial ports can only be looked up in sysfs, and only while the device is still there;
+  // so can its product string, which is then read as at start.
+  if (stillPresent(d)) {
+    addTtyNodes(u, d, dev);
+    const char* product = udev_device_get_sysattr_value(d, "product");
+    if (product && *product) dev.productName = std::string(product);
+    else dev.productName.reset();
+  }
   return dev;
 }
 

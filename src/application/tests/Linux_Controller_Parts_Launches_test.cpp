@@ -17,27 +17,14 @@
 #include "application/TarvelCMAppDelegate.h"
 #include "foundation/Clock.h"
 #include "platform/Paths.h"
+#include "support/Linux_Parts_Test_Support.h"
 
 namespace {
 
 using application::Linux_Controller_Parts;
-using application::TarvelCMAppDelegate;
 
-QApplication& Qt_App() {
-  static int argc = 1;
-  static char name[] = "launches_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-class Logging_Controller : public TarvelCMAppDelegate {
- public:
-  using TarvelCMAppDelegate::TarvelCMAppDelegate;
-  std::vector<std::string> lines;
-  void Log_Error(const std::string& message, const std::string&) override { lines.push_back(message); }
-  int Count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
-};
+using application_test::Logging_Controller;
+using application_test::Qt_App;
 
 class LinuxPartsLaunches : public ::testing::Test {
  protected:

@@ -67,6 +67,32 @@ class Sysfs_Tree : public ::testing::Test {
       fs::create_directory_symlink(dir, drivers + "/" + name);
     }
   }
+  // A vendor-specific interface as the kernel lays it out: its number in two hexadecimal digits,
+  // class, subclass and protocol 0xff, an endpoint folder per endpoint ("ep_83": type and
+  // direction), the driver's link.
+  void kernelInterface(const std::string& name, const std::string& number, std::vector<std::string> endpoints,
+                       const std::string& driver = "sierra") {
+    interface(name, "ff", "ff", "ff", driver);
+    write(usb + "/" + name + "/bInterfaceNumber", number + "\n");
+    for (const std::string& ep : endpoints) {
+      // "81 Bulk": address, then type; the top bit of the address is the direction.
+      const std::string address = ep.substr(0, 2), type = ep.substr(3);
+      const std::string dir = usb + "/" + name + "/ep_" + address;
+      fs::create_directories(dir);
+      write(dir + "/bEndpointAddress", address + "\n");
+      write(dir + "/type", type + "\n");
+      write(dir + "/direction", std::string(std::stoul(address, nullptr, 16) & 0x80 ? "in" : "out") + "\n");
+    }
+  }
+  // A usb-serial port: the port device below the interface, its tty below that, and the tty's
+  // `device` link to the port device.
+  void serialPort(const std::string& name, const std::string& interfaceName) {
+    const std::string port = usb + "/" + interfaceName + "/" + name;
+    fs::create_directories(port + "/tty/" + name);
+    write(port + "/port_number", "0\n");
+    fs::create_directory_symlink(port + "/tty/" + name, root + "/class/tty/" + name);
+    fs::create_directory_symlink(port, port + "/tty/" + name + "/device");
+  }
   void tty(const std::string& name, const std::string& interfaceName) {
     fs::create_directories(root + "/class/tty/" + name);
     fs::create_directory_symlink(usb + "/" + interfaceName, root + "/class/tty/" + name + "/device");
@@ -155,6 +181,39 @@ TEST_F(Sysfs_Tree, ModemSerialPorts) {
   EXPECT_EQ(Device_USB_Verification::devicePathForMacName("/dev/cu.sierraModem0"), "/dev/ttyUSB0");
   EXPECT_EQ(Device_USB_Verification::devicePathForMacName("/dev/cu.other"), "");
   EXPECT_EQ(Find_BSD_Device_Files(services, ""), EINVAL);
+}
+
+// A Sierra card on the kernel's own layout: two serial interfaces of the sierra driver, each a
+// usb-serial port device with its tty below it, the endpoints as folders. However the maker laid out
+// the endpoints, the card has one port to dial on and one to name its service by, in that order.
+TEST_F(Sysfs_Tree, SierraCardPortsOnTheKernelsLayout) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> diagEndpoints, atEndpoints;
+  } const cases[] = {
+      {"diagnostic port without control lines", {"81 Bulk", "01 Bulk"}, {"83 Interrupt", "84 Bulk", "03 Bulk"}},
+      {"every port with an interrupt endpoint", {"82 Interrupt", "81 Bulk", "01 Bulk"},
+       {"83 Interrupt", "84 Bulk", "03 Bulk"}},
+      {"no port with an interrupt endpoint", {"81 Bulk", "01 Bulk"}, {"84 Bulk", "03 Bulk"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root);
+    fs::create_directories(usb);
+    fs::create_directories(root + "/class/tty");
+    device("1-2", "1199", "68a3", {{"product", "USB 306"}});
+    kernelInterface("1-2:1.0", "00", c.diagEndpoints);
+    kernelInterface("1-2:1.3", "03", c.atEndpoints);
+    serialPort("ttyUSB0", "1-2:1.0");
+    serialPort("ttyUSB1", "1-2:1.3");
+    std::vector<fnd::Value> services;
+    ASSERT_EQ(Find_BSD_Device_Files(services, "IOModemSerialStreamSync"), 0);
+    ASSERT_EQ(services.size(), 2u);
+    EXPECT_EQ(services[0], fnd::Value::dictionaryOf({{"IOTTYBaseName", "sierra"}, {"IOTTYSuffix", "Diag0"},
+                                                     {"IODevicePath", "/dev/ttyUSB0"}, {"Product Name", "USB 306"}}));
+    EXPECT_EQ(services[1], fnd::Value::dictionaryOf({{"IOTTYBaseName", "sierra"}, {"IOTTYSuffix", "Modem1"},
+                                                     {"IODevicePath", "/dev/ttyUSB1"}, {"Product Name", "USB 306"}}));
+  }
 }
 
 TEST(USBStringDescriptor, RawDescriptorToResult) {

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "support/Device_Manager_Fakes.h"
 
 namespace manager_test {
@@ -202,6 +204,27 @@ TEST_F(Device_Manager_Test, StartAttemptsEndWhenTheDeviceIsPulledOut) {
   EXPECT_EQ(m->startAttempts, before);
   EXPECT_FALSE(m->isSDKStarted());
   EXPECT_TRUE(controller.logged("verifyDeviceAppeared : the device is no longer present, no further start"));
+}
+
+// Pulled out and plugged in again before the chain's next check: one chain of attempts runs on,
+// counted from the new arrival, not a second one beside the old.
+TEST_F(Device_Manager_Test, APlugInAgainWithinTheRetryIntervalRunsOneChain) {
+  Fake_Modem* m = modem(kMoto);
+  m->startsOnAttempt = 100;
+  manager->deviceAppeared(arrival(kMoto, 0x0220, 1));
+  advance(1.6);
+  advance(1.0);
+  manager->deviceDisappeared(removal(kMoto, 0x0220, 1));
+  advance(0.2);
+  manager->deviceAppeared(arrival(kMoto, 0x0220, 1));
+  const int atReplug = m->startAttempts;
+  EXPECT_EQ(manager->pendingVerifications(), 1u);
+  for (int i = 0; i < 6; ++i) {
+    advance(1.5);
+    EXPECT_EQ(manager->pendingVerifications(), 1u) << i;
+  }
+  EXPECT_EQ(m->startAttempts, atReplug + 6) << "one attempt every 1.5 s";
+  EXPECT_EQ(std::count(controller.log.begin(), controller.log.end(), "Start Attempt: 5\n"), 1);
 }
 
 TEST_F(Device_Manager_Test, FirmwareUpdateKeepsVerificationWaitingWithoutCounting) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <string>
@@ -279,4 +280,32 @@ TEST(ApplicationQt, DeferredQuitWaitsInModalPanelModeUnderQt) {
   EXPECT_EQ(modalTicks, 3);
   EXPECT_EQ(defaultTicks, 0);
   EXPECT_EQ(delegate.log.back(), "willTerminate");
+}
+
+// A termination signal that comes before run(), while a start-up alert runs its own Qt event loop
+// (no pass of the run loop then), ends that loop and the program.
+TEST(ApplicationQt, ASignalBeforeRunEndsTheEventLoopOfAnOpenAlert) {
+  qtApp();
+  {
+    RunLoop loop;
+    Application app(loop, Application::Driver::Qt);
+    app.terminateOnSignals({SIGTERM});
+    QEventLoop alert;  // what QMessageBox::exec runs
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&alert] {
+      ADD_FAILURE() << "the signal did not end the alert";
+      alert.exit(1);
+    });
+    guard.start(30000);
+    alert.exec();
+    guard.stop();
+    EXPECT_TRUE(app.isTerminated());
+    EXPECT_EQ(app.terminationSignal(), SIGTERM);
+    EXPECT_EQ(app.run(), 0) << "run() after the end returns at once";
+  }
+  // The end of the program told every Qt event loop to stop; the next test's loops start afresh.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }

@@ -18,7 +18,7 @@
 #include "foundation/RunLoop.h"
 #include "platform/UsbMonitorSimulated.h"
 #include "platform/UsbMonitorUdev.h"
-#include "support/Subprocess.h"
+#include "support/Umockdev_Child.h"
 
 #ifdef AIRDECK_HAVE_UMOCKDEV
 #include <umockdev.h>
@@ -140,22 +140,8 @@ TEST_F(UsbMonitorSimulatedTest, DefaultWorldPlugsInOneWiMAXModemAtStart) {
 #ifdef AIRDECK_HAVE_UMOCKDEV
 
 // The udev cases run in a child of this test program under umockdev's preload library.
-constexpr const char* kChildMarker = "AIRDECK_USB_MONITOR_UMOCKDEV_CHILD";
-
-bool inChild() { return std::getenv(kChildMarker) != nullptr; }
-
-void runInUmockdevChild(const std::string& testName) {
-  char self[4096] = {};
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  std::string asan = "verify_asan_link_order=0";
-  if (const char* a = std::getenv("ASAN_OPTIONS"); a && *a) asan = std::string(a) + ":" + asan;
-  auto r = testsupport::runProcess({"umockdev-wrapper", self, "--gtest_filter=" + testName},
-                                   {}, {std::string(kChildMarker) + "=1", "ASAN_OPTIONS=" + asan});
-  ASSERT_TRUE(r.started) << "umockdev-wrapper could not be started";
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
-}
+using testsupport::runInUmockdevChild;
+bool inChild() { return testsupport::inUmockdevChild(); }
 
 class UsbMonitorUdevTest : public ::testing::Test {
  protected:
@@ -174,12 +160,20 @@ class UsbMonitorUdevTest : public ::testing::Test {
     std::string productProp = std::string(vendor) + "/" + product + "/100";
     std::string devnum = std::to_string(++lastDevnum);
     std::string devnumProp = (lastDevnum < 10 ? "00" : "0") + devnum;
-    std::string encodedName;  // udev's ID_MODEL_ENC: blanks as \x20
-    for (const char* c = productName; *c; ++c) encodedName += *c == ' ' ? std::string("\\x20") : std::string(1, *c);
-    gchar* sys = umockdev_testbed_add_device(bed, "usb", name, nullptr, "idVendor", vendor, "idProduct", product,
-                                             "product", productName, "busnum", "1", "devnum", devnum.c_str(), nullptr,
-                                             "DEVTYPE", "usb_device", "PRODUCT", productProp.c_str(), "BUSNUM", "001",
-                                             "DEVNUM", devnumProp.c_str(), "ID_MODEL_ENC", encodedName.c_str(), nullptr);
+    // udev's ID_MODEL_ENC: blanks as \x20; the product id when the device has no product string.
+    std::string encodedName;
+    for (const char* c = productName ? productName : product; *c; ++c)
+      encodedName += *c == ' ' ? std::string("\\x20") : std::string(1, *c);
+    std::vector<const char*> attributes = {"idVendor", vendor, "idProduct", product, "busnum", "1", "devnum",
+                                           devnum.c_str()};
+    if (productName) attributes.insert(attributes.end(), {"product", productName});
+    attributes.push_back(nullptr);
+    const char* properties[] = {"DEVTYPE",      "usb_device",       "PRODUCT",  productProp.c_str(),
+                                "BUSNUM",       "001",              "DEVNUM",   devnumProp.c_str(),
+                                "ID_MODEL_ENC", encodedName.c_str(), "ID_MODEL_ID", product,
+                                nullptr};
+    gchar* sys = umockdev_testbed_add_devicev(bed, "usb", name, nullptr, const_cast<gchar**>(attributes.data()),
+                                              const_cast<gchar**>(properties));
     std::string path = sys ? sys : "";
     g_free(sys);
     if (tty) {
@@ -284,6 +278,36 @@ TEST_F(UsbMonitorUdevTest, EventsReadAfterThePlugAndPullNameTheirOwnDevice) {
   EXPECT_TRUE(same(seen(r.appeared[3].at(0)), wimaxSeen));
   EXPECT_TRUE(same(seen(r.disappeared[0].at(0)), sierraSeen));
   EXPECT_TRUE(same(seen(r.disappeared[1].at(0)), pulledSeen));
+}
+
+// A device without a product string is named alike whether it is present at start or plugged in
+// later, also when its event is read after it has gone: it has no name (udev's product-id stand-in
+// is not one).
+TEST_F(UsbMonitorUdevTest, ADeviceWithoutAProductNameHasNoNameOnEveryPath) {
+  if (!inChild()) return runInUmockdevChild("UsbMonitorUdevTest.ADeviceWithoutAProductNameHasNoNameOnEveryPath");
+  addModem("1-2", "1199", "0172", nullptr, "ttyUSB0");
+  platform::UsbMonitorUdev monitor(fnd::RunLoop::current());
+  Recorder r;
+  ASSERT_TRUE(monitor.start(r.handlers()));
+  runUntil([&] { return !r.appeared.empty(); });
+  ASSERT_EQ(r.appeared.size(), 1u);
+  ASSERT_EQ(r.appeared[0].size(), 1u);
+  EXPECT_EQ(r.appeared[0][0].productName, std::nullopt) << "present at start";
+
+  std::string plugged = addModem("1-3", "1199", "0172", nullptr, nullptr);
+  runUntil([&] { return r.appeared.size() >= 2; });
+  ASSERT_EQ(r.appeared.size(), 2u);
+  EXPECT_EQ(r.appeared[1].at(0).productID, 0x0172);
+  EXPECT_EQ(r.appeared[1].at(0).productName, std::nullopt) << "plugged in";
+
+  // Plugged in and pulled out before the loop reads the events.
+  std::string gone = addModem("1-4", "1199", "0172", nullptr, nullptr);
+  umockdev_testbed_uevent(bed, gone.c_str(), "remove");
+  umockdev_testbed_remove_device(bed, gone.c_str());
+  runUntil([&] { return r.appeared.size() >= 3 && !r.disappeared.empty(); });
+  ASSERT_EQ(r.appeared.size(), 3u);
+  EXPECT_EQ(r.appeared[2].at(0).locationID, 0x01400000u);
+  EXPECT_EQ(r.appeared[2].at(0).productName, std::nullopt) << "read after it left";
 }
 
 #endif

@@ -442,6 +442,11 @@ void SimulatedSierraCard::setPresent(bool present) {
   if (!present) impl_->queue.clear();
 }
 
+bool SimulatedSierraCard::isPresent() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->present;
+}
+
 void SimulatedSierraCard::setAbsentResult(SWI_RCODE code) {
   std::lock_guard lock(impl_->mu);
   impl_->absentResult = code;

@@ -156,6 +156,7 @@ class SimulatedSierraCard {
 
   // --- presence and failures
   void setPresent(bool present);
+  bool isPresent() const;
   void setAbsentResult(SWI_RCODE code);  // default SWI_RCODE_REQUEST_TIMEOUT
   // The next `count` calls of the function `name` (negative: every call) answer `code`.
   void failCall(const std::string& name, SWI_RCODE code, int count = -1);
