@@ -43,6 +43,7 @@ bool TarvelCMAppDelegate::Recreate_Periodic_Timer(double interval, int which, bo
     }
   });
   if (t.timer) loop.addTimer(t.timer, fnd::ModeSet::DefaultAndModal());
+  if (which == 0) Start_Animation_Schedule();
   return true;
 }
 
@@ -77,6 +78,7 @@ void TarvelCMAppDelegate::Speedup_Boost(int which) {
     if (!Recreate_Periodic_Timer(kBoost_Interval, which, inside)) return;
     t.speedboost_Start = loop.now();
     t.in_Speedboost = true;
+    if (which == 1) Wake_Animation_Timer();  // its tick ends the boost too
   } else if (t.speedboost_Start) {
     t.speedboost_Start = loop.now();
   }
@@ -109,6 +111,7 @@ void TarvelCMAppDelegate::Awake_From_Animation_Timer_Watchdog() {
       if (parts.Has_Backpanel()) parts.Backpanel_Animation_Tick();
     }
     if (timers[1].in_Speedboost) Slowdown_Slow_Timer_To_Normal_Speed_If_Needed();
+    Plan_Next_Animation_Tick();
   });
 }
 
