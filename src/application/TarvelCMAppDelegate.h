@@ -224,7 +224,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Slowdown_Slower_Timer_To_Normal_Speed_If_Needed() { Slowdown_To_Normal_Speed_If_Needed(2); }
   void Awake_From_Animation_Timer_Watchdog();
   // The animation timer rests while its tick has nothing to drive (no skin item able to animate,
-  // the connection clock disarmed or between its steps, no boost of the slow timer to end) and is
+  // the connection clock disarmed or between its steps, no boost of the slow timer to end now) and is
   // woken when something is; it keeps its period and its tick times (its first fire date plus
   // whole periods), so whatever animates is asked at the same moments. Wake: from now on, tick
   // again as often as there is work.
@@ -508,6 +508,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
     double delay_Answer_Time = 0;
   };
 
+  // A boost ends at the first tick more than this many seconds after it began.
+  static constexpr double kSpeedboost_Seconds = 9.5;
   void Speedup_Boost(int which);
   void Slowdown_To_Normal_Speed_If_Needed(int which);
   // Animation ticks (TarvelCMAppDelegate_Animation_Tick.cpp): the first tick at or after

@@ -1,7 +1,7 @@
 // TarvelCMAppDelegate: when the animation timer ticks.
 //
 // The animation tick drives the listed skin items' frames, the connection clock's fast step and
-// the end of the slow timer's boost. A tick with none of them to drive only wakes the process, so
+// the end of the slow timer's boost. A tick with none of them due only wakes the process, so
 // the timer rests meanwhile: after each tick it is set to the next tick that has work, or to no
 // date at all, and the animated items (through the animation list's wake handler) and the
 // connection clock's push wake it again. Its ticks stay on the schedule it was made with (its
@@ -25,12 +25,23 @@ double TarvelCMAppDelegate::Animation_Tick_At_Or_After(double uptime) const {
 
 std::optional<double> TarvelCMAppDelegate::Animation_Work_From(double uptime) {
   // Before the start has finished and while quitting the tick has nothing to do but is kept as it
-  // was; a boosting slow timer is ended by the first tick after its 9.5 s.
+  // was.
   if (!primary_Application_Mostly_Initialiazed || !primary_Application_Fully_Initialiazed || app_Quitting_Now ||
-      timers[1].in_Speedboost || parts.Skin_Items_Could_Animate())
+      parts.Skin_Items_Could_Animate())
     return uptime;
-  if (std::optional<double> step = parts.Backpanel_Animation_Next_Step()) return std::max(uptime, *step);
-  return std::nullopt;
+  std::optional<double> work;
+  auto from = [&](double at) {
+    const double due = std::max(uptime, at);
+    work = work ? std::min(*work, due) : due;
+  };
+  if (std::optional<double> step = parts.Backpanel_Animation_Next_Step()) from(*step);
+  // A boosting slow timer is ended by the first tick after its boost time.
+  const Periodic_Timer& slow = timers[1];
+  if (slow.in_Speedboost) {
+    if (!slow.speedboost_Start) return uptime;
+    from(loop.clock().uptime() - loop.now().since(*slow.speedboost_Start) + kSpeedboost_Seconds + 1e-6);
+  }
+  return work;
 }
 
 void TarvelCMAppDelegate::Start_Animation_Schedule() {

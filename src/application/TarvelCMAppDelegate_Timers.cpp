@@ -90,7 +90,7 @@ void TarvelCMAppDelegate::Slowdown_To_Normal_Speed_If_Needed(int which) {
   if (t.speedboost_Start) {
     double elapsed = loop.now().since(*t.speedboost_Start);
     if (elapsed >= 0) {
-      if (elapsed <= 9.5) return;
+      if (elapsed <= kSpeedboost_Seconds) return;
       if (elapsed > 3600)
         Log_Error(std::string(kBoost_Name[which]) + "_Speedboost_Start base time jumped at least an hour. Odd, but OK", "");
     }

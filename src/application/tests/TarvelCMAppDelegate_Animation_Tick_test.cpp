@@ -148,15 +148,26 @@ TEST(AnimationTimer, TheArmedConnectionClockIsSteppedOnTheTicksWhereItDraws) {
   EXPECT_TRUE(resting.controller->Get_Animation_Timer_Resting());
 }
 
-TEST(AnimationTimer, TicksEveryPeriodWhileTheSlowTimerIsBoosted) {
-  Started_Controller run(false);
-  run.controller->Speedup_Boost_Slow_Timer_Ten_Seconds();
-  run.clock->advance(5.0);
-  EXPECT_NEAR(double(run.ticks.size()), 5.0 / kPeriod, 2.0);
-  // The first tick after 9.5 s ends the boost, and the timer rests from then on.
-  run.clock->advance(5.0);
-  EXPECT_FALSE(run.controller->Get_Timer_In_Speedboost(1));
-  EXPECT_TRUE(run.controller->Get_Animation_Timer_Resting());
+TEST(AnimationTimer, EndsTheSlowTimersBoostOnTheTickATimerThatNeverRestsWould) {
+  Started_Controller always(true), resting(false);
+  double ended_At[2] = {0, 0};
+  Started_Controller* runs[2] = {&always, &resting};
+  for (int i = 0; i < 2; ++i) {
+    runs[i]->clock->advance(0.0123);
+    runs[i]->controller->Speedup_Boost_Slow_Timer_Ten_Seconds();
+    ASSERT_TRUE(runs[i]->controller->Get_Timer_In_Speedboost(1));
+    runs[i]->ticks.clear();
+    // Small steps, so that the moment the boost ended is known to a third of a tick.
+    while (runs[i]->controller->Get_Timer_In_Speedboost(1) && runs[i]->clock->uptime() < 1040) {
+      runs[i]->clock->advance(kPeriod / 3);
+      ended_At[i] = runs[i]->clock->uptime();
+    }
+  }
+  EXPECT_NEAR(ended_At[1], ended_At[0], 1e-6);
+  EXPECT_GT(always.ticks.size(), 300u);
+  // The resting timer ticked once, to end the boost, and rests again.
+  EXPECT_EQ(resting.ticks.size(), 1u);
+  EXPECT_TRUE(resting.controller->Get_Animation_Timer_Resting());
 }
 
 }  // namespace
