@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,8 @@ int RunQuiet(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A CA, a server certificate and a running s_server, made once for the whole run.
+// A CA, a server certificate and a running s_server, made once for the whole run and ended with
+// it: at the end of main, and by the kernel (the parent-death signal) when the run is killed.
 struct Server {
   std::string dir;
   pid_t pid = -1;
@@ -68,8 +71,11 @@ struct Server {
       return;
     int o[2], i[2];
     if (pipe(o) != 0 || pipe(i) != 0) return;
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
       dup2(i[0], 0);
       dup2(o[1], 1);
       dup2(o[1], 2);
@@ -98,12 +104,19 @@ struct Server {
     // s_server keeps writing; drain its output so it never blocks.
     fcntl(out, F_SETFL, O_NONBLOCK);
   }
-  ~Server() {
+  ~Server() { Stop(); }
+  void Stop() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
+      pid = -1;
     }
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+    in = out = -1;
     if (!dir.empty()) RunQuiet({"rm", "-rf", dir});
+    dir.clear();
+    ok = false;
   }
   void Drain() {
     char buf[4096];
@@ -112,9 +125,12 @@ struct Server {
   }
 };
 
+// Made on first use; main stops it before it returns (and its destructor would at exit).
+std::unique_ptr<Server> gServer;
+
 Server &TheServer() {
-  static Server *server = new Server();
-  return *server;
+  if (!gServer) gServer = std::make_unique<Server>();
+  return *gServer;
 }
 
 int Connect(int port) {
@@ -312,6 +328,7 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  gServer.reset();
   if (gSideBySideRatio > 0)
     std::printf("TLS client handshake CPU, authcore / libssl, alternating in one run = %.3f (goal: at most 1.0)\n",
                 gSideBySideRatio);

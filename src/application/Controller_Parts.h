@@ -209,6 +209,11 @@ class Controller_Parts {
   // The periodic work of the window view.
   virtual void Backpanel_Animation_Tick() = 0;
   virtual bool Animate_Skin_Items() = 0;
+  // What the animation tick has to drive: whether a listed skin item could show a next frame as
+  // time passes, and, while the window view's connection clock is armed, the loop clock's uptime
+  // (seconds) from which its fast step has work (nothing while it is disarmed).
+  virtual bool Skin_Items_Could_Animate() = 0;
+  virtual std::optional<double> Backpanel_Animation_Next_Step() = 0;
   virtual void Backpanel_Slow_Periodic_Tasks() = 0;
   virtual void Backpanel_Set_Internet_Connectivity(bool valid_Tcpip_Result) = 0;
   virtual void Backpanel_Set_Internet_Connectivity_Possible(bool possible) = 0;

@@ -360,6 +360,10 @@ void Linux_Controller_Parts::Backpanel_Notify_Starting_Quit() {
 void Linux_Controller_Parts::Backpanel_Animation_Tick() {
   if (d->backpanel) d->backpanel->Update_Connection_Tickcount_Time_Super_Fast();
 }
+bool Linux_Controller_Parts::Skin_Items_Could_Animate() { return d->animation_List->Any_Could_Animate(); }
+std::optional<double> Linux_Controller_Parts::Backpanel_Animation_Next_Step() {
+  return d->backpanel ? d->backpanel->Connection_Clock_Next_Step_Uptime() : std::nullopt;
+}
 void Linux_Controller_Parts::Backpanel_Slow_Periodic_Tasks() {
   if (d->view) d->view->Perform_Slow_Periodic_Tasks();
 }

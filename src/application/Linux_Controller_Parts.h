@@ -63,6 +63,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Backpanel_Notify_Starting_Quit() override;
   void Backpanel_Animation_Tick() override;
   bool Animate_Skin_Items() override;
+  bool Skin_Items_Could_Animate() override;
+  std::optional<double> Backpanel_Animation_Next_Step() override;
   void Backpanel_Slow_Periodic_Tasks() override;
   void Backpanel_Set_Internet_Connectivity(bool valid_Tcpip_Result) override;
   void Backpanel_Set_Internet_Connectivity_Possible(bool possible) override;

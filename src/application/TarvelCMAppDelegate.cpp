@@ -2,6 +2,7 @@
 // alert.
 
 #include "application/TarvelCMAppDelegate.h"
+#include "skin/Skin_Animation_List.h"
 #include "application/Splash_Screen.h"  // the splash window the controller owns
 
 #include "foundation/Application.h"
@@ -23,6 +24,9 @@ TarvelCMAppDelegate::TarvelCMAppDelegate(Controller_Parts& parts_, fnd::RunLoop&
 TarvelCMAppDelegate::~TarvelCMAppDelegate() {
   for (Periodic_Timer& t : timers)
     if (t.timer) t.timer->invalidate();
+  if (timers[0].timer)
+    if (std::shared_ptr<skin::Skin_Animation_List> list = parts.Get_Animation_Timer_Skin_Item_List())
+      list->Set_Wake_Handler(nullptr);
   if (app::tarvelCMAppDelegate() == this) app::Set_Tarvel_CM_App_Delegate(nullptr);
 }
 

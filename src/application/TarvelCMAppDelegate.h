@@ -223,6 +223,14 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void Slowdown_Slow_Timer_To_Normal_Speed_If_Needed() { Slowdown_To_Normal_Speed_If_Needed(1); }
   void Slowdown_Slower_Timer_To_Normal_Speed_If_Needed() { Slowdown_To_Normal_Speed_If_Needed(2); }
   void Awake_From_Animation_Timer_Watchdog();
+  // The animation timer rests while its tick has nothing to drive (no skin item able to animate,
+  // the connection clock disarmed or between its steps, no boost of the slow timer to end now) and is
+  // woken when something is; it keeps its period and its tick times (its first fire date plus
+  // whole periods), so whatever animates is asked at the same moments. Wake: from now on, tick
+  // again as often as there is work.
+  void Wake_Animation_Timer();
+  // Whether the animation timer rests with no tick planned.
+  bool Get_Animation_Timer_Resting() const;
   void Awake_From_Slow_Timer_Watchdog();
   void Awake_From_Slower_Timer_Watchdog();
   // The timer of 0 (animation), 1 (slow) or 2 (slower); nullptr before it is made.
@@ -500,8 +508,17 @@ class TarvelCMAppDelegate : public app::Controller_Services,
     double delay_Answer_Time = 0;
   };
 
+  // A boost ends at the first tick more than this many seconds after it began.
+  static constexpr double kSpeedboost_Seconds = 9.5;
   void Speedup_Boost(int which);
   void Slowdown_To_Normal_Speed_If_Needed(int which);
+  // Animation ticks (TarvelCMAppDelegate_Animation_Tick.cpp): the first tick at or after
+  // `uptime` on the timer's schedule, the uptime from which the next tick has work (nothing:
+  // none until woken), and the timer's schedule kept after a tick.
+  double Animation_Tick_At_Or_After(double uptime) const;
+  std::optional<double> Animation_Work_From(double uptime);
+  void Plan_Next_Animation_Tick();
+  void Start_Animation_Schedule();
   double Normal_Interval(int which) const;
   // Runs `work` under timer `which`'s guard protocol.
   template <typename Work>
@@ -564,6 +581,9 @@ class TarvelCMAppDelegate : public app::Controller_Services,
 
   // timers
   Periodic_Timer timers[3];
+  // The animation timer's first fire, on the loop clock's uptime: its ticks fall on this plus
+  // whole periods.
+  double animation_Schedule_Origin = 0;
   std::uint64_t g_Timer_Start_Backpanel_checkUI = 0;
   bool check_UI_And_Cached_UI_Needs_Recheck = false;
   bool all_Windows_Should_Update_In_Case_White = false;

@@ -43,6 +43,7 @@ bool TarvelCMAppDelegate::Recreate_Periodic_Timer(double interval, int which, bo
     }
   });
   if (t.timer) loop.addTimer(t.timer, fnd::ModeSet::DefaultAndModal());
+  if (which == 0) Start_Animation_Schedule();
   return true;
 }
 
@@ -77,6 +78,7 @@ void TarvelCMAppDelegate::Speedup_Boost(int which) {
     if (!Recreate_Periodic_Timer(kBoost_Interval, which, inside)) return;
     t.speedboost_Start = loop.now();
     t.in_Speedboost = true;
+    if (which == 1) Wake_Animation_Timer();  // its tick ends the boost too
   } else if (t.speedboost_Start) {
     t.speedboost_Start = loop.now();
   }
@@ -88,7 +90,7 @@ void TarvelCMAppDelegate::Slowdown_To_Normal_Speed_If_Needed(int which) {
   if (t.speedboost_Start) {
     double elapsed = loop.now().since(*t.speedboost_Start);
     if (elapsed >= 0) {
-      if (elapsed <= 9.5) return;
+      if (elapsed <= kSpeedboost_Seconds) return;
       if (elapsed > 3600)
         Log_Error(std::string(kBoost_Name[which]) + "_Speedboost_Start base time jumped at least an hour. Odd, but OK", "");
     }
@@ -109,6 +111,7 @@ void TarvelCMAppDelegate::Awake_From_Animation_Timer_Watchdog() {
       if (parts.Has_Backpanel()) parts.Backpanel_Animation_Tick();
     }
     if (timers[1].in_Speedboost) Slowdown_Slow_Timer_To_Normal_Speed_If_Needed();
+    Plan_Next_Animation_Tick();
   });
 }
 

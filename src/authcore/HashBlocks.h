@@ -31,10 +31,9 @@ inline void Absorb(Context *context, const unsigned char *data, uint32_t length,
 // (laid out by the caller in the hash's own byte order), through the hash's update function.
 template <typename Context, typename Update>
 inline void Pad(Context *context, const unsigned char bits[8], Update update) {
-  static const unsigned char pad80 = 0x80;
-  static const unsigned char zero = 0;
-  update(context, &pad80, 1);
-  while (((context->count[0] >> 3) & 63) != 56) update(context, &zero, 1);
+  static const unsigned char padding[64] = {0x80};
+  const uint32_t used = (context->count[0] >> 3) & 63;
+  update(context, padding, used < 56 ? 56 - used : 120 - used);
   update(context, bits, 8);
 }
 

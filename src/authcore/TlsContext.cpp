@@ -48,78 +48,99 @@ void FreeSecret(uint8_t **p, size_t n) {
   }
 }
 
-// HMAC (RFC 2104) over the context's digest objects.
-int Hmac(TlsContext *context, uint32_t algorithm, uint32_t digestLength, const uint8_t *key,
-         uint32_t keyLength, const uint8_t *data, uint32_t dataLength, uint8_t *output) {
-  uint8_t block[64] = {};
-  if (keyLength > 64) {
-    Hasher h(context ? context->provider : nullptr, algorithm, nullptr, 0, 0);
-    unsigned int cap = sizeof(block);
-    if (h.Error() || !h.HashData(key, keyLength) || !h.GetHashValue(block, &cap)) {
-      Log("%s", "Tls: Cannot hash data for hmac");
-      return 0;
+// HMAC-MD5 or HMAC-SHA-1 (RFC 2104) under one key: the padded key blocks are hashed once, and
+// each MAC continues from copies of those two states.
+class KeyedMac {
+public:
+  KeyedMac(bool md5, const uint8_t *key, uint32_t keyLength) : md5_(md5) {
+    uint8_t block[64] = {};
+    if (keyLength > 64) {
+      Start(&inner_);
+      Absorb(&inner_, key, keyLength);
+      Finish(&inner_, block);
+    } else if (keyLength) {
+      memcpy(block, key, keyLength);
     }
-  } else if (keyLength) {
-    memcpy(block, key, keyLength);
+    uint8_t pad[64];
+    for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
+    Start(&inner_);
+    Absorb(&inner_, pad, 64);
+    for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x5C;
+    Start(&outer_);
+    Absorb(&outer_, pad, 64);
+    memset(block, 0, sizeof(block));
+    memset(pad, 0, sizeof(pad));
   }
-  uint8_t pad[64];
-  uint8_t inner[20];
-  for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
-  {
-    Hasher h(context ? context->provider : nullptr, algorithm, nullptr, 0, 0);
-    unsigned int cap = sizeof(inner);
-    if (h.Error() || !h.HashData(pad, 64) || !h.HashData(data, dataLength) ||
-        !h.GetHashValue(inner, &cap)) {
-      Log("%s", "Tls error doing inner hash.");
-      return 0;
-    }
+  ~KeyedMac() {
+    memset(&inner_, 0, sizeof(inner_));
+    memset(&outer_, 0, sizeof(outer_));
   }
-  for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x5C;
-  {
-    Hasher h(context ? context->provider : nullptr, algorithm, nullptr, 0, 0);
-    unsigned int cap = digestLength;
-    if (h.Error() || !h.HashData(pad, 64) || !h.HashData(inner, digestLength) ||
-        !h.GetHashValue(output, &cap)) {
-      Log("%s", "Tls error doing outer hash.");
-      return 0;
-    }
+  KeyedMac(const KeyedMac &) = delete;
+  KeyedMac &operator=(const KeyedMac &) = delete;
+
+  uint32_t Length() const { return md5_ ? 16 : 20; }
+  // The MAC of first || second into output (Length() bytes).
+  void Mac(const uint8_t *first, uint32_t firstLength, const uint8_t *second, uint32_t secondLength,
+           uint8_t *output) const {
+    State state = inner_;
+    uint8_t digest[20];
+    Absorb(&state, first, firstLength);
+    Absorb(&state, second, secondLength);
+    Finish(&state, digest);
+    state = outer_;
+    Absorb(&state, digest, Length());
+    Finish(&state, output);
+    memset(digest, 0, sizeof(digest));
   }
-  memset(block, 0, sizeof(block));
-  memset(pad, 0, sizeof(pad));
+
+private:
+  union State {
+    Md5Context md5;
+    Sha1Context sha1;
+  };
+  void Start(State *state) const { md5_ ? MD5_Init(&state->md5) : SHA1_Init(&state->sha1); }
+  void Absorb(State *state, const uint8_t *data, uint32_t length) const {
+    if (!data || !length) return;
+    md5_ ? MD5_Update(&state->md5, data, length) : SHA1_Update(&state->sha1, data, length);
+  }
+  void Finish(State *state, uint8_t *digest) const {
+    md5_ ? MD5_Final(&state->md5, digest) : SHA1_Final(&state->sha1, digest);
+  }
+
+  bool md5_;
+  State inner_{}, outer_{};
+};
+
+int Hmac(bool md5, const uint8_t *key, uint32_t keyLength, const uint8_t *data, uint32_t dataLength,
+         uint8_t *output) {
+  if (!output || (!data && dataLength) || (!key && keyLength)) return 0;
+  KeyedMac(md5, key, keyLength).Mac(data, dataLength, nullptr, 0, output);
   return 1;
 }
 
 // P_hash of RFC 2246 section 5, XORed into out.
-bool PHashXor(TlsContext *context, bool md5, const uint8_t *secret, uint32_t secretLength,
-              const std::vector<uint8_t> &seed, uint8_t *out, uint32_t outLength) {
-  uint32_t digest = md5 ? 16 : 20;
-  std::vector<uint8_t> a(digest);
-  std::vector<uint8_t> input(digest + seed.size());
-  uint8_t block[20];
-  auto mac = [&](const uint8_t *data, uint32_t n, uint8_t *o) {
-    return md5 ? sHmacMD5(context, secret, secretLength, data, n, o)
-               : sHmacSHA(context, secret, secretLength, data, n, o);
-  };
-  if (!mac(seed.data(), static_cast<uint32_t>(seed.size()), a.data())) {
+bool PHashXor(bool md5, const uint8_t *secret, uint32_t secretLength, const std::vector<uint8_t> &seed,
+              uint8_t *out, uint32_t outLength) {
+  if (!secret && secretLength) {
     Log("%s", "Tls: Cannot hash with our hmac");
     return false;
   }
+  const KeyedMac mac(md5, secret, secretLength);
+  const uint32_t digest = mac.Length();
+  const uint32_t seedLength = static_cast<uint32_t>(seed.size());
+  uint8_t a[20];
+  uint8_t block[20];
+  mac.Mac(seed.data(), seedLength, nullptr, 0, a);
   uint32_t made = 0;
   while (made < outLength) {
-    memcpy(input.data(), a.data(), digest);
-    if (!seed.empty()) memcpy(input.data() + digest, seed.data(), seed.size());
-    if (!mac(input.data(), static_cast<uint32_t>(input.size()), block)) {
-      Log("%s", "Tls: Cannot hash with our hmac");
-      return false;
-    }
+    mac.Mac(a, digest, seed.data(), seedLength, block);
     uint32_t take = outLength - made < digest ? outLength - made : digest;
     for (uint32_t i = 0; i < take; ++i) out[made + i] ^= block[i];
     made += take;
-    if (made < outLength && !mac(a.data(), digest, a.data())) {
-      Log("%s", "Tls: Cannot hash with our hmac");
-      return false;
-    }
+    if (made < outLength) mac.Mac(a, digest, nullptr, 0, a);
   }
+  memset(a, 0, sizeof(a));
+  memset(block, 0, sizeof(block));
   return true;
 }
 
@@ -298,12 +319,12 @@ int TlsParseRecords(TlsContext *context, const uint8_t *bytes, uint32_t length,
 
 int sHmacMD5(TlsContext *context, const uint8_t *key, uint32_t keyLength, const uint8_t *data,
              uint32_t dataLength, uint8_t output[16]) {
-  return Hmac(context, kAlgMD5, 16, key, keyLength, data, dataLength, output);
+  return Hmac(true, key, keyLength, data, dataLength, output);
 }
 
 int sHmacSHA(TlsContext *context, const uint8_t *key, uint32_t keyLength, const uint8_t *data,
              uint32_t dataLength, uint8_t output[20]) {
-  return Hmac(context, kAlgSHA1, 20, key, keyLength, data, dataLength, output);
+  return Hmac(false, key, keyLength, data, dataLength, output);
 }
 
 int sAddMACAndEncrypt(TlsContext *context, uint8_t *record, uint32_t n, uint32_t *recordLength) {
@@ -519,8 +540,8 @@ int sPRF(TlsContext *context, const uint8_t *secret, int secretLength, const cha
   const uint8_t *s1 = secret;
   const uint8_t *s2 = secretLength ? secret + (secretLength - half) : secret;
   memset(output, 0, static_cast<size_t>(outputLength));
-  if (!PHashXor(context, true, s1, half, seed, output, static_cast<uint32_t>(outputLength)) ||
-      !PHashXor(context, false, s2, half, seed, output, static_cast<uint32_t>(outputLength))) {
+  if (!PHashXor(true, s1, half, seed, output, static_cast<uint32_t>(outputLength)) ||
+      !PHashXor(false, s2, half, seed, output, static_cast<uint32_t>(outputLength))) {
     memset(output, 0, static_cast<size_t>(outputLength));
     return 0;
   }

@@ -249,6 +249,9 @@ class Window_Backpanel : public devices::Device_Manager_Window {
   void Update_Connection_Time_Text(const std::string& text, int technology_Icon) override;
   void Update_Connection_Tickcount_Time(devices::DeviceController* device, int technology_Icon) override;
   void Update_Connection_Tickcount_Time_Super_Fast();
+  // While the clock is armed, the loop clock's uptime (seconds) from which the fast step can next
+  // draw or disarm it (0.2 s after the last draw); nothing while it is disarmed.
+  std::optional<double> Connection_Clock_Next_Step_Uptime() const;
   void Update_Connection_Tickcount_Time_BASE(devices::DeviceController* device, int technology_Icon);
   void Update_Textfield_Cdma_Time(const std::optional<std::string>& text);
   void Update_Textfield_Cdma_Time_BASE(const std::string& text, int technology_Icon);

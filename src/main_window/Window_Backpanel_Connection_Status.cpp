@@ -7,8 +7,10 @@
 
 #include "controller_api/Controller_Main_Window_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/Controller_Skin_Services.h"
 #include "foundation/UserDefaults.h"
 #include "main_window/Window_Backpanel.h"
+#include "skin/Skin_Animation_List.h"
 
 namespace main_window {
 
@@ -41,6 +43,14 @@ void Window_Backpanel::Update_Connection_Tickcount_Time(devices::DeviceControlle
   connection_Timer_Recent_Assumed_Device = device;
   connection_Timer_Recent_Update_Start = Now_Nanoseconds();
   Update_Connection_Tickcount_Time_BASE(device, technology);
+  // The armed clock needs the controller's fast timer.
+  if (auto* s = app::Controller_Skin())
+    if (auto list = s->Get_Animation_Timer_Skin_Item_List()) list->Wake();
+}
+
+std::optional<double> Window_Backpanel::Connection_Clock_Next_Step_Uptime() const {
+  if (!connection_Timer_Recent_Update_Useful || !mDeviceManager) return std::nullopt;
+  return double(connection_Timer_Recent_Render + 200000000ull) / 1e9;
 }
 
 void Window_Backpanel::Update_Connection_Tickcount_Time_BASE(devices::DeviceController* device, int technology) {

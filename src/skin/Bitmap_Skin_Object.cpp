@@ -796,11 +796,14 @@ void Bitmap_Skin_Object::Initialize_Possible_Animation() {
   a.needs_Remove_From_Animation_List = true;
 }
 
+bool Bitmap_Skin_Object::Could_Animate_In_Active_View() const {
+  return type_Of_Item == 4 && animation_Info && is_View_Already_Attached && !view_Is_Actively_Blocked_For_Delete_Soon &&
+         currently_Addressable_Sub_Images >= 1 && !is_Persistently_Hidden_From_Drawing && !is_Hidden_From_Drawing &&
+         !is_Invisible && attached_View && animation_Info->animation_Events_Permitted;
+}
+
 bool Bitmap_Skin_Object::Mark_For_Animation_Update_If_In_Active_View() {
-  if (type_Of_Item != 4 || !animation_Info || !is_View_Already_Attached || view_Is_Actively_Blocked_For_Delete_Soon ||
-      currently_Addressable_Sub_Images < 1 || is_Persistently_Hidden_From_Drawing || is_Hidden_From_Drawing ||
-      is_Invisible || !attached_View || !animation_Info->animation_Events_Permitted)
-    return false;
+  if (!Could_Animate_In_Active_View()) return false;
   Skin_Animation_Info& a = *animation_Info;
   auto* s = app::Controller_Skin();
   if (!s) return false;

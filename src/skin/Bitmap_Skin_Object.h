@@ -210,6 +210,7 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   // The animation timer's question: true when the item asked its view to redraw it because its
   // next frame is due.
   bool Mark_For_Animation_Update_If_In_Active_View() override;
+  bool Could_Animate_In_Active_View() const override;
   // Called by the view while it draws the item: true when the frame advanced.
   bool Calculate_Animated_Item_New_State_Enum();
 

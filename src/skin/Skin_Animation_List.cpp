@@ -9,7 +9,9 @@ namespace skin {
 Skin_Animation_List::~Skin_Animation_List() { Stop_Animation_Timer(); }
 
 void Skin_Animation_List::Append(Skin_Animated_Item* item) {
-  if (item && !Contains(item)) items.push_back(item);
+  if (!item || Contains(item)) return;
+  items.push_back(item);
+  Wake();
 }
 
 void Skin_Animation_List::Remove(Skin_Animated_Item* item) {
@@ -27,6 +29,22 @@ bool Skin_Animation_List::Mark_All_For_Animation_Update() {
   for (Skin_Animated_Item* item : snapshot)
     if (Contains(item) && item->Mark_For_Animation_Update_If_In_Active_View()) any = true;
   return any;
+}
+
+bool Skin_Animation_List::Any_Could_Animate() const {
+  for (const Skin_Animated_Item* item : items)
+    if (item->Could_Animate_In_Active_View()) return true;
+  return false;
+}
+
+void Skin_Animation_List::Set_Wake_Handler(std::function<void()> handler) { wake_Handler = std::move(handler); }
+
+void Skin_Animation_List::Wake() {
+  if (wake_Handler) wake_Handler();
+}
+
+void Skin_Animation_List::Wake_If_Any_Could_Animate() {
+  if (wake_Handler && Any_Could_Animate()) wake_Handler();
 }
 
 void Skin_Animation_List::Start_Animation_Timer(fnd::RunLoop& loop, std::function<bool()> ready,

@@ -13,6 +13,7 @@
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Living_NSView_Object.h"
+#include "skin/Skin_Animation_List.h"
 #include "skin/Skin_Log.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Text_Skin_Object.h"
@@ -255,6 +256,9 @@ void Skinnable_Window_View::drawRect(Skin_Rect dirty) {
   }
   if (remain_Hidden_From_View) return;
   Blit_Visible_Skin_Objects_In_Z_Order(dirty, user_Wants_Text_Backgrounds_Revealed);
+  // What was just shown may animate: the controller's animation ticks run again if they rested.
+  if (auto* s = app::Controller_Skin())
+    if (auto list = s->Get_Animation_Timer_Skin_Item_List()) list->Wake_If_Any_Could_Animate();
 }
 
 void Skinnable_Window_View::Blit_Visible_Skin_Objects_In_Z_Order(Skin_Rect dirty, bool debug_Frames) {

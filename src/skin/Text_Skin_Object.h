@@ -122,6 +122,7 @@ class Text_Skin_Object : public Living_NSView_Object, public Skin_Animated_Item 
   void Blit_Region_From_Offscreen(Skin_Rect destination, const QImage& source_Buffer, Skin_Point source_Offset,
                                   Skin_Size source_Size, Skin_Host_View* subview);
   bool Mark_For_Animation_Update_If_In_Active_View() override;
+  bool Could_Animate_In_Active_View() const override;
   void Set_Text_Scroll_Buffer_Offset(double offset) { text_Scroll_Buffer_Offset = float(offset); }
   float Get_Text_Scroll_Buffer_Offset() const { return text_Scroll_Buffer_Offset; }
   Skin_Size Get_Redraw_Buffer_Size() const { return redraw_Buffer_Size; }

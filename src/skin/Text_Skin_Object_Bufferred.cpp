@@ -275,11 +275,14 @@ void Text_Skin_Object::Draw_In_Rect(Skin_Rect R, const std::optional<std::string
   }
 }
 
+bool Text_Skin_Object::Could_Animate_In_Active_View() const {
+  return is_This_View_Already_Attached && !view_Is_Actively_Blocked_For_Delete_Soon && has_Scrolling_Animation &&
+         !is_Invisible_Contents && !item_Hidden_Offscreen && !is_Invisible && attached_View && animation_Events_Permitted &&
+         last_Animation_Ticks_Initialized;
+}
+
 bool Text_Skin_Object::Mark_For_Animation_Update_If_In_Active_View() {
-  if (!is_This_View_Already_Attached || view_Is_Actively_Blocked_For_Delete_Soon || !has_Scrolling_Animation ||
-      is_Invisible_Contents || item_Hidden_Offscreen || is_Invisible || !attached_View || !animation_Events_Permitted ||
-      !last_Animation_Ticks_Initialized)
-    return false;
+  if (!Could_Animate_In_Active_View()) return false;
   if (!needs_Initial_Pause_Check && Seconds_Since(last_Animation_Ticks) < seconds_Between_Frames) return false;
   attached_View->setNeedsDisplayInRect(cached_Frame_Rect);
   return true;

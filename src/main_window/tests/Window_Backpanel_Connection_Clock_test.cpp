@@ -1,8 +1,11 @@
 // The connection clock, byte counts and information lines: the clock text of a push, the fast
-// redraws within 2 s of it in virtual time, the "Display Connection Timer" switch.
+// redraws within 2 s of it in virtual time, the wake of the animation ticks it needs, the "Display
+// Connection Timer" switch.
 #include <gtest/gtest.h>
 
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/UserDefaults.h"
+#include "skin/Skin_Animation_List.h"
 #include "support/Backpanel_Fakes.h"
 
 namespace main_window {
@@ -115,4 +118,34 @@ TEST(InformationLines, AppendedToTheInfoViewAndLogged) {
 }
 
 }  // namespace
+// A controller that also keeps the animation list, as the program's does.
+struct Skin_Controller : testing::Fake_Controller, app::Controller_Skin_Services_Defaults {
+  std::shared_ptr<skin::Skin_Animation_List> list = std::make_shared<skin::Skin_Animation_List>();
+  std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() override { return list; }
+};
+
+TEST(ConnectionClock, APushWakesTheAnimationTicksAndTellsWhenTheFastStepHasWork) {
+  Connected_Wimax f;
+  Skin_Controller controller;
+  int wakes = 0;
+  controller.list->Set_Wake_Handler([&] { ++wakes; });
+  EXPECT_FALSE(f.panel->Connection_Clock_Next_Step_Uptime()) << "disarmed before a push";
+  f.panel->Update_Connection_Tickcount_Time(testing::Fake_Device_Source::Handle(f.device), 1);
+  EXPECT_EQ(wakes, 1);
+  ASSERT_TRUE(f.panel->Connection_Clock_Next_Step_Uptime());
+  EXPECT_NEAR(*f.panel->Connection_Clock_Next_Step_Uptime(), f.clock->uptime() + 0.2, 1e-6);
+  // A step that draws moves the next one 0.2 s on; one before it changes nothing.
+  f.clock->advance(0.1);
+  f.panel->Update_Connection_Tickcount_Time_Super_Fast();
+  const double drawn_At = f.clock->uptime() + 0.15;
+  f.clock->advance(0.15);
+  f.panel->Update_Connection_Tickcount_Time_Super_Fast();
+  EXPECT_NEAR(*f.panel->Connection_Clock_Next_Step_Uptime(), drawn_At + 0.2, 1e-6);
+  // After the burst the first step disarms the clock: no more work until the next push.
+  f.clock->advance(2.0);
+  f.panel->Update_Connection_Tickcount_Time_Super_Fast();
+  EXPECT_FALSE(f.panel->Connection_Clock_Next_Step_Uptime());
+  EXPECT_EQ(wakes, 1);
+}
+
 }  // namespace main_window

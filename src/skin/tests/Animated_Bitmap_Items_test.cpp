@@ -1,6 +1,6 @@
 // Animated image items: entering the animation list, frame delays, the 1/33 s timer marking due
 // frames in virtual time, frame stepping (in a circle and up and down), the restart after a long
-// pause, and the items that never animate.
+// pause, the items that never animate, and the items that wake the animation ticks.
 #include <gtest/gtest.h>
 
 #include "skin/Bitmap_Skin_Object.h"
@@ -171,6 +171,31 @@ TEST_F(AnimatedBitmaps, ItemsThatNeverAnimate) {
   still->Attach_To_View_And_Load_If_Needed(&view);
   EXPECT_EQ(still->Get_Type_Of_Item(), 5u);
   EXPECT_FALSE(controller.animation_List->Contains(still.get()));
+}
+
+TEST_F(AnimatedBitmaps, AnItemThatCanAnimateWakesTheAnimationTicks) {
+  int wakes = 0;
+  controller.animation_List->Set_Wake_Handler([&] { ++wakes; });
+  auto item = Make(4, 4, 6, true);
+  EXPECT_FALSE(item->Could_Animate_In_Active_View()) << "not attached";
+  item->Attach_To_View_And_Load_If_Needed(&view);
+  EXPECT_EQ(wakes, 1) << "entering the list wakes the ticks";
+  EXPECT_TRUE(item->Could_Animate_In_Active_View());
+  controller.animation_List->Wake_If_Any_Could_Animate();
+  EXPECT_EQ(wakes, 2);
+  // Hidden, it has no frame to show: the list has nothing that animates and wakes nothing.
+  item->Change_Image_Hidden_Status_Lightweight_Style(true, &view, false);
+  EXPECT_FALSE(item->Could_Animate_In_Active_View());
+  EXPECT_FALSE(item->Mark_For_Animation_Update_If_In_Active_View());
+  EXPECT_FALSE(controller.animation_List->Any_Could_Animate());
+  controller.animation_List->Wake_If_Any_Could_Animate();
+  EXPECT_EQ(wakes, 2);
+  // Shown again, it animates again.
+  item->Change_Image_Hidden_Status_Lightweight_Style(false, &view, false);
+  EXPECT_TRUE(controller.animation_List->Any_Could_Animate());
+  controller.animation_List->Wake_If_Any_Could_Animate();
+  EXPECT_EQ(wakes, 3);
+  controller.animation_List->Set_Wake_Handler(nullptr);
 }
 
 }  // namespace

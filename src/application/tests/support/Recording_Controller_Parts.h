@@ -80,6 +80,11 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   bool reconfirmation_Pending = false;
   bool dragging = false;
   std::function<void()> on_Slow_Tasks;
+  // the animation tick's work
+  bool items_Could_Animate = true;
+  std::optional<double> clock_Next_Step;
+  std::shared_ptr<skin::Skin_Animation_List> animation_List;
+  std::function<void()> on_Animate;
   // splash, device state hooks and launched programs
   std::optional<std::string> splash_Image = std::string("splash.png");
 
@@ -181,7 +186,14 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   void Backpanel_Notify_Starting_Quit() override { R("Backpanel_Notify_Starting_Quit"); }
   void Backpanel_Animation_Tick() override { R("Backpanel_Animation_Tick"); }
-  bool Animate_Skin_Items() override { R("Animate_Skin_Items"); return false; }
+  bool Animate_Skin_Items() override {
+    R("Animate_Skin_Items");
+    if (on_Animate) on_Animate();
+    return false;
+  }
+  // Something animates unless a test says otherwise, so that the animation tick runs every 1/33 s.
+  bool Skin_Items_Could_Animate() override { return items_Could_Animate; }
+  std::optional<double> Backpanel_Animation_Next_Step() override { return clock_Next_Step; }
   void Backpanel_Slow_Periodic_Tasks() override {
     R("Backpanel_Slow_Periodic_Tasks");
     if (on_Slow_Tasks) on_Slow_Tasks();
@@ -463,7 +475,7 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   sal::Installation_Global_Id_Fingerprint* Get_Installation_Eternal_Global_Registry() override { return nullptr; }
   skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override { return nullptr; }
-  std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() override { return nullptr; }
+  std::shared_ptr<skin::Skin_Animation_List> Get_Animation_Timer_Skin_Item_List() override { return animation_List; }
   devices::Device_Manager_Window* Get_Device_Manager_Window() override { return nullptr; }
   sal::Diagnostics_Logs* Get_Diagnostics_Logs() override { return nullptr; }
   QWidget* Main_Window_Widget() override { return nullptr; }
