@@ -2,18 +2,20 @@
 // `Update_Manager_Full_Update`) and the question about a postponed one at the next start.
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
-#include <cstring>
-#include <fstream>
 #include <fmt/format.h>
 
 #include "app_services/Commandline_Task_Runner.h"
 #include "controller_api/Controller_Services.h"
+#include "foundation/Bundle.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
-#include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
+#include "platform/Debian_Package.h"
+#include "platform/Package_Signature.h"
+#include "platform/Paths.h"
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Download_Lists_Item.h"
 #include "update_client/Update_Manager_File_Downloader.h"
@@ -38,10 +40,10 @@ std::string Extension_Of(const std::string& path) {
   return fnd::lowercased(name.substr(dot + 1));
 }
 
-bool Starts_With_Debian_Magic(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[8] = {};
-  return in.read(head, 8) && std::memcmp(head, "!<arch>\n", 8) == 0;
+// The path without its closing "/".
+std::string Without_Slash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 std::string Replace_AN(std::string text, const std::string& name) {
@@ -51,10 +53,12 @@ std::string Replace_AN(std::string text, const std::string& name) {
 
 }  // namespace
 
+// The holding folder lies in the user's own override area, not in the one the product group
+// shares: what waits there is installed as root at a later start.
 std::optional<std::string> Update_Manager_File_Downloader::Get_Final_Directory_Path(const std::string& name) {
   if (!update_Manager || !update_Manager->Get_Update_Manager_Registry()) return std::nullopt;
   auto* registry = update_Manager->Get_Update_Manager_Registry();
-  auto base = registry->Get_Best_External_User_Storage_Directory(update_content::k_SUPPORTED_FILE_SYSTEMWIDE_RESOURCE_ROOT, true);
+  auto base = registry->Get_Best_External_User_Storage_Directory(update_content::k_SUPPORTED_FILE_SYSTEMWIDE_RESOURCE_ROOT, false);
   if (!base) return std::nullopt;
   std::string path = *base;
   if (path.empty() || path.back() != '/') path += "/";
@@ -133,10 +137,20 @@ bool Update_Manager_File_Downloader::Full_Update_Install_Prompt() {
   return true;
 }
 
+bool Update_Manager_File_Downloader::Is_Private_Folder(const std::string& folder) {
+  struct stat info {};
+  return ::lstat(Without_Slash(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 022) == 0;
+}
+
 void Update_Manager_File_Downloader::Remove_Holding_Folder(const char* removed_Line) {
   final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
-  if (!final_Directory_Path || !fnd::files::exists(*final_Directory_Path)) return;
-  if (fnd::files::removeTree(*final_Directory_Path))
+  if (!final_Directory_Path) return;
+  // A link standing in its place goes, never what it points at.
+  const std::string folder = Without_Slash(*final_Directory_Path);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode) ? ::unlink(folder.c_str()) == 0 : fnd::files::removeTree(folder).ok)
     app::Controller_Log(std::string(removed_Line) + *final_Directory_Path);
   else
     app::Controller_Log("CCS XML : Warning removeFileAtPath failed NOT DELETABLE for directory ! : " + *final_Directory_Path);
@@ -175,28 +189,24 @@ bool Update_Manager_File_Downloader::Zip_Archive_Entries_Are_Safe(const std::str
 
 bool Update_Manager_File_Downloader::Is_Package_Of_Product(const std::string& package_Path, const std::string& package_Name,
                                                            std::string* why) {
-  if (!Starts_With_Debian_Magic(package_Path)) {
+  if (!platform::Debian_Package::Has_Package_Magic(package_Path)) {
     if (why) *why = "not a Debian package";
     return false;
   }
-  auto task = fnd::Task::create();
-  task->setLaunchPath("/usr/bin/dpkg-deb");
-  task->setArguments({"--field", package_Path, "Package"});
-  task->setStandardOutput(fnd::Task::Io::pipe());
-  task->setStandardError(fnd::Task::Io::null());
-  if (!task->launch()) {
-    if (why) *why = "its control data cannot be read";
-    return false;
-  }
-  const fnd::Bytes output = task->readStandardOutputToEnd();
-  task->waitUntilExit();
-  std::string name(output.begin(), output.end());
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
-  if (task->terminationStatus() != 0 || name != package_Name) {
-    if (why) *why = task->terminationStatus() != 0 ? "its control data cannot be read" : "it is the package \"" + name + "\"";
+  const auto name = platform::Debian_Package::Name_Of(package_Path);
+  if (!name || *name != package_Name) {
+    if (why) *why = !name ? "its control data cannot be read" : "it is the package \"" + *name + "\"";
     return false;
   }
   return true;
+}
+
+bool Update_Manager_File_Downloader::Is_Signed_By_Update_Signer(const std::string& package_Path, std::string* why) {
+  const std::string keyring =
+      Setting(kUpdate_Package_Signer_Identity_Key,
+              (platform::Paths::root() + platform::Package_Signature::kShipped_Keyring).c_str());
+  return platform::Package_Signature::Verify(package_Path, platform::Package_Signature::Signature_Path_Of(package_Path),
+                                             keyring, why);
 }
 
 std::optional<std::string> Update_Manager_File_Downloader::Determine_Full_Software_Update_Filepath(const std::string& folder,
@@ -231,14 +241,20 @@ std::optional<std::string> Update_Manager_File_Downloader::Determine_Full_Softwa
 }
 
 bool Update_Manager_File_Downloader::Launch_Full_Software_Update(const std::string& package_Path) {
+  // Nothing runs as root before the package proved to be this product's and signed by its signer.
   std::string why;
-  if (!Is_Package_Of_Product(package_Path, Setting(kUpdate_Package_Name_Key, kUpdate_Package_Name_Default), &why)) {
+  auto bundle = fnd::Bundle::mainBundle();
+  const std::string root_Step = bundle ? bundle->pathForAuxiliaryExecutable(kUpdate_Install_Tool_Name) : std::string();
+  if (root_Step.empty()) why = std::string(kUpdate_Install_Tool_Name) + " is missing from the application bundle";
+  if (root_Step.empty() ||
+      !Is_Package_Of_Product(package_Path, Setting(kUpdate_Package_Name_Key, kUpdate_Package_Name_Default), &why) ||
+      !Is_Signed_By_Update_Signer(package_Path, &why)) {
     app::Controller_Log("CCS XML : Refusing to open " + package_Path + " : " + why);
     return false;
   }
   app::Controller_Log("CCS XML : Launching " + package_Path);
-  const std::optional<std::string> arguments[7] = {Setting(kUpdate_Package_Manager_Key, kUpdate_Package_Manager_Default), "install",
-                                                   "--yes", package_Path};
+  const std::optional<std::string> arguments[7] = {root_Step, package_Path,
+                                                   platform::Package_Signature::Signature_Path_Of(package_Path)};
   return Commandline_Task_Runner::Launch_Commandline_Task(
       &installer_Task, Setting(kUpdate_Package_Elevation_Tool_Key, kUpdate_Package_Elevation_Tool_Default), arguments, true);
 }
@@ -286,16 +302,23 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
       advance(4);
       return false;
     case 4:
+      // Made for this user alone; a folder that is not (a link, or one others can write to) is not
+      // unpacked into.
       final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
-      if (!Update_Manager::Create_Directory_Path_And_Permissions_If_Needed(final_Directory_Path))
+      if (!final_Directory_Path || !fnd::files::createDirectories(Without_Slash(*final_Directory_Path), 0700).ok ||
+          !Is_Private_Folder(*final_Directory_Path)) {
         app::Controller_Log("CSS XML : Error trying to validate destination path (full update) : " + final_Directory_Path.value_or(""));
+        installation_Package_Failed = true;
+        advance(18);
+        return false;
+      }
       advance(5);
       return false;
     case 5: {
       const std::string payload = path_To_Process.value_or("");
       final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
       diagnostics_Timer_Date = fnd::Date::now();
-      if (Starts_With_Debian_Magic(payload)) {
+      if (platform::Debian_Package::Has_Package_Magic(payload)) {
         // The package itself: placed into the holding folder as it is, under the product's name.
         const std::string target = final_Directory_Path.value_or("") +
                                    Setting(kUpdate_Package_Name_Key, kUpdate_Package_Name_Default) + ".deb";
@@ -445,6 +468,10 @@ void Update_Manager_File_Downloader::Ask_User_To_Accept_Pending_Software_Update(
   user_Was_Asked_Update_Already = true;
   const auto folder = Get_Final_Directory_Path(kHolding_Folder_Name);
   if (!folder || !fnd::files::isDirectory(*folder)) return;
+  if (!Is_Private_Folder(*folder)) {
+    app::Controller_Log("CSS : A pending full update in a folder others can change is not offered : " + *folder);
+    return;
+  }
   app::Controller_Log("CSS : A pending full update was located. User asked to install it : " + *folder);
   user_Still_Busy_With_Updater = true;
   if (!host->Is_Device_Marked_Updating()) host->Mark_Device_Updating(true);
