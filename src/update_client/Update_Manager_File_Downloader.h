@@ -151,7 +151,11 @@ class Update_Manager_File_Downloader : public Update_Manager_Downloader, public 
   void Full_Update_Web_Page_Offer();
   bool Full_Update_Install_Prompt();
   void Remove_Holding_Folder(const char* removed_Line);
-  void Flush_Debug_Log_Buffer_For_Safety() {}
+  // `Reset_Permissions_For_Unknown_Number_Of_Files:` (see Update_Manager_Full_Update.cpp).
+  bool Reset_Permissions_For_Unknown_Number_Of_Files(const std::optional<std::string>& path);
+  // `Flush_Debug_Log_Buffer_For_Safety`: the debug log written out while the update server was
+  // never reached (then a crash in the update leaves its lines).
+  void Flush_Debug_Log_Buffer_For_Safety();
 
   Update_Manager_Downloader_Host* host;
   Update_Manager* update_Manager = nullptr;

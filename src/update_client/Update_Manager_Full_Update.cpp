@@ -5,9 +5,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "app_services/Commandline_Task_Runner.h"
+#include "controller_api/Controller_Device_Manager_Services.h"
 #include "controller_api/Controller_Services.h"
 #include "foundation/Bundle.h"
 #include "foundation/Files.h"
@@ -128,12 +131,15 @@ bool Update_Manager_File_Downloader::Full_Update_Install_Prompt() {
   const std::string default_Button = host->Text(ostrowave ? "CCS_Install_Now" : "Button_OK");
   const std::string other_Button = host->Text(ostrowave ? "CCS_Install_Upon_Restart" : "Button_Cancel");
   app::Controller_Log("Waiting for user to close dialog regarding Software Update.");
+  Flush_Debug_Log_Buffer_For_Safety();
   if (host->Display_Alert(title, message, !ostrowave, true, default_Button, other_Button) == 1) {
     app::Controller_Log("Note : user closed dialog - hit cancel");
+    Flush_Debug_Log_Buffer_For_Safety();
     app::Controller_Log("User declined running software updater");
     return false;
   }
   app::Controller_Log("Note : user closed dialog - did not hit cancel");
+  Flush_Debug_Log_Buffer_For_Safety();
   return true;
 }
 
@@ -141,6 +147,41 @@ bool Update_Manager_File_Downloader::Is_Private_Folder(const std::string& folder
   struct stat info {};
   return ::lstat(Without_Slash(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
          (info.st_mode & 022) == 0;
+}
+
+void Update_Manager_File_Downloader::Flush_Debug_Log_Buffer_For_Safety() {
+  auto* controller = app::Controller_Role<app::Controller_Device_Manager_Services>();
+  if (!controller || host->Get_Has_Ever_Contacted_CCS_Before()) return;
+  controller->Flush_Debug_Log_Buffer();
+}
+
+// Puts the permissions of the unpacked update right: every file and folder readable (folders also
+// searchable) by its owner, and writable by no one else. Unlike the shared mode of the other
+// content, nothing is left group-writable: what lies here is installed as root later. Set-id bits
+// go; links are neither followed nor changed. True when at least one item was put right.
+bool Update_Manager_File_Downloader::Reset_Permissions_For_Unknown_Number_Of_Files(const std::optional<std::string>& path) {
+  auto repair = [](const std::string& item) {
+    struct stat info {};
+    if (::lstat(item.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) return false;
+    const mode_t mode = (info.st_mode & 0755) | (S_ISDIR(info.st_mode) ? 0700 : 0600);
+    return ::chmod(item.c_str(), mode) == 0;
+  };
+  bool repaired = false;
+  struct stat info {};
+  if (path && path->size() >= 4 && ::lstat(Without_Slash(*path).c_str(), &info) == 0) {
+    const std::string item = Without_Slash(*path);
+    if (S_ISDIR(info.st_mode)) {
+      if (::chmod(item.c_str(), 0700) != 0) app::Controller_Log("note: Reset_Permissions_For_Unknown_Number_Of_Files FAILED RWX for '" + item + "' ");
+      std::error_code error;
+      for (auto entry = std::filesystem::recursive_directory_iterator(item, error);
+           !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        repaired = repair(entry->path().string()) || repaired;
+    } else {
+      repaired = repair(item);
+    }
+  }
+  if (!repaired) app::Controller_Log("Error : Reset_Permissions_For_Unknown_Number_Of_Files");
+  return repaired;
 }
 
 void Update_Manager_File_Downloader::Remove_Holding_Folder(const char* removed_Line) {
@@ -368,7 +409,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
       }
       app::Controller_Log(
           fmt::format("Error with full update zip task ! (probably CRC error, or encrpyted). result = {}", status));
-      const std::string text = fmt::format("unzip ended with status {}", status);
+      const std::string text = update_content::File_List_Installer::Get_Pk_Zip_Error_String(status);
       app::Controller_Log("Error description of unzip problem = " + text);
       Display_CCS_2_Alert(host->Text("CCS_Updates_Full_Update_Unzip_Failed"), text, false, false);
       installation_Package_Failed = true;
@@ -376,11 +417,18 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
       return false;
     }
     case 7:
+      final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
+      if (!Reset_Permissions_For_Unknown_Number_Of_Files(final_Directory_Path))
+        app::Controller_Log("Error : k_MAJOR_STATE_FILES_RECURSIVE_FILE_PERMISSIONS_RESETTING_4 failed");
       Remove_Holding_Folder("CCS XML : damaged software update deleted : ");
       advance(18);
       return false;
     case 8:
       app::Controller_Log("Unpack finished, setting permissions recursively");
+      Flush_Debug_Log_Buffer_For_Safety();
+      final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
+      if (!Reset_Permissions_For_Unknown_Number_Of_Files(final_Directory_Path))
+        app::Controller_Log("Error : k_MAJOR_STATE_FILES_RECURSIVE_FILE_PERMISSIONS_RESETTING_5 failed");
       advance(10);
       return false;
     case 9:
@@ -394,6 +442,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
         return false;
       }
       app::Controller_Log("Softawre ready. User to be informed via modal dialog.");
+      Flush_Debug_Log_Buffer_For_Safety();
       if (update_Mode == 0 && !Full_Update_Install_Prompt()) {
         advance(18);
         return false;
@@ -407,6 +456,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
       app::Controller_Log("CCS XML : Hanging up our modems before finishing update. (Some not offline yet)");
       host->Set_All_Active_Modems_Offline();
       app::Controller_Log("Waiting for modem to hang up");
+      Flush_Debug_Log_Buffer_For_Safety();
       advance(12);
       return false;
     case 12:
@@ -423,6 +473,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
         start_Modem_Hangup_Date.reset();
       }
       app::Controller_Log("modem finally hung up");
+      Flush_Debug_Log_Buffer_For_Safety();
       advance(14);
       return false;
     case 14:
@@ -440,6 +491,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
     case 17: {
       final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
       app::Controller_Log("Process_Another_Download : enter");
+      Flush_Debug_Log_Buffer_For_Safety();
       const std::string service = download_Item ? download_Item->Get_Service_Str() : std::string();
       if (Process_Another_Download(update_Technology, service, final_Directory_Path.value_or(""), path_To_Process.value_or(""))) {
         app::Controller_Log("CCS XML : Done processing " + path_To_Process.value_or(""));

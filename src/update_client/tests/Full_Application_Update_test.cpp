@@ -4,7 +4,9 @@
 // next start, and at that start accepts it; the package goes to the root step through a recording
 // stand-in for pkexec. Both questions are saved as screenshots. Also: packages planted in the
 // holding folder (unsigned, signed by another key, another product's) refused before anything runs
-// as root, packages that are not this product's, unsafe archives, and the web-page offer.
+// as root, packages that are not this product's, unsafe archives, and the web-page offer. Around
+// the unpacking: the permissions of what was unpacked, a failed unpack, and the debug log written
+// out on the way while the update server was never reached.
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -62,6 +64,8 @@ class Table_Host : public Update_Manager_Downloader_Controller_Host {
   bool Is_Skin_Choice_Product_Ostrowave() override { return true; }
   bool Is_Product_Allowing_User_Declined_Updates() override { return true; }
   std::string Application_Name() override { return "airdeck"; }
+  bool Get_Has_Ever_Contacted_CCS_Before() override { return contacted_Server_Before; }
+  bool contacted_Server_Before = true;
   void Terminate_Application() override { ++terminations; }
   bool Open_Web_Page(const std::string& url) override {
     pages.push_back(url);
@@ -104,6 +108,32 @@ class Alert_Answerer {
   std::deque<Answer> answers_;
   QTimer timer_;
 };
+
+// The controller of these tests, which also counts how often the debug log was written out.
+class Flush_Counting_Controller : public content_test::Recording_Controller,
+                                  public app::Controller_Device_Manager_Services_Defaults {
+ public:
+  void Flush_Debug_Log_Buffer() override { ++flushes; }
+  int flushes = 0;
+};
+
+// A zip archive of entries with the given modes (a name ending in "/" is a folder).
+void Write_Zip(const std::string& path, const std::vector<std::pair<std::string, mode_t>>& entries, const fnd::Bytes& content) {
+  ::unlink(path.c_str());
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  for (const auto& [name, mode] : entries) {
+    const bool folder = name.back() == '/';
+    const zip_int64_t index = folder ? zip_dir_add(archive, name.substr(0, name.size() - 1).c_str(), 0)
+                                     : zip_file_add(archive, name.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+    ASSERT_GE(index, 0) << name;
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                     static_cast<zip_uint32_t>((folder ? S_IFDIR : S_IFREG) | mode) << 16);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
 
 class Full_Application_Update : public ::testing::Test {
  protected:
@@ -227,7 +257,7 @@ class Full_Application_Update : public ::testing::Test {
 
   content_test::Private_System system;
   content_test::Test_Bundle bundle;
-  content_test::Recording_Controller controller;
+  Flush_Counting_Controller controller;
   std::string work, record, root_Step;
   std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
 };
@@ -401,6 +431,89 @@ TEST_F(Full_Application_Update, ArchivesWithEntriesThatLeaveTheFolderOrAreLinksA
     ASSERT_EQ(zip_close(archive), 0);
     std::string why;
     EXPECT_EQ(Update_Manager_File_Downloader::Zip_Archive_Entries_Are_Safe(path, &why), c.safe) << why;
+  }
+}
+
+// Whatever modes the archive gave its entries, the unpacked update is writable by its owner alone
+// (the files wait to be installed as root) and stays readable.
+TEST_F(Full_Application_Update, TheUnpackedUpdateIsWritableByItsOwnerAlone) {
+  fnd::Bytes package;
+  ASSERT_TRUE(fnd::files::readFile(work + "/airdeck.deb", package));
+  Write_Zip(work + "/modes.zip", {{"airdeck.deb", 0666}, {"extras/", 0777}, {"extras/tool", 04777}, {"notes.txt", 0640}}, package);
+  Table_Host host;
+  Start start(&host);
+  Alert_Answerer answerer({{"", "NQLAlert_Second_Button"}});  // "Install Upon Restart"
+  Download(start, work + "/modes.zip");
+  EXPECT_TRUE(answerer.Done());
+  const std::string holding = Holding_Folder(start);
+  const struct {
+    const char* name;
+    mode_t mode;
+  } expected[] = {{"airdeck.deb", 0644}, {"extras", 0755}, {"extras/tool", 0755}, {"notes.txt", 0640}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    struct stat info {};
+    ASSERT_EQ(::lstat((holding + e.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, e.mode);
+  }
+}
+
+// A payload that cannot be unpacked: unzip's own failure is explained with the text of its exit
+// status, or the archive is refused before unzip runs; either way the holding folder is put right
+// and removed, and nothing waits for the next start.
+TEST_F(Full_Application_Update, AFailedUnpackIsExplainedAndLeavesNothingToOffer) {
+  fnd::Bytes damaged;
+  ASSERT_TRUE(fnd::files::readFile(work + "/update.zip", damaged));
+  damaged[damaged.size() / 2] ^= 0xFF;  // inside the stored package: its checksum no longer matches
+  ASSERT_TRUE(fnd::files::writeAtomically(work + "/damaged.zip", damaged).ok);
+  fnd::Bytes package;
+  ASSERT_TRUE(fnd::files::readFile(work + "/airdeck.deb", package));
+  Write_Zip(work + "/climbing.zip", {{"airdeck.deb", 0644}, {"../airdeck.deb", 0644}}, package);
+  struct Case {
+    const char* name;
+    std::string payload;
+    std::optional<std::string> alert_Text;
+    bool holding_Folder_Empty_When_Reset;
+  };
+  const Case cases[] = {
+      {"unzip fails", work + "/damaged.zip", update_content::File_List_Installer::Get_Pk_Zip_Error_String(2), false},
+      {"refused before unzip", work + "/climbing.zip", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller.lines.clear();
+    Table_Host host;
+    Start start(&host);
+    Alert_Answerer answerer(c.alert_Text ? std::initializer_list<Alert_Answerer::Answer>{{"", "NQLAlert_First_Button"}}
+                                         : std::initializer_list<Alert_Answerer::Answer>{});
+    Download(start, c.payload);
+    ASSERT_EQ(answerer.seen.size(), c.alert_Text ? 1u : 0u);
+    if (c.alert_Text) {
+      EXPECT_EQ(answerer.seen[0].message, "The downloaded update could not be unpacked.");
+      EXPECT_EQ(answerer.seen[0].info, *c.alert_Text);
+      EXPECT_TRUE(controller.Logged("Error description of unzip problem = " + *c.alert_Text));
+    }
+    // An empty folder has nothing to put right: the reset says so before the folder goes.
+    EXPECT_EQ(controller.Logged("Error : k_MAJOR_STATE_FILES_RECURSIVE_FILE_PERMISSIONS_RESETTING_4 failed"),
+              c.holding_Folder_Empty_When_Reset);
+    EXPECT_FALSE(fnd::files::exists(Holding_Folder(start)));
+  }
+}
+
+// The debug log is written out at the steps of the full update only while this installation has
+// never reached the update server.
+TEST_F(Full_Application_Update, TheDebugLogIsWrittenOutOnTheWayOnlyBeforeTheServerWasEverReached) {
+  for (const bool contacted : {false, true}) {
+    SCOPED_TRACE(contacted ? "server reached before" : "server never reached");
+    controller.flushes = 0;
+    Table_Host host;
+    host.contacted_Server_Before = contacted;
+    Start start(&host);
+    Alert_Answerer answerer({{"", "NQLAlert_Second_Button"}});  // "Install Upon Restart"
+    Download(start, work + "/update.zip");
+    EXPECT_TRUE(answerer.Done());
+    // Unpacked; the question; and the answer.
+    EXPECT_EQ(controller.flushes, contacted ? 0 : 4);
   }
 }
 
