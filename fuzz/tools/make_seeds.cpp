@@ -269,6 +269,44 @@ void authcoreSeeds() {
                         {eapTls(4, t, 0x00, {23, 3, 1, 0, 4, 1, 2, 3, 4}, false), Bytes{3, 5, 0, 4}, Bytes{4, 6, 0, 4}}));
     }
   }
+  // User-data blobs: the default one, one with a TLV list (inner user data, a certificate, a
+  // passphrase), and default-size blobs whose list length word runs past them (credentials not
+  // saved, so the list is wiped when the blob is handed back). The session target gets them with a
+  // Failure that ends the session; the user-data target on their own.
+  auto le32 = [](Bytes& blob, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) blob[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  Bytes defaultUser(kUserDataDefaultSize);
+  FillDefaultUserData(defaultUser.data());
+  le32(defaultUser, kUserSaveCredentialsOffset, 1);
+  Bytes listUser = defaultUser;
+  {
+    uint32_t capacity = 0;
+    const Bytes inner(40, 0x11), certificate(120, 0x30), passphrase = {'p', 'w', 0};
+    for (const auto& [type, value] : {std::pair<uint32_t, const Bytes*>{1, &inner}, {3, &certificate}, {5, &passphrase}}) {
+      capacity = static_cast<uint32_t>(listUser.size());
+      AddTlvToUserData(listUser.data(), &capacity, type, static_cast<uint32_t>(value->size()), value->data());
+      listUser.resize(capacity);
+      AddTlvToUserData(listUser.data(), &capacity, type, static_cast<uint32_t>(value->size()), value->data());
+    }
+  }
+  const struct {
+    const char* name;
+    uint32_t list;
+  } pastEnd[] = {{"list-past-end", 4000}, {"short-list-past-end", 7}, {"list-of-8", 8}};
+  for (uint8_t m = 0; m < 4; ++m) {
+    seed("authcore", "eap_user_data", fmt::format("type{}-default", kTypes[m]), cat({{m}, defaultUser}));
+    seed("authcore", "eap_user_data", fmt::format("type{}-tlv-list", kTypes[m]), cat({{m}, listUser}));
+    for (const auto& shape : pastEnd) {
+      Bytes blob = defaultUser;
+      le32(blob, kUserSaveCredentialsOffset, 0);
+      le32(blob, kUserTlvListLengthOffset, shape.list);
+      le32(blob, kUserTlvListOffset, 1);
+      seed("authcore", "eap_user_data", fmt::format("type{}-{}", kTypes[m], shape.name), cat({{m}, blob}));
+      seed("authcore", "eap_session", fmt::format("type{}-user-data-{}", kTypes[m], shape.name),
+           cat({{static_cast<uint8_t>(m | 0x10), 4}, be16(blob.size()), blob, be16(4), Bytes{4, 1, 0, 4}}));
+    }
+  }
   // Inner methods (mode byte: method 0 MD5, 1 MSCHAPv2, 2 GTC; bit 2 verified tunnel): the packet
   // shapes of the inner-method tests.
   auto chap = [](uint8_t opcode, const std::string& text) {

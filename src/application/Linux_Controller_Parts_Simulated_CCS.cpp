@@ -2,6 +2,7 @@
 #include "application/Linux_Controller_Parts_Impl.h"
 #include "foundation/UserDefaults.h"
 #include "settings_and_logs/AnalyticsReporter.h"
+#include "update_client/Update_Manager_File_Downloader.h"
 #include "update_client/Update_Manager_Support_Engine.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 
@@ -25,6 +26,10 @@ void Linux_Controller_Parts::Start_Simulated_CCS_Server() {
   defaults[Builder::kCCS_Trusted_CA_File_Key] = fnd::Value(d->ccs_Server->Authority().caPath());
   // The world's analytics collector has the same authority.
   defaults[sal::kAnalyticsServerCAFileKey] = fnd::Value(d->ccs_Server->Authority().caPath());
+  // The world's full updates are signed by the world's own update signer.
+  if (!d->ccs_Server->Update_Signer().folder.empty())
+    defaults[update_client::Update_Manager_File_Downloader::kUpdate_Package_Signer_Identity_Key] =
+        fnd::Value(d->ccs_Server->Update_Signer().keyringPath());
   // The update check's two public probe sites are the simulated world's server as well.
   using Engine = update_client::Update_Manager_Support_Engine;
   defaults[Engine::kFirewall_Test_URL_1_Key] = fnd::Value(d->ccs_Server->CCS_Base_URL());

@@ -13,12 +13,17 @@
 // One state machine, stepped on the main thread by the update manager's timer; its position is the
 // update manager's `state_Update_Lists`. Nothing waits or blocks.
 //
-// The full application update on this system: the payload is the product's Debian package (or a
-// zip archive holding it); it is unpacked into the holding folder "Full_Update_Waiting_Permission"
-// (every archive entry checked first: no absolute names, no "..", no links), checked (its control
-// data must name this product's package, `Update_Package_Name`), and handed to the package manager
-// through the elevation tool (`Update_Package_Elevation_Tool`, "/usr/bin/pkexec") with an argument
-// vector: <tool> <package manager> install --yes <package>.
+// The full application update on this system: the payload is a zip archive holding the product's
+// Debian package and its detached signature ("<package>.sig"); it is unpacked into the holding
+// folder "Full_Update_Waiting_Permission" (every archive entry checked first: no absolute names, no
+// "..", no links), which lies in the user's own override area and only the user can write (a
+// folder anyone else can change, or a link, is never used). Before anything runs as root the
+// package is checked: its control data must name this product's package (`Update_Package_Name`)
+// and its signature must be good against the update signer's keyring (`Update_Package_Signer_Identity`,
+// platform/Package_Signature.h). Then the root step, FarolineUpdateInstallTool of the bundle, is
+// started through the elevation tool (`Update_Package_Elevation_Tool`, "/usr/bin/pkexec") with an
+// argument vector: <elevation tool> <root step> <package> <signature>; it checks both again on
+// copies of its own and hands the package to the package manager.
 
 #include <cstdint>
 #include <memory>
@@ -50,8 +55,9 @@ class Update_Manager_File_Downloader : public Update_Manager_Downloader, public 
   static constexpr const char* kUpdate_Package_Name_Default = "airdeck";
   static constexpr const char* kUpdate_Package_Elevation_Tool_Key = "Update_Package_Elevation_Tool";
   static constexpr const char* kUpdate_Package_Elevation_Tool_Default = "/usr/bin/pkexec";
-  static constexpr const char* kUpdate_Package_Manager_Key = "Update_Package_Manager";
-  static constexpr const char* kUpdate_Package_Manager_Default = "/usr/bin/apt-get";
+  // The keyring of the update signer; unset: the shipped keyring below the machine root.
+  static constexpr const char* kUpdate_Package_Signer_Identity_Key = "Update_Package_Signer_Identity";
+  static constexpr const char* kUpdate_Install_Tool_Name = "FarolineUpdateInstallTool";
   static constexpr const char* kUnzip_Program = "/usr/bin/unzip";
   static constexpr const char* kHolding_Folder_Name = "Full_Update_Waiting_Permission";
 
@@ -100,6 +106,10 @@ class Update_Manager_File_Downloader : public Update_Manager_Downloader, public 
   static bool Zip_Archive_Entries_Are_Safe(const std::string& archive_Path, std::string* why);
   // Whether a file is a Debian package whose control data names `package_Name`.
   static bool Is_Package_Of_Product(const std::string& package_Path, const std::string& package_Name, std::string* why);
+  // Whether the package's detached signature is a good one against the update signer's keyring.
+  static bool Is_Signed_By_Update_Signer(const std::string& package_Path, std::string* why);
+  // Whether `folder` is a folder (not a link) of this user that no one else can write to.
+  static bool Is_Private_Folder(const std::string& folder);
 
   // ---- Transfer_Slot_Owner
   std::string Transfer_Owner_Name() const override { return "Update_Manager_Downloader"; }
@@ -141,7 +151,11 @@ class Update_Manager_File_Downloader : public Update_Manager_Downloader, public 
   void Full_Update_Web_Page_Offer();
   bool Full_Update_Install_Prompt();
   void Remove_Holding_Folder(const char* removed_Line);
-  void Flush_Debug_Log_Buffer_For_Safety() {}
+  // `Reset_Permissions_For_Unknown_Number_Of_Files:` (see Update_Manager_Full_Update.cpp).
+  bool Reset_Permissions_For_Unknown_Number_Of_Files(const std::optional<std::string>& path);
+  // `Flush_Debug_Log_Buffer_For_Safety`: the debug log written out while the update server was
+  // never reached (then a crash in the update leaves its lines).
+  void Flush_Debug_Log_Buffer_For_Safety();
 
   Update_Manager_Downloader_Host* host;
   Update_Manager* update_Manager = nullptr;

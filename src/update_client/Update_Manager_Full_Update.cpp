@@ -2,18 +2,23 @@
 // `Update_Manager_Full_Update`) and the question about a postponed one at the next start.
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
-#include <cstring>
-#include <fstream>
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "app_services/Commandline_Task_Runner.h"
+#include "controller_api/Controller_Device_Manager_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "foundation/Bundle.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
-#include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
+#include "platform/Debian_Package.h"
+#include "platform/Package_Signature.h"
+#include "platform/Paths.h"
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Download_Lists_Item.h"
 #include "update_client/Update_Manager_File_Downloader.h"
@@ -38,10 +43,10 @@ std::string Extension_Of(const std::string& path) {
   return fnd::lowercased(name.substr(dot + 1));
 }
 
-bool Starts_With_Debian_Magic(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[8] = {};
-  return in.read(head, 8) && std::memcmp(head, "!<arch>\n", 8) == 0;
+// The path without its closing "/".
+std::string Without_Slash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 std::string Replace_AN(std::string text, const std::string& name) {
@@ -51,10 +56,12 @@ std::string Replace_AN(std::string text, const std::string& name) {
 
 }  // namespace
 
+// The holding folder lies in the user's own override area, not in the one the product group
+// shares: what waits there is installed as root at a later start.
 std::optional<std::string> Update_Manager_File_Downloader::Get_Final_Directory_Path(const std::string& name) {
   if (!update_Manager || !update_Manager->Get_Update_Manager_Registry()) return std::nullopt;
   auto* registry = update_Manager->Get_Update_Manager_Registry();
-  auto base = registry->Get_Best_External_User_Storage_Directory(update_content::k_SUPPORTED_FILE_SYSTEMWIDE_RESOURCE_ROOT, true);
+  auto base = registry->Get_Best_External_User_Storage_Directory(update_content::k_SUPPORTED_FILE_SYSTEMWIDE_RESOURCE_ROOT, false);
   if (!base) return std::nullopt;
   std::string path = *base;
   if (path.empty() || path.back() != '/') path += "/";
@@ -124,19 +131,67 @@ bool Update_Manager_File_Downloader::Full_Update_Install_Prompt() {
   const std::string default_Button = host->Text(ostrowave ? "CCS_Install_Now" : "Button_OK");
   const std::string other_Button = host->Text(ostrowave ? "CCS_Install_Upon_Restart" : "Button_Cancel");
   app::Controller_Log("Waiting for user to close dialog regarding Software Update.");
+  Flush_Debug_Log_Buffer_For_Safety();
   if (host->Display_Alert(title, message, !ostrowave, true, default_Button, other_Button) == 1) {
     app::Controller_Log("Note : user closed dialog - hit cancel");
+    Flush_Debug_Log_Buffer_For_Safety();
     app::Controller_Log("User declined running software updater");
     return false;
   }
   app::Controller_Log("Note : user closed dialog - did not hit cancel");
+  Flush_Debug_Log_Buffer_For_Safety();
   return true;
+}
+
+bool Update_Manager_File_Downloader::Is_Private_Folder(const std::string& folder) {
+  struct stat info {};
+  return ::lstat(Without_Slash(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 022) == 0;
+}
+
+void Update_Manager_File_Downloader::Flush_Debug_Log_Buffer_For_Safety() {
+  auto* controller = app::Controller_Role<app::Controller_Device_Manager_Services>();
+  if (!controller || host->Get_Has_Ever_Contacted_CCS_Before()) return;
+  controller->Flush_Debug_Log_Buffer();
+}
+
+// Puts the permissions of the unpacked update right: every file and folder readable (folders also
+// searchable) by its owner, and writable by no one else. Unlike the shared mode of the other
+// content, nothing is left group-writable: what lies here is installed as root later. Set-id bits
+// go; links are neither followed nor changed. True when at least one item was put right.
+bool Update_Manager_File_Downloader::Reset_Permissions_For_Unknown_Number_Of_Files(const std::optional<std::string>& path) {
+  auto repair = [](const std::string& item) {
+    struct stat info {};
+    if (::lstat(item.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) return false;
+    const mode_t mode = (info.st_mode & 0755) | (S_ISDIR(info.st_mode) ? 0700 : 0600);
+    return ::chmod(item.c_str(), mode) == 0;
+  };
+  bool repaired = false;
+  struct stat info {};
+  if (path && path->size() >= 4 && ::lstat(Without_Slash(*path).c_str(), &info) == 0) {
+    const std::string item = Without_Slash(*path);
+    if (S_ISDIR(info.st_mode)) {
+      if (::chmod(item.c_str(), 0700) != 0) app::Controller_Log("note: Reset_Permissions_For_Unknown_Number_Of_Files FAILED RWX for '" + item + "' ");
+      std::error_code error;
+      for (auto entry = std::filesystem::recursive_directory_iterator(item, error);
+           !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        repaired = repair(entry->path().string()) || repaired;
+    } else {
+      repaired = repair(item);
+    }
+  }
+  if (!repaired) app::Controller_Log("Error : Reset_Permissions_For_Unknown_Number_Of_Files");
+  return repaired;
 }
 
 void Update_Manager_File_Downloader::Remove_Holding_Folder(const char* removed_Line) {
   final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
-  if (!final_Directory_Path || !fnd::files::exists(*final_Directory_Path)) return;
-  if (fnd::files::removeTree(*final_Directory_Path))
+  if (!final_Directory_Path) return;
+  // A link standing in its place goes, never what it points at.
+  const std::string folder = Without_Slash(*final_Directory_Path);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode) ? ::unlink(folder.c_str()) == 0 : fnd::files::removeTree(folder).ok)
     app::Controller_Log(std::string(removed_Line) + *final_Directory_Path);
   else
     app::Controller_Log("CCS XML : Warning removeFileAtPath failed NOT DELETABLE for directory ! : " + *final_Directory_Path);
@@ -175,28 +230,24 @@ bool Update_Manager_File_Downloader::Zip_Archive_Entries_Are_Safe(const std::str
 
 bool Update_Manager_File_Downloader::Is_Package_Of_Product(const std::string& package_Path, const std::string& package_Name,
                                                            std::string* why) {
-  if (!Starts_With_Debian_Magic(package_Path)) {
+  if (!platform::Debian_Package::Has_Package_Magic(package_Path)) {
     if (why) *why = "not a Debian package";
     return false;
   }
-  auto task = fnd::Task::create();
-  task->setLaunchPath("/usr/bin/dpkg-deb");
-  task->setArguments({"--field", package_Path, "Package"});
-  task->setStandardOutput(fnd::Task::Io::pipe());
-  task->setStandardError(fnd::Task::Io::null());
-  if (!task->launch()) {
-    if (why) *why = "its control data cannot be read";
-    return false;
-  }
-  const fnd::Bytes output = task->readStandardOutputToEnd();
-  task->waitUntilExit();
-  std::string name(output.begin(), output.end());
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
-  if (task->terminationStatus() != 0 || name != package_Name) {
-    if (why) *why = task->terminationStatus() != 0 ? "its control data cannot be read" : "it is the package \"" + name + "\"";
+  const auto name = platform::Debian_Package::Name_Of(package_Path);
+  if (!name || *name != package_Name) {
+    if (why) *why = !name ? "its control data cannot be read" : "it is the package \"" + *name + "\"";
     return false;
   }
   return true;
+}
+
+bool Update_Manager_File_Downloader::Is_Signed_By_Update_Signer(const std::string& package_Path, std::string* why) {
+  const std::string keyring =
+      Setting(kUpdate_Package_Signer_Identity_Key,
+              (platform::Paths::root() + platform::Package_Signature::kShipped_Keyring).c_str());
+  return platform::Package_Signature::Verify(package_Path, platform::Package_Signature::Signature_Path_Of(package_Path),
+                                             keyring, why);
 }
 
 std::optional<std::string> Update_Manager_File_Downloader::Determine_Full_Software_Update_Filepath(const std::string& folder,
@@ -231,14 +282,20 @@ std::optional<std::string> Update_Manager_File_Downloader::Determine_Full_Softwa
 }
 
 bool Update_Manager_File_Downloader::Launch_Full_Software_Update(const std::string& package_Path) {
+  // Nothing runs as root before the package proved to be this product's and signed by its signer.
   std::string why;
-  if (!Is_Package_Of_Product(package_Path, Setting(kUpdate_Package_Name_Key, kUpdate_Package_Name_Default), &why)) {
+  auto bundle = fnd::Bundle::mainBundle();
+  const std::string root_Step = bundle ? bundle->pathForAuxiliaryExecutable(kUpdate_Install_Tool_Name) : std::string();
+  if (root_Step.empty()) why = std::string(kUpdate_Install_Tool_Name) + " is missing from the application bundle";
+  if (root_Step.empty() ||
+      !Is_Package_Of_Product(package_Path, Setting(kUpdate_Package_Name_Key, kUpdate_Package_Name_Default), &why) ||
+      !Is_Signed_By_Update_Signer(package_Path, &why)) {
     app::Controller_Log("CCS XML : Refusing to open " + package_Path + " : " + why);
     return false;
   }
   app::Controller_Log("CCS XML : Launching " + package_Path);
-  const std::optional<std::string> arguments[7] = {Setting(kUpdate_Package_Manager_Key, kUpdate_Package_Manager_Default), "install",
-                                                   "--yes", package_Path};
+  const std::optional<std::string> arguments[7] = {root_Step, package_Path,
+                                                   platform::Package_Signature::Signature_Path_Of(package_Path)};
   return Commandline_Task_Runner::Launch_Commandline_Task(
       &installer_Task, Setting(kUpdate_Package_Elevation_Tool_Key, kUpdate_Package_Elevation_Tool_Default), arguments, true);
 }
@@ -286,16 +343,23 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
       advance(4);
       return false;
     case 4:
+      // Made for this user alone; a folder that is not (a link, or one others can write to) is not
+      // unpacked into.
       final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
-      if (!Update_Manager::Create_Directory_Path_And_Permissions_If_Needed(final_Directory_Path))
+      if (!final_Directory_Path || !fnd::files::createDirectories(Without_Slash(*final_Directory_Path), 0700).ok ||
+          !Is_Private_Folder(*final_Directory_Path)) {
         app::Controller_Log("CSS XML : Error trying to validate destination path (full update) : " + final_Directory_Path.value_or(""));
+        installation_Package_Failed = true;
+        advance(18);
+        return false;
+      }
       advance(5);
       return false;
     case 5: {
       const std::string payload = path_To_Process.value_or("");
       final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
       diagnostics_Timer_Date = fnd::Date::now();
-      if (Starts_With_Debian_Magic(payload)) {
+      if (platform::Debian_Package::Has_Package_Magic(payload)) {
         // The package itself: placed into the holding folder as it is, under the product's name.
         const std::string target = final_Directory_Path.value_or("") +
                                    Setting(kUpdate_Package_Name_Key, kUpdate_Package_Name_Default) + ".deb";
@@ -345,7 +409,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
       }
       app::Controller_Log(
           fmt::format("Error with full update zip task ! (probably CRC error, or encrpyted). result = {}", status));
-      const std::string text = fmt::format("unzip ended with status {}", status);
+      const std::string text = update_content::File_List_Installer::Get_Pk_Zip_Error_String(status);
       app::Controller_Log("Error description of unzip problem = " + text);
       Display_CCS_2_Alert(host->Text("CCS_Updates_Full_Update_Unzip_Failed"), text, false, false);
       installation_Package_Failed = true;
@@ -353,11 +417,18 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
       return false;
     }
     case 7:
+      final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
+      if (!Reset_Permissions_For_Unknown_Number_Of_Files(final_Directory_Path))
+        app::Controller_Log("Error : k_MAJOR_STATE_FILES_RECURSIVE_FILE_PERMISSIONS_RESETTING_4 failed");
       Remove_Holding_Folder("CCS XML : damaged software update deleted : ");
       advance(18);
       return false;
     case 8:
       app::Controller_Log("Unpack finished, setting permissions recursively");
+      Flush_Debug_Log_Buffer_For_Safety();
+      final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
+      if (!Reset_Permissions_For_Unknown_Number_Of_Files(final_Directory_Path))
+        app::Controller_Log("Error : k_MAJOR_STATE_FILES_RECURSIVE_FILE_PERMISSIONS_RESETTING_5 failed");
       advance(10);
       return false;
     case 9:
@@ -371,6 +442,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
         return false;
       }
       app::Controller_Log("Softawre ready. User to be informed via modal dialog.");
+      Flush_Debug_Log_Buffer_For_Safety();
       if (update_Mode == 0 && !Full_Update_Install_Prompt()) {
         advance(18);
         return false;
@@ -384,6 +456,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
       app::Controller_Log("CCS XML : Hanging up our modems before finishing update. (Some not offline yet)");
       host->Set_All_Active_Modems_Offline();
       app::Controller_Log("Waiting for modem to hang up");
+      Flush_Debug_Log_Buffer_For_Safety();
       advance(12);
       return false;
     case 12:
@@ -400,6 +473,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
         start_Modem_Hangup_Date.reset();
       }
       app::Controller_Log("modem finally hung up");
+      Flush_Debug_Log_Buffer_For_Safety();
       advance(14);
       return false;
     case 14:
@@ -417,6 +491,7 @@ bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_Sta
     case 17: {
       final_Directory_Path = Get_Final_Directory_Path(kHolding_Folder_Name);
       app::Controller_Log("Process_Another_Download : enter");
+      Flush_Debug_Log_Buffer_For_Safety();
       const std::string service = download_Item ? download_Item->Get_Service_Str() : std::string();
       if (Process_Another_Download(update_Technology, service, final_Directory_Path.value_or(""), path_To_Process.value_or(""))) {
         app::Controller_Log("CCS XML : Done processing " + path_To_Process.value_or(""));
@@ -445,6 +520,10 @@ void Update_Manager_File_Downloader::Ask_User_To_Accept_Pending_Software_Update(
   user_Was_Asked_Update_Already = true;
   const auto folder = Get_Final_Directory_Path(kHolding_Folder_Name);
   if (!folder || !fnd::files::isDirectory(*folder)) return;
+  if (!Is_Private_Folder(*folder)) {
+    app::Controller_Log("CSS : A pending full update in a folder others can change is not offered : " + *folder);
+    return;
+  }
   app::Controller_Log("CSS : A pending full update was located. User asked to install it : " + *folder);
   user_Still_Busy_With_Updater = true;
   if (!host->Is_Device_Marked_Updating()) host->Mark_Device_Updating(true);

@@ -17,7 +17,10 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/Files.h"
 #include "foundation/Task.h"
+#include "platform/Package_Signature.h"
+#include "sim/ccs/Simulated_CCS_Update_Signer.h"
 #include "installer/Proc_Launched_Applications.h"
 #include "installer/Uninstaller.h"
 #include "support/Subprocess.h"
@@ -214,6 +217,54 @@ TEST_F(PackageTest, InstallsRunsHoldsAnUpgradeAndIsRemoved) {
   }();
   for (const std::string& p : before) EXPECT_TRUE(fs::exists(fs::symlink_status(root + "/" + p))) << p;
   EXPECT_EQ(readAll(root + "/etc/group"), "root:x:0:\n");
+}
+
+// The installed product's root step of the full update (as pkexec starts it) installs the package
+// only with a good signature of the keyring shipped below the machine root: a package signed by
+// another key is refused and nothing is unpacked; the signed one goes to dpkg.
+TEST_F(PackageTest, TheRootStepInstallsOnlyASignedFullUpdate) {
+  {
+    auto task = dpkgInstall();
+    std::string out;
+    readUntil(*task, out, "\x01");  // to the end
+    task->waitUntilExit();
+    ASSERT_EQ(task->terminationStatus(), 0) << out;
+  }
+  sim::ccs::Simulated_CCS_Update_Signer signer, stranger;
+  std::string error;
+  ASSERT_TRUE(sim::ccs::Simulated_CCS_Update_Signer::Ensure(dir / "signer", &signer, &error)) << error;
+  ASSERT_TRUE(sim::ccs::Simulated_CCS_Update_Signer::Ensure(dir / "stranger", &stranger, &error)) << error;
+  fs::create_directories(root + "/usr/share/airdeck");
+  fs::copy_file(signer.keyringPath(), root + platform::Package_Signature::kShipped_Keyring);
+  fs::permissions(root + platform::Package_Signature::kShipped_Keyring,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  fnd::Bytes bytes;
+  ASSERT_TRUE(fnd::files::readFile(package, bytes, std::size_t(1) << 31));
+  const std::string holding = dir / "holding";
+  fs::create_directories(holding);
+  const std::string update = holding + "/airdeck.deb";
+  fs::copy_file(package, update);
+  const std::string tool = root + "/usr/lib/airdeck/airdeck.app/Contents/MacOS/FarolineUpdateInstallTool";
+  struct Case {
+    const char* name;
+    const sim::ccs::Simulated_CCS_Update_Signer* signed_By;
+    bool installed;
+  };
+  const Case cases[] = {{"signed by another key", &stranger, false}, {"signed by the update signer", &signer, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto signature = c.signed_By->Sign(bytes, &error);
+    ASSERT_TRUE(signature) << error;
+    ASSERT_TRUE(fnd::files::writeAtomically(update + ".sig", *signature).ok);
+    auto run = testsupport::runProcess({"/usr/bin/env", "PKEXEC_UID=0", "AIRDECK_ROOT=" + root, "TMPDIR=" + dir.path(), tool,
+                                        update, update + ".sig"});
+    EXPECT_EQ(run.exitCode, c.installed ? 0 : 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Unpacking airdeck (1.0.0) over (1.0.0)") != std::string::npos, c.installed) << run.out;
+    if (!c.installed) EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
+  }
+  // The root step's private copies are gone.
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("airdeck-update-", 0), std::string::npos) << entry.path();
 }
 
 }  // namespace

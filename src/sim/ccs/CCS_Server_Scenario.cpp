@@ -155,6 +155,10 @@ CCS_Server_Scenario CCS_Server_Scenario::From_Section(const fnd::Value& section,
       offer.compressed = Text(o, "Compressed");
       offer.required = o["Required"].toBool();
       offer.silent = o["Silent"].toBool();
+      if (const std::string* package = o["Signed Package Name"].string()) {
+        if (Is_Plain_Name(*package)) offer.signed_Package_Name = *package;
+        else problem("the offer " + offer.name + " of " + service.id + " names no plain package name");
+      }
       service.offers.push_back(std::move(offer));
     }
     scenario.services.push_back(std::move(service));

@@ -19,6 +19,9 @@
 //                             from the scenario's folder); or that many bytes of a fixed pattern
 //         Description, Id, Local Base, Local, Exe Path, Last Update, Method, Compressed (texts),
 //         Required, Silent (booleans)
+//         Signed Package Name the payload is a full-update package: it is served as a zip archive
+//                             holding it under this name and its detached signature by the
+//                             world's update signer under the name followed by ".sig"
 //
 // Service answers have the layout the technology's update library reads: a `files` element whose id
 // is the library's group for PrefNets, Software, APNSettings ("GPRS"), FeatureManager and WIMAX
@@ -47,6 +50,8 @@ struct CCS_Offer {
   // refusal of payloads that disagree with the answer).
   std::optional<std::uint64_t> announced_Size;
   std::optional<std::string> announced_Sha256;
+  // Set: the payload is a package the server signs and serves in an archive (see above).
+  std::optional<std::string> signed_Package_Name;
 };
 
 struct CCS_Service {

@@ -1,6 +1,7 @@
 #include "sim/ccs/Simulated_CCS_Server.h"
 
 #include <httplib.h>
+#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,41 @@ namespace {
 
 constexpr const char* kXml = "text/xml; charset=utf-8";
 
+// A zip archive of the named files, stored as they are.
+std::optional<fnd::Bytes> Zip_Archive(const std::vector<std::pair<std::string, fnd::Bytes>>& files) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+  zip_error_fini(&error);
+  if (!archive) {
+    if (buffer) zip_source_free(buffer);
+    return std::nullopt;
+  }
+  zip_source_keep(buffer);
+  bool added = true;
+  for (const auto& [name, bytes] : files) {
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+    if (source && index < 0) zip_source_free(source);
+    added = added && index >= 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
+  }
+  if (!added || zip_close(archive) != 0) {
+    zip_discard(archive);
+    zip_source_free(buffer);
+    return std::nullopt;
+  }
+  std::optional<fnd::Bytes> made;
+  zip_stat_t info;
+  if (zip_source_stat(buffer, &info) == 0 && zip_source_open(buffer) == 0) {
+    made.emplace(static_cast<std::size_t>(info.size));
+    if (zip_source_read(buffer, made->data(), info.size) != static_cast<zip_int64_t>(info.size)) made.reset();
+    zip_source_close(buffer);
+  }
+  zip_source_free(buffer);
+  return made;
+}
+
 }  // namespace
 
 std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Scenario scenario, const std::string& folder,
@@ -22,6 +58,7 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Sce
   std::unique_ptr<Simulated_CCS_Server> server(new Simulated_CCS_Server());
   if (!Simulated_CCS_Authority::Ensure(folder, &server->authority_, error)) return nullptr;
   server->scenario_ = std::move(scenario);
+  if (!server->Sign_Packages(folder, error)) return nullptr;
   server->server_ = std::make_unique<httplib::SSLServer>(server->authority_.certificatePath().c_str(),
                                                          server->authority_.keyPath().c_str());
   if (!server->server_->is_valid()) {
@@ -58,6 +95,10 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environme
                       platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS", &error);
   if (!server && problems) problems->push_back(error);
   if (!server) return server;
+  // The world's update signer is there for the client's settings even when nothing is signed yet.
+  if (server->update_Signer_.folder.empty() &&
+      !Simulated_CCS_Update_Signer::Ensure(server->authority_.folder, &server->update_Signer_, &error) && problems)
+    problems->push_back("update signer: " + error);
   std::string collector_Error;
   server->analytics_collector_ = sim::analytics::Simulated_Analytics_Collector::Start(
       server->authority_.folder, sim::analytics::Simulated_Analytics_Collector::kWorld_Port, &collector_Error);
@@ -66,6 +107,24 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environme
 }
 
 Simulated_CCS_Server::~Simulated_CCS_Server() { Stop(); }
+
+bool Simulated_CCS_Server::Sign_Packages(const std::string& folder, std::string* error) {
+  for (CCS_Service& service : scenario_.services) {
+    for (CCS_Offer& offer : service.offers) {
+      if (!offer.signed_Package_Name) continue;
+      if (update_Signer_.folder.empty() && !Simulated_CCS_Update_Signer::Ensure(folder, &update_Signer_, error)) return false;
+      const auto signature = update_Signer_.Sign(offer.payload, error);
+      if (!signature) return false;
+      auto archive = Zip_Archive({{*offer.signed_Package_Name, offer.payload}, {*offer.signed_Package_Name + ".sig", *signature}});
+      if (!archive) {
+        if (error) *error = "cannot make the archive of " + offer.name;
+        return false;
+      }
+      offer.payload = std::move(*archive);
+    }
+  }
+  return true;
+}
 
 void Simulated_CCS_Server::Stop() {
   {

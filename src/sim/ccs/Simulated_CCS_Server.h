@@ -3,7 +3,8 @@
 // port, with the certificate of the world's own authority (Simulated_CCS_Authority.h). It answers
 //   GET /GetCCS?<query>               the CCS reply: the scenario's services (CCS_Server_Scenario.h)
 //   GET /service/<id>?<query>         the service's answer with its offers
-//   GET /files/<id>/<name>            an offer's payload
+//   GET /files/<id>/<name>            an offer's payload (a signed package: the archive holding it
+//                                     and its signature)
 //   GET /redirect?to=<url>            a 302 redirect to <url> (for clients' redirect policies)
 // and records every request it received with its query read back field by field. It can be told to
 // fail (HTTP 500), stall (hold the answer until it is told otherwise or stops), answer garbage
@@ -23,6 +24,7 @@
 #include "sim/ccs/CCS_Request_Query.h"
 #include "sim/ccs/CCS_Server_Scenario.h"
 #include "sim/ccs/Simulated_CCS_Authority.h"
+#include "sim/ccs/Simulated_CCS_Update_Signer.h"
 
 namespace httplib {
 class SSLServer;
@@ -65,6 +67,9 @@ class Simulated_CCS_Server {
   // "https://127.0.0.1:<port>/GetCCS"
   std::string CCS_Base_URL() const;
   const Simulated_CCS_Authority& Authority() const { return authority_; }
+  // The world's update signer (Simulated_CCS_Update_Signer.h); made by the world's server, and by
+  // any server whose scenario offers a signed package. Its folder is empty otherwise.
+  const Simulated_CCS_Update_Signer& Update_Signer() const { return update_Signer_; }
   // The analytics collector the world's server hosts; nullptr for other servers.
   sim::analytics::Simulated_Analytics_Collector* Analytics_Collector() const { return analytics_collector_.get(); }
 
@@ -82,10 +87,13 @@ class Simulated_CCS_Server {
  private:
   Simulated_CCS_Server() = default;
   Failure_Mode Failure_For(const std::string& path) const;
+  // Replaces the payload of each signed-package offer by its archive (the signer made in `folder`).
+  bool Sign_Packages(const std::string& folder, std::string* error);
   void Install_Handlers();
 
   CCS_Server_Scenario scenario_;
   Simulated_CCS_Authority authority_;
+  Simulated_CCS_Update_Signer update_Signer_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   std::uint16_t port_ = 0;

@@ -1,8 +1,12 @@
 // The full application update end to end: the product's package (a stand-in Debian package built
-// here, zipped) is offered by the simulated configuration server, downloaded, unpacked with unzip,
-// the user postpones it to the next start, and at that start accepts it; the package goes to the
-// package manager through a recording stand-in for pkexec. Both questions are saved as screenshots.
-// Also: packages that are not this product's, unsafe archives, and the web-page offer.
+// here) is signed and offered by the simulated configuration server (zipped with its signature),
+// downloaded, unpacked with unzip into the user's own holding folder, the user postpones it to the
+// next start, and at that start accepts it; the package goes to the root step through a recording
+// stand-in for pkexec. Both questions are saved as screenshots. Also: packages planted in the
+// holding folder (unsigned, signed by another key, another product's) refused before anything runs
+// as root, packages that are not this product's, unsafe archives, and the web-page offer. Around
+// the unpacking: the permissions of what was unpacked, a failed unpack, and the debug log written
+// out on the way while the update server was never reached.
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -17,6 +21,7 @@
 #include "app_services/Commandline_Task_Runner.h"
 #include "foundation/StringsTable.h"
 #include "foundation/Task.h"
+#include "sim/ccs/Simulated_CCS_Update_Signer.h"
 #include "update_client/Update_Manager_Downloader_Controller_Host.h"
 
 #include <QTimer>
@@ -59,6 +64,8 @@ class Table_Host : public Update_Manager_Downloader_Controller_Host {
   bool Is_Skin_Choice_Product_Ostrowave() override { return true; }
   bool Is_Product_Allowing_User_Declined_Updates() override { return true; }
   std::string Application_Name() override { return "airdeck"; }
+  bool Get_Has_Ever_Contacted_CCS_Before() override { return contacted_Server_Before; }
+  bool contacted_Server_Before = true;
   void Terminate_Application() override { ++terminations; }
   bool Open_Web_Page(const std::string& url) override {
     pages.push_back(url);
@@ -102,6 +109,32 @@ class Alert_Answerer {
   QTimer timer_;
 };
 
+// The controller of these tests, which also counts how often the debug log was written out.
+class Flush_Counting_Controller : public content_test::Recording_Controller,
+                                  public app::Controller_Device_Manager_Services_Defaults {
+ public:
+  void Flush_Debug_Log_Buffer() override { ++flushes; }
+  int flushes = 0;
+};
+
+// A zip archive of entries with the given modes (a name ending in "/" is a folder).
+void Write_Zip(const std::string& path, const std::vector<std::pair<std::string, mode_t>>& entries, const fnd::Bytes& content) {
+  ::unlink(path.c_str());
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  for (const auto& [name, mode] : entries) {
+    const bool folder = name.back() == '/';
+    const zip_int64_t index = folder ? zip_dir_add(archive, name.substr(0, name.size() - 1).c_str(), 0)
+                                     : zip_file_add(archive, name.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+    ASSERT_GE(index, 0) << name;
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                     static_cast<zip_uint32_t>((folder ? S_IFDIR : S_IFREG) | mode) << 16);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
 class Full_Application_Update : public ::testing::Test {
  protected:
   Full_Application_Update() {
@@ -119,9 +152,14 @@ class Full_Application_Update : public ::testing::Test {
     Write(work + "/pkexec", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + record + "'; done\n", 0755);
     fnd::UserDefaults::standardUserDefaults().setObject(Update_Manager_File_Downloader::kUpdate_Package_Elevation_Tool_Key,
                                                         fnd::Value(work + "/pkexec"));
+    // The bundle's root step (only its path is recorded).
+    root_Step = bundle.path + "/Contents/MacOS/" + Update_Manager_File_Downloader::kUpdate_Install_Tool_Name;
+    fnd::files::createDirectories(bundle.path + "/Contents/MacOS");
+    Write(root_Step, "#!/bin/sh\nexit 1\n", 0755);
   }
   ~Full_Application_Update() override {
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey(Update_Manager_File_Downloader::kUpdate_Package_Elevation_Tool_Key);
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(Update_Manager_File_Downloader::kUpdate_Package_Signer_Identity_Key);
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey(update_client::Update_Manager_URL_Builder::kCCS_Trusted_CA_File_Key);
   }
 
@@ -165,17 +203,25 @@ class Full_Application_Update : public ::testing::Test {
     Update_Manager_File_Downloader* downloader = nullptr;
   };
 
-  // Serves `payload` as the software update and runs one download of it.
-  void Download(Start& start, const std::string& payload_File, std::uint64_t announced_Size = 0) {
+  // Serves `payload` as the software update and runs one download of it; with `signed_As`, the
+  // server serves it signed, in an archive under that name, and the client trusts the server's signer.
+  void Download(Start& start, const std::string& payload_File, std::uint64_t announced_Size = 0,
+                std::optional<std::string> signed_As = std::nullopt) {
     fnd::Bytes payload;
     ASSERT_TRUE(fnd::files::readFile(payload_File, payload));
     sim::ccs::CCS_Server_Scenario scenario = update_test::Every_Service_Scenario();
-    for (auto& service : scenario.services)
-      if (service.id == "Software") service.offers[0].payload = payload;
+    for (auto& service : scenario.services) {
+      if (service.id != "Software") continue;
+      service.offers[0].payload = payload;
+      service.offers[0].signed_Package_Name = signed_As;
+    }
     server = update_test::Start_Test_Server(scenario);
     ASSERT_TRUE(server);
     fnd::UserDefaults::standardUserDefaults().setObject(update_client::Update_Manager_URL_Builder::kCCS_Trusted_CA_File_Key,
                                                         fnd::Value(server->Authority().caPath()));
+    if (signed_As)
+      fnd::UserDefaults::standardUserDefaults().setObject(Update_Manager_File_Downloader::kUpdate_Package_Signer_Identity_Key,
+                                                          fnd::Value(server->Update_Signer().keyringPath()));
     auto list = std::make_shared<Download_Url_List>();
     update_content::Standard_Item_Contents entry;
     entry.source_Url = "https://127.0.0.1:" + std::to_string(server->Port()) + "/files/Software/Software.bin";
@@ -211,8 +257,8 @@ class Full_Application_Update : public ::testing::Test {
 
   content_test::Private_System system;
   content_test::Test_Bundle bundle;
-  content_test::Recording_Controller controller;
-  std::string work, record;
+  Flush_Counting_Controller controller;
+  std::string work, record, root_Step;
   std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
 };
 
@@ -226,7 +272,7 @@ TEST_F(Full_Application_Update, PostponedAtTheQuestionAndAcceptedAtTheNextStart)
     first.downloader->Ask_User_To_Accept_Pending_Software_Update(&quits);
     EXPECT_FALSE(quits);
     Alert_Answerer answerer({{"full_update_install_question", "NQLAlert_Second_Button"}});  // "Install Upon Restart"
-    Download(first, work + "/update.zip");
+    Download(first, work + "/airdeck.deb", 0, "airdeck.deb");
     EXPECT_TRUE(answerer.Done());
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].first, "Install Now");
@@ -234,8 +280,14 @@ TEST_F(Full_Application_Update, PostponedAtTheQuestionAndAcceptedAtTheNextStart)
     EXPECT_FALSE(answerer.seen[0].checkBox);
     EXPECT_NE(answerer.seen[0].info.find("A new version of airdeck has been downloaded."), std::string::npos);
     holding = Holding_Folder(first);
-    // Unpacked and waiting; nothing handed to the package manager yet.
+    // Unpacked and waiting, with its signature, in a folder of the user's own that only the user
+    // can write; nothing handed to the package manager yet.
     EXPECT_TRUE(fnd::files::exists(holding + "airdeck.deb"));
+    EXPECT_TRUE(fnd::files::exists(holding + "airdeck.deb.sig"));
+    EXPECT_EQ(holding.rfind(platform::Paths::home() + "/", 0), 0u) << holding;
+    struct stat info {};
+    ASSERT_EQ(::lstat(holding.substr(0, holding.size() - 1).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
     EXPECT_TRUE(Recorded().empty());
     first.downloader->Ask_User_To_Accept_Pending_Software_Update(&quits);
     EXPECT_FALSE(quits);
@@ -252,12 +304,69 @@ TEST_F(Full_Application_Update, PostponedAtTheQuestionAndAcceptedAtTheNextStart)
     EXPECT_EQ(host.terminations, 1);
     EXPECT_FALSE(next.downloader->Get_User_Still_Busy_With_Updater());
     Wait_For_Installer(next);
-    const std::vector<std::string> expected = {"/usr/bin/apt-get", "install", "--yes", holding + "airdeck.deb"};
+    const std::vector<std::string> expected = {root_Step, holding + "airdeck.deb", holding + "airdeck.deb.sig"};
     EXPECT_EQ(Recorded(), expected);
     // Asked once a start.
     next.downloader->Ask_User_To_Accept_Pending_Software_Update(&quits);
     EXPECT_FALSE(quits);
     EXPECT_EQ(host.terminations, 1);
+  }
+}
+
+// What lies in the holding folder at a start is offered, but only this product's package with a
+// good signature of the update signer goes to the root step; the others are refused before the
+// elevation tool is started. A holding folder others can write to is not offered at all.
+TEST_F(Full_Application_Update, PlantedPackagesWithoutTheSignersSignatureNeverReachTheRootStep) {
+  sim::ccs::Simulated_CCS_Update_Signer signer, stranger;
+  std::string error;
+  ASSERT_TRUE(sim::ccs::Simulated_CCS_Update_Signer::Ensure(system_Root() + "/signer", &signer, &error)) << error;
+  ASSERT_TRUE(sim::ccs::Simulated_CCS_Update_Signer::Ensure(system_Root() + "/stranger", &stranger, &error)) << error;
+  fnd::UserDefaults::standardUserDefaults().setObject(Update_Manager_File_Downloader::kUpdate_Package_Signer_Identity_Key,
+                                                      fnd::Value(signer.keyringPath()));
+  fnd::Bytes package, other;
+  ASSERT_TRUE(fnd::files::readFile(work + "/airdeck.deb", package));
+  ASSERT_TRUE(fnd::files::readFile(work + "/other.deb", other));
+  fnd::Bytes altered = package;
+  altered[altered.size() / 2] ^= 0xFF;
+  const auto good = signer.Sign(package), foreign = stranger.Sign(package), of_Other = signer.Sign(other);
+  ASSERT_TRUE(good && foreign && of_Other);
+  struct Case {
+    const char* name;
+    fnd::Bytes package;
+    std::optional<fnd::Bytes> signature;
+    mode_t folder_Mode;
+    bool offered, handed_Over;
+  };
+  const Case cases[] = {
+      {"signed by the update signer", package, *good, 0700, true, true},
+      {"no signature", package, std::nullopt, 0700, true, false},
+      {"signed by another key", package, *foreign, 0700, true, false},
+      {"changed after signing", altered, *good, 0700, true, false},
+      {"another product's package, signed", other, *of_Other, 0700, true, false},
+      {"in a folder the group can write to", package, *good, 0770, false, false},
+  };
+  Table_Host host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(record.c_str());
+    Start start(&host);
+    const std::string holding = Holding_Folder(start);
+    fnd::files::removeTree(holding.substr(0, holding.size() - 1));
+    ASSERT_TRUE(fnd::files::createDirectories(holding, 0700).ok);
+    ::chmod(holding.c_str(), c.folder_Mode);
+    ASSERT_TRUE(fnd::files::writeAtomically(holding + "airdeck.deb", c.package).ok);
+    if (c.signature) ASSERT_TRUE(fnd::files::writeAtomically(holding + "airdeck.deb.sig", *c.signature).ok);
+    Alert_Answerer answerer(c.offered ? std::initializer_list<Alert_Answerer::Answer>{{"", "NQLAlert_First_Button"}}
+                                      : std::initializer_list<Alert_Answerer::Answer>{});
+    bool quits = false;
+    start.downloader->Ask_User_To_Accept_Pending_Software_Update(&quits);
+    EXPECT_EQ(answerer.seen.size(), c.offered ? 1u : 0u);
+    EXPECT_EQ(quits, c.handed_Over);
+    Wait_For_Installer(start);
+    if (c.handed_Over)
+      EXPECT_EQ(Recorded(), (std::vector<std::string>{root_Step, holding + "airdeck.deb", holding + "airdeck.deb.sig"}));
+    else
+      EXPECT_TRUE(Recorded().empty());
   }
 }
 
@@ -322,6 +431,89 @@ TEST_F(Full_Application_Update, ArchivesWithEntriesThatLeaveTheFolderOrAreLinksA
     ASSERT_EQ(zip_close(archive), 0);
     std::string why;
     EXPECT_EQ(Update_Manager_File_Downloader::Zip_Archive_Entries_Are_Safe(path, &why), c.safe) << why;
+  }
+}
+
+// Whatever modes the archive gave its entries, the unpacked update is writable by its owner alone
+// (the files wait to be installed as root) and stays readable.
+TEST_F(Full_Application_Update, TheUnpackedUpdateIsWritableByItsOwnerAlone) {
+  fnd::Bytes package;
+  ASSERT_TRUE(fnd::files::readFile(work + "/airdeck.deb", package));
+  Write_Zip(work + "/modes.zip", {{"airdeck.deb", 0666}, {"extras/", 0777}, {"extras/tool", 04777}, {"notes.txt", 0640}}, package);
+  Table_Host host;
+  Start start(&host);
+  Alert_Answerer answerer({{"", "NQLAlert_Second_Button"}});  // "Install Upon Restart"
+  Download(start, work + "/modes.zip");
+  EXPECT_TRUE(answerer.Done());
+  const std::string holding = Holding_Folder(start);
+  const struct {
+    const char* name;
+    mode_t mode;
+  } expected[] = {{"airdeck.deb", 0644}, {"extras", 0755}, {"extras/tool", 0755}, {"notes.txt", 0640}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    struct stat info {};
+    ASSERT_EQ(::lstat((holding + e.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, e.mode);
+  }
+}
+
+// A payload that cannot be unpacked: unzip's own failure is explained with the text of its exit
+// status, or the archive is refused before unzip runs; either way the holding folder is put right
+// and removed, and nothing waits for the next start.
+TEST_F(Full_Application_Update, AFailedUnpackIsExplainedAndLeavesNothingToOffer) {
+  fnd::Bytes damaged;
+  ASSERT_TRUE(fnd::files::readFile(work + "/update.zip", damaged));
+  damaged[damaged.size() / 2] ^= 0xFF;  // inside the stored package: its checksum no longer matches
+  ASSERT_TRUE(fnd::files::writeAtomically(work + "/damaged.zip", damaged).ok);
+  fnd::Bytes package;
+  ASSERT_TRUE(fnd::files::readFile(work + "/airdeck.deb", package));
+  Write_Zip(work + "/climbing.zip", {{"airdeck.deb", 0644}, {"../airdeck.deb", 0644}}, package);
+  struct Case {
+    const char* name;
+    std::string payload;
+    std::optional<std::string> alert_Text;
+    bool holding_Folder_Empty_When_Reset;
+  };
+  const Case cases[] = {
+      {"unzip fails", work + "/damaged.zip", update_content::File_List_Installer::Get_Pk_Zip_Error_String(2), false},
+      {"refused before unzip", work + "/climbing.zip", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller.lines.clear();
+    Table_Host host;
+    Start start(&host);
+    Alert_Answerer answerer(c.alert_Text ? std::initializer_list<Alert_Answerer::Answer>{{"", "NQLAlert_First_Button"}}
+                                         : std::initializer_list<Alert_Answerer::Answer>{});
+    Download(start, c.payload);
+    ASSERT_EQ(answerer.seen.size(), c.alert_Text ? 1u : 0u);
+    if (c.alert_Text) {
+      EXPECT_EQ(answerer.seen[0].message, "The downloaded update could not be unpacked.");
+      EXPECT_EQ(answerer.seen[0].info, *c.alert_Text);
+      EXPECT_TRUE(controller.Logged("Error description of unzip problem = " + *c.alert_Text));
+    }
+    // An empty folder has nothing to put right: the reset says so before the folder goes.
+    EXPECT_EQ(controller.Logged("Error : k_MAJOR_STATE_FILES_RECURSIVE_FILE_PERMISSIONS_RESETTING_4 failed"),
+              c.holding_Folder_Empty_When_Reset);
+    EXPECT_FALSE(fnd::files::exists(Holding_Folder(start)));
+  }
+}
+
+// The debug log is written out at the steps of the full update only while this installation has
+// never reached the update server.
+TEST_F(Full_Application_Update, TheDebugLogIsWrittenOutOnTheWayOnlyBeforeTheServerWasEverReached) {
+  for (const bool contacted : {false, true}) {
+    SCOPED_TRACE(contacted ? "server reached before" : "server never reached");
+    controller.flushes = 0;
+    Table_Host host;
+    host.contacted_Server_Before = contacted;
+    Start start(&host);
+    Alert_Answerer answerer({{"", "NQLAlert_Second_Button"}});  // "Install Upon Restart"
+    Download(start, work + "/update.zip");
+    EXPECT_TRUE(answerer.Done());
+    // Unpacked; the question; and the answer.
+    EXPECT_EQ(controller.flushes, contacted ? 0 : 4);
   }
 }
 

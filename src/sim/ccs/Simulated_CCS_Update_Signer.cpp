@@ -1,0 +1,98 @@
+#include "sim/ccs/Simulated_CCS_Update_Signer.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <vector>
+
+#include "foundation/Files.h"
+#include "foundation/Task.h"
+
+namespace sim::ccs {
+namespace {
+
+constexpr const char* kGpg = "/usr/bin/gpg";
+constexpr const char* kGpgconf = "/usr/bin/gpgconf";
+
+// A private gpg home folder for one piece of work; removed with its agent stopped. Made under /tmp:
+// the agent's socket path must stay short.
+class Gpg_Home {
+ public:
+  Gpg_Home() {
+    char pattern[] = "/tmp/simccs-gpg-XXXXXX";
+    if (::mkdtemp(pattern)) path = pattern;
+  }
+  ~Gpg_Home() {
+    if (path.empty()) return;
+    Run(kGpgconf, {"--homedir", path, "--kill", "gpg-agent"});
+    fnd::files::removeTree(path);
+  }
+  Gpg_Home(const Gpg_Home&) = delete;
+  Gpg_Home& operator=(const Gpg_Home&) = delete;
+
+  static bool Run(const std::string& program, const std::vector<std::string>& arguments) {
+    auto task = fnd::Task::create();
+    task->setLaunchPath(program);
+    task->setArguments(arguments);
+    task->setStandardInput(fnd::Task::Io::null());
+    task->setStandardOutput(fnd::Task::Io::null());
+    task->setStandardError(fnd::Task::Io::null());
+    if (!task->launch()) return false;
+    task->waitUntilExit();
+    return task->terminationStatus() == 0;
+  }
+  bool Gpg(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"--homedir", path, "--batch", "--no-tty", "--pinentry-mode", "loopback",
+                                         "--passphrase", ""});
+    return Run(kGpg, arguments);
+  }
+
+  std::string path;
+};
+
+}  // namespace
+
+bool Simulated_CCS_Update_Signer::Ensure(const std::string& folder, Simulated_CCS_Update_Signer* signer,
+                                         std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  const Simulated_CCS_Update_Signer made{folder};
+  if (signer) *signer = made;
+  if (fnd::Status s = fnd::files::createDirectories(folder, 0700); !s) return fail("cannot make " + folder + ": " + s.message);
+  if (fnd::files::exists(made.keyringPath()) && fnd::files::exists(made.secretKeyPath())) return true;
+  Gpg_Home home;
+  if (home.path.empty()) return fail("cannot make a gpg home folder");
+  // Both files are written under staging names and take their places by rename, the secret key
+  // last: a set with the secret key is complete.
+  const std::string staged_Keyring = made.keyringPath() + ".staging", staged_Key = made.secretKeyPath() + ".staging";
+  ::unlink(staged_Keyring.c_str());
+  ::unlink(staged_Key.c_str());
+  if (!home.Gpg({"--quick-gen-key", "Simulated Update Signer <update-signer@simulated.invalid>", "ed25519", "sign", "never"}) ||
+      !home.Gpg({"--output", staged_Keyring, "--export"}) ||
+      !home.Gpg({"--output", staged_Key, "--export-secret-keys"}))
+    return fail("gpg cannot make the update signer's key");
+  fnd::files::setPermissions(staged_Key, 0600);
+  if (::rename(staged_Keyring.c_str(), made.keyringPath().c_str()) != 0 ||
+      ::rename(staged_Key.c_str(), made.secretKeyPath().c_str()) != 0)
+    return fail("cannot store the update signer's key in " + folder);
+  return true;
+}
+
+std::optional<fnd::Bytes> Simulated_CCS_Update_Signer::Sign(const fnd::Bytes& payload, std::string* error) const {
+  Gpg_Home home;
+  const std::string file = home.path + "/payload", signature = home.path + "/payload.sig";
+  fnd::Bytes signed_Bytes;
+  if (home.path.empty() || !fnd::files::writeAtomically(file, payload, 0600) ||
+      !home.Gpg({"--import", secretKeyPath()}) || !home.Gpg({"--output", signature, "--detach-sign", file}) ||
+      !fnd::files::readFile(signature, signed_Bytes)) {
+    if (error) *error = "gpg cannot sign with the update signer's key";
+    return std::nullopt;
+  }
+  return signed_Bytes;
+}
+
+}  // namespace sim::ccs
