@@ -201,6 +201,7 @@ bool Update_Manager_File_Downloader::Step(std::uint16_t state) {
       update_Manager_Download_Lists = update_Manager ? update_Manager->Get_Update_Manager_Download_Lists() : nullptr;
       download_Item = update_Manager_Download_Lists ? update_Manager_Download_Lists->Select_Next_URL_From_List_To_Download() : nullptr;
       current_Item_Offset = 0;
+      full_Update_Installer_Launched = false;
       if (user_Wants_Full_Abort) {
         download_Item.reset();
         app::Controller_Log("Marking all aborted in download list.");
@@ -607,10 +608,14 @@ void Update_Manager_File_Downloader::State_Next_File() {
         "*** Error : In Update_Manager:State_Machine_File_Downloader  *** INVALID XML : missing items, technology skipped");
     warn_User_If_File_Set_Unterminated = false;
   }
-  if (download_Item && download_Item->Get_Service_ID() == k_Update_Software_Update)
+  // Nothing is processed after a full update whose installer was started: the program is about to
+  // be replaced. A full update only offered as a web page (or declined, or failed) leaves the rest of
+  // the queue to be downloaded and installed as usual.
+  if (download_Item && download_Item->Get_Service_ID() == k_Update_Software_Update && full_Update_Installer_Launched)
     Advance_State(inform_User_Modem_Off_For_Firmware_Install || inform_User_Modem_Off_For_Prl_Install ? 27 : 40);
   else
     Advance_State(13);
+  full_Update_Installer_Launched = false;
   download_Item.reset();
 }
 

@@ -201,6 +201,8 @@ class Update_Manager_File_Downloader : public Update_Manager_Downloader, public 
   update_content::Install_State_Record package_State;
   bool user_Was_Asked_Update_Already = false;
   bool user_Still_Busy_With_Updater = false;
+  // The full update of the item being processed started its installer (the program is about to be replaced).
+  bool full_Update_Installer_Launched = false;
   // Full application update.
   std::optional<fnd::Date> start_Modem_Hangup_Date, start_Minor_Delay_Date, diagnostics_Timer_Date;
   double diagnostics_Time = 0;

@@ -306,7 +306,8 @@ bool Update_Manager_File_Downloader::Process_Another_Download(Update_Technology_
   bool ready = false;
   actual_File_Path = Determine_Full_Software_Update_Filepath(current_Directory, &ready);
   if (!ready || !actual_File_Path) return false;
-  return Launch_Full_Software_Update(*actual_File_Path);
+  full_Update_Installer_Launched = Launch_Full_Software_Update(*actual_File_Path);
+  return full_Update_Installer_Launched;
 }
 
 bool Update_Manager_File_Downloader::State_Machine_Software_Installer(Update_State_Pair* state) {

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
 #include <QTest>
 #include <QWidget>
 #include <chrono>
@@ -79,7 +81,8 @@ std::string World_Without_Offers(const std::string& folder) {
 // `after` looks at the program before it quits.
 void Check_From_The_Menu(const std::string& scenario, const std::function<bool(QWidget*, const std::string&)>& answer,
                          std::vector<std::string>& modals,
-                         const std::function<void(application::Linux_Controller_Parts&, application::OstroCMAppDelegate&)>& after) {
+                         const std::function<void(application::Linux_Controller_Parts&, application::OstroCMAppDelegate&)>& after,
+                         const std::function<void()>& between_Modals = {}) {
   static int argc = 1;
   static char name[] = "airdeck";
   static char* argv[] = {name, nullptr};
@@ -93,7 +96,10 @@ void Check_From_The_Menu(const std::string& scenario, const std::function<bool(Q
   bool quitting = false;  // the quit's own questions are answered but not kept
   std::shared_ptr<fnd::Timer> answerer = loop.scheduleTimer(0.2, true, [&](fnd::Timer&) {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
+    if (!modal || !modal->isVisible()) {
+      if (between_Modals && !quitting) between_Modals();
+      return;
+    }
     const std::string text = Modal_Text(modal);
     if (!quitting) modals.push_back(text);
     if (!quitting && answer(modal, text)) return;
@@ -190,6 +196,105 @@ TEST(Update_Check, TheDefaultWorldsOffersReachTheUpdatesFoundDialogAndCancelling
   ASSERT_EQ(modals.size(), 1u);
   EXPECT_NE(modals[0].find("Found "), std::string::npos) << modals[0];
   EXPECT_EQ(modals[0].find("Found 0 Updates."), std::string::npos) << modals[0];
+}
+
+// The selection window while it is shown: its rows as "title | size | status", in outline order.
+QWidget* Selection_Window() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget->findChild<QTreeView*>()) return widget;
+  return nullptr;
+}
+
+std::vector<std::string> Selection_Rows(QWidget* window) {
+  std::vector<std::string> rows;
+  QTreeView* tree = window ? window->findChild<QTreeView*>() : nullptr;
+  if (!tree) return rows;
+  QAbstractItemModel* model = tree->model();
+  std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+      std::string row;
+      for (int c = 0; c < 3; ++c)
+        row += (c ? " | " : "") + model->index(r, c, parent).data().toString().toStdString();
+      rows.push_back(row);
+      walk(model->index(r, 0, parent));
+    }
+  };
+  walk({});
+  return rows;
+}
+
+// The default world offers content, a skin and a full application update that is only a web page
+// (the software offer comes first in the download list). The user asks for the list, downloads
+// everything and declines the web page: the other offers are still downloaded and installed
+// (pictured: screenshots/update_selection_offered.png and update_selection_after_download.png), so
+// the next check no longer offers the feature file.
+TEST(Update_Check, AFullUpdateOfferedAsAWebPageLeavesTheOtherDownloadsToBeInstalled) {
+  // Nothing installed by an earlier run: every offer is new.
+  std::filesystem::remove_all(Env("AIRDECK_ROOT") + "/var/lib/airdeck/Series_A/Resources_Optional_Overrides");
+  std::vector<std::string> modals;
+  int lists = 0;
+  bool downloading = false;
+  std::vector<std::string> rows_Offered, rows_After;
+  Check_From_The_Menu(
+      road::Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist",
+      [&](QWidget* modal, const std::string& text) {
+        if (text.find("A new version is available on the web.") != std::string::npos) {
+          if (auto* second = modal->findChild<QPushButton*>("NQLAlert_Second_Button")) {
+            QTest::mouseClick(second, Qt::LeftButton);
+            return true;
+          }
+          return false;
+        }
+        if (text.find("Updates.") == std::string::npos) return false;
+        // The first check: the list; the second: cancelled.
+        const std::string wanted = lists++ == 0 ? "Continue" : "Cancel";
+        if (wanted == "Continue") {
+          const QList<QRadioButton*> choices = modal->findChildren<QRadioButton*>();
+          if (choices.size() > 1) choices[1]->click();
+        }
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+          if (button->text().toStdString() == wanted) QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+      },
+      modals,
+      [&](application::Linux_Controller_Parts& parts, application::OstroCMAppDelegate& controller) {
+        if (QWidget* window = Selection_Window()) {
+          rows_After = Selection_Rows(window);
+          Shot(window, "update_selection_after_download");
+        }
+        // The next check.
+        update_client::Update_Manager* manager = parts.Get_Update_Manager();
+        application::Menu_Item item;
+        item.action = "doCheckForUpdates:";
+        item.tag = 24;
+        item.title = "Check for Updates\u2026";
+        controller.Perform_Menu_Action(item);
+        ASSERT_TRUE(Serve_Until([&] { return !manager->Determine_CCS_Updates_Active(); }, 120.0)) << "the second check never ended";
+      },
+      [&] {
+        QWidget* window = Selection_Window();
+        if (!window || downloading) return;
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+          if (button->isVisible() && button->isEnabled() && button->isDefault()) {
+            rows_Offered = Selection_Rows(window);
+            Shot(window, "update_selection_offered");
+            downloading = true;
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+          }
+      });
+  for (const std::string& text : modals) std::printf("modal: %s\n", text.c_str());
+  for (const std::string& row : rows_Offered) std::printf("offered: %s\n", row.c_str());
+  for (const std::string& row : rows_After) std::printf("after: %s\n", row.c_str());
+  ASSERT_TRUE(downloading);
+  std::vector<int> found;
+  for (const std::string& text : modals)
+    if (text.rfind("Found ", 0) == 0) found.push_back(std::atoi(text.c_str() + 6));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], 3);
+  // The feature file is installed and no longer offered. (The world's skin is offered again: its
+  // payload is the simulated server's filler, which does not unpack.)
+  EXPECT_EQ(found[1], 2);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 
 #include "foundation/Files.h"
 #include "foundation/Syslog.h"
+#include "update_client/Update_Manager_GUI.h"
 #include "update_client/Update_Manager_Support_CCS_Trees.h"
 #include "update_content/libraries/Built_In_Update_Libraries.h"
 
+#include "update_client/tests/support/Permission_List_Test_Support.h"
 #include "update_client/tests/support/Update_Check_Test_Support.h"
 
 using namespace update_client;
@@ -459,11 +461,16 @@ bool Is_Service_Request(const std::string& url, const std::string& service) {
 
 struct Check {
   Check()
-      : world(update_test::Every_Service_Scenario(), [this] {
-          auto made = std::make_unique<Scripted_Slot>();
-          made->respond = [this](const std::string& url) { return Answer(url); };
-          return made;
-        }) {
+      : world(
+            update_test::Every_Service_Scenario(),
+            [this] {
+              auto made = std::make_unique<Scripted_Slot>();
+              made->respond = [this](const std::string& url) { return Answer(url); };
+              return made;
+            },
+            [this](Update_Technology_Type technology) -> std::shared_ptr<Update_Library> {
+              return technology == k_Update_Voip_Update ? voip : nullptr;
+            }) {
     // A device with firmware and PRL: every service the server offers is asked.
     world.controller.firmware = "Model_X,1.0";
     world.controller.prl = "Model_X,PRL 5";
@@ -486,6 +493,8 @@ struct Check {
   }
 
   std::function<std::optional<Outcome>(Check&, const std::string& url)> answer;
+  // The one update library here: VoIP, a technology no permission question covers.
+  std::shared_ptr<update_test::Scripted_Library> voip = std::make_shared<update_test::Scripted_Library>();
   Check_World world;
 };
 
@@ -628,6 +637,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Join_States({kStart, kCCS_Asked, Asked(278), Asked(213), Asked(218), Asked(223), {233}, Asked(228),
                                    {263}, {243}, Asked(248), {253, 254, 255, 256, 293, 303, 315}}),
                       "CCS_Files_Not_Savable_1", 1, 0, 0},
+        Contract_Case{"AnOfferNoQuestionCoversEndsAsUpToDate",
+                      [](Check& check) {
+                        // Asked one by one (not through the list); an offer of a technology the
+                        // questions do not cover (VoIP) reaches the permission list during the check.
+                        check.world.controller.alternative_Window = true;
+                        check.voip->components = {update_test::Component("voip", {1, 0})};
+                        check.answer = [](Check& c, const std::string& url) -> std::optional<Outcome> {
+                          if (Is_Service_Request(url, "PRL")) {
+                            const fnd::Bytes answer = fnd::bytesOf("<files id=\"VoIP\"><file id=\"a\"/></files>");
+                            c.world.manager->Get_Update_Manager_GUI()->Add_Updates_To_Update_List(
+                                "VoIP", k_Update_Voip_Update, &answer, app::XML_Scan::tree_With_Data(answer));
+                          }
+                          return std::nullopt;
+                        };
+                      },
+                      Join_States({kStart, kCCS_Asked, kServices, kSuccess}), "CCS_Already_Up_to_Date_1", 1, 0, 0},
         Contract_Case{"QuittingWhilePrlIsAskedStillEndsTheCheckWell",
                       [](Check& check) {
                         check.answer = [](Check& c, const std::string& url) -> std::optional<Outcome> {
