@@ -4,7 +4,7 @@
 // of a 1 ms timer on the same run loop, less the 1 ms). The two download in turns, three times each;
 // the best rate of each is compared.
 //
-// Goals: at least 0.8x curl's throughput; the longest stall under 20 ms.
+// Goals: at least 0.8x curl's throughput; the longest stall at most 5 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (curl_Rate > 0 && slot_Rate > 0)
-    std::printf("slot %.0f MB/s, curl %.0f MB/s: %.2fx curl (goal >= 0.80); longest main-thread stall %.1f ms (goal < 20)\n",
+    std::printf("slot %.0f MB/s, curl %.0f MB/s: %.2fx curl (goal >= 0.80); longest main-thread stall %.1f ms (goal <= 5)\n",
                 slot_Rate / 1048576, curl_Rate / 1048576, slot_Rate / curl_Rate, worst_Stall * 1000);
   world().server.reset();
   return 0;

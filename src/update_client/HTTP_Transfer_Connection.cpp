@@ -4,6 +4,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -141,6 +142,12 @@ struct HTTP_Transfer_Connection::Impl {
   fnd::Bytes redirect_Body;
   // Expires with this object; work posted to the loop checks it first.
   std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
+  // One push of libcurl reads on as long as the socket has data: after a slice of this length the
+  // transfer pauses and goes on from a later pass of the loop, so that the main thread is never
+  // held long by a fast download.
+  static constexpr std::chrono::microseconds kSlice{2000};
+  std::chrono::steady_clock::time_point slice_Start;
+  bool paused_For_Slice = false;
 
   ~Impl() {
     Detach();
@@ -220,6 +227,11 @@ struct HTTP_Transfer_Connection::Impl {
       self->redirect_Body.insert(self->redirect_Body.end(), data, data + length);
       return length;
     }
+    if (std::chrono::steady_clock::now() - self->slice_Start >= kSlice) {
+      // libcurl keeps these bytes and hands them over again when the transfer goes on.
+      self->Pause_Until_Next_Pass();
+      return CURL_WRITEFUNC_PAUSE;
+    }
     self->delegate->Did_Receive_Data(reinterpret_cast<const std::uint8_t*>(data), length);
     return self->Live() ? length : 0;
   }
@@ -262,6 +274,7 @@ struct HTTP_Transfer_Connection::Impl {
   // or let go of the connection from any event; both are carried out once libcurl has returned.
   void Act(curl_socket_t socket, int flags) {
     if (dead) return;
+    slice_Start = std::chrono::steady_clock::now();
     ++busy;
     if (easy_Attached) {
       int still = 0;
@@ -270,6 +283,24 @@ struct HTTP_Transfer_Connection::Impl {
     }
     --busy;
     After_Events();
+  }
+
+  void Pause_Until_Next_Pass() {
+    if (paused_For_Slice) return;
+    paused_For_Slice = true;
+    Impl* self = this;
+    loop->post([self, token = std::weak_ptr<const bool>(alive)] {
+      if (token.expired()) return;
+      self->paused_For_Slice = false;
+      if (self->dead || !self->easy_Attached) return;
+      // Going on delivers the kept bytes at once and asks libcurl's timer to read on.
+      self->slice_Start = std::chrono::steady_clock::now();
+      ++self->busy;
+      curl_easy_pause(self->easy, CURLPAUSE_CONT);
+      if (!self->dead && self->running) self->Check_Done();
+      --self->busy;
+      self->After_Events();
+    }, fnd::Mode::Common());
   }
 
   void After_Events() {

@@ -1,5 +1,6 @@
-// The skinnable window view: operations by item key, drawing order and clipping, mouse hover,
-// press, clicks, hard-wired regions, the press-and-hold timer and tooltips.
+// The skinnable window view: operations by item key, drawing order and clipping, the wake of the
+// animation ticks after a paint, mouse hover, press, clicks, hard-wired regions, the press-and-hold
+// timer and tooltips.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -186,6 +187,27 @@ TEST(SkinnableWindowViewDrawing, TheBackdropReplacesTheDirtyPartOnly) {
   } cases[] = {{10, 150, want.pixel(10, 150)}, {100, 20, want.pixel(100, 20)}, {199, 299, want.pixel(199, 299)},
                {200, 150, QColor(0, 255, 0).rgba()}, {399, 0, QColor(0, 255, 0).rgba()}};
   for (const auto& c : cases) EXPECT_EQ(canvas.pixel(c.x, c.y), c.pixel) << c.x << "," << c.y;
+}
+
+TEST(SkinnableWindowViewDrawing, APaintThatShowsAnAnimatedImageWakesTheAnimationTicks) {
+  Skin_Window_Fixture f(R"(<animatedimage id="Spin" x="10" y="10" w="50" h="30" file="spin.png" frames="3" )"
+                        R"(ticksperframe="4" zorder="3"/>)",
+                        {{"spin.png", Filmstrip(50, 30, kButton_Colors)}});
+  auto* spin = f.Get<Bitmap_Skin_Object>("animatedimage:cdma grouping:Spin");
+  ASSERT_NE(spin, nullptr);
+  ASSERT_TRUE(f.controller.animation_List->Contains(spin));
+  int wakes = 0;
+  f.controller.animation_List->Set_Wake_Handler([&] { ++wakes; });
+  QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  f.view->Paint_Into(painter, {0, 0, 400, 300});
+  EXPECT_EQ(wakes, 1);
+  // Hidden, it has no frame to show: painting wakes nothing.
+  spin->Change_Image_Hidden_Status_Lightweight_Style(true, f.view.get(), false);
+  f.view->Paint_Into(painter, {0, 0, 400, 300});
+  EXPECT_EQ(wakes, 1);
+  painter.end();
+  f.controller.animation_List->Set_Wake_Handler(nullptr);
 }
 
 // --- mouse
