@@ -16,6 +16,9 @@
 #include "application/OstroCMAppDelegate.h"
 #include "foundation/RunLoop.h"
 
+namespace sim::ccs {
+class Simulated_CCS_Server;
+}
 namespace skin {
 class Custom_Skin_Unzipper;
 struct Skin_Install_Item;
@@ -118,6 +121,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // Starts the simulated configuration server when the scenario has an "Update Server" section
   // (kept until Release_All) and points the update client's CCS hosts and trusted CA at it.
   void Start_Simulated_CCS_Server();
+  // That server while it runs (what it was asked), else nullptr.
+  const sim::ccs::Simulated_CCS_Server* Get_Simulated_CCS_Server() const;
   // The simulated 3G card follows the simulated dialer when the scenario's "Sierra Card" says
   // "Follows Dialer": a dial on one of the world's links is the card's call (connecting, connected,
   // ended), as a modem reports the call that its PPP link makes. Removed by Release_All.

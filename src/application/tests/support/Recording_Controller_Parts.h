@@ -232,7 +232,15 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Flush_Event_Log() override { R("Flush_Event_Log"); }
   void Write_Log_Line(const std::string& line) override { log.push_back(line); }
   void Release_Monitored_Launches() override { R("Release_Monitored_Launches"); }
-  void Advance_Monitored_Launches() override { R("Advance_Monitored_Launches"); }
+  // As in the program: the monitored launches poll their tasks through the update manager, whose
+  // first task operation makes the update client's objects, the downloader among them.
+  void Advance_Monitored_Launches() override {
+    R("Advance_Monitored_Launches");
+    if (!update_Objects_Made) {
+      update_Objects_Made = true;
+      if (!updater_Busy) updater_Busy = false;
+    }
+  }
   void Copy_Embedded_Updates_Phase_2() override { R("Copy_Embedded_Updates_Phase_2"); }
   void Abort_Pending_Update_Traffic() override { R("Abort_Pending_Update_Traffic"); }
   bool Was_Internet_Reachable_At_Launch(bool* pending) override {
@@ -249,7 +257,9 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     R("Update_Client_Offer_Pending_Software_Update");
     return updater_Busy;
   }
-  std::optional<bool> updater_Busy = false;  // the downloader's answer; nullopt: no downloader
+  // The downloader's answer; nullopt: no downloader (as before the update client's objects are made).
+  std::optional<bool> updater_Busy;
+  bool update_Objects_Made = false;
   bool Fetch_Update_Check(bool, bool, bool) override {
     R("Fetch_Update_Check");
     return true;
