@@ -105,11 +105,6 @@ int TarvelCMAppDelegate::Display_CCS_1_Alert(const std::string& message, const s
 void TarvelCMAppDelegate::Update_Software_Update_Progress_Window(const app::Update_Check_Progress_Item& item) {
   last_Software_Update_Progress = item;
   Update_Software_Update_Progress_Window(Progress_Window_Item(item));
-  if (!item.is_Final_Call) return;
-  // The outcome of a user-started check also reaches the user as an alert.
-  if (item.is_Final_Call_Receive_Status)
-    app::NQLAlert::displayDialogAlert(item.user_Descriptive_Download_Type, item.server_Filename, false, false,
-                                      Get_Multilanguage_String("Button_OK"), "");
 }
 
 void TarvelCMAppDelegate::Connect_For_Deferred_Update_Check() { parts.Connect_For_Deferred_Update_Check(); }
