@@ -283,6 +283,9 @@ class Controller_Parts {
   virtual void Connect_For_Deferred_Update_Check() = 0;
   // The current ready device's `isSDKStarted` and `getRecentConnectTime` (false / nullopt without one).
   virtual bool Ready_Device_SDK_Started() = 0;
+  // The device history's `Determine_Device_Ready_For_Usage:` for the current ready device: it has
+  // reported its maker, model, firmware and PRL (false without a device or a device history).
+  virtual bool Ready_Device_Ready_For_Usage() = 0;
   virtual std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() = 0;
   virtual update_content::Update_Manager_Registry* Get_Update_Manager_Registry() = 0;
   // The registry as the connection profiles read it (their carrier files); nullptr without one.

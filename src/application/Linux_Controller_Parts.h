@@ -287,6 +287,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   bool Fetch_Update_Check(bool sent_From_Automatic_Check, bool sent_From_Prl_Check, bool sent_From_Firmware_Check) override;
   void Connect_For_Deferred_Update_Check() override;
   bool Ready_Device_SDK_Started() override;
+  bool Ready_Device_Ready_For_Usage() override;
   std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() override;
   void Beep() override;
   // ---------------------------------------------------------------- skin choice, skin loading and attach phases

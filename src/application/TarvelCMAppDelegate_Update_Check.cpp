@@ -13,7 +13,10 @@ app::Controller_Update_Check_Services::Update_Check_Device TarvelCMAppDelegate::
   if (need_Backpanel && !parts.Has_Backpanel()) return Update_Check_Device::None;
   const Ready_Device_State ready = parts.Ready_Device();
   if (!ready.present) return Update_Check_Device::None;
-  return parts.Ready_Device_SDK_Started() ? Update_Check_Device::Ready : Update_Check_Device::SDK_Not_Started;
+  if (!parts.Ready_Device_SDK_Started()) return Update_Check_Device::SDK_Not_Started;
+  // Until the device has reported its model, firmware and PRL a check would ask for the wrong
+  // updates (and be recorded as good).
+  return parts.Ready_Device_Ready_For_Usage() ? Update_Check_Device::Ready : Update_Check_Device::Not_Ready_For_Usage;
 }
 
 std::optional<fnd::Date> TarvelCMAppDelegate::Get_Update_Check_Recent_Connect_Time() {

@@ -196,4 +196,23 @@ TEST_F(Update_Road, WithNothingClickedThePeriodicWorkAndTheAutomaticCheckRun) {
   defaults.removeObjectForKey("Inactivity Timeout");
 }
 
+// A card that has not reported its serial number yet is not ready for a check (the request would
+// lack it, and the check would be recorded as good): the user's check is cancelled with the
+// device's reason and the server is not asked.
+TEST_F(Update_Road, ACheckWaitsForADeviceThatHasNotReportedItsSerialNumber) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  sim::swimac::SimulatedSierraCard::instance().failCall("SwiGetESN", SWI_RCODE_FAILED);
+  ASSERT_TRUE(Serve_Until([&] { return Parts().Get_Simulated_CCS_Server() != nullptr; }, 1.0));
+  const std::size_t before = Server_Requests();
+  application::Menu_Item item;
+  item.action = "doCheckForUpdates:";
+  item.tag = 24;
+  item.title = "Check for Updates\u2026";
+  Controller().Perform_Menu_Action(item);
+  Serve_Until([&] { return !Parts().Get_Update_Manager()->Determine_CCS_Updates_Active(); }, 60.0);
+  EXPECT_EQ(Modals_With("The update check was cancelled."), 1u);
+  EXPECT_EQ(Server_Requests(), before) << "the server was asked for a device that was not ready";
+  sim::swimac::SimulatedSierraCard::instance().clearFailures();
+}
+
 }  // namespace

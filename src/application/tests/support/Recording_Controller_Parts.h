@@ -266,6 +266,8 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   void Connect_For_Deferred_Update_Check() override { R("Connect_For_Deferred_Update_Check"); }
   bool Ready_Device_SDK_Started() override { return ready.present; }
+  bool Ready_Device_Ready_For_Usage() override { return ready.present && ready_For_Usage; }
+  bool ready_For_Usage = true;  // the device history found the ready device's reports complete
   std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() override { return std::nullopt; }
   bool Run_Startup_Alert(unsigned kind, const std::string& message, const std::string& informative, bool) override {
     alerts.push_back({kind, message, informative});
