@@ -88,7 +88,11 @@ void Update_Manager_Downloader_Controller_Host::Set_Window_For_CCS_User_Selectio
     controller->Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted();
 }
 
-bool Update_Manager_Downloader_Controller_Host::Get_Has_Ever_Contacted_CCS_Before() { return true; }
+// Without a controller the first-launch rule does not apply: answered as contacted before.
+bool Update_Manager_Downloader_Controller_Host::Get_Has_Ever_Contacted_CCS_Before() {
+  auto* controller = app::Controller_Role<app::Controller_Update_Check_Services>();
+  return !controller || controller->Get_Has_Ever_Contacted_CCS_Before();
+}
 
 bool Update_Manager_Downloader_Controller_Host::Is_Skin_Choice_Product_Ostrowave() {
   auto* controller = app::Controller_Role<app::Controller_CCS_Request_Services>();

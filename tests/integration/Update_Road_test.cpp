@@ -196,6 +196,29 @@ TEST_F(Update_Road, WithNothingClickedThePeriodicWorkAndTheAutomaticCheckRun) {
   defaults.removeObjectForKey("Inactivity Timeout");
 }
 
+// A first launch (no update-server check recorded): a download run that an automatic check starts
+// takes the automatic first check's rule (no questions, the automatic mode) in the prompting mode.
+TEST_F(Update_Road, OnAFirstLaunchTheDownloaderTakesTheAutomaticFirstChecksRule) {
+  // The user chose to be asked before updates.
+  fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults.setInteger("Update Method", 1);
+  defaults.setInteger("Update Method Version", 1);
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  EXPECT_FALSE(Controller().Get_Has_Ever_Contacted_CCS_Before());
+  ASSERT_EQ(sal::NQLSettings::updateMode(), 1);
+  update_client::Update_Manager* manager = Parts().Get_Update_Manager();
+  ASSERT_NE(manager, nullptr);
+  manager->Download_Approved_CCS_XML_List(&Controller(), true, false, false);
+  ASSERT_TRUE(Serve_Until([&] { return manager->Get_State_Update_Lists().major == 0; }, 20.0)) << "the run never ended";
+  // The debug log is written out on the slower tick.
+  EXPECT_TRUE(Serve_Until([] {
+    return Logged("CCS XML : This download phase is an AUTOMATIC user-choiceless first time ever launched, one time CCS "
+                  "update check");
+  }, 10.0)) << Debug_Log();
+  defaults.removeObjectForKey("Update Method");
+  defaults.removeObjectForKey("Update Method Version");
+}
+
 // A card that has not reported its serial number yet is not ready for a check (the request would
 // lack it, and the check would be recorded as good): the user's check is cancelled with the
 // device's reason and the server is not asked.
