@@ -94,6 +94,17 @@ bool Update_Manager_Downloader_Controller_Host::Get_Has_Ever_Contacted_CCS_Befor
   return !controller || controller->Get_Has_Ever_Contacted_CCS_Before();
 }
 
+// The device marks are the current device's own, through the controller (nothing without one).
+bool Update_Manager_Downloader_Controller_Host::Is_Device_Marked_Updating() {
+  auto* controller = app::Controller_Role<app::Controller_Update_Services>();
+  return controller && controller->Get_Current_Device_Marked_Updating();
+}
+
+void Update_Manager_Downloader_Controller_Host::Mark_Device_Updating(bool updating) {
+  if (auto* controller = app::Controller_Role<app::Controller_Update_Services>())
+    controller->Set_Current_Device_Marked_Updating(updating);
+}
+
 bool Update_Manager_Downloader_Controller_Host::Is_Skin_Choice_Product_Ostrowave() {
   auto* controller = app::Controller_Role<app::Controller_CCS_Request_Services>();
   return controller && controller->Is_Skin_Choice_Product_Ostrowave();

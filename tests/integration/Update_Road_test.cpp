@@ -238,4 +238,23 @@ TEST_F(Update_Road, ACheckWaitsForADeviceThatHasNotReportedItsSerialNumber) {
   sim::swimac::SimulatedSierraCard::instance().clearFailures();
 }
 
+// While the question about a waiting full update is open, the downloader's host marks the current
+// device as being updated (its other work waits) and clears the mark after the question. The
+// host here is a second one of the program's own class (the program's sits inside its downloader);
+// the marks go through the program's controller and parts to the card's device.
+TEST_F(Update_Road, TheDownloadersHostMarksTheProgramsDevice) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  devices::DeviceController* card = Card_Device();
+  ASSERT_NE(card, nullptr);
+  ASSERT_FALSE(card->isProbablyUpdatingFirmwareOrPrl());
+  update_client::Update_Manager_Downloader_Controller_Host host;
+  EXPECT_FALSE(host.Is_Device_Marked_Updating());
+  host.Mark_Device_Updating(true);
+  EXPECT_TRUE(card->isProbablyUpdatingFirmwareOrPrl()) << "the card was not marked";
+  EXPECT_TRUE(host.Is_Device_Marked_Updating());
+  host.Mark_Device_Updating(false);
+  EXPECT_FALSE(card->isProbablyUpdatingFirmwareOrPrl()) << "the card's mark stayed";
+  EXPECT_FALSE(host.Is_Device_Marked_Updating());
+}
+
 }  // namespace
