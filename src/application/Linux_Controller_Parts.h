@@ -19,6 +19,9 @@
 namespace sim::ccs {
 class Simulated_CCS_Server;
 }
+namespace update_content {
+class Update_Manager_Window_CCS_Select;
+}
 namespace skin {
 class Custom_Skin_Unzipper;
 struct Skin_Install_Item;
@@ -218,6 +221,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   int Run_CCS_User_Accept_Dialog(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;
   void Open_CCS_User_Selection_Window(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;
   bool Has_CCS_User_Selection_Window() override;
+  // The update selection window of the running check while it is open (what it shows), else nullptr.
+  update_content::Update_Manager_Window_CCS_Select* Get_CCS_User_Selection_Window() const;
   void Close_CCS_User_Selection_Window() override;
   void Set_CCS_User_Selection_Window_Closeable(bool closeable) override;
   void Set_CCS_User_Selection_Window_Cancelable(bool cancelable) override;

@@ -78,6 +78,8 @@ void Update_Manager_Downloader_Controller_Host::Set_Window_For_CCS_User_Selectio
   failure.item_Service_Id = static_cast<std::uint32_t>(progress.item_Service_ID);
   failure.transfer_State = transfer_State;
   failure.total_Bytes_Received = total_Bytes_Received;
+  failure.initial_HTTP_Result_Set = other_Results.initial_HTTP_Result_Set;
+  failure.initial_HTTP_Result = other_Results.initial_HTTP_Result;
   failure.final_HTTP_Response = other_Results.final_HTTP_Response;
   failure.user_Abort = user_Abort;
   controller->Set_Window_For_CCS_User_Selection_Failed(failure);

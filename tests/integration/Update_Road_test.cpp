@@ -55,6 +55,21 @@ using road::Serve_Until;
 
 bool Logged(const std::string& line) { return Debug_Log().find(line) != std::string::npos; }
 
+void Shot(QWidget* widget, const std::string& name) {
+  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
+  std::filesystem::create_directories(folder);
+  widget->grab().save(QString::fromStdString(folder + "update_road_" + name + ".png"));
+}
+
+// Whether some row below `node` shows `status`.
+bool Row_Shows(update_content::Update_Manager_Node_CCS_Select& node, const std::string& status) {
+  for (std::size_t i = 0; i < node.count(); ++i) {
+    update_content::Update_Manager_Node_CCS_Select* row = node.childAtIndex(i);
+    if (row->keyValue("status") == status || Row_Shows(*row, status)) return true;
+  }
+  return false;
+}
+
 // The dual-mode world's Sierra card alone, as a 3G-only card, with the world's configuration server
 // (the world changed by `change` when given).
 std::string Write_World(const std::string& folder, const std::function<void(fnd::Value&)>& change = nullptr) {
@@ -255,6 +270,50 @@ TEST_F(Update_Road, TheDownloadersHostMarksTheProgramsDevice) {
   host.Mark_Device_Updating(false);
   EXPECT_FALSE(card->isProbablyUpdatingFirmwareOrPrl()) << "the card's mark stayed";
   EXPECT_FALSE(host.Is_Device_Marked_Updating());
+}
+
+// The user picks the updates in the selection window; the server does not have their files (404):
+// the downloads report into the window's rows, and a failed row names the server's answer.
+TEST_F(Update_Road, AFileTheServerDoesNotHaveReadsFailure404InTheSelectionWindowsRow) {
+  ::setenv("AIRDECK_SCENARIO", Write_World(scratch.Path(), [](fnd::Value& world) {
+             fnd::Value server = world["Update Server"];
+             server.set("Failure", "missing");
+             server.set("Failure Scope", "files");
+             world.set("Update Server", server);
+           }).c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // The updates-found dialog: "let me choose" (the second choice), then its last button (continue).
+  bool chose = false;
+  answer = [&](QWidget* modal, const std::string&) {
+    const QList<QRadioButton*> choices = modal->findChildren<QRadioButton*>();
+    const QList<QPushButton*> buttons = modal->findChildren<QPushButton*>();
+    if (chose || choices.size() < 2 || buttons.isEmpty()) return false;
+    chose = true;
+    Shot(modal, "updates_found");
+    QTest::mouseClick(choices[1], Qt::LeftButton);
+    QTest::mouseClick(buttons.back(), Qt::LeftButton);
+    return true;
+  };
+  application::Menu_Item item;
+  item.action = "doCheckForUpdates:";
+  item.tag = 24;
+  item.title = "Check for Updates\u2026";
+  Controller().Perform_Menu_Action(item);
+  ASSERT_TRUE(Serve_Until([&] { return Parts().Get_CCS_User_Selection_Window() != nullptr; }, 90.0))
+      << "no selection window; log:\n"
+      << Debug_Log();
+  update_content::Update_Manager_Window_CCS_Select* window = Parts().Get_CCS_User_Selection_Window();
+  ASSERT_NE(window->Get_Our_Window(), nullptr);
+  const QList<QPushButton*> buttons = window->Get_Our_Window()->findChildren<QPushButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  QTest::mouseClick(buttons.back(), Qt::LeftButton);  // "Download"
+  const bool shown = Serve_Until([&] {
+    update_content::Update_Manager_Window_CCS_Select* open = Parts().Get_CCS_User_Selection_Window();
+    if (!open || !Row_Shows(open->Get_Root(), "Failure = 404")) return false;
+    Shot(open->Get_Our_Window(), "failed_row");
+    return true;
+  }, 120.0);
+  EXPECT_TRUE(shown) << "no row reads \"Failure = 404\"; log:\n" << Debug_Log();
 }
 
 }  // namespace

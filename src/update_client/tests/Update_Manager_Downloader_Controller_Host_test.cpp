@@ -35,6 +35,8 @@ TEST(Downloader_Controller_Host, AFailedTransferShownInTheSelectionWindowReaches
   progress.item_Package_Id = {5, 1};
   progress.item_Service_ID = 7;
   update_client::Other_Results_Rec results;
+  results.initial_HTTP_Result_Set = 1;
+  results.initial_HTTP_Result = 404;
   results.final_HTTP_Response = 404;
   // A transfer with its own progress window is not the selection window's.
   host.Set_Window_For_CCS_User_Selection_Failed(progress, 0x10, 2048, results, false);
@@ -51,6 +53,8 @@ TEST(Downloader_Controller_Host, AFailedTransferShownInTheSelectionWindowReaches
   EXPECT_EQ(f.item_Service_Id, 7u);
   EXPECT_EQ(f.transfer_State, 0x10u);
   EXPECT_EQ(f.total_Bytes_Received, 2048u);
+  EXPECT_EQ(f.initial_HTTP_Result_Set, 1) << "the row could not tell a server's answer from none";
+  EXPECT_EQ(f.initial_HTTP_Result, 404u);
   EXPECT_EQ(f.final_HTTP_Response, 404u);
   EXPECT_TRUE(f.user_Abort);
   host.Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted();
