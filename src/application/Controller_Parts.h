@@ -371,8 +371,9 @@ class Controller_Parts {
   virtual void Open_ERI_Window() = 0;
   // The device chooser over the device manager's attached devices, run modally.
   virtual void Run_Select_Device_Window() = 0;
-  // The configuration-server override dialog, run modally.
-  virtual void Reveal_CCS_Override_Dialog() = 0;
+  // The configuration-server override dialog, run modally; its stop code (0 only when it ended
+  // without a choice).
+  virtual int Reveal_CCS_Override_Dialog() = 0;
   // The updates-found dialog with sample counts and, when the custom installation is chosen, the
   // update selection window with its sample rows (a debugging action).
   virtual void Reveal_Debug_CCS_User_Accept_Windows() = 0;

@@ -216,7 +216,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Open_Update_PRL_Window() override;
   void Open_ERI_Window() override;
   void Run_Select_Device_Window() override;
-  void Reveal_CCS_Override_Dialog() override;
+  int Reveal_CCS_Override_Dialog() override;
   void Reveal_Debug_CCS_User_Accept_Windows() override;
   int Run_CCS_User_Accept_Dialog(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;
   void Open_CCS_User_Selection_Window(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;

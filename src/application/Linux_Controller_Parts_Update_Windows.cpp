@@ -174,9 +174,9 @@ void Linux_Controller_Parts::Open_ERI_Window() {
   update_content::NQLDownloaderWindowController::sharedERIWindowController(device);
 }
 
-void Linux_Controller_Parts::Reveal_CCS_Override_Dialog() {
+int Linux_Controller_Parts::Reveal_CCS_Override_Dialog() {
   update_content::Update_Manager_Dialog_CCS_Override dialog;
-  dialog.Run_Dialog();
+  return dialog.Run_Dialog();
 }
 
 void Linux_Controller_Parts::Reveal_Debug_CCS_User_Accept_Windows() {

@@ -138,6 +138,7 @@ void TarvelCMAppDelegate::Reveal_Window_For_CCS_User_Selection(update_client::Up
                                                                bool* process_Update_List, bool* something_Was_Old) {
   if (process_Update_List) *process_Update_List = true;
   if (something_Was_Old) *something_Was_Old = true;
+  Close_Splash_Screen_If_Visible();
   parts.Open_CCS_User_Selection_Window(invisible_Update_Packages, visible_Update_Packages);
 }
 

@@ -253,6 +253,38 @@ TEST_F(Update_Road, ACheckWaitsForADeviceThatHasNotReportedItsSerialNumber) {
   sim::swimac::SimulatedSierraCard::instance().clearFailures();
 }
 
+// Closing the server override dialog (Control-Shift-O) with a choice makes the next check run as a
+// first one: the recorded good check is set to not good. A floating main window stands back while
+// the dialog is up and floats again after it.
+TEST_F(Update_Road, TheOverrideDialogsResultResetsTheRecordedGoodCheck) {
+  // The user keeps the main window above other windows.
+  fnd::UserDefaults::standardUserDefaults().setInteger("Always On Top", 1);
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  update_content::Update_Manager_Receipts* receipts = Parts().Get_Update_Manager_Receipts();
+  ASSERT_NE(receipts, nullptr);
+  ASSERT_TRUE(receipts->Set_Preference_Had_CCS_Good_Check(true));
+  QWidget* main_Window = Controller().Get_Current_Window();
+  ASSERT_NE(main_Window, nullptr);
+  ASSERT_TRUE(Serve_Until([&] { return main_Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }, 10.0))
+      << "the main window does not float";
+  bool floating_While_Up = true;
+  answer = [&](QWidget* modal, const std::string&) {
+    floating_While_Up = main_Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    modal->close();
+    return true;
+  };
+  Controller().Reveal_Window_For_CCS_Override();
+  answer = nullptr;
+  ASSERT_EQ(Modals_With("Ask this configuration server for updates"), 1u) << "the dialog did not come up";
+  EXPECT_FALSE(floating_While_Up) << "the floating main window stayed above the dialog";
+  EXPECT_TRUE(main_Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the main window does not float again";
+  bool had = true;
+  std::optional<fnd::Date> changed;
+  ASSERT_TRUE(receipts->Get_Preference_Had_CCS_Good_Check(&had, &changed));
+  EXPECT_FALSE(had) << "the recorded good check was kept";
+  fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Always On Top");
+}
+
 // While the question about a waiting full update is open, the downloader's host marks the current
 // device as being updated (its other work waits) and clears the mark after the question. The
 // host here is a second one of the program's own class (the program's sits inside its downloader);

@@ -343,7 +343,11 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Open_Update_PRL_Window() override { R("Open_Update_PRL_Window"); }
   void Open_ERI_Window() override { R("Open_ERI_Window"); }
   void Run_Select_Device_Window() override { R("Run_Select_Device_Window"); }
-  void Reveal_CCS_Override_Dialog() override { R("Reveal_CCS_Override_Dialog"); }
+  int Reveal_CCS_Override_Dialog() override {
+    R("Reveal_CCS_Override_Dialog");
+    return override_Dialog_Result;
+  }
+  int override_Dialog_Result = 1;  // the dialog's stop code when it closes without a choice
   void Reveal_Debug_CCS_User_Accept_Windows() override { R("Reveal_Debug_CCS_User_Accept_Windows"); }
   int accept_Dialog_Result = 2000;
   bool selection_Window = false, selection_Autoclosing = false, selection_Full_Abort = false;
