@@ -322,8 +322,8 @@ TEST_F(Update_Road, AFileTheServerDoesNotHaveReadsFailure404InTheSelectionWindow
     if (chose || choices.size() < 2 || buttons.isEmpty()) return false;
     chose = true;
     Shot(modal, "updates_found");
-    QTest::mouseClick(choices[1], Qt::LeftButton);
-    QTest::mouseClick(buttons.back(), Qt::LeftButton);
+    choices[1]->click();
+    buttons.back()->click();
     return true;
   };
   application::Menu_Item item;
