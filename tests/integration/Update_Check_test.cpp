@@ -111,8 +111,11 @@ void Check_From_The_Menu(const std::string& scenario, const std::function<bool(Q
     application::Linux_Controller_Parts& parts = program.parts;
     application::OstroCMAppDelegate& controller = *program.controller;
     ASSERT_TRUE(program.Launch());
-    // The simulated modem is ready (a check refuses to start while a present device is not).
-    ASSERT_TRUE(Serve_Until([&] { return parts.Ready_Device().present && parts.Current_Device_SDK_Started(); }, 30.0));
+    // The simulated modem is ready and has reported itself (a check refuses to start while a
+    // present device is not).
+    ASSERT_TRUE(Serve_Until([&] {
+      return parts.Ready_Device().present && parts.Current_Device_SDK_Started() && parts.Ready_Device_Ready_For_Usage();
+    }, 30.0));
     update_client::Update_Manager* manager = parts.Get_Update_Manager();
     ASSERT_NE(manager, nullptr);
 
