@@ -288,6 +288,9 @@ class Controller_Parts {
   virtual void Connect_For_Deferred_Update_Check() = 0;
   // The current ready device's `isSDKStarted` and `getRecentConnectTime` (false / nullopt without one).
   virtual bool Ready_Device_SDK_Started() = 0;
+  // The device history's `Determine_Device_Ready_For_Usage:` for the current ready device: it has
+  // reported its maker, model, firmware and PRL (false without a device or a device history).
+  virtual bool Ready_Device_Ready_For_Usage() = 0;
   virtual std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() = 0;
   virtual update_content::Update_Manager_Registry* Get_Update_Manager_Registry() = 0;
   // The registry as the connection profiles read it (their carrier files); nullptr without one.
@@ -373,8 +376,9 @@ class Controller_Parts {
   virtual void Open_ERI_Window() = 0;
   // The device chooser over the device manager's attached devices, run modally.
   virtual void Run_Select_Device_Window() = 0;
-  // The configuration-server override dialog, run modally.
-  virtual void Reveal_CCS_Override_Dialog() = 0;
+  // The configuration-server override dialog, run modally; its stop code (0 only when it ended
+  // without a choice).
+  virtual int Reveal_CCS_Override_Dialog() = 0;
   // The updates-found dialog with sample counts and, when the custom installation is chosen, the
   // update selection window with its sample rows (a debugging action).
   virtual void Reveal_Debug_CCS_User_Accept_Windows() = 0;

@@ -509,6 +509,12 @@ bool Linux_Controller_Parts::Ready_Device_SDK_Started() {
   devices::DeviceController* ready = d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
   return ready && ready->isSDKStarted();
 }
+bool Linux_Controller_Parts::Ready_Device_Ready_For_Usage() {
+  devices::DeviceController* ready = d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
+  if (!ready || !d->device_History_Log) return false;
+  History_Device_Of_Controller device(*ready);
+  return d->device_History_Log->Determine_Device_Ready_For_Usage(&device);
+}
 std::optional<fnd::Date> Linux_Controller_Parts::Ready_Device_Recent_Connect_Time() {
   devices::DeviceController* ready = d->device_Manager ? d->device_Manager->currentReadyDevice() : nullptr;
   return ready ? ready->getRecentConnectTime() : std::nullopt;

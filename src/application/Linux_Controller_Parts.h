@@ -16,6 +16,12 @@
 #include "application/OstroCMAppDelegate.h"
 #include "foundation/RunLoop.h"
 
+namespace sim::ccs {
+class Simulated_CCS_Server;
+}
+namespace update_content {
+class Update_Manager_Window_CCS_Select;
+}
 namespace skin {
 class Custom_Skin_Unzipper;
 struct Skin_Install_Item;
@@ -120,6 +126,8 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // Starts the simulated configuration server when the scenario has an "Update Server" section
   // (kept until Release_All) and points the update client's CCS hosts and trusted CA at it.
   void Start_Simulated_CCS_Server();
+  // That server while it runs (what it was asked), else nullptr.
+  const sim::ccs::Simulated_CCS_Server* Get_Simulated_CCS_Server() const;
   // The simulated 3G card follows the simulated dialer when the scenario's "Sierra Card" says
   // "Follows Dialer": a dial on one of the world's links is the card's call (connecting, connected,
   // ended), as a modem reports the call that its PPP link makes. Removed by Release_All.
@@ -214,11 +222,13 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Open_Update_PRL_Window() override;
   void Open_ERI_Window() override;
   void Run_Select_Device_Window() override;
-  void Reveal_CCS_Override_Dialog() override;
+  int Reveal_CCS_Override_Dialog() override;
   void Reveal_Debug_CCS_User_Accept_Windows() override;
   int Run_CCS_User_Accept_Dialog(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;
   void Open_CCS_User_Selection_Window(std::uint32_t invisible_Update_Packages, std::uint32_t visible_Update_Packages) override;
   bool Has_CCS_User_Selection_Window() override;
+  // The update selection window of the running check while it is open (what it shows), else nullptr.
+  update_content::Update_Manager_Window_CCS_Select* Get_CCS_User_Selection_Window() const;
   void Close_CCS_User_Selection_Window() override;
   void Set_CCS_User_Selection_Window_Closeable(bool closeable) override;
   void Set_CCS_User_Selection_Window_Cancelable(bool cancelable) override;
@@ -288,6 +298,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   bool Fetch_Update_Check(bool sent_From_Automatic_Check, bool sent_From_Prl_Check, bool sent_From_Firmware_Check) override;
   void Connect_For_Deferred_Update_Check() override;
   bool Ready_Device_SDK_Started() override;
+  bool Ready_Device_Ready_For_Usage() override;
   std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() override;
   void Beep() override;
   // ---------------------------------------------------------------- skin choice, skin loading and attach phases

@@ -38,4 +38,6 @@ void Linux_Controller_Parts::Start_Simulated_CCS_Server() {
   log("Simulated configuration server started at " + d->ccs_Server->CCS_Base_URL());
 }
 
+const sim::ccs::Simulated_CCS_Server* Linux_Controller_Parts::Get_Simulated_CCS_Server() const { return d->ccs_Server.get(); }
+
 }  // namespace application

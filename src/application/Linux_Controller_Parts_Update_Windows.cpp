@@ -64,6 +64,10 @@ void Linux_Controller_Parts::Open_CCS_User_Selection_Window(std::uint32_t invisi
 
 bool Linux_Controller_Parts::Has_CCS_User_Selection_Window() { return g_select_Window != nullptr; }
 
+update_content::Update_Manager_Window_CCS_Select* Linux_Controller_Parts::Get_CCS_User_Selection_Window() const {
+  return g_select_Window;
+}
+
 void Linux_Controller_Parts::Close_CCS_User_Selection_Window() { Forget_Select_Window(); }
 
 void Linux_Controller_Parts::Set_CCS_User_Selection_Window_Closeable(bool closeable) {
@@ -119,6 +123,8 @@ void Linux_Controller_Parts::Abort_Update_Transfers(std::uint64_t semi_Unique_Id
 bool Linux_Controller_Parts::Show_CCS_User_Selection_Window_Failure(const app::Update_Selection_Failure& failure) {
   if (!g_select_Window || !g_select_Window->Get_Our_Window()) return false;
   update_content::Transfer_Result_Flags flags;
+  flags.initial_HTTP_Result_Set = failure.initial_HTTP_Result_Set;
+  flags.initial_HTTP_Result = failure.initial_HTTP_Result;
   flags.final_HTTP_Response = failure.final_HTTP_Response;
   g_select_Window->Update_Progress_Bar_Percentage(0.0, failure.semi_Unique_Identifier, true, false, failure.item_Serial_Number,
                                                   failure.item_Serial_Number_Timestamp,
@@ -168,9 +174,9 @@ void Linux_Controller_Parts::Open_ERI_Window() {
   update_content::NQLDownloaderWindowController::sharedERIWindowController(device);
 }
 
-void Linux_Controller_Parts::Reveal_CCS_Override_Dialog() {
+int Linux_Controller_Parts::Reveal_CCS_Override_Dialog() {
   update_content::Update_Manager_Dialog_CCS_Override dialog;
-  dialog.Run_Dialog();
+  return dialog.Run_Dialog();
 }
 
 void Linux_Controller_Parts::Reveal_Debug_CCS_User_Accept_Windows() {

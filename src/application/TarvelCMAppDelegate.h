@@ -265,6 +265,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool Determine_All_Modems_Offline() override;
   bool Determine_A_Modem_Truly_Connected() override;
   bool Set_All_Active_Modems_Offline() override;
+  bool Get_Current_Device_Marked_Updating() override;
+  void Set_Current_Device_Marked_Updating(bool updating) override;
   void Schedule_Internet_Path_Validation_Check() override { issue_Internet_Path_Validation_Check_Soon = true; }
   void Inform_Gui_Possible_Connectivity_Change_Result(bool result);
   // What the package installer asks after an install (TarvelCMAppDelegate_Package_Install.cpp).

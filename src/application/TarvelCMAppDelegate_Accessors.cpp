@@ -38,6 +38,16 @@ bool TarvelCMAppDelegate::Set_All_Active_Modems_Offline() {
   return true;
 }
 
+bool TarvelCMAppDelegate::Get_Current_Device_Marked_Updating() {
+  Device_Update_Parts* updates = parts.Has_Backpanel() ? parts.Get_Device_Update_Parts() : nullptr;
+  return updates && updates->Update_Device(Update_Device_Role::Current).busy;
+}
+
+void TarvelCMAppDelegate::Set_Current_Device_Marked_Updating(bool updating) {
+  Device_Update_Parts* updates = parts.Has_Backpanel() ? parts.Get_Device_Update_Parts() : nullptr;
+  if (updates) updates->Set_Update_Mark(Update_Device_Role::Current, updating ? Update_Mark::Prl : Update_Mark::Cleared);
+}
+
 void TarvelCMAppDelegate::Inform_Gui_Possible_Connectivity_Change_Result(bool result) {
   inform_Gui_Possible_Connectivity_Change_Result = result;
   inform_Gui_Possible_Connectivity_Change = true;

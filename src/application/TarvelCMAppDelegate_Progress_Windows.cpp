@@ -168,6 +168,14 @@ void TarvelCMAppDelegate::Update_Software_Update_Progress_Window(const update_co
     if (item.Get_Position_Window_Bottom_Center_Over_Our_App())
       Position_Window_Bottom_Center_Over_Our_App(window->window(), true);
     if (main_Window && window->window()) {
+      // The progress window takes the main window's level (floating with a floating main window).
+      QWidget* progress = window->window();
+      const bool floating = main_Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      if (progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != floating) {
+        const bool visible = progress->isVisible();
+        progress->setWindowFlag(Qt::WindowStaysOnTopHint, floating);  // hides a shown window
+        if (visible) progress->show();
+      }
       main_Window->raise();
       if (hide_Until_Completed) main_Window->activateWindow();
     }

@@ -121,10 +121,19 @@ std::optional<std::string> TarvelCMAppDelegate::Get_Feature_GPS_Root_URL_For_Nam
 
 // --- the main window -----------------------------------------------------------------------------
 
+namespace {
+// How many windows hold a floating main window at the normal level for now. Kept on the window:
+// while any holds it, the settings' float check (which also runs when the lowered window is shown
+// again) leaves it at the normal level; the last holder to let go puts it back.
+constexpr const char* kLowered_Holders = "airdeck_Lowered_Holders";
+int Lowered_Holders(const QWidget* window) { return window->property(kLowered_Holders).toInt(); }
+}  // namespace
+
 bool TarvelCMAppDelegate::Set_Current_Window_Level(app::Window_Level level) {
   QWidget* window = Get_Current_Window();
   if (!window) return false;
   const bool floating = level == app::Window_Level::Floating;
+  if (floating && Lowered_Holders(window) > 0) return true;
   if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating) return true;
   const bool visible = window->isVisible();
   window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);  // hides a shown window
@@ -135,13 +144,17 @@ bool TarvelCMAppDelegate::Set_Current_Window_Level(app::Window_Level level) {
 bool TarvelCMAppDelegate::Get_Main_Window_Floating_Window_State_Lower_Temporary() {
   QWidget* window = Get_Current_Window();
   if (!window || !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return false;
+  window->setProperty(kLowered_Holders, Lowered_Holders(window) + 1);
   Set_Current_Window_Level(app::Window_Level::Normal);
   return true;
 }
 
 void TarvelCMAppDelegate::Reset_Main_Window_Floating_Window_State(bool floating) {
   QWidget* window = Get_Current_Window();
-  if (!window || !floating || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+  if (!window || !floating) return;
+  const int holders = Lowered_Holders(window);
+  if (holders > 0) window->setProperty(kLowered_Holders, holders - 1);
+  if (holders > 1 || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
   Set_Current_Window_Level(app::Window_Level::Floating);
 }
 
@@ -367,6 +380,14 @@ void Inform_Key_Pair(TarvelCMAppDelegate& c, const std::string& key) {
   app::NQLAlert::displayAlert_withInfo(c.Get_Multilanguage_String(key + "_1"), c.Get_Multilanguage_String(key + "_2"), false,
                                        false);
 }
+// A recorded good update-server check is set to not good, so that the next check runs as a first one.
+void Forget_Good_Update_Server_Check(update_content::Update_Manager_Receipts* receipts) {
+  if (!receipts) return;
+  bool had = false;
+  std::optional<fnd::Date> changed;
+  if (receipts->Get_Preference_Had_CCS_Good_Check(&had, &changed) && had) receipts->Set_Preference_Had_CCS_Good_Check(false);
+}
+
 }  // namespace
 
 void TarvelCMAppDelegate::Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) {
@@ -389,11 +410,7 @@ void TarvelCMAppDelegate::Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) {
     }
     if (Confirm_Key_Pair(*this, "Main_Entering_Test_Download")) store(true);
     // Confirmed or not, the next update check runs as a first one.
-    if (update_content::Update_Manager_Receipts* receipts = parts.Get_Update_Manager_Receipts()) {
-      bool had = false;
-      std::optional<fnd::Date> changed;
-      if (receipts->Get_Preference_Had_CCS_Good_Check(&had, &changed) && had) receipts->Set_Preference_Had_CCS_Good_Check(false);
-    }
+    Forget_Good_Update_Server_Check(parts.Get_Update_Manager_Receipts());
     return;
   }
   if (test_Mode) {
@@ -404,7 +421,13 @@ void TarvelCMAppDelegate::Enter_Exit_Test_CCS_Mode_Panel(bool enter_Test_Mode) {
 }
 
 void TarvelCMAppDelegate::Reveal_Window_For_CCS_Override() {
-  parts.Reveal_CCS_Override_Dialog();
+  Close_Splash_Screen_If_Visible();
+  // A floating main window stands back while the dialog is up.
+  const bool lowered = Get_Main_Window_Floating_Window_State_Lower_Temporary();
+  const int result = parts.Reveal_CCS_Override_Dialog();
+  // Any choice (a non-zero stop code) makes the next update check run as a first one.
+  if (result != 0) Forget_Good_Update_Server_Check(parts.Get_Update_Manager_Receipts());
+  Reset_Main_Window_Floating_Window_State(lowered);
 }
 
 void TarvelCMAppDelegate::set_SDK_logging_Level(int level) {

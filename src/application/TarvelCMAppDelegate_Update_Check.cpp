@@ -13,7 +13,10 @@ app::Controller_Update_Check_Services::Update_Check_Device TarvelCMAppDelegate::
   if (need_Backpanel && !parts.Has_Backpanel()) return Update_Check_Device::None;
   const Ready_Device_State ready = parts.Ready_Device();
   if (!ready.present) return Update_Check_Device::None;
-  return parts.Ready_Device_SDK_Started() ? Update_Check_Device::Ready : Update_Check_Device::SDK_Not_Started;
+  if (!parts.Ready_Device_SDK_Started()) return Update_Check_Device::SDK_Not_Started;
+  // Until the device has reported its model, firmware and PRL a check would ask for the wrong
+  // updates (and be recorded as good).
+  return parts.Ready_Device_Ready_For_Usage() ? Update_Check_Device::Ready : Update_Check_Device::Not_Ready_For_Usage;
 }
 
 std::optional<fnd::Date> TarvelCMAppDelegate::Get_Update_Check_Recent_Connect_Time() {
@@ -105,11 +108,6 @@ int TarvelCMAppDelegate::Display_CCS_1_Alert(const std::string& message, const s
 void TarvelCMAppDelegate::Update_Software_Update_Progress_Window(const app::Update_Check_Progress_Item& item) {
   last_Software_Update_Progress = item;
   Update_Software_Update_Progress_Window(Progress_Window_Item(item));
-  if (!item.is_Final_Call) return;
-  // The outcome of a user-started check also reaches the user as an alert.
-  if (item.is_Final_Call_Receive_Status)
-    app::NQLAlert::displayDialogAlert(item.user_Descriptive_Download_Type, item.server_Filename, false, false,
-                                      Get_Multilanguage_String("Button_OK"), "");
 }
 
 void TarvelCMAppDelegate::Connect_For_Deferred_Update_Check() { parts.Connect_For_Deferred_Update_Check(); }
@@ -140,6 +138,7 @@ void TarvelCMAppDelegate::Reveal_Window_For_CCS_User_Selection(update_client::Up
                                                                bool* process_Update_List, bool* something_Was_Old) {
   if (process_Update_List) *process_Update_List = true;
   if (something_Was_Old) *something_Was_Old = true;
+  Close_Splash_Screen_If_Visible();
   parts.Open_CCS_User_Selection_Window(invisible_Update_Packages, visible_Update_Packages);
 }
 

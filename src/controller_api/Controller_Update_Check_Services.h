@@ -56,6 +56,10 @@ struct Update_Selection_Failure {
   std::uint32_t item_Service_Id = 0;
   std::uint32_t transfer_State = 0;
   std::uint64_t total_Bytes_Received = 0;
+  // The transfer's HTTP results: whether a response came (`initial_HTTP_Result_Set`), the first
+  // one and the final status code (a row reads "Failure = 404" only with a response).
+  std::uint16_t initial_HTTP_Result_Set = 0;
+  std::uint32_t initial_HTTP_Result = 0;
   std::uint32_t final_HTTP_Response = 0;
   bool user_Abort = false;
 };

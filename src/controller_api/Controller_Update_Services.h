@@ -50,6 +50,12 @@ class Controller_Update_Services {
   // `Set_All_Active_Modems_Offline`: unless every modem is offline already (or there is no main
   // window), the device manager stops its device SDK, which drops the connection; true at once.
   virtual bool Set_All_Active_Modems_Offline() = 0;
+  // The device manager's current device while there is a main window: whether it is marked as
+  // updating firmware or PRL (`isProbablyUpdatingFirmwareOrPrl`); false without such a device.
+  virtual bool Get_Current_Device_Marked_Updating() = 0;
+  // Marks that device as updating PRL (`setUpdatingPRL`) or removes both marks
+  // (`clearUpdatingFirmwareOrPRL`); nothing without such a device.
+  virtual void Set_Current_Device_Marked_Updating(bool updating) = 0;
 };
 
 }  // namespace app

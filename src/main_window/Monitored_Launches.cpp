@@ -12,6 +12,7 @@
 #include "app_services/Commandline_Task_Runner.h"
 #include "controller_api/Controller_Drawer_Services.h"
 #include "controller_api/Controller_Services.h"
+#include "controller_api/Controller_Update_Services.h"
 #include "foundation/Files.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
@@ -20,6 +21,7 @@
 #include "main_window/Drawer_Device_Source.h"
 #include "main_window/Variable_String_Replacement.h"
 #include "platform/Paths.h"
+#include "update_client/Update_Manager.h"
 
 namespace main_window {
 
@@ -45,19 +47,36 @@ bool Monitored_Launches::Has_Update_Manager() {
 
 // ----------------------------------------------------------------------------- the task operations
 
+namespace {
+
+// The controller's update manager, whose task operations start and poll the tasks (and make the
+// update client's objects on first use); nullptr while there is none.
+update_client::Update_Manager* Task_Update_Manager() {
+  auto* controller = app::Controller_Role<app::Controller_Update_Services>();
+  return controller ? controller->Get_Update_Manager() : nullptr;
+}
+
+}  // namespace
+
 bool Monitored_Launches::Launch_Commandline_Task(const std::string& executable_Path,
                                                  const std::vector<std::string>& arguments,
                                                  bool spawn_Definitely_Has_Mac_Gui) {
+  update_client::Update_Manager* manager = Task_Update_Manager();
   std::optional<std::string> optional_Arguments[7];
-  if (arguments.size() > std::size(optional_Arguments)) return false;
+  if (!manager || arguments.size() > std::size(optional_Arguments)) return false;
   for (std::size_t i = 0; i < arguments.size(); ++i) optional_Arguments[i] = arguments[i];
-  return app::Commandline_Task_Runner::Launch_Commandline_Task(&system_Task, executable_Path, optional_Arguments,
-                                                               spawn_Definitely_Has_Mac_Gui);
+  return manager->Launch_Commandline_Task(&system_Task, executable_Path, optional_Arguments, spawn_Definitely_Has_Mac_Gui);
 }
 
-bool Monitored_Launches::Is_Task_Still_Launched() { return app::Commandline_Task_Runner::Is_Task_Still_Launched(&system_Task); }
+bool Monitored_Launches::Is_Task_Still_Launched() {
+  update_client::Update_Manager* manager = Task_Update_Manager();
+  return manager && manager->Is_Task_Still_Launched(&system_Task);
+}
 
-void Monitored_Launches::Delete_Temp_Task_Outputfile() { app::Commandline_Task_Runner::Delete_Temp_Task_Outputfile(&system_Task); }
+void Monitored_Launches::Delete_Temp_Task_Outputfile() {
+  if (update_client::Update_Manager* manager = Task_Update_Manager()) manager->Delete_Temp_Task_Outputfile(&system_Task);
+  else app::Commandline_Task_Runner::Delete_Temp_Task_Outputfile(&system_Task);
+}
 
 // ----------------------------------------------------------------------------- the timer step
 

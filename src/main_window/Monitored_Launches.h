@@ -5,10 +5,11 @@
 // database builder, the hotspot finder Tidewell (found on disk in the version that matches this
 // application) and the DHCP server address query of the data connection's interface.
 //
-// Tasks are started and polled by the command-line task runner (app_services/
-// Commandline_Task_Runner.h) on this instance's Commandline_Task_Record: an argument vector, never
-// a shell, and standard output into a private temporary file whose text the subclass may read when
-// the task has ended.
+// Tasks are started and polled through the controller's update manager (its task operations, which
+// make the update client's objects on first use, and its downloader's command-line task runner) on
+// this instance's Commandline_Task_Record: an argument vector, never a shell, and standard output
+// into a private temporary file whose text the subclass may read when the task has ended. Without an
+// update manager nothing is launched and no task counts as launched.
 //
 // Main thread only; `Abort_Task_If_Possible` blocks the calling thread for up to one second.
 
@@ -45,7 +46,7 @@ class Monitored_Launches {
   virtual std::optional<std::string> Get_Path_To_Executable_To_Launch() { return std::nullopt; }
   virtual bool Determine_Launch_Using_Unix_Bundle_Open() { return false; }
 
-  // The task runner's operations on this instance's record: start the executable with the
+  // The update manager's task operations on this instance's record: start the executable with the
   // non-empty arguments (at most seven) in order and standard output into a fresh private file;
   // whether it is still launched (records the exit status and releases the task when it finds it
   // ended, then answers true again until the record is reset); delete the output file.

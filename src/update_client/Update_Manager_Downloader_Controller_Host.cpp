@@ -78,6 +78,8 @@ void Update_Manager_Downloader_Controller_Host::Set_Window_For_CCS_User_Selectio
   failure.item_Service_Id = static_cast<std::uint32_t>(progress.item_Service_ID);
   failure.transfer_State = transfer_State;
   failure.total_Bytes_Received = total_Bytes_Received;
+  failure.initial_HTTP_Result_Set = other_Results.initial_HTTP_Result_Set;
+  failure.initial_HTTP_Result = other_Results.initial_HTTP_Result;
   failure.final_HTTP_Response = other_Results.final_HTTP_Response;
   failure.user_Abort = user_Abort;
   controller->Set_Window_For_CCS_User_Selection_Failed(failure);
@@ -88,7 +90,22 @@ void Update_Manager_Downloader_Controller_Host::Set_Window_For_CCS_User_Selectio
     controller->Set_Window_For_CCS_User_Selection_Abortable_Items_Aborted();
 }
 
-bool Update_Manager_Downloader_Controller_Host::Get_Has_Ever_Contacted_CCS_Before() { return true; }
+// Without a controller the first-launch rule does not apply: answered as contacted before.
+bool Update_Manager_Downloader_Controller_Host::Get_Has_Ever_Contacted_CCS_Before() {
+  auto* controller = app::Controller_Role<app::Controller_Update_Check_Services>();
+  return !controller || controller->Get_Has_Ever_Contacted_CCS_Before();
+}
+
+// The device marks are the current device's own, through the controller (nothing without one).
+bool Update_Manager_Downloader_Controller_Host::Is_Device_Marked_Updating() {
+  auto* controller = app::Controller_Role<app::Controller_Update_Services>();
+  return controller && controller->Get_Current_Device_Marked_Updating();
+}
+
+void Update_Manager_Downloader_Controller_Host::Mark_Device_Updating(bool updating) {
+  if (auto* controller = app::Controller_Role<app::Controller_Update_Services>())
+    controller->Set_Current_Device_Marked_Updating(updating);
+}
 
 bool Update_Manager_Downloader_Controller_Host::Is_Skin_Choice_Product_Ostrowave() {
   auto* controller = app::Controller_Role<app::Controller_CCS_Request_Services>();

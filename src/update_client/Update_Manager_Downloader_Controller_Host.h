@@ -1,6 +1,7 @@
 #pragma once
 // The file downloader's host in the shipped program: alerts through NQLAlert, texts from the
-// controller's string tables, the modems and the quit through the controller's roles, the update
+// controller's string tables, the modems, the quit, whether the update server was ever contacted
+// and the current device's update marks through the controller's roles, the update
 // mode from the settings, transfers reported to the controller's progress windows, web pages opened with
 // the desktop's opener ("/usr/bin/xdg-open", an argument vector). The edition rules are this
 // edition's: no Kestrel Canada skin, declined updates not allowed, the automatic first check allowed
@@ -35,12 +36,11 @@ class Update_Manager_Downloader_Controller_Host : public Update_Manager_Download
   std::string Application_Name() override;
   bool Open_Web_Page(const std::string& url) override;
   void Terminate_Application() override;
-  bool Is_Device_Marked_Updating() override { return device_Marked_Updating; }
-  void Mark_Device_Updating(bool updating) override { device_Marked_Updating = updating; }
+  bool Is_Device_Marked_Updating() override;
+  void Mark_Device_Updating(bool updating) override;
 
  private:
   Commandline_Task_Record browser_Task;
-  bool device_Marked_Updating = false;
 };
 
 }  // namespace update_client

@@ -169,7 +169,10 @@ bool Update_Manager_File_Downloader::Step(std::uint16_t state) {
       inform_User_Modem_Off_For_Firmware_Install = inform_User_Modem_Off_For_Prl_Install = false;
       error_Encounterred_Update_Failed = error_Encounterred_Download_Failed = false;
       user_Wants_Full_Abort = false;
-      use_Non_Modal_Progress_List_Window_Only = false;
+      {
+        Update_Manager_Support* engine = update_Manager ? update_Manager->Get_Update_Manager_Support() : nullptr;
+        use_Non_Modal_Progress_List_Window_Only = engine && engine->Get_Use_Non_Modal_Progress_List_Window_Only();
+      }
       download_Item.reset();
       for (bool& flag : needs_Cache_Delete_Recreate) flag = true;
       Advance_State(2);

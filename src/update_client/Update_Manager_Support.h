@@ -33,6 +33,9 @@ class Update_Manager_Support {
   // of the running check: what the permission dialogs read.
   virtual std::uint32_t Get_Update_Mode() const = 0;
   virtual bool Get_Suppress_All_Dialogs_Is_From_Timer() const = 0;
+  // `Get_Use_Non_Modal_Progress_List_Window_Only`: the permission step left the selection window
+  // open, so downloads report their progress only into its rows (the downloader reads it at start).
+  virtual bool Get_Use_Non_Modal_Progress_List_Window_Only() const = 0;
 
   // ---- cached request values (the request builder)
   // `Get_Application_Bundle_Version_Cached:`: the application's version; nullopt when unknown.

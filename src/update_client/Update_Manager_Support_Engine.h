@@ -84,7 +84,7 @@ class Update_Manager_Support_Engine : public Update_Manager_Support, private Upd
                           const std::string& default_Button, const std::string& other_Button);
   bool Get_Suppress_All_Dialogs_Is_From_Timer() const override { return suppress_All_Dialogs_Is_From_Timer; }
   std::uint32_t Get_Update_Mode() const override { return update_Mode; }
-  bool Get_Use_Non_Modal_Progress_List_Window_Only() const { return use_Non_Modal_Progress_List_Window_Only; }
+  bool Get_Use_Non_Modal_Progress_List_Window_Only() const override { return use_Non_Modal_Progress_List_Window_Only; }
 
   // ---- progress accounting
   struct Progress_Record {

@@ -248,8 +248,11 @@ TEST(Content_Delivery, AFeatureFileFoundByTheMenusCheckIsGrantedDownloadedInstal
     ASSERT_TRUE(program.Launch());
     const std::string marker = "fm ::group ::feature :>id :=Marker ::setting :>id :=Edition ::value";
     ASSERT_EQ(controller.Get_Feature(marker), std::nullopt);
-    // The simulated modem is ready (a check refuses to start while a present device is not).
-    ASSERT_TRUE(Serve_Until([&] { return parts.Ready_Device().present && parts.Current_Device_SDK_Started(); }, 30.0));
+    // The simulated modem is ready and has reported itself (a check refuses to start while a
+    // present device is not).
+    ASSERT_TRUE(Serve_Until([&] {
+      return parts.Ready_Device().present && parts.Current_Device_SDK_Started() && parts.Ready_Device_Ready_For_Usage();
+    }, 30.0));
     update_client::Update_Manager* manager = parts.Get_Update_Manager();
     ASSERT_NE(manager, nullptr);
 

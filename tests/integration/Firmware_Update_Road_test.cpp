@@ -54,18 +54,12 @@
 namespace {
 
 using road::Alert_Text;
+using road::Debug_Log;
 using road::Env;
+using road::Qt_App;
 using road::Serve_Until;
 using update_content::NQLProgressSoftwareUpdate;
 using update_content::Update_Manager_Receipts;
-
-QApplication& Qt_App() {
-  static int argc = 1;
-  static char name[] = "airdeck";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 void Shot(QWidget* widget, const std::string& name) {
   if (!widget) return;
@@ -74,17 +68,8 @@ void Shot(QWidget* widget, const std::string& name) {
   widget->grab().save(QString::fromStdString(folder + "firmware_road_" + name + ".png"));
 }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Debug_Log() { return Read(Env("XDG_DATA_HOME") + "/airdeck/Series_A/Diagnostics.txt"); }
-
 // The permanent event log the program writes.
-std::string Event_Logs() { return Read(Env("AIRDECK_ROOT") + "/var/lib/airdeck/permanentevents.txt"); }
+std::string Event_Logs() { return road::Read_File(Env("AIRDECK_ROOT") + "/var/lib/airdeck/permanentevents.txt"); }
 
 // The dual-mode world's Sierra card alone (no WiMAX modem), as a 3G-only card.
 std::string Write_World(const std::string& folder) {
@@ -309,10 +294,11 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
     const std::string model = device->deviceModel().value_or("");
     const std::string old_Firmware = device->firmwareVersion();
     ASSERT_TRUE(controller.diagnosticsTask()) << "the diagnostics service is not running";
-    // The update client at work (as after its first server check), with its downloader.
+    // The update client at work with its downloader, made by the program itself (the slow tick's
+    // monitored launches poll through the update manager).
     ASSERT_NE(parts.Get_Update_Manager(), nullptr);
-    parts.Get_Update_Manager()->Initialize_Update_Manager_If_Needed();
-    ASSERT_TRUE(parts.Update_Client_Offer_Pending_Software_Update().has_value());
+    ASSERT_TRUE(Serve_Until([&] { return parts.Get_Update_Manager()->Get_Update_Manager_Downloader() != nullptr; }, 10.0))
+        << "the program never made its update client's objects";
 
     // The installation's own embedded updates are put in place first (they rewrite the receipts).
     Serve_Until([] {
@@ -543,7 +529,8 @@ TEST(Firmware_Update_Road, TheServersFirmwareAndPrlOffersAreGrantedInstalledAndR
     const std::string* image =
         record[Update_Manager_Receipts::kCCS_Extra_Description_Dictionary][Update_Manager_Receipts::kHolding_Tank_Location].string();
     ASSERT_TRUE(image);
-    EXPECT_EQ(Read(*image), Read(Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/sierra_card_51030.prl")) << *image;
+    EXPECT_EQ(road::Read_File(*image), road::Read_File(Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/sierra_card_51030.prl"))
+        << *image;
     ASSERT_TRUE(Serve_Until([&] { return card.state().prlVersion == 51030; }, 90.0)) << Debug_Log();
     EXPECT_GE(answerer.Count("roaming list (PRL) is ready"), 1u);
     EXPECT_TRUE(Serve_Until([&] { return Card_Device() && Card_Device()->PRLVersionAsInteger() == "51030"; }, 30.0));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,26 @@ inline std::string Env(const char* name, const char* fallback = "") {
   const char* v = std::getenv(name);
   return v ? v : fallback;
 }
+
+// The one Qt application of the test process, made on first use.
+inline QApplication& Qt_App() {
+  static int argc = 1;
+  static char name[] = "airdeck";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// The text of a file ("" when it cannot be read).
+inline std::string Read_File(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program's debug log as written so far (it is written out on the slower tick).
+inline std::string Debug_Log() { return Read_File(Env("XDG_DATA_HOME") + "/airdeck/Series_A/Diagnostics.txt"); }
 
 // Serves Qt's events (and with them the run loop) until `done` or `seconds` of real time.
 inline bool Serve_Until(const std::function<bool()>& done, double seconds) {

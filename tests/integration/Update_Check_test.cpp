@@ -1,8 +1,8 @@
 // The menu's "Check for Updates…" in the running program: the controller starts with the real parts
 // on a simulated world (Qt's offscreen platform), the simulated modem becomes ready, the menu action
 // runs, and the check asks the world's configuration server over HTTPS. A server that offers nothing
-// ends the check with the no-updates outcome, which the test pictures
-// (screenshots/update_check_outcome.png) and closes; the default world's offers reach the
+// ends the check with the no-updates outcome in the software-update progress window, and in no
+// alert (pictured: screenshots/update_check_outcome.png); the default world's offers reach the
 // updates-found dialog of the permission step.
 
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@
 #include "update_client/Update_Manager.h"
 #include "update_client/Update_Manager_Download_Lists.h"
 #include "update_client/Update_Manager_GUI.h"
+#include "update_content/windows/NQLProgressSoftwareUpdate.h"
 #include "integration/Road_Support.h"
 
 namespace {
@@ -116,8 +117,11 @@ void Check_From_The_Menu(const std::string& scenario, const std::function<bool(Q
     application::Linux_Controller_Parts& parts = program.parts;
     application::OstroCMAppDelegate& controller = *program.controller;
     ASSERT_TRUE(program.Launch());
-    // The simulated modem is ready (a check refuses to start while a present device is not).
-    ASSERT_TRUE(Serve_Until([&] { return parts.Ready_Device().present && parts.Current_Device_SDK_Started(); }, 30.0));
+    // The simulated modem is ready and has reported itself (a check refuses to start while a
+    // present device is not).
+    ASSERT_TRUE(Serve_Until([&] {
+      return parts.Ready_Device().present && parts.Current_Device_SDK_Started() && parts.Ready_Device_Ready_For_Usage();
+    }, 30.0));
     update_client::Update_Manager* manager = parts.Get_Update_Manager();
     ASSERT_NE(manager, nullptr);
 
@@ -141,28 +145,28 @@ TEST(Update_Check, CheckForUpdatesFromTheMenuEndsWithTheOutcomeWhenTheServerOffe
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string scenario = World_Without_Offers(folder);
   std::vector<std::string> modals;
+  std::string shown_Type, shown_Text;
   Check_From_The_Menu(
-      scenario,
-      [](QWidget* modal, const std::string& text) {
-        if (text.find("Update check completed") != std::string::npos) Shot(modal, "update_check_outcome");
-        return false;
-      },
-      modals,
+      scenario, [](QWidget*, const std::string&) { return false; }, modals,
       [&](application::Linux_Controller_Parts&, application::OstroCMAppDelegate& controller) {
-        ASSERT_TRUE(Serve_Until([&] {
-          for (const std::string& text : modals)
-            if (text.find("Update check completed") != std::string::npos) return true;
-          return false;
-        }, 10.0)) << "no outcome was shown";
         const std::optional<app::Update_Check_Progress_Item>& last = controller.Get_Last_Software_Update_Progress();
         ASSERT_TRUE(last);
         EXPECT_TRUE(last->is_Final_Call);
         EXPECT_TRUE(last->is_Final_Call_Receive_Status);
+        // The outcome stands in the software-update progress window, and only there.
+        update_content::NQLProgressSoftwareUpdate* window = update_content::NQLProgressSoftwareUpdate::sharedWindowControllerIfMade();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->window()->isVisible());
+        Shot(window->window(), "update_check_outcome");
+        shown_Type = window->Get_Download_Item_String()->text().toStdString();
+        shown_Text = window->Get_Current_Server_Filename()->text().toStdString();
+        Serve_Until([] { return false; }, 2.0);
       });
   std::filesystem::remove_all(folder);
   for (const std::string& text : modals) std::printf("modal: %s\n", text.c_str());
-  ASSERT_EQ(modals.size(), 1u);
-  EXPECT_EQ(modals[0], "Update check completed / Your software is up to date. No new updates are available.");
+  EXPECT_TRUE(modals.empty()) << "the outcome was repeated in an alert: " << modals[0];
+  EXPECT_EQ(shown_Type, "Update check completed");
+  EXPECT_EQ(shown_Text, "Your software is up to date. No new updates are available.");
 }
 
 // The default world's server offers updates: they reach the permission step, whose updates-found

@@ -33,6 +33,11 @@ class AppControllerTimers : public ::testing::Test {
     parts.calls.clear();
     parts.log.clear();
   }
+  // One slow tick: its monitored launches make the update client's objects (the downloader).
+  void Make_Update_Objects() {
+    controller->Awake_From_Slow_Timer_Watchdog();
+    parts.calls.clear();
+  }
   int Blocked_Reports(int callback) const {
     std::string line = "SERIOUS ERROR! An uncaught exception was ignored in the Timer Callback " +
                        std::to_string(callback) + ". NSTimer is BLOCKED!";
@@ -54,6 +59,7 @@ TEST_F(AppControllerTimers, SlowTickKeepsItsOrder) {
 
 TEST_F(AppControllerTimers, SlowerTickKeepsItsOrderAndLimitsCheckUI) {
   Launch();
+  Make_Update_Objects();
   controller->Set_Check_UI_And_Cached_UI_Needs_Recheck(true);
   controller->Awake_From_Slower_Timer_Watchdog();
   EXPECT_EQ(parts.calls,
@@ -78,6 +84,7 @@ TEST_F(AppControllerTimers, SlowerTickRunsTheAutomaticUpdateChecksOnlyWhileUpAnd
     int checks;
   } cases[] = {{"connected", true, false, 1}, {"quitting", true, true, 0}, {"offline", false, false, 0}};
   Launch();
+  Make_Update_Objects();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     parts.ready = {true, c.connected, false};
@@ -87,6 +94,23 @@ TEST_F(AppControllerTimers, SlowerTickRunsTheAutomaticUpdateChecksOnlyWhileUpAnd
     EXPECT_EQ(parts.count("Update_Client_Periodic"), c.checks);
   }
   controller->Set_App_Quitting_Now(false);
+}
+
+// Until the first slow tick's monitored launches have made the update client's objects there is no
+// downloader: the slower tick's device work and update checks wait for it, and then run with
+// nothing else asked of the program.
+TEST_F(AppControllerTimers, SlowerTickDeviceWorkAndChecksStartOnceTheSlowTickMadeTheUpdateObjects) {
+  Launch();
+  parts.ready = {true, true, false};
+  controller->Awake_From_Slower_Timer_Watchdog();
+  EXPECT_EQ(parts.count("Device_Manager_Periodic_Task"), 0);
+  EXPECT_EQ(parts.count("Update_Client_Periodic"), 0);
+  controller->Awake_From_Slow_Timer_Watchdog();
+  EXPECT_EQ(parts.count("Advance_Monitored_Launches"), 1);
+  parts.calls.clear();
+  controller->Awake_From_Slower_Timer_Watchdog();
+  EXPECT_EQ(parts.count("Device_Manager_Periodic_Task"), 1);
+  EXPECT_EQ(parts.count("Update_Client_Periodic"), 1);
 }
 
 // Each slower tick offers a software update downloaded earlier; while the user is busy with the

@@ -10,11 +10,15 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "controller_api/tests/support/Controller_Role_Defaults.h"
 #include "foundation/Files.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Task.h"
 #include "platform/Paths.h"
 #include "support/Drawer_Fakes.h"
+#include "update_client/Update_Manager.h"
+#include "update_client/Update_Manager_Downloader_Controller_Host.h"
+#include "update_client/Update_Manager_File_Downloader.h"
 
 namespace {
 
@@ -43,11 +47,24 @@ void Wait_For_End(const main_window::Monitored_Launches& launch) {
   if (auto task = launch.Get_System_Task().executable_Task) task->waitUntilExit();
 }
 
+// The controller with the program's update manager: the launches start and poll their tasks through
+// its task operations, which make its objects (the file downloader with the program's own host) on
+// first use. Without an update manager nothing would launch at all.
+struct Launch_Controller : drawer_test::Controller, app::Controller_Update_Services_Defaults {
+  update_client::Update_Manager* Get_Update_Manager() override { return update_Manager_Object.get(); }
+  bool Has_Update_Manager() override { return update_Manager_Object != nullptr; }
+  update_client::Update_Manager_Downloader_Controller_Host host;
+  std::unique_ptr<update_client::Update_Manager> update_Manager_Object;
+};
+
 class Monitored_Launch : public ::testing::Test {
  protected:
   void SetUp() override {
     drawer_test::Use_Private_Preferences();
     app::Set_Tarvel_CM_App_Delegate(&controller);
+    update_client::Update_Manager::Worker_Factories factories;
+    factories.make_Downloader = [this] { return std::make_unique<update_client::Update_Manager_File_Downloader>(&controller.host); };
+    controller.update_Manager_Object = std::make_unique<update_client::Update_Manager>(nullptr, std::move(factories));
     // Tests of this file may run at once (one process each): every test has a folder of its own.
     base = std::string(std::getenv("HOME")) + "/monitored-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fnd::files::removeTree(base);
@@ -58,7 +75,7 @@ class Monitored_Launch : public ::testing::Test {
   }
   void TearDown() override { app::Set_Tarvel_CM_App_Delegate(nullptr); }
 
-  drawer_test::Controller controller;
+  Launch_Controller controller;
   std::string base;
 };
 
@@ -78,6 +95,24 @@ TEST_F(Monitored_Launch, TwoRequestsBeforeAStepStartTheTaskOnceAndItIsWatchedToI
   EXPECT_TRUE(controller.Logged("Notice_Task_Completed Monitored_Launch_Tidewell - had ERRORS !!! result code = 3"));
   EXPECT_FALSE(tidewell.Get_Assumed_Running());
   EXPECT_FALSE(tidewell.Get_System_Task().is_Executable_Launched);
+}
+
+// The step polls through the update manager, whose first task operation makes the update client's
+// objects: the controller's slower tick finds the downloader from then on. Without an update
+// manager nothing is launched.
+TEST_F(Monitored_Launch, AStepGoesThroughTheUpdateManagerWhichMakesItsObjects) {
+  update_client::Update_Manager& manager = *controller.update_Manager_Object;
+  ASSERT_EQ(manager.Get_Update_Manager_Downloader(), nullptr);
+  Monitored_Launch_Tidewell tidewell;
+  tidewell.Advance_State();
+  EXPECT_NE(manager.Get_Update_Manager_Downloader(), nullptr);
+
+  Make_Bundle(base + "/apps/Beaconry.app", "com.q-lattice.TidewellApp", "1.2.3.4", "exit 0");
+  controller.update_Manager_Object.reset();
+  tidewell.Launch_Task_If_Possible();
+  tidewell.Advance_State();
+  EXPECT_FALSE(tidewell.Get_System_Task().is_Executable_Launched);
+  EXPECT_TRUE(controller.Logged("Task Launch failed."));
 }
 
 TEST_F(Monitored_Launch, RequestWhileRunningIsDroppedAndAbortEndsTheTask) {

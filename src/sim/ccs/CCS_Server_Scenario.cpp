@@ -110,6 +110,7 @@ CCS_Server_Scenario CCS_Server_Scenario::From_Section(const fnd::Value& section,
   else if (failure == "stall") scenario.failure = Failure_Mode::Stall;
   else if (failure == "garbage") scenario.failure = Failure_Mode::Garbage;
   else if (failure == "drop") scenario.failure = Failure_Mode::Drop;
+  else if (failure == "missing") scenario.failure = Failure_Mode::Missing;
   else if (!failure.empty() && failure != "none") problem("unknown failure mode " + failure);
   scenario.failure_Scope = Text(section, "Failure Scope");
   const fnd::Value& services = section["Services"];

@@ -6,7 +6,8 @@
 //     dbid, vendornumericid   attributes of the reply's `updates` element
 //     Last Update             the reply's date ("yyyy-MM-dd HH:mm:ss.SSS")
 //     CCS URL                 the CCS url the reply names (default: the URL the request went to)
-//     Failure                 "fail" (HTTP 500), "stall", "garbage", "drop" or "none"
+//     Failure                 "fail" (HTTP 500), "missing" (HTTP 404), "stall", "garbage", "drop" or
+//                             "none"
 //     Failure Scope           "GetCCS", "service" or "files": which requests fail (default: all)
 //     Services (array)        the services offered, in reply order; each a dictionary:
 //       Id                    the CCS service id ("FeatureManager", "Software", "Firmware", ...)
@@ -39,7 +40,7 @@
 
 namespace sim::ccs {
 
-enum class Failure_Mode { None, Fail, Stall, Garbage, Drop };
+enum class Failure_Mode { None, Fail, Stall, Garbage, Drop, Missing };
 
 struct CCS_Offer {
   std::string name;

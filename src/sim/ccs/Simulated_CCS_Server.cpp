@@ -195,6 +195,10 @@ void Simulated_CCS_Server::Install_Handlers() {
         response.status = 500;
         response.set_content("simulated failure", "text/plain");
         return;
+      case Failure_Mode::Missing:
+        response.status = 404;
+        response.set_content("not offered", "text/plain");
+        return;
       case Failure_Mode::Garbage: {
         std::string junk(4096, '\0');
         for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131 + 17) & 0xFF);

@@ -170,6 +170,35 @@ TEST_F(File_Downloader, FailedTransfersStoreNothingAndAreReported) {
   }
 }
 
+// A run after a check whose permission step left the selection window open reports only into the
+// window's rows (every report says so), otherwise into its own progress window; a file the server
+// does not have reaches its row with the server's answer.
+TEST_F(File_Downloader, AnUpdateChosenInTheSelectionWindowReportsIntoItsRowsWithTheServersAnswer) {
+  struct Case {
+    const char* name;
+    bool selection_Window_Open;
+  } cases[] = {{"selection window open", true}, {"no selection window", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->non_Modal_List = c.selection_Window_Open;
+    host.progress.clear();
+    host.failed_Records.clear();
+    host.failed_Results.clear();
+    File_Entry missing = Entry("GeneralUpdates", "Large.bin");
+    missing.contents.source_Url = Base() + "/files/GeneralUpdates/Missing.bin";
+    missing.expected_Sha256.reset();
+    ASSERT_TRUE(Queue("GeneralUpdates", 7, {missing}));
+    Run();
+    ASSERT_FALSE(host.progress.empty());
+    for (const update_client::Progress_Bar_List_Item& item : host.progress)
+      EXPECT_EQ(item.progress.disable_Separate_Progress_Dialogs, c.selection_Window_Open);
+    ASSERT_EQ(host.failed_Results.size(), 1u);
+    EXPECT_EQ(host.failed_Records[0].disable_Separate_Progress_Dialogs, c.selection_Window_Open);
+    EXPECT_EQ(host.failed_Results[0].initial_HTTP_Result_Set, 1);
+    EXPECT_EQ(host.failed_Results[0].final_HTTP_Response, 404u);
+  }
+}
+
 TEST_F(File_Downloader, TheDigestTheTechnologysLibraryReadFromTheAnswerIsChecked) {
   // The general updates library reads the server's answer; each case queues one of its files.
   const std::string answer = sim::ccs::Service_Answer_Document(server_Scenario, "GeneralUpdates", Base()).value_or("");

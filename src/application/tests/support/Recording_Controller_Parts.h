@@ -244,7 +244,15 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Flush_Event_Log() override { R("Flush_Event_Log"); }
   void Write_Log_Line(const std::string& line) override { log.push_back(line); }
   void Release_Monitored_Launches() override { R("Release_Monitored_Launches"); }
-  void Advance_Monitored_Launches() override { R("Advance_Monitored_Launches"); }
+  // As in the program: the monitored launches poll their tasks through the update manager, whose
+  // first task operation makes the update client's objects, the downloader among them.
+  void Advance_Monitored_Launches() override {
+    R("Advance_Monitored_Launches");
+    if (!update_Objects_Made) {
+      update_Objects_Made = true;
+      if (!updater_Busy) updater_Busy = false;
+    }
+  }
   void Copy_Embedded_Updates_Phase_2() override { R("Copy_Embedded_Updates_Phase_2"); }
   void Abort_Pending_Update_Traffic() override { R("Abort_Pending_Update_Traffic"); }
   bool Was_Internet_Reachable_At_Launch(bool* pending) override {
@@ -261,13 +269,17 @@ class Recording_Controller_Parts : public application::Controller_Parts {
     R("Update_Client_Offer_Pending_Software_Update");
     return updater_Busy;
   }
-  std::optional<bool> updater_Busy = false;  // the downloader's answer; nullopt: no downloader
+  // The downloader's answer; nullopt: no downloader (as before the update client's objects are made).
+  std::optional<bool> updater_Busy;
+  bool update_Objects_Made = false;
   bool Fetch_Update_Check(bool, bool, bool) override {
     R("Fetch_Update_Check");
     return true;
   }
   void Connect_For_Deferred_Update_Check() override { R("Connect_For_Deferred_Update_Check"); }
   bool Ready_Device_SDK_Started() override { return ready.present; }
+  bool Ready_Device_Ready_For_Usage() override { return ready.present && ready_For_Usage; }
+  bool ready_For_Usage = true;  // the device history found the ready device's reports complete
   std::optional<fnd::Date> Ready_Device_Recent_Connect_Time() override { return std::nullopt; }
   bool Run_Startup_Alert(unsigned kind, const std::string& message, const std::string& informative, bool) override {
     alerts.push_back({kind, message, informative});
@@ -343,7 +355,11 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Open_Update_PRL_Window() override { R("Open_Update_PRL_Window"); }
   void Open_ERI_Window() override { R("Open_ERI_Window"); }
   void Run_Select_Device_Window() override { R("Run_Select_Device_Window"); }
-  void Reveal_CCS_Override_Dialog() override { R("Reveal_CCS_Override_Dialog"); }
+  int Reveal_CCS_Override_Dialog() override {
+    R("Reveal_CCS_Override_Dialog");
+    return override_Dialog_Result;
+  }
+  int override_Dialog_Result = 1;  // the dialog's stop code when it closes without a choice
   void Reveal_Debug_CCS_User_Accept_Windows() override { R("Reveal_Debug_CCS_User_Accept_Windows"); }
   int accept_Dialog_Result = 2000;
   bool selection_Window = false, selection_Autoclosing = false, selection_Full_Abort = false;

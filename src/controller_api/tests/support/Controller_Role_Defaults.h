@@ -261,6 +261,8 @@ class Controller_Update_Services_Defaults : public Controller_Update_Services {
   void Recognize_New_Updated_Wimax_Profiles_From_CCS() override {}
   std::optional<std::string> Get_Receipt_For_Skin_For_Skin_Recache(const std::string&) override { return std::nullopt; }
   bool Set_All_Active_Modems_Offline() override { return true; }
+  bool Get_Current_Device_Marked_Updating() override { return false; }
+  void Set_Current_Device_Marked_Updating(bool) override {}
 };
 
 class Controller_Profiles_And_Gps_Services_Defaults : public Controller_Profiles_And_Gps_Services {

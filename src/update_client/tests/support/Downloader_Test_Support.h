@@ -1,7 +1,7 @@
 #pragma once
 // A file downloader on a private system, with the simulated configuration server, an update
-// manager whose libraries answer from the details objects, and a host that records what the user
-// would have seen.
+// manager whose libraries answer from the details objects and whose check engine answers from its
+// fields, and the program's own host recording what the user would have seen.
 
 #include <memory>
 #include <string>
@@ -15,8 +15,9 @@
 #include "update_client/Update_Manager_File_Downloader.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 #include "update_client/tests/support/CCS_Test_Server.h"
-#include "update_client/tests/support/Downloader_Host_Defaults.h"
+#include "update_client/Update_Manager_Downloader_Controller_Host.h"
 #include "update_client/tests/support/Fake_Listing_Library.h"
+#include "update_client/tests/support/Update_Client_Test_Support.h"
 #include "update_content/libraries/Built_In_Update_Libraries.h"
 #include "update_content/tests/support/Content_Test_Support.h"
 
@@ -27,8 +28,15 @@ struct Shown_Alert {
   bool allow_Cancel;
 };
 
-class Recording_Downloader_Host : public Downloader_Host_Defaults {
+// The program's host: its edition rules, and the controller's answers (the first-launch question,
+// the device marks) through the test's controller. What the user would meet is recorded instead
+// of shown, because in the program it is a modal window or leaves the program: alerts (answered
+// from `answers`), progress reports, failed rows of the selection window, web pages and the quit.
+// Texts are their keys, so that alerts are read by key; the modems' state and the user's update
+// mode are what a case chooses (the settings window's road to the mode is the settings' own).
+class Recording_Downloader_Host : public update_client::Update_Manager_Downloader_Controller_Host {
  public:
+  std::string Text(const std::string& key) override { return key; }
   int Display_Alert(const std::string& message, const std::string& info, bool, bool allow_Cancel, const std::string&,
                     const std::string&) override {
     alerts.push_back({message, info, allow_Cancel});
@@ -39,9 +47,11 @@ class Recording_Downloader_Host : public Downloader_Host_Defaults {
   bool Determine_All_Modems_Offline() override { return modems_Offline; }
   void Set_All_Active_Modems_Offline() override { ++hang_Ups; }
   void Update_Download_Progress_Window(const update_client::Progress_Bar_List_Item& item) override { progress.push_back(item); }
-  void Set_Window_For_CCS_User_Selection_Failed(const update_client::Progress_Record&, std::uint32_t, std::uint64_t,
-                                                const update_client::Other_Results_Rec&, bool) override {
+  void Set_Window_For_CCS_User_Selection_Failed(const update_client::Progress_Record& record, std::uint32_t, std::uint64_t,
+                                                const update_client::Other_Results_Rec& results, bool) override {
     ++failed_Items;
+    failed_Records.push_back(record);
+    failed_Results.push_back(results);
   }
   bool Open_Web_Page(const std::string& url) override {
     opened_Pages.push_back(url);
@@ -60,6 +70,8 @@ class Recording_Downloader_Host : public Downloader_Host_Defaults {
   std::vector<int> answers;  // answers of the next alerts (default button after them)
   std::vector<update_client::Progress_Bar_List_Item> progress;
   std::vector<std::string> opened_Pages;
+  std::vector<update_client::Progress_Record> failed_Records;
+  std::vector<update_client::Other_Results_Rec> failed_Results;
   int failed_Items = 0, hang_Ups = 0, terminations = 0;
   bool modems_Offline = true;
   std::uint32_t mode = 1;
@@ -81,6 +93,11 @@ class Downloader_Fixture : public ::testing::Test {
     factories.built_In_Libraries = [this, technology_Libraries](update_client::Update_Technology_Type technology) {
       return technology_Libraries ? update_content::Built_In_Update_Libraries::Make(technology)
                                   : std::shared_ptr<update_client::Update_Library>(library);
+    };
+    factories.make_Support = [this] {
+      auto made = std::make_unique<Engine_Values>();
+      engine = made.get();
+      return made;
     };
     manager = std::make_unique<update_client::Update_Manager>(&fnd::RunLoop::current(), factories);
     manager->Initialize_Update_Manager_If_Needed();
@@ -174,6 +191,7 @@ class Downloader_Fixture : public ::testing::Test {
   std::shared_ptr<Fake_Listing_Library> library = std::make_shared<Fake_Listing_Library>();
   std::unique_ptr<update_client::Update_Manager> manager;
   update_client::Update_Manager_File_Downloader* downloader = nullptr;
+  Engine_Values* engine = nullptr;  // the check whose permission step came before the run
   sim::ccs::CCS_Server_Scenario server_Scenario = Every_Service_Scenario();
   std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
   std::uint32_t serial = 0;

@@ -24,6 +24,7 @@ class Engine_Values : public update_client::Update_Manager_Support {
   bool Abort_Pending_Download_If_Possible(bool, std::uint64_t) override { return true; }
   std::uint32_t Get_Update_Mode() const override { return update_Mode; }
   bool Get_Suppress_All_Dialogs_Is_From_Timer() const override { return from_Timer; }
+  bool Get_Use_Non_Modal_Progress_List_Window_Only() const override { return non_Modal_List; }
   std::optional<std::string> Get_Application_Bundle_Version_Cached(bool) override { return version; }
   bool Get_CCS_Test_Mode_Flag_Cached() override { return test_Mode; }
   bool Determine_System_10_4_X_Or_Earlier() override { return ten_Four; }
@@ -39,6 +40,7 @@ class Engine_Values : public update_client::Update_Manager_Support {
   std::optional<std::string> version;
   std::uint32_t update_Mode = 1;
   bool from_Timer = false;
+  bool non_Modal_List = false;
   bool test_Mode = false, ten_Four = false, prl_Only = false, firmware_Only = false;
   // Device texts by "<name>/<selector>".
   std::map<std::string, std::string> devices;
