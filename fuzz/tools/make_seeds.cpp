@@ -37,6 +37,7 @@
 #include "privhelper/CommandSet.h"
 #include "sim/card/Sim_Card.h"
 #include "sim/wimaxapi/SimulatedChip.h"
+#include "update_content/tests/support/Archive_Test_Support.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -558,6 +559,71 @@ void contentSeeds() {
   seed("update_content", "deep_scan", "descend", cat({text("fm ::group"), {0}, readFile(files / "FeatureManagerSettings.xml")}));
 }
 
+// ---- update content: hostile general-updates replies and package archives
+
+// A general-updates reply with one file element of these attributes and children.
+Bytes generalUpdatesReply(const std::string& id, const std::string& children) {
+  return text(R"(<?xml version="1.0" encoding="UTF-8"?><updategroup id="GeneralUpdates" os="mac">)"
+              R"(<files id="pack" lastupdate="2026-01-03 08:00:00.000"><file id=")" + id + R"(" compressed="no">)"
+              R"(<remote>https://127.0.0.1/files/GeneralUpdates/x.bin</remote><size>7</size>)" + children +
+              "</file></files></updategroup>");
+}
+
+void replySeeds() {
+  struct Shape {
+    const char* name;
+    const char* id;
+    const char* children;
+  };
+  const Shape shapes[] = {
+      {"id-climbing", "../../../../home/user/.bashrc", "<localbase>CSIDL_COMMON_APPDATA/Pkg/</localbase>"},
+      {"id-backslashes", "..\\..\\..\\home\\user\\.bashrc", "<localbase>CSIDL_COMMON_APPDATA/Pkg/</localbase>"},
+      {"id-absolute", "/etc/passwd", "<localbase>CSIDL_COMMON_APPDATA/Pkg/</localbase>"},
+      {"id-empty-part", "sub//x.txt", "<localbase>CSIDL_COMMON_APPDATA/Pkg/</localbase>"},
+      {"base-without-token", "", "<localbase>/home/user/.config/autostart/</localbase><local>evil.desktop</local>"},
+      {"base-backslashes", "", "<localbase>\\home\\user\\.config\\autostart\\</localbase><local>evil.desktop</local>"},
+      {"empty-base-absolute-local", "", "<local>/home/user/.config/autostart/evil.desktop</local>"},
+      {"no-destination", "", "<exepath>bin/tool</exepath>"},
+      {"base-climbing", "", "<localbase>CSIDL_COMMON_APPDATA/../../../etc/</localbase><local>passwd</local>"},
+  };
+  for (const Shape& shape : shapes)
+    seed("update_content", "common_items_reply", shape.name, generalUpdatesReply(shape.id, shape.children));
+}
+
+// A zip archive of these entries, made with the zip library as the tests make theirs.
+Bytes zipOf(const std::vector<archive_test::Zip_Entry>& entries, const std::optional<std::string>& password = std::nullopt) {
+  const fs::path made = fs::temp_directory_path() / fmt::format("airdeck-package-seed-{}.zip", ::getpid());
+  Bytes bytes;
+  if (archive_test::Make_Zip(made.string(), entries, password)) bytes = readFile(made);
+  fs::remove(made);
+  return bytes;
+}
+
+void packageArchiveSeeds() {
+  const std::string password = "quorbenvastiklumpfedx";
+  seed("update_content", "package_archive", "plain", zipOf({{"FeatureManager.xml", "<fm/>"}, {"sub/", ""}, {"sub/one.txt", "one"}}));
+  seed("update_content", "package_archive", "enciphered", zipOf({{"secret/two.xml", "two"}}, password));
+  seed("update_content", "package_archive", "program", zipOf({{"Tool.app/Contents/MacOS/tool", "#!/bin/sh\n", S_IFREG, 0755}}));
+  seed("update_content", "package_archive", "absolute-name", zipOf({{"/tmp/evil.txt", "x"}}));
+  seed("update_content", "package_archive", "climbing-name", zipOf({{"sub/../../evil.txt", "x"}}));
+  seed("update_content", "package_archive", "backslash-name", zipOf({{"..\\evil.txt", "x"}}));
+  seed("update_content", "package_archive", "link-entry", zipOf({{"link", "/etc/passwd", S_IFLNK, 0777}}));
+  seed("update_content", "package_archive", "into-the-planted-link", zipOf({{"linked/evil.txt", "x"}}));
+  seed("update_content", "package_archive", "over-the-planted-link", zipOf({{"linked", "x"}}));
+  seed("update_content", "package_archive", "named-pipe", zipOf({{"pipe", "", S_IFIFO, 0644}}));
+  // Bombs, by the fuzz target's scaled limits: ratio, entry size, total size.
+  seed("update_content", "package_archive", "bomb-ratio", zipOf({{"zeros.bin", std::string(std::size_t(1) << 20, '\0')}}));
+  std::string packable(std::size_t(1) << 20, 'A');
+  for (std::size_t at = 99; at < packable.size(); at += 100) packable[at] = char('a' + at % 26);
+  seed("update_content", "package_archive", "bomb-entry-size", zipOf({{"image.bin", packable}}));
+  const std::string part = packable.substr(0, std::size_t(900) << 10);
+  seed("update_content", "package_archive", "bomb-total-size",
+       zipOf({{"a.bin", part}, {"b.bin", part}, {"c.bin", part}, {"d.bin", part}, {"e.bin", part}}));
+  Bytes truncated = zipOf({{"ok.txt", std::string(4000, 'q')}, {"more.txt", std::string(4000, 'r')}});
+  truncated.resize(truncated.size() / 2);
+  seed("update_content", "package_archive", "truncated", truncated);
+}
+
 // ---- skin: the tests' descriptions and archives, and art files
 
 // A PNG file of `w` × `h` pixels (colour type 2 or 6) whose rows use `filters` in turn, with small
@@ -780,6 +846,8 @@ int main(int argc, char** argv) {
   modemkitSeeds();
   fieldprobeSeeds();
   contentSeeds();
+  replySeeds();
+  packageArchiveSeeds();
   skinSeeds();
   wimaxSeeds();
   scenarioSeeds();

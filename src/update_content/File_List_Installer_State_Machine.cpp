@@ -118,6 +118,17 @@ bool Copy_Replacing(const std::string& payload, const std::string& folder, std::
   return ok;
 }
 
+// Renames a file within its folder (a skin archive given its ".zip" name and back), relative to
+// the folder opened without following a link, and never onto something that stands there.
+bool Rename_Beside(const std::string& from, const std::string& to) {
+  const fnd::DirectoryHandle folder = fnd::DirectoryHandle::open(Parent_Of(from));
+  struct stat st {};
+  if (!folder.valid() || Parent_Of(to) != Parent_Of(from) || !folder.stat(Last_Component(from), st) ||
+      folder.stat(Last_Component(to), st))
+    return false;
+  return folder.rename(Last_Component(from), folder, Last_Component(to)).ok;
+}
+
 // The private folder, inside a data file's destination folder, the data file is unpacked into.
 constexpr const char* kData_Staging_Name = ".package-data";
 
@@ -772,7 +783,7 @@ void File_List_Installer::State_Skin_Archive(Install_State_Record* state) {
     return;
   }
   const std::optional<std::string> name = Zip_Name_For(*archive);
-  if (!name || !fnd::files::exists(*archive) || !fnd::files::moveItem(*archive, *name).ok) {
+  if (!name || !Rename_Beside(*archive, *name)) {
     Log(kSuffix_Line);
     Abort(state);
     return;
@@ -786,7 +797,7 @@ void File_List_Installer::State_Skin_Archive(Install_State_Record* state) {
 void File_List_Installer::State_Skin_Restore(Install_State_Record* state) {
   if (installer.special_File_Location_Renamed && installer.special_File_Name_To_Restore && installer.special_File_Location &&
       fnd::files::exists(*installer.special_File_Location)) {
-    if (fnd::files::moveItem(*installer.special_File_Location, *installer.special_File_Name_To_Restore).ok) {
+    if (Rename_Beside(*installer.special_File_Location, *installer.special_File_Name_To_Restore)) {
       installer.special_File_Location_Renamed = 0;
       installer.special_File_Location = installer.special_File_Name_To_Restore;
       installer.special_File_Name_To_Restore.reset();
@@ -811,7 +822,8 @@ void File_List_Installer::State_Skin_Receipt(Install_State_Record* state) {
   auto* controller = app::Controller_Role<app::Controller_Update_Services>();
   if (technology != kInternal_General_Update && controller && installer.special_File_Location) {
     if (std::optional<std::string> receipt = controller->Get_Receipt_For_Skin_For_Skin_Recache(*installer.special_File_Location)) {
-      if (::unlink(receipt->c_str()) != 0 && fnd::files::exists(*receipt)) {
+      const fnd::DirectoryHandle folder = fnd::DirectoryHandle::open(Parent_Of(*receipt));
+      if ((!folder.valid() || ::unlinkat(folder.fd(), Last_Component(*receipt).c_str(), 0) != 0) && fnd::files::exists(*receipt)) {
         Log("OS Failed to delete file that it claimed was deletable. file = " + *receipt);
         if (!fnd::files::moveToTrash(*receipt).ok) Log("OS Failed to delete skin uncache receipt file. file = " + *receipt);
       }
