@@ -49,30 +49,11 @@
 namespace {
 
 using road::Alert_Text;
+using road::Debug_Log;
 using road::Env;
+using road::Qt_App;
+using road::Current_Technology;
 using road::Serve_Until;
-
-QApplication& Qt_App() {
-  static int argc = 1;
-  static char name[] = "airdeck";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-// The technology of the device the window follows ("" when none).
-std::string Current_Technology() {
-  devices::DeviceController* d = devices::NQLDeviceManager::sharedDeviceManager().currentReadyDevice();
-  return d ? d->getHardwareCatagory() : std::string();
-}
-
-// The debug log the program writes, from `from` on.
-std::string Debug_Log() {
-  std::ifstream in(Env("XDG_DATA_HOME") + "/airdeck/Series_A/Diagnostics.txt");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A picture of the main window, saved under the build tree's screenshots folder.
 void Shot(application::Linux_Controller_Parts& parts, const std::string& name) {

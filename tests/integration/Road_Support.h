@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,8 @@
 #include "application/Linux_Controller_Parts.h"
 #include "application/OstroCMAppDelegate.h"
 #include "devices/BASAuthorizationClientInterface.h"
+#include "devices/DeviceController.h"
+#include "devices/NQLDeviceManager.h"
 #include "devices/HelperToolKit.h"
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
@@ -33,6 +36,29 @@ namespace road {
 inline std::string Env(const char* name, const char* fallback = "") {
   const char* v = std::getenv(name);
   return v ? v : fallback;
+}
+
+// The program's Qt application object, made on first use and kept for the process.
+inline QApplication& Qt_App() {
+  static int argc = 1;
+  static char name[] = "airdeck";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// The debug log the program writes, as it stands.
+inline std::string Debug_Log() {
+  std::ifstream in(Env("XDG_DATA_HOME") + "/airdeck/Series_A/Diagnostics.txt");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The technology of the device the window follows ("" when none).
+inline std::string Current_Technology() {
+  devices::DeviceController* d = devices::NQLDeviceManager::sharedDeviceManager().currentReadyDevice();
+  return d ? d->getHardwareCatagory() : std::string();
 }
 
 // Serves Qt's events (and with them the run loop) until `done` or `seconds` of real time.
