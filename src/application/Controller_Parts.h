@@ -239,7 +239,10 @@ class Controller_Parts {
   virtual void Make_Device_History_Log() = 0;
   virtual bool Is_Already_Running() = 0;
   virtual void Register_Default_Display_Connection_Timer() = 0;
-  virtual std::optional<std::string> Get_Application_Version() = 0;
+  // The application's version from the Info.plist: with `internal` the internal build version
+  // ("Bundle_Internal_Version"), otherwise the main version ("CFBundleGetInfoString" up to its first
+  // comma or blank); nullopt when missing.
+  virtual std::optional<std::string> Get_Application_Version(bool internal) = 0;
 
   // ---------------------------------------------------------------- devices
   virtual void Start_Device_Manager() = 0;

@@ -7,10 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 #include "app_services/Controller_Alerts_And_Text.h"
 #include "app_services/NQLAlert.h"
@@ -147,14 +145,14 @@ void Linux_Controller_Parts::Release_All() {
 
 // ------------------------------------------------------------------ resources and logs
 
-std::optional<std::string> Linux_Controller_Parts::Get_Application_Version() {
+std::optional<std::string> Linux_Controller_Parts::Get_Application_Version(bool internal) {
   app::Controller_Alerts_And_Text texts;
-  return texts.Get_Application_Bundle_Version(true, true);
+  return texts.Get_Application_Bundle_Version(internal, true);
 }
 
 bool Linux_Controller_Parts::Make_Resource_Path() {
   if (d->resource_Path) return true;
-  std::optional<std::string> version = Get_Application_Version();
+  std::optional<std::string> version = Get_Application_Version(true);
   if (!version) return false;
   auto path = std::make_unique<app::Resource_Path>();
   if (!path->init_With_Version(*version)) return false;
@@ -591,10 +589,7 @@ std::string Linux_Controller_Parts::Diagnostics_Service_Path() {
 
 bool Linux_Controller_Parts::Any_Valid_Connection() { return Get_Main_Window_Parts()->Any_Valid_Connection(); }
 
-void Linux_Controller_Parts::Open_URL(const std::string& url) {
-  QUrl u(QString::fromStdString(url));
-  if (u.scheme() == QStringLiteral("http") || u.scheme() == QStringLiteral("https")) QDesktopServices::openUrl(u);
-}
+bool Linux_Controller_Parts::Open_URL(const std::string& url) { return Get_Main_Window_Parts()->Open_Web_Address(url); }
 
 // ------------------------------------------------------------------ device state hooks, splash and launched programs
 

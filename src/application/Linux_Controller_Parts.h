@@ -76,7 +76,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Backpanel_Set_Internet_Connectivity_Possible(bool possible) override;
 
   bool Is_Already_Running() override;
-  std::optional<std::string> Get_Application_Version() override;
+  std::optional<std::string> Get_Application_Version(bool internal) override;
 
   void Start_Device_Manager() override;
   void Make_Hardware_Registration_Callbacks() override;
@@ -118,7 +118,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // Ostro_Edition_Parts
   std::string Diagnostics_Service_Path() override;
   bool Any_Valid_Connection() override;
-  void Open_URL(const std::string& url) override;
+  bool Open_URL(const std::string& url) override;
 
   // Starts the simulated WiMAX network when AIRDECK_SCENARIO names a scenario with a "WiMAX"
   // section (done before the device watcher starts; kept until Release_All) and trusts its CA.
@@ -238,7 +238,9 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   bool Show_CCS_User_Selection_Window_Failure(const app::Update_Selection_Failure& failure) override;
   bool Show_CCS_User_Selection_Window_Progress(double percentage, const app::Update_Check_Progress_Item& report) override;
   void Abort_Update_Transfers(std::uint64_t semi_Unique_Identifier) override;
-  // The current device for the PRL and ERI file windows; nullptr after the alert that says why not.
+  // The current device; nullptr after the no-device alert.
+  devices::DeviceController* Current_Device_Or_Alert();
+  // The current device for the PRL file window; nullptr after the alert that says why not.
   std::shared_ptr<devices::DeviceController> PRL_File_Window_Device();
 
   // ---------------------------------------------------------------- window placement, zoom, status and dock menus

@@ -136,12 +136,15 @@ bool Linux_Controller_Parts::Show_CCS_User_Selection_Window_Failure(const app::U
 
 // The device of the PRL and ERI file windows: the current device when there is one that takes PRL
 // updates and is not connected; otherwise the alert that says why not, and nullptr.
-std::shared_ptr<devices::DeviceController> Linux_Controller_Parts::PRL_File_Window_Device() {
+devices::DeviceController* Linux_Controller_Parts::Current_Device_Or_Alert() {
   devices::DeviceController* current = d->device_Manager ? d->device_Manager->currentDevice() : nullptr;
-  if (!current) {
-    Display_Alert("Device Not Found", "No device was found or selected yet for this command.", false, false);
-    return nullptr;
-  }
+  if (!current) Display_Alert("Device Not Found", "No device was found or selected yet for this command.", false, false);
+  return current;
+}
+
+std::shared_ptr<devices::DeviceController> Linux_Controller_Parts::PRL_File_Window_Device() {
+  devices::DeviceController* current = Current_Device_Or_Alert();
+  if (!current) return nullptr;
   if (!current->supportsUpdatePRL()) {
     Display_Alert("Unsupported Device.",
                   "This device or mode does not support PRL updates. If this is a Dual-Mode device, please switch to 3G "
@@ -166,7 +169,11 @@ void Linux_Controller_Parts::Open_Update_PRL_Window() {
 }
 
 void Linux_Controller_Parts::Open_ERI_Window() {
-  std::shared_ptr<devices::DeviceController> device = PRL_File_Window_Device();
+  // Only the master lock guards the ERI file; without a device no code can pass it, so the user is
+  // told that instead of being asked for one.
+  devices::DeviceController* current = Current_Device_Or_Alert();
+  if (!current) return;
+  std::shared_ptr<devices::DeviceController> device = current->weak_from_this().lock();
   if (!device || update_content::NQLDownloaderWindowController::isDownloaderWindowOpen()) return;
   // The ERI file changes how the device names its roaming state: the master lock's code first.
   pgs::Device_Dialogs* dialogs = Get_Device_Dialogs();

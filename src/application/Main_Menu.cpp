@@ -81,6 +81,8 @@ const std::vector<Entry> kTools = {
     {"Activate Device\u2026", "doActivateDevice:", 23},
     {"Update PRL\u2026", "openPRLWindow:", 21},
     {"Update ERI\u2026", "openERIWindow:", 21},
+    {"GPS\u2026", "openGPSWindow:", 0},
+    {"IP Address\u2026", "openIPWindow:", 0},
     {"Rescan 4G", "rescan4G:", 35},
     {"", "", 0},
     {"Transparency", "", 0, "kTransparencyMenuItemTitle", &kTransparency},

@@ -41,12 +41,16 @@ std::optional<std::vector<std::string>> Network_Settings_Opener::Command() {
   return std::nullopt;
 }
 
+std::string Network_Settings_Opener::Program_Names() {
+  std::string names;
+  for (const Candidate& c : Candidates()) names += (names.empty() ? "" : ", ") + std::string(c.program);
+  return names;
+}
+
 bool Network_Settings_Opener::Open() {
   std::optional<std::vector<std::string>> command = Command();
   if (!command) {
-    std::string names;
-    for (const Candidate& c : Candidates()) names += (names.empty() ? "" : ", ") + std::string(c.program);
-    app::Controller_Log("Cannot open the network settings : none of " + names + " is installed");
+    app::Controller_Log("Cannot open the network settings : none of " + Program_Names() + " is installed");
     return false;
   }
   QStringList arguments;

@@ -18,6 +18,8 @@ class Network_Settings_Opener {
   // Starts that program detached; false (after logging it) when there is none or it could not be
   // started.
   static bool Open();
+  // The known programs' names, for telling the user which would do: "a, b, c".
+  static std::string Program_Names();
 };
 
 }  // namespace application

@@ -80,7 +80,7 @@ void OstroCMAppDelegate::openStringURLIfConnected(const std::string& url) {
     return;
   }
   Log_Error("Launching URL with browser : " + url, "");
-  edition.Open_URL(url);
+  if (!edition.Open_URL(url)) Tell_User_Not_Opened("kCannotOpenPageAlert", url);
 }
 
 void OstroCMAppDelegate::showMyAccount() {

@@ -22,7 +22,8 @@ class Ostro_Edition_Parts {
   virtual std::string Diagnostics_Service_Path() = 0;
   // `anyValidConnectionCheckingCurrentTechnology:checkDisabledInterfaces:` with YES, YES.
   virtual bool Any_Valid_Connection() = 0;
-  virtual void Open_URL(const std::string& url) = 0;
+  // True when the URL was handed to a browser.
+  virtual bool Open_URL(const std::string& url) = 0;
 };
 
 class OstroCMAppDelegate : public TarvelCMAppDelegate {

@@ -351,7 +351,10 @@ void TarvelCMAppDelegate::Setup_Registry_Items() {
     shared_Global_Registry_Warned_Once = true;
     parts.Registry_Alert("Open_Cached_Preferences_Deleted_Alert", 0);
   }
-  parts.Make_Registry_From_Cache();
+  // On a first start the machine-wide registry is made only here, from the cache made in step 2:
+  // the complaint of start-up step A that it was missing no longer holds.
+  if (parts.Make_Registry_From_Cache())
+    complain_When_Safe_Because_Missing_Registry[2] = complain_When_Safe_Because_Missing_Registry[3] = false;
   // 5. Eternal registry.
   switch (parts.Make_Eternal_Registry()) {
     case Registry_Outcome::No_Path: complain_When_Safe_Because_Missing_Registry[7] = true; break;

@@ -44,6 +44,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -465,8 +466,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
     parts.Settings_Menu_Mark(static_cast<int>(menu), checked_Title, on);
   }
   // Connection event records.
-  void logEvent(const std::string& type, const std::string& description) override { logEvent(type, description, nullptr); }
-  void logEvent(const std::string& type, const std::string& description, devices::DeviceController* device);
+  void logEvent(const std::string& type, const std::string& description,
+                devices::DeviceController* device = nullptr) override;
   void connectionEvent() override { connectionEventForDevice(nullptr); }
   void connectionEventForDevice(devices::DeviceController* device);
   void disconnectionEvent(int errorCode) override;
@@ -607,7 +608,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool inform_Gui_Possible_Connectivity_Change = false;
   bool inform_Gui_Possible_Connectivity_Change_Result = false;
 
-  std::optional<std::string> internal_Bundle_Version;
+  std::optional<std::string> external_Bundle_Version;  // "Bundle_Internal_Version"
+  std::optional<std::string> internal_Bundle_Version;  // "CFBundleGetInfoString"
 
   // window callbacks, activation, menus and event records
   bool main_Window_Definitely_Key_Window = false;
@@ -778,6 +780,8 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   void toggle4GConnection();
   void connectTo3g();
   void connectTo4g();
+  // The connect of `connectTo3g:`/`connectTo4g:` for `category` around `switch_Side`.
+  void Connect_Using(const std::string& category, const std::function<void()>& switch_Side);
   void toggle3g();
   void toggle4g();
   void showMyAccount() override;
@@ -821,6 +825,9 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   std::optional<std::string> Mini_Browser_Start_Page();
   // `openSystemPrefs:`: the desktop's network settings.
   void openSystemPrefs();
+  // Tells the user (an alert, and the log) that something could not be opened: the localised
+  // `text_Key` with `what` put in, under the localised "kCannotOpenTitle".
+  void Tell_User_Not_Opened(const std::string& text_Key, const std::string& what);
   // `launchBeaconry:`: the main window's Tidewell button.
   void launchBeaconry();
   // The device chooser over the attached devices (modal).
@@ -1096,8 +1103,10 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // app::Not_Available_In_This_Build.
   void openEventManagerWindow() override;
   void openSettingsWindow() override;
-  // `openPRLWindow:` and `doCheckForUpdates:` (the settings dialogs' buttons).
-  void openPRLWindow() override;
+  // `openPRLWindow:`: the PRL file window of the current device.
+  void openPRLWindow();
+  // `openUpdatePRLWindow:` and `doCheckForUpdates:` (the settings dialogs' buttons).
+  void openUpdatePRLWindow() override;
   // Also the menu's "Check for Updates…".
   void doCheckForUpdates() override;
   void openMobileInfoWindow() override;

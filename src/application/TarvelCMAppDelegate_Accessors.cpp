@@ -17,8 +17,10 @@ std::string TarvelCMAppDelegate::Get_Multilanguage_String(const std::string& key
 }
 
 std::optional<std::string> TarvelCMAppDelegate::Get_Application_Bundle_Version_Cached(bool external) {
-  if (!internal_Bundle_Version) internal_Bundle_Version = parts.Get_Application_Version();
-  return internal_Bundle_Version;
+  // true: the internal build version, kept as the external one; false: the main version.
+  std::optional<std::string>& kept = external ? external_Bundle_Version : internal_Bundle_Version;
+  if (!kept) kept = parts.Get_Application_Version(external);
+  return kept;
 }
 
 bool TarvelCMAppDelegate::Determine_All_Modems_Offline() {

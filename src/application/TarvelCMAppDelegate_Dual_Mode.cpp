@@ -107,7 +107,8 @@ void TarvelCMAppDelegate::doActivateDevice(devices::DeviceController* device) {
 }
 
 void TarvelCMAppDelegate::doEnableCurrentDevcie() {
-  devices::DeviceController* device = parts.Current_Ready_Device_Controller();
+  // The current device, ready or not: a disabled device is not ready, and it is the one to enable.
+  devices::DeviceController* device = parts.Current_Device_Controller();
   if (!device) return;
   Log_Error(parts.Device_Enable(device) ? "Enable 4G Device" : "Enable 3G Device", "");
 }

@@ -151,7 +151,16 @@ void TarvelCMAppDelegate::openMiniBrowser() {
   NQLMiniBrowserWindowController::sharedWindowController(start);
 }
 
-void TarvelCMAppDelegate::openSystemPrefs() { Network_Settings_Opener::Open(); }
+void TarvelCMAppDelegate::openSystemPrefs() {
+  if (!Network_Settings_Opener::Open())
+    Tell_User_Not_Opened("kCannotOpenNetworkSettingsAlert", Network_Settings_Opener::Program_Names());
+}
+
+void TarvelCMAppDelegate::Tell_User_Not_Opened(const std::string& text_Key, const std::string& what) {
+  const std::string text = fnd::substitute(Get_Multilanguage_String(text_Key), what);
+  Log_Error(text, "");
+  parts.Display_Alert(Get_Multilanguage_String("kCannotOpenTitle"), text, false, false);
+}
 
 void TarvelCMAppDelegate::launchBeaconry() {
   if (!parts.Has_Backpanel()) return;
@@ -181,7 +190,7 @@ std::string TarvelCMAppDelegate::Support_Page_Address() {
 void TarvelCMAppDelegate::openHelpURL() {
   const std::string address = Support_Page_Address();
   Log_Error(fnd::substitute("Launching URL with browser : %@", address), "");
-  Desktop_Opener::Open(address);
+  if (!Desktop_Opener::Open(address)) Tell_User_Not_Opened("kCannotOpenPageAlert", address);
 }
 
 void TarvelCMAppDelegate::openHelp() { Open_Help_If_Possible(); }
@@ -195,7 +204,7 @@ void TarvelCMAppDelegate::Open_Help_If_Possible() {
     Log_Error("Error : Open_Help_If_Possible cannot find the help book's start page", "");
     return;
   }
-  Desktop_Opener::Open(*start);
+  if (!Desktop_Opener::Open(*start)) Tell_User_Not_Opened("kCannotOpenPageAlert", *start);
 }
 
 bool TarvelCMAppDelegate::Open_Help_Page_For_Anchor(const std::string& suffix) {
@@ -219,7 +228,7 @@ bool TarvelCMAppDelegate::Open_Help_Page_For_Anchor(const std::string& suffix) {
     Log_Error("NOTE : help book has no anchor " + anchor + ", showing its start page", "");
     page = Help_Book::Start_Page_URL(*folder);
   }
-  if (page) Desktop_Opener::Open(*page);
+  if (page && !Desktop_Opener::Open(*page)) Tell_User_Not_Opened("kCannotOpenPageAlert", *page);
   return true;
 }
 

@@ -285,13 +285,23 @@ void TarvelCMAppDelegate::toggle4GConnection() {
 }
 
 void TarvelCMAppDelegate::connectTo3g() {
-  static_cast<app::Controller_Main_Window_Services*>(this)->switchToCDMA();
-  if (parts.Has_Backpanel()) Window_Parts().Set_User_Connect_Pending(kCDMA);
+  Connect_Using(kCDMA, [this] { static_cast<app::Controller_Main_Window_Services*>(this)->switchToCDMA(); });
 }
 
 void TarvelCMAppDelegate::connectTo4g() {
-  static_cast<app::Controller_Main_Window_Services*>(this)->switchToWiMAX();
-  if (parts.Has_Backpanel()) Window_Parts().Set_User_Connect_Pending(kWiMAX);
+  Connect_Using(kWiMAX, [this] { static_cast<app::Controller_Main_Window_Services*>(this)->switchToWiMAX(); });
+}
+
+void TarvelCMAppDelegate::Connect_Using(const std::string& category, const std::function<void()>& switch_Side) {
+  // The switch can make the other side current before it returns, and the device manager connects
+  // when the side of the pending category becomes current: the connect is made pending first.
+  // A side that is current already is connected at once.
+  const bool has_Backpanel = parts.Has_Backpanel();
+  Toggle_Device_State current = has_Backpanel ? Window_Parts().Current_Device() : Toggle_Device_State{};
+  const bool already_Current = current.present && current.category == category;
+  if (has_Backpanel && !already_Current) Window_Parts().Set_User_Connect_Pending(category);
+  switch_Side();
+  if (has_Backpanel && already_Current && !current.connected) Window_Parts().User_Connect();
 }
 
 void TarvelCMAppDelegate::toggle3g() {

@@ -254,6 +254,10 @@ void TarvelCMAppDelegate::openMobileInfoWindow() {
   if (pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs()) dialogs->Perform_Window_Action("openMobileInfoWindow:");
 }
 
+void TarvelCMAppDelegate::openUpdatePRLWindow() {
+  if (pgs::Device_Dialogs* dialogs = parts.Get_Device_Dialogs()) dialogs->Perform_Window_Action("openUpdatePRLWindow:");
+}
+
 void TarvelCMAppDelegate::openPRLWindow() {
   if (parts.Has_Backpanel()) parts.Open_Update_PRL_Window();
 }

@@ -19,8 +19,9 @@ class Controller_Device_Services {
   virtual ~Controller_Device_Services() = default;
 
   // --- connection event records and state hooks
-  // `logEvent:withDescription:`: a record of the permanent event log ("Start", "End", ...).
-  virtual void logEvent(const std::string& type, const std::string& description) = 0;
+  // `logEvent:withDescription:`: a record of the permanent event log ("Start", "End", ...) for
+  // `device`, the device whose session it records (nullptr: the current ready device).
+  virtual void logEvent(const std::string& type, const std::string& description, devices::DeviceController* device) = 0;
   // `disconnectionEvent:`: a connection ended with the device's Mobile IP error code.
   virtual void disconnectionEvent(int errorCode) = 0;
   virtual void Inform_GUI_Skin_Enterring_Disconnect_State() = 0;

@@ -18,8 +18,8 @@ class Controller_Settings_Window_Services {
   virtual void doActivateDevice(devices::DeviceController* device) = 0;
   // `doOMAType:`: a service update of the type over the air, after the user's confirmation.
   virtual void doOMAType(unsigned type) = 0;
-  // `openPRLWindow:`: the PRL update window of the current device.
-  virtual void openPRLWindow() = 0;
+  // `openUpdatePRLWindow:`: the apply-PRL window of the current device.
+  virtual void openUpdatePRLWindow() = 0;
   // `doCheckForUpdates:`: a full update check of every technology, started by the user.
   virtual void doCheckForUpdates() = 0;
   // `Start_Firmware_Update_Check`: the user's check for a firmware update of the ready device (an

@@ -55,7 +55,8 @@ void DeviceController::setConnectionState(int state) {
 
   // Entry actions, before the state is stored.
   if (state == kStateDisconnecting) {
-    if (auto* c = Controller()) c->logEvent("End", "Disconnected");
+    // The record is this device's session, whichever device is current by now.
+    if (auto* c = Controller()) c->logEvent("End", "Disconnected", this);
     if (!mUserDisconnect && mDelegate) mDelegate->playEventSound("Use Lost Connection Sound");
     recentConnectTime.reset();
     clearByteCounts();

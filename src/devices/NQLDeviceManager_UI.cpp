@@ -37,6 +37,21 @@ constexpr const char* kAirplaneStatusKeys[] = {"AirplaneStatusWiMAX",   "Airplan
 
 bool isWWAN(const std::string& catagory) { return catagory == kCatagoryCDMA || catagory == kCatagoryGSM; }
 
+// The byte texts of a cell modem and of a WiMAX modem share their places in the window: the texts of
+// the other technology are emptied, so that no count of the other side (the last session before a
+// 3G/4G switch) stays under or beside the shown one.
+void clearOtherTechnologyCounts(Device_Manager_Window& view, bool wwan) {
+  if (wwan) {
+    for (const char* key : {"text:cdma grouping:wimaxui sent", "text:cdma grouping:wimaxui received",
+                            "text:cdma grouping:wimaxui total"})
+      view.Update_Textfield_In_Panel("", key);
+  } else {
+    view.Update_Textfield_Cdma_BytesSent("");
+    view.Update_Textfield_Cdma_BytesReceived("");
+    view.Update_Textfield_In_Panel("", "text:cdma grouping:Mobile Transferred");
+  }
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------- timer entry points
@@ -331,6 +346,9 @@ void NQLDeviceManager::showConnectionInfo(DeviceController* d) {
                              !d->isHiddenConnection() && !d->performingOMA() && !d->performingIOTA() &&
                              !d->performingActivation() && !d->isDisconnecting();
   const bool wwan = d && isWWAN(d->getHardwareCatagory());
+  // A modem of the other technology connected at the same time keeps its own counts.
+  const bool otherSideConnected =
+      d && (wwan ? Is_Any_Wimax_Technology_Truly_Connected() : Is_Any_WWAN_Technology_Truly_Connected());
   if (connectedForm) {
     fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
     if (defaults.hasKey("Display Connection Timer") && defaults.integerForKey("Display Connection Timer") == 0) {
@@ -341,6 +359,7 @@ void NQLDeviceManager::showConnectionInfo(DeviceController* d) {
       timeIcon = 0;
     }
     if (view) {
+      if (!otherSideConnected) clearOtherTechnologyCounts(*view, wwan);
       if (wwan) {
         view->Update_Textfield_Cdma_BytesSent(d->getBytesSentAsString());
         view->Update_Textfield_Cdma_BytesReceived(d->getBytesReceivedAsString());
@@ -367,6 +386,7 @@ void NQLDeviceManager::showConnectionInfo(DeviceController* d) {
     if (d && d->getHardwareCatagory() == kCatagoryWiMAX && !Is_Any_WWAN_Technology_Truly_Connected())
       sharedBytes = sharedTime = false;
     if (view) {
+      if (d && !otherSideConnected) clearOtherTechnologyCounts(*view, wwan);
       // A WiMAX modem's counts went to texts of their own while connected: the same texts leave
       // them, so no count of the last connection stays beside the offline total.
       auto sentAndReceived = [&](const std::string& sent, const std::string& received) {

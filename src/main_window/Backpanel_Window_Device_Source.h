@@ -1,14 +1,17 @@
 #pragma once
 // What the main window's buttons, mode selection and menus ask of the device manager
 // (`NQLDeviceManager`), the GPS manager and the profile manager beyond Backpanel_Device_Source:
-// technology switching, connect and disconnect, the networks menus, the GPS and NMEA state. Every
+// technology switching, connect and disconnect, the networks menus, the GPS and NMEA state, the GPS
+// search combo box's items and choices. Every
 // operation has a harmless default (nothing allowed, no menu, nothing streaming). The adapter over
 // the shared managers belongs with the controller's wiring; tests use a fake.
 //
 // Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMenu>
 
@@ -59,6 +62,16 @@ class Backpanel_Window_Device_Source {
   virtual void Current_Device_stopNMEAStreamGPS() = 0;
   // The actions of the GPS menu: `doGPS_Off:`, `doGPS_On:`, `doGPS_NMEA:` (0, 1, 2).
   virtual void GPS_Do_Mode(int mode) = 0;
+
+  // --- the GPS search combo box (the shared `NQLGPSAppsDataSource`)
+  // The list is about to open (`comboBoxWillPopUp:`); the items it then shows, in order.
+  virtual void GPS_Search_Will_Pop_Up() = 0;
+  virtual std::vector<std::string> GPS_Search_Items() = 0;
+  // The user chose item `index` (`comboBoxSelectionDidChange:`); `set_Text` later puts the entry's
+  // search term into the box.
+  virtual void GPS_Search_Chosen(long index, std::function<void(const std::string&)> set_Text) = 0;
+  // The user typed `text` (`fieldHasBeenChanged:`).
+  virtual void GPS_Search_Typed(const std::string& text) = 0;
 };
 
 }  // namespace main_window

@@ -37,6 +37,10 @@ class Backpanel_Window_Without_Managers : public Backpanel_Window_Device_Source 
   void Current_Device_startNMEAStreamGPS(bool) override {}
   void Current_Device_stopNMEAStreamGPS() override {}
   void GPS_Do_Mode(int) override {}
+  void GPS_Search_Will_Pop_Up() override {}
+  std::vector<std::string> GPS_Search_Items() override { return {}; }
+  void GPS_Search_Chosen(long, std::function<void(const std::string&)>) override {}
+  void GPS_Search_Typed(const std::string&) override {}
 };
 
 }  // namespace main_window

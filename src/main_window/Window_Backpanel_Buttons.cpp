@@ -7,6 +7,7 @@
 #include "controller_api/Controller_Main_Window_View_Services.h"
 #include "controller_api/Controller_Skin_Window_Services.h"
 #include "main_window/Window_Backpanel_Controls.h"
+#include "main_window/GPS_Search_Combo_Box.h"
 #include "main_window/Topview_Coverup.h"
 #include "skin/Bitmap_Skin_Object.h"
 
@@ -293,8 +294,7 @@ bool Window_Backpanel::Attach_Late_Stage_Items_Skin_Version_2() {
   auto* v = c.view.data();
   if (c.combobox_Is_Initialised_mGPSComboBox || !v) return true;
   if (!c.mGPSComboBox) {
-    auto* combo = new QComboBox(v);
-    combo->setEditable(true);
+    auto* combo = new GPS_Search_Combo_Box([this] { return Controls().devices; }, v);
     combo->setFrame(false);
     combo->setMaxVisibleItems(6);
     QPalette pal = combo->palette();

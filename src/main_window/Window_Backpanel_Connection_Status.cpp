@@ -134,7 +134,14 @@ void Window_Backpanel::Update_Textfield_Cdma_Roaming_Banner(const std::string& t
 
 void Window_Backpanel::Update_Textfield_Cdma_SignalValue(const std::string& text) {
   if (auto* c = Controller()) c->updateSignalStrengthInStatusMenu(text);
-  if (skin_Surface) skin_Surface->Update_Textfield_In_Panel(text, Cdma_Key("text:", "GPRS SignalValue"));
+  // One text serves both technology panels: the current device's signal stays off the panel of
+  // the other technology.
+  std::string shown = text;
+  if (mDeviceManager) {
+    const int technology = mDeviceManager->Determine_Service(mDeviceManager->currentDevice());
+    if ((technology == 1 || technology == 2) && Should_Block_Message_To_Hidden_Technology(technology)) shown.clear();
+  }
+  if (skin_Surface) skin_Surface->Update_Textfield_In_Panel(shown, Cdma_Key("text:", "GPRS SignalValue"));
 }
 
 void Window_Backpanel::Update_Textfield_In_Panel(const std::string& text, const std::string& item_Key) {

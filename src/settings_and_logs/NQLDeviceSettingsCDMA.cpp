@@ -321,7 +321,7 @@ void NQLDeviceSettingsCDMA::doUpdatePRLClick() {
   if (mUpdateViaOMA) {
     if (isDisconnectedAndSafeForOMA(2) && c) c->doOMAType(2);
   } else if (c) {
-    c->openPRLWindow();
+    c->openUpdatePRLWindow();
   }
 }
 

@@ -176,8 +176,8 @@ void Skinnable_Window_View::Scan_Keydown_Keyboard_FIFO_Launching_New_Command_And
     if (n > total_Keys_In_Fifo) continue;
     if (std::memcmp(keyboard_Commands_Fifo.data() + (total_Keys_In_Fifo - n), code, n) != 0) continue;
     total_Keys_In_Fifo = 0;
-    if (std::strcmp(code, "##GWB#") == 0)
-      if (auto* c = app::Controller_Skin_Window()) c->Dispatch_Service_Code(code);
+    // Every code typed over the window runs its service window (each checks its device itself).
+    if (auto* c = app::Controller_Skin_Window()) c->Dispatch_Service_Code(code);
     return;
   }
 }

@@ -68,6 +68,10 @@ void WiMAXDeviceController::resetStatsInfo() {
 }
 
 void WiMAXDeviceController::requestSSInfo() {
+  // Asked while no device is open (the credential sources ask during the open itself, before its
+  // handle is known, and again while the device closes): there is no one to ask. The start asks for
+  // the SS info itself once the device is open.
+  if (getWiMAXDevice() == 0) return;
   WM_SendRequest("requestSSInfo, SUBTYPE_SS_INFO_REQ", getWiMAXDevice(), TYPE_SS_INFO, 1);
   WM_SendRequest("requestSSInfo, SUBTYPE_SS_EEPROM_INFO_REQ", getWiMAXDevice(), TYPE_SS_INFO, 2);
 }

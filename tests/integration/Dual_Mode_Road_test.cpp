@@ -52,15 +52,9 @@ using road::Alert_Text;
 using road::Debug_Log;
 using road::Env;
 using road::Qt_App;
+using road::Current_Technology;
 using road::Serve_Until;
 
-// The technology of the device the window follows ("" when none).
-std::string Current_Technology() {
-  devices::DeviceController* d = devices::NQLDeviceManager::sharedDeviceManager().currentReadyDevice();
-  return d ? d->getHardwareCatagory() : std::string();
-}
-
-// The debug log the program writes, from `from` on.
 // A picture of the main window, saved under the build tree's screenshots folder.
 void Shot(application::Linux_Controller_Parts& parts, const std::string& name) {
   QWidget* window = parts.Main_Window_Widget();

@@ -24,6 +24,8 @@
 #include "application/Linux_Controller_Parts.h"
 #include "application/OstroCMAppDelegate.h"
 #include "devices/BASAuthorizationClientInterface.h"
+#include "devices/DeviceController.h"
+#include "devices/NQLDeviceManager.h"
 #include "devices/HelperToolKit.h"
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
@@ -55,6 +57,12 @@ inline std::string Read_File(const std::string& path) {
 
 // The program's debug log as written so far (it is written out on the slower tick).
 inline std::string Debug_Log() { return Read_File(Env("XDG_DATA_HOME") + "/airdeck/Series_A/Diagnostics.txt"); }
+
+// The technology of the device the window follows ("" when none).
+inline std::string Current_Technology() {
+  devices::DeviceController* d = devices::NQLDeviceManager::sharedDeviceManager().currentReadyDevice();
+  return d ? d->getHardwareCatagory() : std::string();
+}
 
 // Serves Qt's events (and with them the run loop) until `done` or `seconds` of real time.
 inline bool Serve_Until(const std::function<bool()>& done, double seconds) {

@@ -411,13 +411,31 @@ def skin_tooltips(root):
     return out
 
 
+def header_functions(sources):
+    """The names of the functions the headers declare: defined in a source file, they serve the
+    whole area, not only their own file."""
+    names = set()
+    for relative, text in sources:
+        if not relative.endswith(".h"):
+            continue
+        toks = tokens(text)
+        for i, (kind, name) in enumerate(toks):
+            if kind == "name" and i + 1 < len(toks) and toks[i + 1][1] == "(" and is_definition(toks, i):
+                names.add(name)
+    return names
+
+
 def discovered_lookups(sources):
     """LOOKUPS and the functions that hand a parameter on to a lookup, to any depth."""
     lookups = list(LOOKUPS)
+    declared = header_functions(sources)
     while True:
         added = False
         for relative, text in sources:
             for wrapper in lookups_in(relative, text, lookups)[1]:
+                name, positions, tables, scope, folder = wrapper
+                if scope == relative and name in declared:
+                    wrapper = (name, positions, tables, relative.split("/")[0], folder)
                 if wrapper not in lookups:
                     lookups.append(wrapper)
                     added = True
@@ -511,8 +529,17 @@ def self_test():
                     '<state name="b"\n tooltip="Known"/><state name="c" tooltip=""/></imagebutton>\n')
         with open(os.path.join(tree, BUNDLE_TABLES, "Tooltips.strings"), "w") as f:
             f.write('"Known" = "Known";\n')
+        # A forwarder declared in a header and defined in one source file serves its whole area.
+        os.makedirs(os.path.join(tree, "src", "devices", "windows"))
+        with open(os.path.join(tree, "src", "devices", "windows", "Frame.h"), "w") as f:
+            f.write('std::string Frame_Text(const std::string& key, const std::string& fallback);\n')
+        with open(os.path.join(tree, "src", "devices", "windows", "Frame.cpp"), "w") as f:
+            f.write('std::string Frame_Text(const std::string& key, const std::string& fallback) {\n'
+                    '  return Controller_Text(key); }\n')
+        with open(os.path.join(tree, "src", "devices", "windows", "Window.cpp"), "w") as f:
+            f.write('void g() { Frame_Text("Through_The_Header", "Fallback"); }\n')
         got = [line.split('"')[1] for line in missing_keys(tree)]
-        if got != ["Nowhere", "Only_Localizable", "Tip & more"]:
+        if got != ["Nowhere", "Only_Localizable", "Through_The_Header", "Tip & more"]:
             failures += 1
             print(f"missing keys of the small tree: {got}")
         with open(os.path.join(tree, BUNDLE_TABLES, "Localizable.strings"), "w") as f:

@@ -378,6 +378,8 @@ TEST_F(LinuxPartsMenuActions, EveryMenuItemWithoutAModemReachesItsWindowOrWork) 
       {tools, "doActivateDevice:", Expect::Disabled, ""},
       {tools, "openPRLWindow:", Expect::Disabled, ""},
       {tools, "openERIWindow:", Expect::Disabled, ""},
+      {tools, "openGPSWindow:", Expect::Alert, "Device Not Found / ##GPS requires a device in order to function."},
+      {tools, "openIPWindow:", Expect::Window, "NQLIPWindowController"},
       {tools, "rescan4G:", Expect::Disabled, ""},
       {tools, "chooseTrans_40:", Expect::Setting, "opacity 0.6"},
       {tools, "chooseTrans_Solid:", Expect::Setting, "opacity 1"},
@@ -708,7 +710,7 @@ TEST_F(LinuxPartsServiceCommands, WithoutAModem) {
   Run_Rows({{"##VOQE#", {"NQLListWindowController"}, {}},
             {"##ZUMO#", {}, {none}},
             {"##GWB#", {}, {none}},
-            {"##FOLK#", {}, {none}},
+            {"##FOLK#", {}, {"Note : / openDataWindow: No device was found or selected yet for this command."}},
             {"##PHV#", {}, {"Note : / No device was found or selected yet for this command."}},
             {"##WOVEN#", {}, {"Device Not Found / ##WOVEN requires a device in order to function."}},
             {"##TOH#", {}, {"Device Not Found / ##TOH requires a device in order to function."}},
@@ -997,17 +999,34 @@ TEST_F(LinuxPartsMenuActions, GPSMenuHasItsThreeModes) {
   EXPECT_EQ(titles, (std::vector<std::string>{"GPS Off", "GPS On", "GPS On with NMEA Output"}));
 }
 
-// Without any of the known network settings programs the action only logs that.
-TEST_F(LinuxPartsMenuActions, NetworkSettingsWithoutAProgramIsLogged) {
+// Without an opener, a browser or any of the known network settings programs, the user is told
+// what could not be opened (and the log says it too).
+TEST_F(LinuxPartsMenuActions, WhatCannotBeOpenedIsToldInAnAlert) {
   Start();
   const std::string empty = private_Root_And_Home.home + "/empty-bin";
   std::filesystem::create_directories(empty);
   const std::string path = Env("PATH");
   ::setenv("PATH", empty.c_str(), 1);
-  controller.openSystemPrefs();
+  struct Row {
+    std::string menu, action, alert;
+  };
+  const std::vector<Row> rows = {
+      {"Tools", "openSystemPrefs:",
+       "Cannot Open / The network settings could not be opened: none of gnome-control-center, systemsettings, "
+       "systemsettings5, nm-connection-editor is installed."},
+      {"Help", "openHelpURL:", "Cannot Open / http://support.ostrowave.example/airdeck could not be opened: no web browser"},
+      {"Help", "openHelp:", "/airdeck_Help/index.html could not be opened: no web browser"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    ASSERT_TRUE(Choose(row.menu, row.action, "cannot_open_" + row.action.substr(0, row.action.size() - 1)));
+    EXPECT_TRUE(Contains(seen.alerts, row.alert)) << ::testing::PrintToString(seen.alerts);
+    EXPECT_EQ(seen.alerts.size(), 1u);
+  }
   ::setenv("PATH", path.c_str(), 1);
   EXPECT_TRUE(controller.Any_Line_Containing("Cannot open the network settings : none of gnome-control-center"));
   EXPECT_TRUE(private_Root_And_Home.Network_Settings_Opened().empty());
+  EXPECT_TRUE(private_Root_And_Home.Opened().empty());
 }
 
 // The device chooser on the simulated WiMAX modem: its name and port; OK without a selected row
@@ -1041,19 +1060,21 @@ TEST_F(LinuxPartsServiceCommands, DeviceChooserListsTheAttachedModem) {
   }
 }
 
-// The PRL and ERI file windows refuse the WiMAX modem (it takes no PRL); disabling the current
-// device disables the modem itself (it has no other side).
+// The PRL file window refuses the WiMAX modem (it takes no PRL); the ERI file window asks only
+// for the master lock; disabling the current device disables the modem itself (it has no other
+// side).
 TEST_F(LinuxPartsServiceCommands, FileWindowsAndDisablingOnTheWiMAXModem) {
   Start_With_Card("WiMAX");
   const std::string unsupported =
       "Unsupported Device. / This device or mode does not support PRL updates. If this is a Dual-Mode device, please "
       "switch to 3G mode and try again.";
-  for (const std::string action : {"openPRLWindow:", "openERIWindow:"}) {
-    SCOPED_TRACE(action);
-    Perform(action, "wimax_" + action.substr(0, action.size() - 1));
-    EXPECT_TRUE(seen.windows.empty()) << ::testing::PrintToString(seen.windows);
-    EXPECT_EQ(seen.alerts, std::vector<std::string>{unsupported});
-  }
+  Perform("openPRLWindow:", "wimax_openPRLWindow");
+  EXPECT_TRUE(seen.windows.empty()) << ::testing::PrintToString(seen.windows);
+  EXPECT_EQ(seen.alerts, std::vector<std::string>{unsupported});
+  Perform("openERIWindow:", "wimax_openERIWindow");
+  EXPECT_EQ(seen.alerts, std::vector<std::string>{});
+  ASSERT_EQ(seen.windows.size(), 1u) << ::testing::PrintToString(seen.windows);
+  EXPECT_EQ(seen.windows[0].rfind("NQLMasterLockWindowController", 0), 0u) << seen.windows[0];
   devices::DeviceController* card = parts.Current_Device_Controller();
   ASSERT_NE(card, nullptr);
   Perform("doDisableCurrentDevcie:", "wimax_disable");

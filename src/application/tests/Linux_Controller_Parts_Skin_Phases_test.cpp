@@ -322,7 +322,7 @@ TEST_F(LinuxPartsSkinPhases, UnreadableMaskImageIsAskedAbout) {
   ASSERT_TRUE(sal::Global_Shared_Registry_Helper_Code::Check_Shared_File_Exists_Get_Path(
       &support, sal::Global_Shared_Registry_Helper_Code::kApplicationSupport, true));
   const std::string overridden = support + "/Series_A/Resources_Optional_Overrides/Version_" +
-                                 parts.Get_Application_Version().value_or("") +
+                                 parts.Get_Application_Version(true).value_or("") +
                                  "/Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif";
   std::filesystem::create_directories(std::filesystem::path(overridden).parent_path());
   std::ofstream(overridden) << "not a picture";

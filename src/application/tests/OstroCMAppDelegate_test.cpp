@@ -50,11 +50,16 @@ class Edition_Parts : public application::Ostro_Edition_Parts {
  public:
   std::string path;
   bool valid_Connection = false;
+  bool browser = true;
   std::vector<std::string> opened;
   std::vector<std::string> calls;
   std::string Diagnostics_Service_Path() override { return path; }
   bool Any_Valid_Connection() override { return valid_Connection; }
-  void Open_URL(const std::string& url) override { opened.push_back(url); }
+  bool Open_URL(const std::string& url) override {
+    if (!browser) return false;
+    opened.push_back(url);
+    return true;
+  }
 };
 
 class AppControllerDiagnosticsService : public ::testing::Test {
@@ -183,6 +188,12 @@ TEST_F(AppControllerDiagnosticsService, AccountPageOpensOnlyWithALinkAndAConnect
   controller.openStringURLIfConnected("https://example.net/account");
   EXPECT_EQ(edition.opened, (std::vector<std::string>{"https://example.net/account"}));
   EXPECT_TRUE(parts.logged("Launching URL with browser : https://example.net/account"));
+  EXPECT_TRUE(parts.alerts.empty());
+  // Without a browser to hand the page to, the user is told (the texts are the strings tables', in
+  // the program's bundle: Linux_Controller_Parts_Menu_Actions_test reads them).
+  edition.browser = false;
+  controller.openStringURLIfConnected("https://example.net/usage");
+  EXPECT_EQ(parts.alerts.size(), 1u);
 }
 
 }  // namespace

@@ -122,6 +122,17 @@ TEST_F(DeviceHooks, AcknowledgementRecordsLocksAndTellsTheWindow) {
   }
 }
 
+// Enabling acts on the current device: a disabled one is not ready, and it is the one to enable.
+TEST_F(DeviceHooks, EnablingTheCurrentDeviceReachesADeviceThatIsNotReady) {
+  parts.current_Controller = kDevice_A;
+  parts.ready_Controller = nullptr;
+  controller->doEnableCurrentDevcie();
+  EXPECT_EQ(parts.count("Device_Enable"), 1);
+  parts.current_Controller = nullptr;
+  controller->doEnableCurrentDevcie();
+  EXPECT_EQ(parts.count("Device_Enable"), 1) << "no device, nothing to enable";
+}
+
 TEST_F(DeviceHooks, AcknowledgementAsksTheNextSlowerTickForASettingsCheck) {
   Launch();
   controller->Awake_From_Slower_Timer_Watchdog();

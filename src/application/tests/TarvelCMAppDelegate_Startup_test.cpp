@@ -59,7 +59,9 @@ TEST_F(AppControllerStartup, BuildsTheLongLivedObjectsInTheFixedOrder) {
                                       "Backpanel_Attach_Late_Stage_Items", "Backpanel_Refresh_After_Reveal",
                                       "Backpanel_Init_Skin_States"}));
   EXPECT_TRUE(controller->Get_Primary_Application_Fully_Initialiazed());
-  EXPECT_TRUE(parts.logged("Starting up application version : 3.2.1"));
+  // The main version (the Info.plist's get-info text), not the internal build version.
+  EXPECT_TRUE(parts.logged("Starting up application version : 3.2"));
+  EXPECT_FALSE(parts.logged("Starting up application version : 3.2.1"));
   EXPECT_TRUE(parts.logged("applicationDidFinishLaunching - running"));
   // The three timers exist from awakeFromNib on and the launch ends with the boost.
   for (int which = 0; which < 3; ++which) ASSERT_TRUE(controller->Get_Timer(which));
@@ -90,7 +92,7 @@ TEST_F(AppControllerStartup, DocumentedFailuresEndTheProgramWithTheirAlert) {
       {"skin archives not unpacked, user quits", [](auto& p) { p.unzippable = {"Velm1.skx"}; p.unzip_Ok = false; }, 3, nullptr},
       {"no skin engine", [](auto& p) { p.skin_Engine = false; }, 99, nullptr},
       {"skin panels not loadable", [](auto& p) { p.skin_Panels = false; }, 99, nullptr},
-      {"no application version", [](auto& p) { p.version.reset(); }, 0, nullptr},
+      {"no application version", [](auto& p) { p.main_Version.reset(); }, 0, nullptr},
       {"another instance is running", [](auto& p) { p.already_Running = true; }, 0, nullptr},
   };
   for (const Case& c : cases) {
@@ -150,9 +152,14 @@ TEST_F(AppControllerStartup, RegistryProblemsBecomeAtMostOneAlert) {
       {"no eternal registry path and no receipts path", [](auto& p) {
          p.eternal_Registry = Registry_Outcome::No_Path; p.receipts = Registry_Outcome::No_Path; },
        {{"Open_Registry_Missing_Or_Not_Creatable_Alert", 7}}},
-      {"no machine-wide cache path and a receipts object that cannot be made", [](auto& p) {
-         p.machine_Registry = Registry_Outcome::No_Path; p.receipts = Registry_Outcome::No_Object; },
+      {"no machine-wide cache path, none made later, and a receipts object that cannot be made", [](auto& p) {
+         p.machine_Registry = Registry_Outcome::No_Path; p.registry_From_Cache = false; p.receipts = Registry_Outcome::No_Object; },
        {{"Open_Registry_Missing_Or_Not_Creatable_Alert", 3}}},
+      // A first start: the machine-wide registry comes from the cache made during start-up.
+      {"no machine-wide registry until its cache is made", [](auto& p) { p.machine_Registry = Registry_Outcome::No_Path; }, {}},
+      {"the same with a receipts object that cannot be made", [](auto& p) {
+         p.machine_Registry = Registry_Outcome::No_Path; p.receipts = Registry_Outcome::No_Object; },
+       {{"Open_Registry_Missing_Or_Not_Creatable_Alert", 9}}},
       {"skin-choice file cannot be made at start-up", [](auto& p) { p.skin_Choices = false; },
        {{"Open_Registry_Missing_Or_Not_Creatable_Alert", 6}}},
       {"bad permissions only", [](auto& p) { p.eternal_Registry = Registry_Outcome::Bad_Permissions; },

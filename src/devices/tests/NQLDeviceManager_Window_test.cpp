@@ -270,6 +270,51 @@ TEST_F(Window_Pushes_Test, DisconnectingClearsEveryByteTextTheConnectionFilled) 
   }
 }
 
+// The byte texts of both technologies share their places: after a switch from the WiMAX modem to
+// the 3G side, the last WiMAX session's counts leave the window, and the 3G counts stand alone.
+TEST_F(Window_Pushes_Test, AfterASwitchOnlyTheShownTechnologysCountsRemain) {
+  Fake_Modem* sierra = started(kSierra, 0x0301);
+  Fake_Modem* wimax = started(kMoto, 0x0220);
+  manager->setCurrentDevice(wimax);
+  tree.status["WiMAX"] = 7;
+  wimax->forceConnected(true);
+  wimax->setBytesSent(1300000);
+  wimax->setBytesReceived(12400000);
+  manager->showConnectionInfo();
+  auto last = [&](const std::string& key) -> std::string {
+    const std::string prefix = "Panel:" + key + "=";
+    for (auto it = window.calls.rbegin(); it != window.calls.rend(); ++it)
+      if (it->rfind(prefix, 0) == 0) return it->substr(prefix.size());
+    return "(never written)";
+  };
+  const char* wimaxKeys[] = {"text:cdma grouping:wimaxui sent", "text:cdma grouping:wimaxui received",
+                             "text:cdma grouping:wimaxui total"};
+  for (const char* key : wimaxKeys) ASSERT_NE(last(key), "") << key;
+
+  // The switch: the WiMAX side goes down, the 3G side is current and not yet connected.
+  wimax->forceConnected(false);
+  tree.status["WiMAX"] = 5;
+  manager->setCurrentDevice(sierra);
+  manager->showConnectionInfo();
+  for (const char* key : wimaxKeys) EXPECT_EQ(last(key), "") << key;
+
+  // The 3G side connects: its counts, and still nothing of the WiMAX session.
+  sierra->forceConnected(true);
+  sierra->setBytesSent(2000);
+  sierra->setBytesReceived(3000);
+  manager->showConnectionInfo();
+  for (const char* key : wimaxKeys) EXPECT_EQ(last(key), "") << key;
+  EXPECT_EQ(last("text:cdma grouping:Mobile Transferred"), sierra->getBytesTotalAsString());
+
+  // Back on the WiMAX modem, the 3G texts leave in turn.
+  sierra->forceConnected(false);
+  manager->setCurrentDevice(wimax);
+  wimax->forceConnected(true);
+  tree.status["WiMAX"] = 7;
+  manager->showConnectionInfo();
+  EXPECT_EQ(last("text:cdma grouping:Mobile Transferred"), "");
+}
+
 TEST_F(Window_Pushes_Test, FindingDevicesByInterfaceKeyAndName) {
   Fake_Modem* sierra = started(kSierra, 0x0301);
   EXPECT_EQ(manager->findDeviceWithInterfaceKey(std::nullopt), nullptr);

@@ -9,6 +9,7 @@
 #include "profiles_and_gps/GPSManager.h"
 #include "profiles_and_gps/NQLProfileManager.h"
 #include "profiles_and_gps/adapters/DeviceController_GPS_Device.h"
+#include "profiles_and_gps/windows/NQLGPSAppsDataSource.h"
 
 namespace main_window {
 
@@ -129,6 +130,24 @@ void NQL_Backpanel_Window_Device_Source::GPS_Do_Mode(int mode) {
     case 2: gps.doGPS_NMEA(); break;
     default: break;
   }
+}
+
+void NQL_Backpanel_Window_Device_Source::GPS_Search_Will_Pop_Up() { pgs::NQLGPSAppsDataSource::sharedInstance().comboBoxWillPopUp(); }
+
+std::vector<std::string> NQL_Backpanel_Window_Device_Source::GPS_Search_Items() {
+  pgs::NQLGPSAppsDataSource& source = pgs::NQLGPSAppsDataSource::sharedInstance();
+  std::vector<std::string> items;
+  const long count = source.numberOfItemsInComboBox();
+  for (long i = 0; i < count; ++i) items.push_back(source.comboBox_objectValueForItemAtIndex(i));
+  return items;
+}
+
+void NQL_Backpanel_Window_Device_Source::GPS_Search_Chosen(long index, std::function<void(const std::string&)> set_Text) {
+  pgs::NQLGPSAppsDataSource::sharedInstance().comboBoxSelectionDidChange(index, std::move(set_Text));
+}
+
+void NQL_Backpanel_Window_Device_Source::GPS_Search_Typed(const std::string& text) {
+  pgs::NQLGPSAppsDataSource::sharedInstance().fieldHasBeenChanged(text);
 }
 
 }  // namespace main_window

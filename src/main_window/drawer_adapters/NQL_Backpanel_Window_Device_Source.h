@@ -54,6 +54,10 @@ class NQL_Backpanel_Window_Device_Source : public Backpanel_Window_Device_Source
   void Current_Device_startNMEAStreamGPS(bool start) override;
   void Current_Device_stopNMEAStreamGPS() override;
   void GPS_Do_Mode(int mode) override;
+  void GPS_Search_Will_Pop_Up() override;
+  std::vector<std::string> GPS_Search_Items() override;
+  void GPS_Search_Chosen(long index, std::function<void(const std::string&)> set_Text) override;
+  void GPS_Search_Typed(const std::string& text) override;
 
   // `doConnectionForProfile:` of a "my networks" item.
   void Connect_With_Profile(const fnd::Value& profile, devices::DeviceController* device);

@@ -98,6 +98,19 @@ TEST(ConnectionFigures, ByteCountsAndSignalValueGoToTheirFields) {
   EXPECT_EQ(f.controller.calls.back(), "signal -71 dBm");
 }
 
+// The signal text stands on both technology panels: with the 3G panel shown while the WiMAX
+// modem is current, the modem's signal is not shown as the 3G signal.
+TEST(ConnectionFigures, TheSignalValueStaysOffThePanelOfTheOtherTechnology) {
+  Connected_Wimax f;
+  f.panel->Display_WWAN_Grouping_Items_Over_Wimax();
+  f.panel->Update_Textfield_Cdma_SignalValue("-71 dBm");
+  EXPECT_EQ(f.skin.Find("text:cdma grouping:GPRS SignalValue")->text, "");
+  EXPECT_EQ(f.controller.calls.back(), "signal -71 dBm") << "the status menu still tells the modem's signal";
+  f.panel->Display_Wimax_Grouping_Items_Over_WWAN();
+  f.panel->Update_Textfield_Cdma_SignalValue("-70 dBm");
+  EXPECT_EQ(f.skin.Find("text:cdma grouping:GPRS SignalValue")->text, "-70 dBm");
+}
+
 TEST(ConnectionFigures, AirplaneModeBlanksTheRoamingBanner) {
   Connected_Wimax f;
   const std::string banner = "text:GV==_gprs grouping:GR$$_gprs subgrouping:GV==_connectedwimax:cdma grouping:roamingtext";

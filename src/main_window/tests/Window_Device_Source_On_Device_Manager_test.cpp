@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 
+#include "main_window/GPS_Search_Combo_Box.h"
 #include "main_window/drawer_adapters/NQL_Backpanel_Window_Device_Source.h"
 #include "profiles_and_gps/GPSManager.h"
 #include "profiles_and_gps/NQLProfileManager.h"
+#include "profiles_and_gps/windows/NQLGPSAppsDataSource.h"
 #include "settings_and_logs/NQLSettings.h"
 #include "support/Device_Manager_Fakes.h"
 
@@ -98,6 +101,41 @@ TEST_F(Window_Device_Source_On_Device_Manager, AMyNetworksItemConnectsItsProfile
   // Airplane mode: no menu at all.
   manager->setAirplaneMode(1);
   EXPECT_EQ(source->createProfileMenuForCurrentDeviceTechnology(), nullptr);
+}
+
+// The location-services combo box over the shared GPS applications data source: it offers the
+// user's GPS applications but the first, a chosen one puts its search term into the box, and
+// typing makes the typed text the search term.
+TEST_F(Window_Device_Source_On_Device_Manager, TheGPSSearchBoxOffersTheGPSApplications) {
+  auto entry = [](const char* name, const char* params) {
+    return fnd::Value::dictionaryOf({{"GPS Application Name", name}, {"GPS Params", params}});
+  };
+  sal::NQLSettings::setPreference("GPS Applications", fnd::Value(fnd::Value::Array{
+                                                          entry("Finder", ""), entry("Maps", "coffee"), entry("Atlas", "fuel")}));
+  GPS_Search_Combo_Box box([this] { return static_cast<Backpanel_Window_Device_Source*>(source.get()); });
+  box.show();
+  box.showPopup();
+  ASSERT_EQ(box.count(), 2);
+  EXPECT_EQ(box.itemText(0), "Maps");
+  EXPECT_EQ(box.itemText(1), "Atlas");
+  box.hidePopup();
+
+  // The data source puts the search term in on the main loop's next pass.
+  auto main_Clock = fnd::ManualClock::make();
+  ASSERT_TRUE(fnd::RunLoop::main().setClock(main_Clock));
+  emit box.activated(1);
+  main_Clock->advance(0.0);
+  fnd::RunLoop::main().setClock(fnd::Clock::real());
+  EXPECT_EQ(box.currentText(), "fuel");
+  pgs::NQLGPSAppsDataSource& data = pgs::NQLGPSAppsDataSource::sharedInstance();
+  EXPECT_EQ(data.getSelectedIndex(), 2);
+  EXPECT_EQ(data.getSearchTerm(), "fuel");
+
+  // What the user types (the line edit tells its own edits apart from texts set by the program).
+  box.lineEdit()->setText("pizza");
+  emit box.lineEdit()->textEdited("pizza");
+  EXPECT_EQ(data.getSelectedIndex(), 0);
+  EXPECT_EQ(data.getSearchTerm(), "pizza");
 }
 
 TEST_F(Window_Device_Source_On_Device_Manager, TheProfileMenuMovesTheChosenProfileToTheFront) {

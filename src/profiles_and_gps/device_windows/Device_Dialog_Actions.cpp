@@ -97,6 +97,10 @@ bool Device_Dialog_Actions::Perform_Window_Action(const std::string& a) {
     NQLChangeAKeyWindowController::sharedWindowController(device);
     device->changeMSLLock(device->getSavedMSL().value_or(""), true);
   } else if (a == "openRTNWindow:" || a == "openDataWindow:") {
+    if (!device && a == "openDataWindow:") {
+      Show_Dialog_Alert({"Note :", "openDataWindow: No device was found or selected yet for this command."});
+      return true;
+    }
     // A device of another kind is told so (even while connected), by the window's service command.
     if (device && !Is_Category(device, k_CDMA)) {
       const std::string command = a == "openRTNWindow:" ? "##GWB" : "##FOLK";

@@ -235,6 +235,9 @@ TEST_F(ServiceCommands, ActionsCheckTheDeviceFirst) {
   alerts->shown.clear();
   EXPECT_TRUE(actions.Perform_Window_Action("openRTNWindow:"));
   EXPECT_EQ(alerts->shown, std::vector<std::string>{"Device Not Found / No device was found or selected yet for this command."});
+  alerts->shown.clear();
+  EXPECT_TRUE(actions.Perform_Window_Action("openDataWindow:"));
+  EXPECT_EQ(alerts->shown, std::vector<std::string>{"Note : / openDataWindow: No device was found or selected yet for this command."});
   std::swap(device, none);
 
   // A cancelled master lock opens nothing.

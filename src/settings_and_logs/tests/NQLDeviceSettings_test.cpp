@@ -244,7 +244,7 @@ TEST_F(DeviceSettings, CDMAButtonsReachTheController) {
   d->mActivateButton->click();
   EXPECT_TRUE(controller.saw("doActivateDevice"));
   d->mUpdatePRLButton->click();
-  EXPECT_TRUE(controller.saw("openPRLWindow"));
+  EXPECT_TRUE(controller.saw("openUpdatePRLWindow"));
   // Switching service updates off again re-enables PRL, and profile updates as the device allows.
   d->mDisableServiceUpdates->click();
   EXPECT_FALSE(d->mUpdatePRLButton->isEnabled());

@@ -42,7 +42,7 @@ struct Keys : ::testing::Test {
   skintest::Test_Skin_View view;
 };
 
-TEST_F(Keys, ServiceCodesEmptyTheFifoAndOnlyTheFactoryResetRuns) {
+TEST_F(Keys, ServiceCodesEmptyTheFifoAndRunTheirCommand) {
   struct Case {
     const char* typed;
     std::vector<std::string> dispatched;
@@ -51,7 +51,10 @@ TEST_F(Keys, ServiceCodesEmptyTheFifoAndOnlyTheFactoryResetRuns) {
   const Case cases[] = {
       {"##GWB#", {"##GWB#"}, ""},
       {"xx##GWB#", {"##GWB#"}, ""},
-      {"##QX#", {}, ""},
+      {"##QX#", {"##QX#"}, ""},
+      {"##VOQE#", {"##VOQE#"}, ""},
+      {"a##FOLK#", {"##FOLK#"}, ""},
+      {"##WOVEN#", {"##WOVEN#"}, ""},
       {"##GWB", {}, "##GWB"},
       {"##gwb#", {}, "wb#"},  // not a code; the FIFO keeps the last eight characters
   };

@@ -151,6 +151,21 @@ TEST_F(LifeCycle, StopClosesAfterTheScanAndTellsTheManager) {
   EXPECT_TRUE(controller.logged("***** WM_Callback called with NULL global device controller *****"));
 }
 
+// The SS information is asked of an open device only: before the start has the device's handle
+// (the credential sources ask during the open) and after the stop there is no one to ask, and
+// nothing is sent or reported as an error.
+TEST_F(LifeCycle, NoSSInformationIsAskedWithoutAnOpenDevice) {
+  device->requestSSInfo();
+  start();
+  EXPECT_EQ(1u, sent(7, 1).size());
+  device->stopSDK();
+  SimulatedChip::instance().clearSentMessages();
+  device->requestSSInfo();
+  EXPECT_TRUE(sent(7, 1).empty());
+  for (const std::string& line : controller.lines)
+    EXPECT_EQ(line.find("Error calling SendWiMAXMessage"), std::string::npos) << line;
+}
+
 TEST_F(LifeCycle, StopWhileConnectedTearsDownFirst) {
   start();
   device->setConnected(true);

@@ -63,7 +63,8 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   bool window = true;
   bool backpanel = true;
   int handshakes_Wanted = 0;  // -1: forever
-  std::optional<std::string> version = std::string("3.2.1");
+  std::optional<std::string> version = std::string("3.2.1");       // the internal build version
+  std::optional<std::string> main_Version = std::string("3.2");     // the Info.plist's main version
   bool already_Running = false;
   bool good_Update_Check = false;
   bool startup_Alert_Quits = true;
@@ -216,7 +217,8 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   }
   bool Check_Guid_Fingerprint_Exists() override { return fingerprint_Exists; }
   bool Shared_Registry_Cache_Good() override { return registry_Cache_Good; }
-  bool Make_Registry_From_Cache() override { R("Make_Registry_From_Cache"); return true; }
+  bool Make_Registry_From_Cache() override { R("Make_Registry_From_Cache"); return registry_From_Cache; }
+  bool registry_From_Cache = true;
   Registry_Outcome Make_Eternal_Registry() override { R("Make_Eternal_Registry"); return eternal_Registry; }
   Registry_Outcome Make_Receipts() override { R("Make_Receipts"); return receipts; }
   bool Had_Good_Update_Server_Check() override { return good_Update_Check; }
@@ -225,7 +227,7 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   void Make_Device_History_Log() override { R("Make_Device_History_Log"); }
   bool Is_Already_Running() override { return already_Running; }
   void Register_Default_Display_Connection_Timer() override { R("Register_Default_Display_Connection_Timer"); }
-  std::optional<std::string> Get_Application_Version() override { return version; }
+  std::optional<std::string> Get_Application_Version(bool internal) override { return internal ? version : main_Version; }
   void Start_Device_Manager() override { R("Start_Device_Manager"); }
   void Make_Hardware_Registration_Callbacks() override { R("Make_Hardware_Registration_Callbacks"); }
   Ready_Device_State Ready_Device() override { return ready; }

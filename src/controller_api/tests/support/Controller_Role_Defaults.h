@@ -227,7 +227,7 @@ class Controller_Device_Manager_Services_Defaults : public Controller_Device_Man
 
 class Controller_Device_Services_Defaults : public Controller_Device_Services {
  public:
-  void logEvent(const std::string& type, const std::string& description) override {}
+  void logEvent(const std::string& type, const std::string& description, devices::DeviceController* device) override {}
   void disconnectionEvent(int errorCode) override {}
   void Inform_GUI_Skin_Enterring_Disconnect_State() override {}
   void Recognize_New_Device_States_And_Reorg_Views() override {}
@@ -326,7 +326,7 @@ class Controller_Settings_Window_Services_Defaults : public Controller_Settings_
  public:
   void doActivateDevice(devices::DeviceController* device) override {}
   void doOMAType(unsigned type) override {}
-  void openPRLWindow() override {}
+  void openUpdatePRLWindow() override {}
   void doCheckForUpdates() override {}
   void Start_Firmware_Update_Check() override {}
 };

@@ -137,9 +137,11 @@ class Recording_App_Controller : public app::Controller_Services_Defaults, publi
   std::optional<std::string> Get_Feature(const std::string& path) override { return dsaFeature; }
   bool Is_Skin_Choice_Kestrel_Canada() override { return kestrel; }
 
-  void logEvent(const std::string& type, const std::string& description) override {
+  void logEvent(const std::string& type, const std::string& description, devices::DeviceController* device) override {
     calls.push_back("logEvent:" + type + ":" + description);
+    event_Devices.push_back(device);
   }
+  std::vector<devices::DeviceController*> event_Devices;
   void disconnectionEvent(int code) override { calls.push_back("disconnectionEvent:" + std::to_string(code)); }
   void Inform_GUI_Skin_Enterring_Disconnect_State() override { calls.push_back("Inform_GUI_Skin_Enterring_Disconnect_State"); }
   void Recognize_New_Device_States_And_Reorg_Views() override { calls.push_back("Recognize_New"); }

@@ -34,6 +34,10 @@ class Backpanel_Window_Device_Source_Defaults : public Backpanel_Window_Device_S
   void Current_Device_startNMEAStreamGPS(bool start) override {}
   void Current_Device_stopNMEAStreamGPS() override {}
   void GPS_Do_Mode(int mode) override {}
+  void GPS_Search_Will_Pop_Up() override {}
+  std::vector<std::string> GPS_Search_Items() override { return {}; }
+  void GPS_Search_Chosen(long index, std::function<void(const std::string&)> set_Text) override {}
+  void GPS_Search_Typed(const std::string& text) override {}
 };
 
 }  // namespace main_window

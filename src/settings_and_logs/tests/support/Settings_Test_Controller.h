@@ -62,7 +62,7 @@ class Settings_Test_Controller : public Recording_Controller,
   void doShowProfiles() override { actions.push_back("doShowProfiles"); }
   void doActivateDevice(devices::DeviceController*) override { actions.push_back("doActivateDevice"); }
   void doOMAType(unsigned type) override { actions.push_back("doOMAType:" + std::to_string(type)); }
-  void openPRLWindow() override { actions.push_back("openPRLWindow"); }
+  void openUpdatePRLWindow() override { actions.push_back("openUpdatePRLWindow"); }
   void doCheckForUpdates() override { actions.push_back("doCheckForUpdates"); }
   bool Is_Skin_Choice_Kestrel_Canada() override { return kestrel; }
   // Answered by two roles at once.
