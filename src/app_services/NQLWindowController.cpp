@@ -51,7 +51,9 @@ class NQLWindowController::Window_Watcher : public QObject {
     auto* window = qobject_cast<QWidget*>(watched);
     switch (event->type()) {
       case QEvent::Close:
-        owner_->windowWillClose();
+        // A dialog on the screen answers its close box by rejecting itself: its end is told once,
+        // when it has finished (below).
+        if (!(qobject_cast<QDialog*>(window) && window->isVisible())) owner_->windowWillClose();
         break;
       case QEvent::Show:
       case QEvent::WindowActivate:
@@ -92,6 +94,10 @@ QWidget* NQLWindowController::window() {
     w->setProperty(kWindowControllerClassProperty, QString::fromStdString(Class_Name()));
     if (!watcher_) watcher_ = new Window_Watcher(this);
     w->installEventFilter(watcher_);
+    // Escape, Cancel, OK and the close box all finish a dialog; Escape and the buttons hide it
+    // without a close notification.
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      QObject::connect(dialog, &QDialog::finished, watcher_, [this] { windowWillClose(); });
     window_ = w;
   }
   return window_.data();

@@ -141,7 +141,6 @@ int NQLAppConfigureWindowController::sharedWindowController(fnd::Value* entry, f
   controller.setOriginalDictionary(entry, &list);
   controller.addProfileNameFieldNotification();
   controller.updateStaticValues();
-  controller.showWindow();
   controller.setIsGpsItem(is_GPS_List);
   controller.runModal();
   return 0;

@@ -40,7 +40,7 @@ struct X_Session {
     bridge.reset();
     app.reset();
   }
-  skintest::Xvfb_Display xvfb;
+  testsupport::Xvfb_Display xvfb;
   std::unique_ptr<QApplication> app;
   std::unique_ptr<fnd::QtBridge> bridge;
 };

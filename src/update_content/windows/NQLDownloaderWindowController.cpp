@@ -54,7 +54,6 @@ void NQLDownloaderWindowController::Run(std::shared_ptr<devices::DeviceControlle
   if (prl) controller.loadPRLStrings();
   else controller.loadERIStrings();
   if (path) controller.setFilePath(*path);
-  controller.showWindow();
   controller.runModal();
   g_downloader_Open = false;
 }
