@@ -4,8 +4,12 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
+#include <algorithm>
 
+#include "app_services/Asking_Window.h"
 #include "controller_api/Controller_Dialog_Services.h"
+#include "controller_api/Controller_Skin_Window_Services.h"
 #include "app_services/Resource_Path.h"
 #include "app_services/NQLAlert.h"
 #include "foundation/Bundle.h"
@@ -43,6 +47,29 @@ bool isTrue(const fnd::Value& value) {
   return false;
 }
 
+namespace {
+
+// A window shown for the first time without a place of its own opens centred over the window that
+// asked for it (else the main window), kept on the screen. A dialog (QDialog) places itself so.
+void Place_Over_Asking_Window(QWidget* window) {
+  if (!window || qobject_cast<QDialog*>(window) || window->testAttribute(Qt::WA_Moved)) return;
+  QWidget* over = Asking_Window();
+  if (over == window) over = nullptr;
+  if (!over)
+    if (auto* skin = Controller_Role<Controller_Skin_Window_Services>()) over = skin->Get_Current_Window();
+  QScreen* screen = over && over->isVisible() ? over->screen() : window->screen();
+  if (!screen) return;
+  const QRect area = over && over->isVisible() ? over->frameGeometry() : screen->availableGeometry();
+  QRect frame(QPoint(), window->size());
+  frame.moveCenter(area.center());
+  const QRect visible = screen->availableGeometry();
+  frame.moveLeft(std::max(visible.left(), std::min(frame.left(), visible.right() - frame.width())));
+  frame.moveTop(std::max(visible.top(), std::min(frame.top(), visible.bottom() - frame.height())));
+  window->move(frame.topLeft());
+}
+
+}  // namespace
+
 // Tells the controller what happens to its window.
 class NQLWindowController::Window_Watcher : public QObject {
  public:
@@ -56,6 +83,12 @@ class NQLWindowController::Window_Watcher : public QObject {
         if (!(qobject_cast<QDialog*>(window) && window->isVisible())) owner_->windowWillClose();
         break;
       case QEvent::Show:
+        if (!placed_) {
+          placed_ = true;
+          Place_Over_Asking_Window(window);
+        }
+        owner_->windowDidUpdate(window);
+        break;
       case QEvent::WindowActivate:
       case QEvent::ZOrderChange:
       case QEvent::UpdateRequest:
@@ -69,6 +102,7 @@ class NQLWindowController::Window_Watcher : public QObject {
 
  private:
   NQLWindowController* owner_;
+  bool placed_ = false;
 };
 
 NQLWindowController::NQLWindowController(std::string nibName) : nibName_(std::move(nibName)) {}

@@ -1,5 +1,6 @@
 // The dialogs' base and the alerts on a desktop with a window manager (Xvfb and IceWM): an alert or
-// a file panel asked from a modal dialog belongs to that dialog and opens above it.
+// a file panel asked from a modal dialog belongs to that dialog and opens above it; a dialog window
+// shown without a place of its own opens centred over the window that asked for it.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -74,6 +75,38 @@ TEST_F(DialogsOnDesktop, AlertsAndFilePanelsOpenAboveTheDialogThatAsked) {
     EXPECT_TRUE(seen.on_Screen);
     EXPECT_TRUE(seen.transient_For_Asker);
     EXPECT_TRUE(seen.above_Asker);
+  }
+}
+
+// A dialog window opens centred over the window in front of it, as a QDialog does; one given a
+// place keeps it.
+TEST_F(DialogsOnDesktop, DialogWindowsOpenCentredOverTheAskingWindow) {
+  testsupport::Other_Window other;
+  other.window()->activateWindow();
+  ASSERT_TRUE(testsupport::Pump_Until([&] { return QApplication::activeWindow() == other.window(); }));
+  const QPoint centre = other.window()->frameGeometry().center();
+  struct Case {
+    const char* screenshot;
+    bool dialog;
+    std::optional<QPoint> placed;
+  } cases[] = {{"desktop_dialog_window_centred", false, std::nullopt},
+               {"desktop_qdialog_centred", true, std::nullopt},
+               {"desktop_dialog_window_placed", false, QPoint(600, 420)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenshot);
+    Test_Dialog dialog(c.dialog);
+    QWidget* w = dialog.window();
+    if (c.placed) w->move(*c.placed);
+    dialog.showWindow();
+    ASSERT_TRUE(testsupport::Pump_Until([&] { return testsupport::Is_On_Screen(w); }));
+    testsupport::Save_Screen_Screenshot(c.screenshot);
+    // Within the window manager's frame of the place asked for.
+    const QPoint at = c.placed ? w->pos() : w->frameGeometry().center();
+    const QPoint wanted = c.placed ? *c.placed : centre;
+    EXPECT_LE((at - wanted).manhattanLength(), 60) << at.x() << "," << at.y() << " instead of " << wanted.x() << ","
+                                                    << wanted.y();
+    dialog.close();
+    testsupport::Pump_Until([&] { return !w->isVisible(); });
   }
 }
 
