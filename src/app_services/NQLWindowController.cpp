@@ -1,5 +1,6 @@
 #include "app_services/NQLWindowController.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
@@ -49,14 +50,17 @@ bool isTrue(const fnd::Value& value) {
 
 namespace {
 
-// A window shown for the first time without a place of its own opens centred over the window that
-// asked for it (else the main window), kept on the screen. A dialog (QDialog) places itself so.
+// A window shown for the first time without a place of its own opens centred over the modal dialog
+// that asked for it, else over the main window (else the active window), kept on the screen. A
+// dialog (QDialog) places itself so.
 void Place_Over_Asking_Window(QWidget* window) {
   if (!window || qobject_cast<QDialog*>(window) || window->testAttribute(Qt::WA_Moved)) return;
-  QWidget* over = Asking_Window();
-  if (over == window) over = nullptr;
+  QWidget* over = QApplication::activeModalWidget();
+  if (!over || over == window || !over->isVisible()) over = nullptr;
   if (!over)
     if (auto* skin = Controller_Role<Controller_Skin_Window_Services>()) over = skin->Get_Current_Window();
+  if (!over || !over->isVisible()) over = Asking_Window();
+  if (over == window) over = nullptr;
   QScreen* screen = over && over->isVisible() ? over->screen() : window->screen();
   if (!screen) return;
   const QRect area = over && over->isVisible() ? over->frameGeometry() : screen->availableGeometry();
