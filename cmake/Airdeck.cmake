@@ -65,6 +65,18 @@ function(airdeck_area_tests lib)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${area}" TIMEOUT 300 ${lock_property})
+    # A test program on a desktop of its own (Xvfb with a window manager, support/X_Desktop.h) asks
+    # the X server itself (every test program may) and carries the label "window_manager" too:
+    # `ctest -L window_manager`. The include is looked for when CMake configures; the discovered
+    # tests' labels are set once discovery has named them.
+    target_link_libraries(${target} PRIVATE PkgConfig::XCB PkgConfig::XCB_XTEST)
+    file(STRINGS ${src} desktop_include REGEX "#include \"support/X_Desktop.h\"")
+    if(desktop_include)
+      set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+      file(WRITE ${labels_script}
+        "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${area};window_manager\")\nendif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+    endif()
     if(T_LABELS)
       message(WARNING "airdeck_area_tests: extra LABELS (${T_LABELS}) cannot be attached to discovered tests")
     endif()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app_services/Asking_Window.h"
 #include "controller_api/Controller_Dialog_Services.h"
 #include "app_services/Resource_Path.h"
 #include "foundation/Bundle.h"
@@ -216,9 +217,12 @@ int NQLAlert::displayAlert_asSheetOnWindow(const std::string& message, QWidget* 
     lowered = controller->Get_Main_Window_Floating_Window_State_Lower_Temporary();
   }
 
+  // The alert belongs to the window that asks: it opens above that window, never behind it.
+  if (asSheet) panel->setParent(window->window(), Qt::Sheet);
+  Belong_To(panel.get(), window ? window->window() : Asking_Window());
+
   if (asSheet) {
     gSheetRunning = true;
-    panel->setParent(window->window(), Qt::Sheet);
     fnd::ModalSession::run(panel.get());
     code = NQLAlertModalDelegate::sharedDelegate().returnCode();
     gSheetRunning = false;

@@ -1,11 +1,16 @@
 #include "app_services/NQLWindowController.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
+#include <algorithm>
 
+#include "app_services/Asking_Window.h"
 #include "controller_api/Controller_Dialog_Services.h"
+#include "controller_api/Controller_Skin_Window_Services.h"
 #include "app_services/Resource_Path.h"
 #include "app_services/NQLAlert.h"
 #include "foundation/Bundle.h"
@@ -43,6 +48,32 @@ bool isTrue(const fnd::Value& value) {
   return false;
 }
 
+namespace {
+
+// A window shown for the first time without a place of its own opens centred over the modal dialog
+// that asked for it, else over the main window (else the active window), kept on the screen. A
+// dialog (QDialog) places itself so.
+void Place_Over_Asking_Window(QWidget* window) {
+  if (!window || qobject_cast<QDialog*>(window) || window->testAttribute(Qt::WA_Moved)) return;
+  QWidget* over = QApplication::activeModalWidget();
+  if (!over || over == window || !over->isVisible()) over = nullptr;
+  if (!over)
+    if (auto* skin = Controller_Role<Controller_Skin_Window_Services>()) over = skin->Get_Current_Window();
+  if (!over || !over->isVisible()) over = Asking_Window();
+  if (over == window) over = nullptr;
+  QScreen* screen = over && over->isVisible() ? over->screen() : window->screen();
+  if (!screen) return;
+  const QRect area = over && over->isVisible() ? over->frameGeometry() : screen->availableGeometry();
+  QRect frame(QPoint(), window->size());
+  frame.moveCenter(area.center());
+  const QRect visible = screen->availableGeometry();
+  frame.moveLeft(std::max(visible.left(), std::min(frame.left(), visible.right() - frame.width())));
+  frame.moveTop(std::max(visible.top(), std::min(frame.top(), visible.bottom() - frame.height())));
+  window->move(frame.topLeft());
+}
+
+}  // namespace
+
 // Tells the controller what happens to its window.
 class NQLWindowController::Window_Watcher : public QObject {
  public:
@@ -51,9 +82,17 @@ class NQLWindowController::Window_Watcher : public QObject {
     auto* window = qobject_cast<QWidget*>(watched);
     switch (event->type()) {
       case QEvent::Close:
-        owner_->windowWillClose();
+        // A dialog on the screen answers its close box by rejecting itself: its end is told once,
+        // when it has finished (below).
+        if (!(qobject_cast<QDialog*>(window) && window->isVisible())) owner_->windowWillClose();
         break;
       case QEvent::Show:
+        if (!placed_) {
+          placed_ = true;
+          Place_Over_Asking_Window(window);
+        }
+        owner_->windowDidUpdate(window);
+        break;
       case QEvent::WindowActivate:
       case QEvent::ZOrderChange:
       case QEvent::UpdateRequest:
@@ -67,6 +106,7 @@ class NQLWindowController::Window_Watcher : public QObject {
 
  private:
   NQLWindowController* owner_;
+  bool placed_ = false;
 };
 
 NQLWindowController::NQLWindowController(std::string nibName) : nibName_(std::move(nibName)) {}
@@ -92,6 +132,10 @@ QWidget* NQLWindowController::window() {
     w->setProperty(kWindowControllerClassProperty, QString::fromStdString(Class_Name()));
     if (!watcher_) watcher_ = new Window_Watcher(this);
     w->installEventFilter(watcher_);
+    // Escape, Cancel, OK and the close box all finish a dialog; Escape and the buttons hide it
+    // without a close notification.
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      QObject::connect(dialog, &QDialog::finished, watcher_, [this] { windowWillClose(); });
     window_ = w;
   }
   return window_.data();

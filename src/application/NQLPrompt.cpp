@@ -28,7 +28,6 @@ std::optional<std::string> NQLPrompt::doModalWithString(const std::string& field
   std::optional<std::string> answer;
   if (!prompt.window()) return std::nullopt;
   prompt.setupWindowWithString(field_List, &answer);
-  prompt.showWindow();
   if (Shown_Hook()) QTimer::singleShot(0, prompt.window(), [&prompt] { Shown_Hook()(prompt); });
   prompt.runModal();
   return answer;

@@ -37,7 +37,6 @@ void NQLSelectDeviceWindowController::doModal(Attached_Devices* devices) {
   NQLSelectDeviceWindowController chooser(devices);
   if (!chooser.window()) return;
   chooser.awakeFromNib();
-  chooser.showWindow();
   chooser.runModal();
 }
 

@@ -104,12 +104,11 @@ QMenu* TarvelCMAppDelegate::Build_Status_Bar_Menu() {
       if (items[i]->parent() == mStatusMenu.get()) delete items[i];
     }
     if (QMenu* dock = applicationDockMenu()) Add_Copies(*mStatusMenu, *dock);
-    // The application's own items (About, Settings, Auto Connect, Airplane Mode, Quit): the File
-    // menu itself, validated as it opens.
-    if (QMenu* file = Get_Main_Menu_Submenu("File")) {
-      mStatusMenu->addSeparator();
-      mStatusMenu->addAction(file->title())->setMenu(file);
-    }
+    // The application's own items (About, Settings, Auto Connect, Airplane Mode, Quit) and the
+    // help, as the help book names them: the File and Help menus themselves, validated as they open.
+    mStatusMenu->addSeparator();
+    for (const std::string& title : {std::string("File"), Get_Multilanguage_String("kHelpMenuItemTitle")})
+      if (QMenu* menu = Get_Main_Menu_Submenu(title)) mStatusMenu->addAction(menu->title())->setMenu(menu);
   });
   return mStatusMenu.get();
 }

@@ -1,6 +1,7 @@
 #include "foundation/ModalSession.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <algorithm>
 #include <vector>
@@ -13,6 +14,25 @@ std::vector<ModalSession*>& sessions() {
   return stack;
 }
 
+// Gives a window its own modality back once it has been hidden.
+class Modality_Restorer : public QObject {
+ public:
+  Modality_Restorer(QWidget* window, Qt::WindowModality modality) : QObject(window), modality_(modality) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched == parent() && !static_cast<QWidget*>(watched)->isVisible()) {
+      static_cast<QWidget*>(watched)->setWindowModality(modality_);
+      watched->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  Qt::WindowModality modality_;
+};
+
 }  // namespace
 
 ModalSession::ModalSession(QWidget* window, RunLoop& loop) : loop_(loop), window_(window) {
@@ -24,9 +44,11 @@ std::shared_ptr<ModalSession> ModalSession::begin(QWidget* window, RunLoop& loop
   loop.pushModal();
   sessions().push_back(s.get());
   if (window) {
-    if (window->windowModality() != Qt::ApplicationModal) {
+    // Qt takes a window's modality when it shows the window: a window not yet shown is made
+    // application-modal first. One already on the screen is left as it is: hiding and showing it
+    // again can leave it unmapped under a window manager, and then nothing takes input.
+    if (!window->isVisible() && window->windowModality() != Qt::ApplicationModal) {
       s->savedModality_ = window->windowModality();
-      if (window->isVisible()) window->hide();
       window->setWindowModality(Qt::ApplicationModal);
     }
     window->show();
@@ -45,12 +67,12 @@ void ModalSession::end() {
   st.erase(std::remove(st.begin(), st.end(), this), st.end());
   loop_.popModal();
   if (eventLoop_) eventLoop_->exit(0);
+  // The window's own modality comes back. Qt frees the other windows when a modal window hides, so
+  // a window still on the screen stays modal until the caller closes it: never hidden and shown
+  // again here.
   if (window_ && savedModality_) {
-    // A visible window takes a new modality only when shown again.
-    const bool visible = window_->isVisible();
-    if (visible) window_->hide();
-    window_->setWindowModality(*savedModality_);
-    if (visible) window_->show();
+    if (window_->isVisible()) new Modality_Restorer(window_, *savedModality_);
+    else window_->setWindowModality(*savedModality_);
   }
 }
 

@@ -4,6 +4,9 @@
 // While a modal run is active the loop's mode is ModalPanel, so only what is registered for that
 // mode (or the common modes) runs. With a QtBridge on the loop the window is shown application-
 // modal and Qt's events flow; without one (tests, tools) the loop runs in ModalPanel mode itself.
+// Qt gives a window its modality when it shows it, so the run shows the window itself: a caller
+// does not show it first (a window already on the screen is run as it is, without being made
+// modal, since hiding and showing it again can leave it unmapped under a window manager).
 //
 // stop() and abort() act on the innermost active session of the calling thread.
 
@@ -44,8 +47,9 @@ class ModalSession {
   // runModalSession: -- one pass (handles what is pending, never waits); answers
   // kModalResponseContinue while the session goes on, else its stop code.
   int runPass();
-  // endModalSession: -- idempotent; the window stays open (the caller closes it) and is no longer
-  // modal.
+  // endModalSession: -- idempotent; the window stays open (the caller closes it) and gets its own
+  // modality back. A window still on the screen stays modal to Qt (and the loop in the modal mode)
+  // until the caller hides it.
   void end();
   bool isEnded() const { return ended_; }
   std::optional<int> result() const { return result_; }

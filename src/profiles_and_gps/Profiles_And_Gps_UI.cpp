@@ -1,7 +1,6 @@
 #include "profiles_and_gps/Profiles_And_Gps_UI.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QString>
 
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "app_services/Asking_Window.h"
 #include "app_services/NQLAlert.h"
 #include "controller_api/Controller_Services.h"
 #include "foundation/Files.h"
@@ -122,20 +122,18 @@ void Profiles_And_Gps_UI::Install(std::shared_ptr<Profiles_And_Gps_UI> ui) {
 
 std::optional<std::string> Profiles_And_Gps_UI::Run_Save_Panel_For_IEF() {
   if (!Has_Widgets_Application()) return std::nullopt;
-  QString chosen = QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(Home_Folder() + "/"),
-                                                QStringLiteral("IEF (*.IEF *.ief)"));
-  if (chosen.isEmpty()) return std::nullopt;
-  std::string path = chosen.toStdString();
+  std::optional<std::string> chosen = app::Run_Save_Panel(Home_Folder() + "/", QStringLiteral("IEF (*.IEF *.ief)"));
+  if (!chosen) return std::nullopt;
+  std::string path = *chosen;
   if (!fnd::hasSuffixIgnoringCase(path, ".IEF")) path += ".IEF";
   return path;
 }
 
 std::optional<std::vector<std::string>> Profiles_And_Gps_UI::Run_Open_Panel_For_IEF() {
   if (!Has_Widgets_Application()) return std::nullopt;
-  QString chosen = QFileDialog::getOpenFileName(nullptr, QString(), QString::fromStdString(Home_Folder()),
-                                                QStringLiteral("IEF (*.IEF *.ief)"));
-  if (chosen.isEmpty()) return std::nullopt;
-  return std::vector<std::string>{chosen.toStdString()};
+  std::optional<std::string> chosen = app::Run_Open_Panel(Home_Folder(), QStringLiteral("IEF (*.IEF *.ief)"));
+  if (!chosen) return std::nullopt;
+  return std::vector<std::string>{*chosen};
 }
 
 bool Profiles_And_Gps_UI::Open_URL(const std::string& url) { return Run_Detached("xdg-open", {url}); }

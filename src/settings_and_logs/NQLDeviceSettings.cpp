@@ -14,14 +14,12 @@ namespace sal {
 int NQLDeviceSettings::runModalWithDeviceName(const std::string& name, const std::string& interfaceKey) {
   if (!window()) return fnd::kModalResponseAbort;
   loadSettingsWithDeviceName_withInterfaceKey(name, interfaceKey);
-  showWindow();
   return runModal();
 }
 
 int NQLDeviceSettings::runModalWithDevice(const std::shared_ptr<devices::DeviceController>& device) {
   if (!window()) return fnd::kModalResponseAbort;
   loadSettingsWithDevice(device);
-  showWindow();
   return runModal();
 }
 
@@ -76,9 +74,6 @@ QDialog* NQLDeviceSettings::makeDialog(const std::string& title) {
   auto* dialog = new QDialog();
   dialog->setObjectName(QString::fromStdString(windowNibName()));
   dialog->setWindowTitle(QString::fromStdString(title));
-  // A dialog that Escape (or any rejection) closes hides without the close notification reaching
-  // the window controller; its end is passed on here.
-  QObject::connect(dialog, &QDialog::finished, [this] { windowWillClose(); });
   return dialog;
 }
 

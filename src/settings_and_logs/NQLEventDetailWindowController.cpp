@@ -26,7 +26,6 @@ int NQLEventDetailWindowController::doModalWithDictionary(const Event_Record& re
   NQLEventDetailWindowController detail;
   if (!detail.window()) return fnd::kModalResponseAbort;
   detail.setDictionary(record);
-  detail.showWindow();
   return detail.runModal();
 }
 
@@ -34,7 +33,6 @@ QWidget* NQLEventDetailWindowController::loadWindow() {
   auto* dialog = new QDialog();
   dialog->setObjectName(QString::fromStdString(nibName()));
   dialog->setWindowTitle("Event Detail");
-  QObject::connect(dialog, &QDialog::finished, [this] { windowWillClose(); });
   auto* layout = new QVBoxLayout(dialog);
   mTable = new QTableWidget(0, 2);
   mTable->setObjectName("mTable");

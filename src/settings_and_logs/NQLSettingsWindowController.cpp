@@ -117,7 +117,6 @@ void NQLSettingsWindowController::sharedWindowController_withAppDelegate(
   if (!dialog.window()) return;
   gOpenDialog = &dialog;
   dialog.loadSettings(device);
-  dialog.showWindow();
   dialog.runModal();
   if (gOpenDialog == &dialog) gOpenDialog = nullptr;
 }
@@ -135,7 +134,6 @@ QWidget* NQLSettingsWindowController::loadWindow() {
   auto* dialog = new QDialog();
   dialog->setObjectName(QString::fromStdString(nibName()));
   dialog->setWindowTitle("Settings");
-  QObject::connect(dialog, &QDialog::finished, [this] { windowWillClose(); });
   auto* outer = new QVBoxLayout(dialog);
   mTabView = new QTabWidget();
   mTabView->setObjectName("mTabView");

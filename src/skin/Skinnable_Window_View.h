@@ -302,6 +302,9 @@ class Skinnable_Window_View : public QWidget, public Skin_Host_View {
   // The mouse position on the screen outside the event stream (window-system coordinates);
   // tests replace it.
   virtual Skin_Point Current_Mouse_Location_On_Screen() const;
+  // Whether the window system shows this view's window at screen point `p` (window-system
+  // coordinates): inside its shape and not covered by another window.
+  bool Window_Under_Pointer(Skin_Point p) const;
   // The view's window frame on the screen (window-system coordinates).
   Skin_Rect Window_Frame_On_Screen() const;
 

@@ -3,8 +3,10 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 
@@ -536,6 +538,16 @@ void Skinnable_Window_View::Perform_windowDidResignKey() {
 
 Skin_Point Skinnable_Window_View::Current_Mouse_Location_On_Screen() const { return Screen_Point_From_Qt(QCursor::pos()); }
 
+bool Skinnable_Window_View::Window_Under_Pointer(Skin_Point p) const {
+  // The window system answers for the point, with the windows stacked as the user sees them: a
+  // window of another program, or a dialog, over ours hides it there. Our own tooltip lets the
+  // pointer through.
+  const QWindow* top = QGuiApplication::topLevelAt(Qt_Point_From_Screen(p).toPoint());
+  if (!top) return false;
+  if (current_Tooltip_Window && top == current_Tooltip_Window->windowHandle()) return true;
+  return top == window()->windowHandle();
+}
+
 Skin_Rect Skinnable_Window_View::Window_Frame_On_Screen() const {
   const QWidget* w = window();
   return Screen_Rect_From_Qt(QRectF(w->geometry()));
@@ -557,7 +569,7 @@ void Skinnable_Window_View::Start_Mouseover_Timer() {
         const Skin_Point screen = self->Current_Mouse_Location_On_Screen();
         const Skin_Rect frame = self->Window_Frame_On_Screen();
         const QPointF local = self->mapFromGlobal(Qt_Point_From_Screen(screen));
-        if (Inside(frame, screen)) self->Perform_Mouseover_Periodic_Tasks({float(local.x()), float(self->height() - local.y())});
+        if (Inside(frame, screen) && self->Window_Under_Pointer(screen)) self->Perform_Mouseover_Periodic_Tasks({float(local.x()), float(self->height() - local.y())});
         g_Marker_Callback_4 = kCallback_Done;
       },
       fnd::ModeSet::DefaultAndModal());
@@ -633,9 +645,11 @@ void Skinnable_Window_View::Stop_Shared_Tooltip_Timer(bool keep) {
 }
 
 void Skinnable_Window_View::Perform_Tooltip_Periodic_Tasks() {
-  if (current_Tooltip_Window && !Inside(Window_Frame_On_Screen(), Current_Mouse_Location_On_Screen()))
-    Inform_Mouse_Definitely_Outside_Window();
-  Check_Shared_Tooltip_Timer_And_Reveal_Tooltip();
+  // Outside the window, or where another window covers it, no tooltip of ours shows.
+  const Skin_Point mouse = Current_Mouse_Location_On_Screen();
+  const bool over_Window = Inside(Window_Frame_On_Screen(), mouse) && Window_Under_Pointer(mouse);
+  if (current_Tooltip_Window && !over_Window) Inform_Mouse_Definitely_Outside_Window();
+  if (over_Window) Check_Shared_Tooltip_Timer_And_Reveal_Tooltip();
   Check_If_Tooltips_Had_Timeout_And_Close();
 }
 

@@ -1,6 +1,7 @@
 // Tooltips_Display: creation, geometry, side choice, shape and background of the skin tooltip.
 #include "skin/Tooltips_Display.h"
 
+#include <QBitmap>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -229,6 +230,9 @@ void Tooltips_Display::Redraw_Background() {
     p.strokePath(path, pen);
   }
   p.end();
+  // Without a compositing manager the window system has no translucent windows: the pixels outside
+  // the balloon would show black. The window's shape is the balloon itself.
+  setMask(QBitmap::fromImage(background.createAlphaMask(Qt::ThresholdAlphaDither)));
   update();
 }
 

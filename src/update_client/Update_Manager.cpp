@@ -6,6 +6,7 @@
 
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Update_Services.h"
+#include "foundation/ModalSession.h"
 #include "update_client/Update_CCS_Update_List.h"
 #include "update_client/Update_Manager_Bundle_Loader.h"
 #include "update_client/Update_Manager_Download_Lists.h"
@@ -132,8 +133,10 @@ app::Controller_Services* Update_Manager::Get_Cached_TarvelCMAppDelegate() {
 
 void Update_Manager::Schedule_Variable_Timer(double interval) {
   fnd::RunLoop& loop = loop_ ? *loop_ : fnd::RunLoop::current();
-  update_Manager_Variable_Timer =
-      loop.scheduleTimer(interval, true, [this](fnd::Timer&) { Awake_Update_Manager_Variable_Timer(); }, fnd::Mode::Default());
+  // The timer also runs while a modal dialog is up, so that a check asked for from a dialog (the
+  // settings window's "Check for Updates Now") goes on at once instead of when the dialog closes.
+  update_Manager_Variable_Timer = loop.scheduleTimer(
+      interval, true, [this](fnd::Timer&) { Awake_Update_Manager_Variable_Timer(); }, fnd::ModeSet::DefaultAndModal());
 }
 
 double Update_Manager::Get_Variable_Timer_Interval() const {
@@ -170,6 +173,9 @@ bool Update_Manager::Step_Machine(bool engine) {
 
 void Update_Manager::Awake_Update_Manager_Variable_Timer() {
   if (safety_Soft_Mutex_Reetry_Block == kTick_Running_Marker) {
+    // A dialog the tick runs modally (the updates found, an alert) lets the timer fire inside it:
+    // the tick goes on once the dialog has ended.
+    if (fnd::ModalSession::depth() > tick_Modal_Depth) return;
     if (!safety_Soft_Mutex_Reetry_Block_Violated) {
       safety_Soft_Mutex_Reetry_Block_Violated = true;
       app::Controller_Log("============================", "Update_Manager");
@@ -180,6 +186,7 @@ void Update_Manager::Awake_Update_Manager_Variable_Timer() {
     return;
   }
   safety_Soft_Mutex_Reetry_Block = kTick_Running_Marker;
+  tick_Modal_Depth = fnd::ModalSession::depth();
   try {
     Step_Machine(true);
     Step_Machine(false);

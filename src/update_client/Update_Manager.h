@@ -299,6 +299,7 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   bool update_Manager_Memory_Initilized = false;
   std::uint32_t safety_Soft_Mutex_Reetry_Block = kTick_Idle_Marker;
   bool safety_Soft_Mutex_Reetry_Block_Violated = false;
+  int tick_Modal_Depth = 0;  // the modal runs going on when the running tick began
   Update_State_Pair state_CCS_Update;
   Update_State_Pair state_Update_Lists;
   bool needs_Semi_Immediate_Quit = false;

@@ -52,7 +52,6 @@ int NQLAdvancedWiMAXInfoWindowController::runModalWithDevice(const std::shared_p
   NQLAdvancedWiMAXInfoWindowController advanced(loop);
   if (!advanced.window()) return fnd::kModalResponseAbort;
   advanced.loadSettings(device);
-  advanced.showWindow();
   const int result = advanced.runModal();
   advanced.stopRefresh();
   return result;

@@ -51,7 +51,6 @@ int NQLAuthConfigurationWindowController::doModalWithProfile(fnd::Value& profile
   NQLAuthConfigurationWindowController dialog;
   if (!dialog.window()) return fnd::kModalResponseAbort;
   dialog.loadSettings(&profile);
-  dialog.showWindow();
   return dialog.runModal();
 }
 

@@ -65,7 +65,6 @@ int NQLAuthIdentityWindowController::doModalWithProfile(fnd::Value& profile) {
   NQLAuthIdentityWindowController dialog;
   if (!dialog.window()) return fnd::kModalResponseAbort;
   dialog.loadSettings(&profile);
-  dialog.showWindow();
   return dialog.runModal();
 }
 

@@ -119,7 +119,6 @@ int NQLDataEngineeringWiMAXWindowController::sharedWindowController(
   instance->setCertificate(certificate);
   instance->updateStaticValues();
   instance->checkUI();
-  instance->showWindow();
   const int result = instance->runModal();
   purgeReleasedInstances();
   return result;

@@ -45,7 +45,6 @@ int ZVCertificateSelectionWindowController::doModalWithProfile(fnd::Value& profi
   ZVCertificateSelectionWindowController dialog;
   if (!dialog.window()) return fnd::kModalResponseAbort;
   dialog.loadSettings(&profile);
-  dialog.showWindow();
   return dialog.runModal();
 }
 

@@ -38,7 +38,7 @@
 #include "skin/Main_Window_Item_Keys.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Skinnable_Window_View.h"
-#include "skin/tests/support/Xvfb_Display.h"
+#include "support/Xvfb_Display.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ bool On_Path(const std::string& name) {
 struct X_Session {
   X_Session() {
     if (On_Path("Xvfb")) {
-      xvfb = std::make_unique<skintest::Xvfb_Display>();
+      xvfb = std::make_unique<testsupport::Xvfb_Display>();
       if (!xvfb->ok()) {
         problem = xvfb->reason();
         return;
@@ -81,7 +81,7 @@ struct X_Session {
     app.reset();
     xvfb.reset();
   }
-  std::unique_ptr<skintest::Xvfb_Display> xvfb;
+  std::unique_ptr<testsupport::Xvfb_Display> xvfb;
   std::unique_ptr<QApplication> app;
   bool on_X = false;
   std::string problem;

@@ -926,9 +926,9 @@ TEST_F(LinuxPartsMenuActions, MiniBrowserShowsOwnPagesAndHandsWebPagesToTheBrows
 }
 
 // The tray's menu, as the tray would show it (the offscreen desktop has no tray): the signal line,
-// the Tools items and the File menu with the application's own items; its items do what the
-// menus' own items do.
-TEST_F(LinuxPartsMenuActions, TrayMenuHoldsTheToolsAndFileItems) {
+// the Tools items, the File menu with the application's own items and the Help menu (the help book
+// sends the user there for them); its items do what the menus' own items do.
+TEST_F(LinuxPartsMenuActions, TrayMenuHoldsTheToolsFileAndHelpItems) {
   Start();
   EXPECT_FALSE(controller.Has_Status_Item());
   QMenu* tray = controller.Build_Status_Bar_Menu();
@@ -937,14 +937,16 @@ TEST_F(LinuxPartsMenuActions, TrayMenuHoldsTheToolsAndFileItems) {
   Spin(100);
   std::vector<std::string> titles;
   QMenu* file = nullptr;
+  QMenu* help = nullptr;
   for (QAction* a : tray->actions()) {
     if (a->isSeparator()) continue;
     titles.push_back(a->text().toStdString());
     if (a->menu() && a->text() == "File") file = a->menu();
+    if (a->menu() && a->text() == "Help") help = a->menu();
   }
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(titles.front(), controller.Get_Multilanguage_String("Signal Strength"));
-  for (const char* wanted : {"Profiles\u2026", "Select Device\u2026", "Event History\u2026", "Load Skin\u2026", "File"})
+  for (const char* wanted : {"Profiles\u2026", "Select Device\u2026", "Event History\u2026", "Load Skin\u2026", "File", "Help"})
     EXPECT_NE(std::find(titles.begin(), titles.end(), wanted), titles.end()) << wanted << ::testing::PrintToString(titles);
   Shot(tray, "tray_menu");
   ASSERT_NE(file, nullptr);
@@ -953,6 +955,12 @@ TEST_F(LinuxPartsMenuActions, TrayMenuHoldsTheToolsAndFileItems) {
     if (!a->isSeparator()) file_Titles.push_back(a->text().toStdString());
   for (const char* wanted : {"About airdeck", "Settings\u2026", "Airplane Mode", "Auto Connect", "Quit"})
     EXPECT_NE(std::find(file_Titles.begin(), file_Titles.end(), wanted), file_Titles.end()) << wanted;
+  ASSERT_NE(help, nullptr);
+  std::vector<std::string> help_Titles;
+  for (QAction* a : help->actions())
+    if (!a->isSeparator()) help_Titles.push_back(a->text().toStdString());
+  for (const char* wanted : {"airdeck Help", "Support Web Page", "Diagnostics Archive"})
+    EXPECT_NE(std::find(help_Titles.begin(), help_Titles.end(), wanted), help_Titles.end()) << wanted;
   file->popup(QPoint(200, 30));
   Spin(100);
   Shot(file, "tray_menu_file");

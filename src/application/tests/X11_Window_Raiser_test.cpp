@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "skin/tests/support/Xvfb_Display.h"
+#include "support/Xvfb_Display.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ class Fake_Window_Manager {
 };
 
 TEST(X11WindowRaiser, FindsAnotherProgramsWindowByItsProcessAndAsksTheWindowManagerToRaiseIt) {
-  skintest::Xvfb_Display xvfb;
+  testsupport::Xvfb_Display xvfb;
   if (!xvfb.ok()) GTEST_SKIP() << xvfb.reason();
   xcb_connection_t* program = xcb_connect(xvfb.display().c_str(), nullptr);
   ASSERT_FALSE(xcb_connection_has_error(program));

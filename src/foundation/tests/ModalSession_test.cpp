@@ -118,7 +118,11 @@ TEST(QtModal, RunModalForWindowWithBridge) {
   EXPECT_TRUE(wasModal);
   EXPECT_EQ(commonFires, 5);  // the stop ends the run once the 5 s advance has returned
   EXPECT_EQ(defaultFires, 0);
+  // The window stays on the screen (never hidden and shown again) and modal until it is hidden.
+  EXPECT_TRUE(window.isVisible());
+  window.hide();
   EXPECT_EQ(window.windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(loop.currentMode(), Mode::Default());
 }
 
@@ -144,5 +148,6 @@ TEST(QtModal, PassByPassWithBridgeServesModalPanelMode) {
   s->end();
   EXPECT_EQ(modalFires, 3);
   EXPECT_EQ(defaultFires, 0);
+  window.hide();  // modal until the caller closes it
   EXPECT_EQ(loop.currentMode(), Mode::Default());
 }

@@ -13,7 +13,6 @@ namespace pgs {
 void ClientAddFriendWindow::run() {
   if (!window()) return;
   m_addBuddyName->clear();
-  showWindow();
   runModal();
 }
 

@@ -15,7 +15,6 @@ int NQLChangeAKeyWindowController::sharedWindowController(devices::DeviceControl
   controller.window();
   controller.setCurrentDeviceController(device);
   controller.setupNotifications();
-  controller.showWindow();
   controller.runModal();
   return 0;
 }

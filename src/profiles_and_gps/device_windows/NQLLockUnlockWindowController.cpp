@@ -35,7 +35,6 @@ int NQLLockUnlockWindowController::sharedWindowController(devices::DeviceControl
   controller->clearEntryField();
   controller->setLockFlag(lock);
   if (device) device->setLockStateChangeInProgress(true);
-  controller->showWindow();
   controller->runModal();
   return 0;
 }

@@ -15,7 +15,6 @@ namespace pgs {
 int NQLMasterLockWindowController::doMasterLockModal(devices::DeviceController* device) {
   for (;;) {
     NQLMasterLockWindowController* dialog = sharedWindowController(device);
-    dialog->showWindow();
     const int run = dialog->runModal();
     if (run != 1) return -1;  // Cancel or the close box
     const std::string code = dialog->enteredCode();

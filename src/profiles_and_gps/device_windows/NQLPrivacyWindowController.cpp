@@ -59,7 +59,6 @@ int NQLPrivacyWindowController::runModal(const std::string& fileName, const std:
   if (!window) return 0;
   controller.setAgreementText(fileName);
   window->setWindowTitle(QString::fromStdString(title));
-  controller.showWindow();
   const int result = controller.Device_Window::runModal();
   window->hide();
   // A window closed without an answer is a refusal without the never-again choice.

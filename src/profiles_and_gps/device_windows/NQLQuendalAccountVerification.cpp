@@ -21,7 +21,6 @@ NQLQuendalAccountVerification::~NQLQuendalAccountVerification() { stopTimer(); }
 int NQLQuendalAccountVerification::doModalQuendalAccountVerification() {
   NQLQuendalAccountVerification controller;
   if (!controller.window()) return 0;
-  controller.showWindow();
   controller.startTimer();
   const int result = controller.runModal();
   controller.stopTimer();

@@ -1,12 +1,12 @@
 #include "profiles_and_gps/windows/NQLAppConfigureWindowController.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include "app_services/Asking_Window.h"
 #include "profiles_and_gps/windows/Launcher_Entry.h"
 #include "profiles_and_gps/windows/Profiles_Window_Services.h"
 
@@ -36,9 +36,7 @@ NQLAppConfigureWindowController::Open_Panel& NQLAppConfigureWindowController::op
       for (const QString& t : types) patterns << "*." + t;
       filter = "Images (" + patterns.join(' ') + ")";
     }
-    const QString file = QFileDialog::getOpenFileName(nullptr, QString(), QString::fromStdString(folder), filter);
-    if (file.isEmpty()) return std::nullopt;
-    return file.toStdString();
+    return app::Run_Open_Panel(folder, filter);
   };
   return panel;
 }
@@ -141,7 +139,6 @@ int NQLAppConfigureWindowController::sharedWindowController(fnd::Value* entry, f
   controller.setOriginalDictionary(entry, &list);
   controller.addProfileNameFieldNotification();
   controller.updateStaticValues();
-  controller.showWindow();
   controller.setIsGpsItem(is_GPS_List);
   controller.runModal();
   return 0;

@@ -38,7 +38,6 @@ int NQLChooseProfileTechnology::doModalWithProfileArray(fnd::Value::Array& profi
   NQLChooseProfileTechnology chooser;
   chooser.setProfileArray(&profiles);
   if (!chooser.window()) return chooser.runModal();
-  chooser.showWindow();
   return chooser.runModal();
 }
 

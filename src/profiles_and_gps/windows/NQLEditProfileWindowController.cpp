@@ -444,7 +444,6 @@ int NQLEditProfileWindowController::doModalWithProfile(long index, fnd::Value::A
   NQLEditProfileWindowController editor;
   if (!editor.window()) return editor.runModal();
   editor.loadSettings(index, profiles);
-  editor.showWindow();
   return editor.runModal();
 }
 

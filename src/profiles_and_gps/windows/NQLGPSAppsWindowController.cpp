@@ -137,7 +137,6 @@ int NQLGPSAppsWindowController::doModalForKey(const std::string& key) {
   controller.setupDoubleAction();
   controller.loadApplicationData(key);
   controller.selectionChanged();
-  controller.showWindow();
   return controller.runModal();
 }
 

@@ -64,7 +64,6 @@ int NQLMonitorDetailsWindowController::sharedWindowController(fnd::Value* entry)
   if (!controller.window()) return 0;
   controller.setOriginalDictionary(entry);
   controller.updateStaticValues();
-  controller.showWindow();
   controller.runModal();
   return 0;
 }

@@ -196,7 +196,6 @@ int NQLProfilesWindowController::doModalWithDevice(std::shared_ptr<Profiles_Wind
   if (!controller.window()) return controller.runModal();
   controller.setCurrentDevice(std::move(device));
   controller.loadSettings();
-  controller.showWindow();
   return controller.runModal();
 }
 

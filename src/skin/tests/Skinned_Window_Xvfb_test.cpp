@@ -1,6 +1,7 @@
-// The skinned window on a real X server (Xvfb): its shape lets clicks through transparent pixels,
-// it drags by its title region and resizes with its aspect, shows a tooltip on hover after the
-// delay, and takes the typed service codes.
+// The skinned window on a desktop with a window manager (Xvfb and IceWM): its shape lets clicks
+// through transparent pixels, it drags by its title region and resizes with its aspect, shows a
+// tooltip on hover after the delay (only where the window is not covered, and only the balloon),
+// and takes the typed service codes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <cstdlib>
 #include <memory>
@@ -18,44 +20,15 @@
 #include "skin/Skin_Screen_Geometry.h"
 #include "skin/Tooltips_Display.h"
 #include "support/Default_Skin_Support.h"
-#include "support/Xvfb_Display.h"
+#include "support/X_Desktop.h"
 
 namespace {
 
 namespace k = skin::main_window_keys;
 
-// One X server and one application for the whole program, made before any widget.
-struct X_Session {
-  X_Session() {
-    if (!xvfb.ok()) return;
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "skinned_window_xvfb_test";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    bridge = std::make_unique<fnd::QtBridge>();
-  }
-  ~X_Session() {
-    bridge.reset();
-    app.reset();
-  }
-  skintest::Xvfb_Display xvfb;
-  std::unique_ptr<QApplication> app;
-  std::unique_ptr<fnd::QtBridge> bridge;
-};
-
-X_Session* g_Session = nullptr;
-
-class Session_Environment : public ::testing::Environment {
- public:
-  void SetUp() override { g_Session = new X_Session(); }
-  void TearDown() override {
-    delete g_Session;
-    g_Session = nullptr;
-  }
-};
-const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new Session_Environment);
+// One desktop (Xvfb with IceWM) and one application for the whole program, made before any widget;
+// Qt drives the main run loop.
+const auto* const g_Desktop = ::testing::AddGlobalTestEnvironment(new testsupport::Desktop_Environment);
 
 // Runs Qt's events (and with them the run loop) until `done` or `seconds` pass.
 template <class F>
@@ -76,7 +49,8 @@ void Pump(double seconds) {
 // The default skin in a shaped window at Qt position (100, 100), with a title-bar drag region.
 struct Skinned_Window : ::testing::Test {
   void SetUp() override {
-    if (!g_Session || !g_Session->app) GTEST_SKIP() << (g_Session ? g_Session->xvfb.reason() : "no X session");
+    if (!testsupport::Desktop_Environment::ready()) GTEST_SKIP() << testsupport::Desktop_Environment::reason();
+    bridge = std::make_unique<fnd::QtBridge>();
     controller.shift = true;
     loader = skin::Interface_Skin_Loading::Create();
     ASSERT_TRUE(loader);
@@ -100,6 +74,18 @@ struct Skinned_Window : ::testing::Test {
   void TearDown() override {
     window.reset();
     controller.loader = nullptr;
+    bridge.reset();
+  }
+  std::unique_ptr<fnd::QtBridge> bridge;
+  // Moves the real pointer off the window, then to `global`, and waits for the tooltip there.
+  skin::Tooltips_Display* Point_At_And_Wait_For_Tooltip(QPoint global) {
+    QCursor::setPos(QPoint(20, 20));  // off the window first
+    view->mouse_On_Screen = skin::Screen_Point_From_Qt(QPointF(20, 20));
+    Pump(0.3);
+    view->mouse_On_Screen = skin::Screen_Point_From_Qt(QPointF(global));
+    QCursor::setPos(global);
+    Pump_Until([&] { return view->Get_Current_Tooltip_Window() && view->Get_Current_Tooltip_Window()->isVisible(); }, 3);
+    return view->Get_Current_Tooltip_Window();
   }
   void Mouse(QEvent::Type type, QPoint local, Qt::MouseButtons buttons = Qt::NoButton,
              Qt::MouseButton button = Qt::NoButton) {
@@ -209,14 +195,8 @@ TEST_F(Skinned_Window, TooltipsUnderTheRealPointerStayOpen) {
     ASSERT_NE(item, nullptr);
     const skin::Skin_Point c_In_View = item->Get_Current_Center_In_View(view);
     const QPoint global = view->mapToGlobal(QPoint(int(c_In_View.x), int(view->height() - c_In_View.y)));
-    QCursor::setPos(QPoint(20, 20));  // off the window first
-    view->mouse_On_Screen = skin::Screen_Point_From_Qt(QPointF(20, 20));
-    Pump(0.3);
-    view->mouse_On_Screen = skin::Screen_Point_From_Qt(QPointF(global));
-    QCursor::setPos(global);
-    ASSERT_TRUE(Pump_Until([&] { return view->Get_Current_Tooltip_Window() && view->Get_Current_Tooltip_Window()->isVisible(); }, 3))
-        << "no tooltip";
-    skin::Tooltips_Display* tip = view->Get_Current_Tooltip_Window();
+    skin::Tooltips_Display* tip = Point_At_And_Wait_For_Tooltip(global);
+    ASSERT_NE(tip, nullptr) << "no tooltip";
     EXPECT_EQ(view->Get_Current_Tooltip_Str(), c.tip);
     // A second later the same tooltip is still open.
     Pump(1.0);
@@ -228,6 +208,46 @@ TEST_F(Skinned_Window, TooltipsUnderTheRealPointerStayOpen) {
           .save(QString::fromStdString(skintest::Screenshot_Dir() + "/xvfb_tooltip_" + c.name + ".png"));
     }
   }
+  QCursor::setPos(QPoint(20, 20));
+  view->mouse_On_Screen.reset();
+}
+
+// The real pointer over a button: the tooltip draws only its balloon (the screen around it shows
+// through, no black box), and when another window comes up over the main window under the pointer,
+// the tooltip closes and no other one opens over that window.
+TEST_F(Skinned_Window, TooltipsAreTheBalloonOnlyAndStayOffAWindowThatCoversTheMainWindow) {
+  std::string key;
+  auto connect = view->Get_Visible_Item_Via_Partial_End_Key(std::string(k::k_Wimax_Connect_End), &key, 0);
+  ASSERT_TRUE(connect);
+  const skin::Skin_Point c = connect->Get_Current_Center_In_View(view);
+  const QPoint global = view->mapToGlobal(QPoint(int(c.x), int(view->height() - c.y)));
+  QPointer<skin::Tooltips_Display> tip = Point_At_And_Wait_For_Tooltip(global);
+  ASSERT_TRUE(tip) << "no tooltip";
+  Pump(0.5);
+  testsupport::Save_Screen_Screenshot("xvfb_tooltip_balloon");
+  // A corner of the tooltip's window lies outside the balloon: the same pixel with the tooltip up
+  // and without it.
+  const QRect area = tip->frameGeometry();
+  const QPoint corner = area.topLeft() + QPoint(2, 2);
+  QScreen* screen = window->screen();
+  const QRgb with_Tip = screen->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixel(0, 0);
+  tip->hide();
+  Pump(0.2);
+  const QRgb without_Tip = screen->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixel(0, 0);
+  EXPECT_EQ(with_Tip, without_Tip) << "the tooltip's window shows outside its balloon";
+  tip->show();
+  Pump(0.2);
+
+  // Another program's window comes up over the main window, under the pointer.
+  QWidget cover;
+  cover.setWindowTitle("Another program");
+  cover.setGeometry(QRect(global - QPoint(150, 80), QSize(300, 160)));
+  cover.show();
+  ASSERT_TRUE(Pump_Until([&] { return testsupport::Is_On_Screen(&cover) && testsupport::Is_Stacked_Above(&cover, window.get()); }, 3));
+  EXPECT_TRUE(Pump_Until([&] { return !view->Get_Current_Tooltip_Window(); }, 3)) << "the tooltip stayed over the other window";
+  Pump(1.5);
+  EXPECT_EQ(view->Get_Current_Tooltip_Window(), nullptr) << "a tooltip opened over the other window";
+  testsupport::Save_Screen_Screenshot("xvfb_tooltip_covered");
   QCursor::setPos(QPoint(20, 20));
   view->mouse_On_Screen.reset();
 }

@@ -2,6 +2,7 @@
 // downloader, when it runs fast or slow, and how a tick that ends by an exception blocks it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "foundation/Clock.h"
@@ -9,6 +10,8 @@
 #include "update_client/Update_Manager.h"
 #include "update_client/tests/support/Update_Client_Test_Support.h"
 #include "update_content/tests/support/Content_Test_Support.h"
+// Qt's headers (and their keywords) after the update client's.
+#include "foundation/ModalSession.h"
 
 using namespace update_client;
 
@@ -16,8 +19,9 @@ namespace {
 
 // A state machine whose answers the test scripts: each step runs the next scripted action.
 struct Scripted_Machine {
-  enum class Step { Busy, Wait, Finish, Throw };
+  enum class Step { Busy, Wait, Finish, Throw, Dialog };
   std::vector<Step> script;
+  std::function<void()> dialog;  // what a Dialog step runs (then it is busy)
   int calls = 0;
   bool Run(Update_Manager* manager, bool engine) {
     const Step step = calls < static_cast<int>(script.size()) ? script[calls] : Step::Busy;
@@ -26,6 +30,9 @@ struct Scripted_Machine {
       case Step::Busy: return false;
       case Step::Wait: return true;
       case Step::Throw: throw std::runtime_error("step failed");
+      case Step::Dialog:
+        if (dialog) dialog();
+        return false;
       case Step::Finish:
         if (engine) manager->Set_State_CCS_Update({0, 0});
         else manager->Set_State_Update_Lists({0, 0});
@@ -138,6 +145,35 @@ TEST_F(Variable_Timer, ATickEndedByAnExceptionBlocksTheTimerAndIsReportedOnce) {
                 "Update_Manager: ============================",
                 "Update_Manager: SERIOUS ERROR! An uncaught exception was ignored in the Timer Callback 6. NSTimer is BLOCKED!",
                 "Update_Manager: ============================"}));
+}
+
+// A check asked for from a modal dialog (the settings window's "Check for Updates Now") goes on
+// while the dialog is up; a dialog the engine's step itself runs modally lets the timer fire inside
+// it, and that tick waits quietly for the step to end.
+TEST_F(Variable_Timer, TicksGoOnWhileAModalDialogRunsAndWaitForTheStepThatRunsOne) {
+  manager.Initialize_Update_Manager_If_Needed();
+  auto dialog = fnd::ModalSession::begin(nullptr, loop);
+  manager.Set_State_CCS_Update({1, 0});
+  engine_Script.script = {Scripted_Machine::Step::Busy, Scripted_Machine::Step::Wait};
+  clock->advance(0.2);
+  EXPECT_EQ(engine_Script.calls, 2) << "the check waited for the dialog to close";
+  dialog->end();
+
+  // A step that runs a dialog of its own, during which time goes on.
+  manager.Set_State_CCS_Update({1, 0});
+  engine_Script.calls = 0;
+  engine_Script.script = {Scripted_Machine::Step::Dialog, Scripted_Machine::Step::Wait};
+  int calls_During_Dialog = -1;
+  engine_Script.dialog = [&] {
+    auto inner = fnd::ModalSession::begin(nullptr, loop);
+    clock->advance(1.0);
+    calls_During_Dialog = engine_Script.calls;
+    inner->end();
+  };
+  clock->advance(0.1);
+  EXPECT_EQ(calls_During_Dialog, 1) << "a tick stepped the engine inside its own step";
+  EXPECT_EQ(engine_Script.calls, 2);
+  EXPECT_TRUE(controller.lines.empty()) << controller.lines.front();
 }
 
 TEST_F(Variable_Timer, ChecksMakeTheStorageFoldersAndReachTheEngine) {

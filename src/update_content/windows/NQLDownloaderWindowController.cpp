@@ -1,6 +1,5 @@
 #include "update_content/windows/NQLDownloaderWindowController.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "app_services/Asking_Window.h"
 #include "app_services/Resource_Path.h"
 #include "devices/DeviceController.h"
 #include "foundation/Bundle.h"
@@ -54,7 +54,6 @@ void NQLDownloaderWindowController::Run(std::shared_ptr<devices::DeviceControlle
   if (prl) controller.loadPRLStrings();
   else controller.loadERIStrings();
   if (path) controller.setFilePath(*path);
-  controller.showWindow();
   controller.runModal();
   g_downloader_Open = false;
 }
@@ -150,8 +149,9 @@ void NQLDownloaderWindowController::setFilePath(const std::string& path) {
 
 void NQLDownloaderWindowController::doBrowse() {
   const QString filter = mPRLDownloader ? QStringLiteral("PRL files (*.prl)") : QString();
-  const QString picked = QFileDialog::getOpenFileName(window(), QString(), QString(), filter);
-  Take_Browsed_File(picked.isEmpty() ? std::nullopt : std::optional<std::string>(QFileInfo(picked).canonicalFilePath().toStdString()));
+  const std::optional<std::string> picked = app::Run_Open_Panel("", filter);
+  Take_Browsed_File(picked ? std::optional<std::string>(QFileInfo(QString::fromStdString(*picked)).canonicalFilePath().toStdString())
+                           : std::nullopt);
 }
 
 void NQLDownloaderWindowController::Take_Browsed_File(const std::optional<std::string>& picked) {

@@ -146,7 +146,6 @@ int Update_Manager_Dialog_CCS_Accept::Run_Dialog() {
     app::Controller_Log("Error loading Nib for document (CCS_Accept)!");
     return kResult_Cancel;
   }
-  w->show();
   const int code = result ? *result : fnd::ModalSession::run(w);
   Set_Stop_Session_Acknowledged(true);
   Delete_Window_Structures();

@@ -227,7 +227,6 @@ int Update_Manager_Dialog_CCS_Override::Run_Dialog() {
     app::Controller_Log("Error loading Nib for document (CCS_Override)!");
     return 1;
   }
-  w->show();
   const int code = result ? *result : fnd::ModalSession::run(w);
   Set_Stop_Session_Acknowledged(true);
   Delete_Window_Structures();

@@ -1,6 +1,8 @@
 #include "update_content/windows/Update_Window_Frame.h"
 
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
 
 #include "controller_api/Controller_Services.h"
 #include "update_content/windows/Update_Windows_Host.h"
@@ -9,7 +11,11 @@ namespace update_content {
 
 Update_Windows_Host* Windows_Host() { return app::Controller_Role<Update_Windows_Host>(); }
 
-Update_Window_Frame::Update_Window_Frame(QWidget* parent) : QWidget(parent, Qt::Dialog) {}
+Update_Window_Frame::Update_Window_Frame(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+  // Escape is the close box, as in every dialog: the window decides whether it may close.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  QObject::connect(escape, &QShortcut::activated, this, [this] { close(); });
+}
 
 void Update_Window_Frame::closeEvent(QCloseEvent* event) {
   if (should_Close && !should_Close()) {

@@ -14,6 +14,8 @@ namespace update_content {
 // The progress bars' scale: percentages are shown in tenths.
 constexpr int kProgress_Bar_Steps = 1000;
 
+// The frame of every update window: a dialog whose close box (and Escape) asks `should_Close`
+// first and tells `will_Close` once it closes.
 class Update_Window_Frame : public QWidget {
  public:
   explicit Update_Window_Frame(QWidget* parent = nullptr);

@@ -30,7 +30,9 @@ struct Gui {
     static int argc = 1;
     static char name[] = "alert_test";
     static char* argv[] = {name, nullptr};
-    qt = new QApplication(argc, argv);
+    // A test on a desktop of its own has made its application already (support/X_Desktop.h).
+    qt = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!qt) qt = new QApplication(argc, argv);
     EXPECT_TRUE(fnd::RunLoop::main().setClock(clock));
     bridge = std::make_unique<fnd::QtBridge>(fnd::RunLoop::main());
   }

@@ -16,7 +16,10 @@ inline QApplication& windowApp() {
   static int argc = 1;
   static char name[] = "wimax_window_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  // A test on a desktop of its own has made its application already (support/X_Desktop.h).
+  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 : new QApplication(argc, argv);
   return *app;
 }
 

@@ -18,7 +18,24 @@
 
 extern char** environ;
 
-namespace skintest {
+namespace testsupport {
+
+// Starts `args` (looked up on PATH; argument vector only) with its output thrown away and, when
+// `fd3` is not -1, that descriptor as its descriptor 3. Answers the process, -1 when it did not start.
+inline pid_t Spawn_Quietly(std::vector<std::string> args, int fd3 = -1) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (fd3 != -1) ::posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
 
 class Xvfb_Display {
  public:
@@ -30,21 +47,12 @@ class Xvfb_Display {
       reason_ = "no pipe for Xvfb";
       return;
     }
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    ::posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
+    // The reading end is not inherited (close-on-exec), the writing end becomes descriptor 3.
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const pid_t pid =
+        Spawn_Quietly({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, fds[1]);
     ::close(fds[1]);
-    if (rc != 0) {
+    if (pid == -1) {
       ::close(fds[0]);
       reason_ = "Xvfb could not be started (is the xvfb package installed?)";
       return;
@@ -81,4 +89,4 @@ class Xvfb_Display {
   std::string display_, reason_;
 };
 
-}  // namespace skintest
+}  // namespace testsupport
