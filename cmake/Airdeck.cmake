@@ -14,7 +14,8 @@ endfunction()
 
 # airdeck_area_tests(<library> [LIBS <more libraries>...] [ENV <VAR=value>...] [LABELS <label>...])
 # Builds one GoogleTest executable per tests/<name>_test.cpp of the calling area and registers each
-# test case with CTest. Tests run with a private AIRDECK_ROOT, HOME and XDG folders below the build
+# test case with CTest, and the whole executable once more as <target>.Whole_Shuffled (every test
+# case in one process, in a shuffled order). Tests run with a private AIRDECK_ROOT, HOME and XDG folders below the build
 # tree, so they never touch the real system.
 function(airdeck_area_tests lib)
   cmake_parse_arguments(T "" "RESOURCE_LOCK" "LIBS;ENV;LABELS;SUPPORT" ${ARGN})
@@ -77,6 +78,11 @@ function(airdeck_area_tests lib)
         "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${area};window_manager\")\nendif()\n")
       set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
     endif()
+    # The binary once more, whole and in a shuffled order (a new order each run; the output names
+    # its seed): a test that passes only in a process of its own, or only after another, fails here.
+    add_test(NAME ${target}.Whole_Shuffled
+             COMMAND ${CMAKE_COMMAND} -E env ${env} $<TARGET_FILE:${target}> --gtest_shuffle)
+    set_tests_properties(${target}.Whole_Shuffled PROPERTIES LABELS "${area};whole" TIMEOUT 1500 ${lock_property})
     if(T_LABELS)
       message(WARNING "airdeck_area_tests: extra LABELS (${T_LABELS}) cannot be attached to discovered tests")
     endif()

@@ -17,6 +17,7 @@
 #include "application/Logind_Power_Source.h"
 #include "application/Splash_Screen.h"
 #include "application/X11_Window_Raiser.h"
+#include "application/ZVArchiverWindowController.h"
 #include "application/System_Sleep_Stages.h"
 #include "application/TarvelCMAppDelegate.h"
 #include "devices/DeviceControllerFactory.h"
@@ -107,7 +108,13 @@ void Linux_Controller_Parts::Release_All() {
   d->card_Reset_Link.reset();
   d->usb.reset();
   platform::NetworkConnectionSimulated::setLinkObserver(nullptr);
-  if (d->device_Manager) devices::NQLDeviceManager::releaseShared();
+  if (d->device_Manager) {
+    // The process-wide GPS manager and interface tree let go of the controllers before they go.
+    pgs::GPSManager::sharedGPSManager().setCurrentGPSDevice(nullptr);
+    if (devices::NQLHardwareDataSource::sharedExists())
+      devices::NQLHardwareDataSource::sharedHardwareDataSource().forgetDeviceControllers();
+    devices::NQLDeviceManager::releaseShared();
+  }
   if (d->profile_Services_Registered) pgs::Device_Subsystem_Services::Withdraw();
   Withdraw_Profile_Window_Services();
   d->profile_Services_Registered = false;
@@ -125,6 +132,8 @@ void Linux_Controller_Parts::Release_All() {
   d->variable_String_Replacement.reset();
   d->drawer_Device_Source.reset();
   d->window.reset();
+  // The diagnostics archive window keeps a timer on the loop these objects share.
+  ZVArchiverWindowController::releaseShared();
   d->view = nullptr;
   d->surface.reset();
   d->backpanel.reset();

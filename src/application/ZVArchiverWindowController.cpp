@@ -98,6 +98,8 @@ ZVArchiverWindowController* ZVArchiverWindowController::sharedWindowController(f
 
 ZVArchiverWindowController* ZVArchiverWindowController::existing() { return shared_Controller; }
 
+void ZVArchiverWindowController::releaseShared() { delete shared_Controller; }
+
 QWidget* ZVArchiverWindowController::loadWindow() {
   auto* dialog = new QDialog();
   dialog->setObjectName(QString::fromStdString(nibName()));

@@ -40,6 +40,10 @@ class ZVArchiverWindowController : public app::NQLWindowController {
   static ZVArchiverWindowController* sharedWindowController(fnd::RunLoop& loop);
   // The shared controller when one was made, else nullptr.
   static ZVArchiverWindowController* existing();
+  // Ends the shared controller (its window, a running archive, its timer on the loop it was made
+  // with); the next sharedWindowController() makes a new one. The program's objects release it with
+  // the loop they share.
+  static void releaseShared();
 
   void createArchiveWithName(const std::string& path, const std::vector<std::string>& files);
   // With a password the entries are enciphered (AES-256).

@@ -66,6 +66,17 @@ NQLHardwareDataSource& NQLHardwareDataSource::sharedHardwareDataSource() {
 
 bool NQLHardwareDataSource::sharedExists() { return sharedStore() != nullptr; }
 
+void NQLHardwareDataSource::forgetDeviceControllers() {
+  std::vector<NQLHardwareNode*> pending;
+  if (mRootNode) pending.push_back(mRootNode.get());
+  while (!pending.empty()) {
+    NQLHardwareNode* node = pending.back();
+    pending.pop_back();
+    node->setItemDeviceController(nullptr);
+    for (const auto& child : node->children()) pending.push_back(child.get());
+  }
+}
+
 void NQLHardwareDataSource::releaseShared() {
   auto& s = sharedStore();
   if (s && HardwareDataSourceServices::shared() == s.get()) HardwareDataSourceServices::setShared(nullptr);

@@ -51,6 +51,9 @@ class NQLHardwareDataSource : public HardwareDataSourceServices, public devices:
   // Whether the shared tree exists; and its end (tests, program end).
   static bool sharedExists();
   static void releaseShared();
+  // Every node lets go of its device controller (the device manager and its controllers are about
+  // to go while the tree stays).
+  void forgetDeviceControllers();
   // Whether watching also starts the kernel's interface feed (default YES; tests of the tree
   // alone turn it off).
   static void setUsesKernelState(bool uses);

@@ -30,6 +30,10 @@ std::string Installed_Paths::desktopEntry() {
   return installPrefix() + "/share/applications/" + kProductName + ".desktop";
 }
 
+std::string Installed_Paths::uninstallerDesktopEntry() {
+  return installPrefix() + "/share/applications/" + kProductName + "-uninstall.desktop";
+}
+
 std::string Installed_Paths::icon(int size) {
   const std::string s = std::to_string(size);
   return installPrefix() + "/share/icons/hicolor/" + s + "x" + s + "/apps/" + kProductName + ".png";

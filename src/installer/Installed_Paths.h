@@ -31,6 +31,7 @@ class Installed_Paths {
   static std::string exitRequestStepProgram();  // <applications>/airdeck/ExitRequestStep
   static std::string commandLink();             // <root><prefix>/bin/airdeck
   static std::string desktopEntry();            // <root><prefix>/share/applications/airdeck.desktop
+  static std::string uninstallerDesktopEntry();  // <root><prefix>/share/applications/airdeck-uninstall.desktop
   static std::string icon(int size);            // <root><prefix>/share/icons/hicolor/<s>x<s>/apps/airdeck.png
   // The helper tool's systemd units as the package installs them and as the install tool does.
   static std::string packageUnit(const std::string& suffix);  // <root><prefix>/lib/systemd/system/<id><suffix>

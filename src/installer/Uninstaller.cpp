@@ -64,8 +64,6 @@ void Uninstaller::awakeFromNib() {
     quit();
     return;
   }
-  quitApp(workspace_);
-
   std::string tool = toolPath_.empty() ? realPath("/proc/self/exe") : toolPath_;
   auto task = fnd::Task::create();
   task->setLaunchPath(pkexec_);
@@ -77,8 +75,12 @@ void Uninstaller::awakeFromNib() {
     printed_ += fmt::format("Tool Error: {}\n", launched.error);
     std::fputs(printed_.c_str(), stdout);
   } else {
-    task->writeStandardInput(fnd::bytesOf(requestLine(::getuid())));
-    task->closeStandardInput();
+    // pkexec asks for the administrator's rights before the root run starts; the root run's first
+    // line says they were granted. Only then is the user's airdeck quit and the request sent, so a
+    // refused or dismissed password leaves airdeck running.
+    const std::string granted = kRightsGrantedLine;
+    bool rights = false;
+    std::string pending;
     // The report is kept up to its limit; what comes beyond is read and dropped, so a long
     // report never leaves the root run blocked on a full pipe.
     std::string report;
@@ -87,7 +89,30 @@ void Uninstaller::awakeFromNib() {
       ssize_t n = ::read(task->standardOutputFd(), buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      report.append(buf, std::min(static_cast<size_t>(n), kReportLimit - report.size()));
+      std::string chunk(buf, static_cast<size_t>(n));
+      if (!rights) {
+        pending += chunk;
+        chunk.clear();
+        if (pending.size() < granted.size() && granted.compare(0, pending.size(), pending) == 0) continue;
+        if (pending.compare(0, granted.size(), granted) == 0) {
+          rights = true;
+          chunk = pending.substr(granted.size());
+          quitApp(workspace_);
+          task->writeStandardInput(fnd::bytesOf(requestLine(::getuid())));
+          task->closeStandardInput();
+        } else {
+          // Not the root run's greeting: whatever it is, it is the report.
+          chunk = pending;
+          rights = true;
+          task->closeStandardInput();
+        }
+        pending.clear();
+      }
+      report.append(chunk, 0, std::min(chunk.size(), kReportLimit - report.size()));
+    }
+    if (!rights) {
+      task->closeStandardInput();
+      report = pending.substr(0, kReportLimit);
     }
     task->waitUntilExit();
     const bool exited = task->terminationReason() == fnd::Task::TerminationReason::Exit;

@@ -1,8 +1,9 @@
 #pragma once
 // Uninstaller: removes everything the product put on the machine. It runs twice: as the logged-in
-// user with a window (confirmation, login item, quitting the running application, then starting
-// the second run through pkexec) and as root, started by the first run with the privileged-run
-// marker, doing the removal and printing the report that the first run shows.
+// user with a window (confirmation, login item, starting the second run through pkexec, which asks
+// for the administrator's rights, and once they are granted quitting the running application) and
+// as root, started by the first run with the privileged-run marker, doing the removal and printing
+// the report that the first run shows.
 //
 // The root run removes only the fixed places below (each walked without following links), and as
 // root it runs only on the first run's request: pkexec names the requesting user (PKEXEC_UID) and
@@ -36,6 +37,10 @@ class Uninstaller {
   static constexpr int kLocalDomain = 2;
   // The most the user run reads of the root run's report.
   static constexpr size_t kReportLimit = 9216;
+  // The privileged run's first line: it has started with the rights, before it reads the request.
+  // The first run quits the user's airdeck only then, so a refused password leaves it running; the
+  // line is not part of the report.
+  static constexpr const char* kRightsGrantedLine = "Administrator rights granted\n";
   // pkexec's statuses for a dismissed and a refused authorization.
   static constexpr int kPkexecDismissed = 126;
   static constexpr int kPkexecNotAuthorized = 127;

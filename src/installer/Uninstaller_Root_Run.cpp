@@ -159,6 +159,9 @@ int Uninstaller::privilegedRun(std::FILE* in, std::FILE* out) {
       return refuse("started as root without the request of the remover's first run");
     unsigned long uid = std::strtoul(pkexecUid, nullptr, 10);
     if (::isatty(::fileno(in))) return refuse("no request from the remover's first run");
+    // The rights were granted (pkexec started this run): the first run quits the user's airdeck
+    // only now, then sends its request.
+    print(out, kRightsGrantedLine);
     char line[128] = {};
     if (!std::fgets(line, sizeof line, in) || requestLine(static_cast<unsigned>(uid)) != line)
       return refuse("no request from the remover's first run");
@@ -170,6 +173,8 @@ int Uninstaller::privilegedRun(std::FILE* in, std::FILE* out) {
     // The user domain is the requesting user's, from the user database (below the root prefix).
     ::setenv("HOME", (platform::Paths::root() + pw->pw_dir).c_str(), 1);
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) ::unsetenv(var);
+  } else {
+    print(out, kRightsGrantedLine);
   }
   return doUninstall(out);
 }
@@ -238,6 +243,10 @@ int Uninstaller::doUninstall(std::FILE* out, std::shared_ptr<platform::NetworkSe
   remove("/Ostrowave Connection Manager", kApplicationSupportFolder, kLocalDomain,
          "\"airdeck\" folder in system Application Support");
 
+  // The makers' kernel extensions and the modem scripts that came with them have no form here:
+  // the modems are driven by the kernel's own drivers (cdc_acm, sierra, option), which are part of
+  // the system and not of this package, and pppd needs no modem scripts. So nothing is unloaded
+  // and no driver or script folder is removed, and their lines are not printed.
   remove("/Firmware/Beceem", kLibraryFolder, kLocalDomain, "\"Beceem\" folder in /Library/Firmware");
   remove("/Firmware/macxvi.cfg", kLibraryFolder, kLocalDomain, "\"macxvi.cfg\" file in /Library/Firmware");
   remove("/Firmware/macxvi200.bin", kLibraryFolder, kLocalDomain, "\"macxvi200.bin\" file in /Library/Firmware");
@@ -266,6 +275,7 @@ int Uninstaller::doUninstall(std::FILE* out, std::shared_ptr<platform::NetworkSe
   remove("/Ostrowave Connection Manager", kApplicationsFolder, kLocalDomain, "\"airdeck Folder\"");
   removeFixed(Installed_Paths::commandLink(), "\"airdeck\" command", out);
   removeFixed(Installed_Paths::desktopEntry(), "\"airdeck.desktop\" desktop entry", out);
+  removeFixed(Installed_Paths::uninstallerDesktopEntry(), "\"airdeck-uninstall.desktop\" desktop entry", out);
   removeFixed(Installed_Paths::icon(128), "\"airdeck\" icon (128)", out);
   removeFixed(Installed_Paths::icon(256), "\"airdeck\" icon (256)", out);
 

@@ -89,6 +89,12 @@ AnalyticsReporter*& sharedSlot() {
   return shared;
 }
 
+// Whether init() has made its one attempt.
+bool& triedSlot() {
+  static bool tried = false;
+  return tried;
+}
+
 // Copies at most size - 1 bytes, so that a zero byte always ends the field.
 void copyField(char* field, size_t size, const std::string& text) {
   std::memset(field, 0, size);
@@ -194,9 +200,8 @@ std::unique_ptr<AnalyticsReporter> AnalyticsReporter::initWithServerURL(std::sha
 }
 
 AnalyticsReporter* AnalyticsReporter::init(std::shared_ptr<AnalyticsReporter_Host> host) {
-  static bool tried = false;
-  if (tried) return sharedSlot();
-  tried = true;
+  if (triedSlot()) return sharedSlot();
+  triedSlot() = true;
   // Without the library (or with analytics off) nothing is made, not even the folder below.
   if (!host || !analyticsAllowedByUser() || !fnd::checkLoadable(libraryPathInBundle(host->bundlePath()))) return nullptr;
   // The library keeps its events and its identity in the user's own data folder.
@@ -216,6 +221,15 @@ AnalyticsReporter* AnalyticsReporter::init(std::shared_ptr<AnalyticsReporter_Hos
 }
 
 AnalyticsReporter* AnalyticsReporter::sharedAnalyticsReporter() { return sharedSlot(); }
+
+void AnalyticsReporter::releaseShared() {
+  if (AnalyticsReporter* shared = sharedSlot()) {
+    if (devices::AnalyticsReporterServices::shared() == shared) devices::AnalyticsReporterServices::setShared(nullptr);
+    sharedSlot() = nullptr;
+    delete shared;
+  }
+  triedSlot() = false;
+}
 
 AnalyticsReporter::~AnalyticsReporter() {
   *alive = false;

@@ -121,6 +121,9 @@ class AnalyticsReporter final : public devices::AnalyticsReporterServices {
   // it. nullptr, now and later, when it could not be made.
   static AnalyticsReporter* init(std::shared_ptr<AnalyticsReporter_Host> host);
   static AnalyticsReporter* sharedAnalyticsReporter();
+  // Ends the shared reporter and forgets init()'s answer, so that the next init() tries afresh
+  // (each test starts without the one an earlier test made).
+  static void releaseShared();
 
   // Contents/Frameworks/libanalytics.so of the bundle.
   static std::string libraryPathInBundle(const std::string& bundlePath);

@@ -42,6 +42,7 @@
 #include "devices/DeviceController.h"
 #include "application/TarvelCMAppDelegate.h"
 #include "application/ZVArchiverWindowController.h"
+#include "platform/UsbMonitorSimulated.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/PropertyList.h"
@@ -223,6 +224,9 @@ class LinuxPartsMenuActions : public ::testing::Test {
       if (w->isVisible() && w != Main_Window()) w->close();
     parts.Release_All();
     parts.Set_Controller(nullptr);
+    // The simulated world a test chose is its own: the next test reads its world afresh.
+    ::unsetenv("AIRDECK_SCENARIO");
+    platform::UsbMonitorSimulated::setScenario(fnd::Value());
   }
   void Start() {
     controller.awakeFromNib();

@@ -427,10 +427,19 @@ TEST(TlsRecords, KeyScheduleOnceAndDecryptorBackup) {
 }
 
 TEST(TlsRecords, StreamCipherRecordsMatchOpenssl) {
-  OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-  OSSL_PROVIDER *base = OSSL_PROVIDER_load(nullptr, "default");
-  EVP_CIPHER *rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
-  if (!rc4) GTEST_SKIP() << "RC4 is not available from this OpenSSL";
+  // RC4 comes from OpenSSL's legacy provider, loaded into a library context of this test's own:
+  // loading providers into the process's default context (and unloading them) would leave it
+  // without its default provider for the tests that run after this one.
+  OSSL_LIB_CTX *library = OSSL_LIB_CTX_new();
+  OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(library, "legacy");
+  OSSL_PROVIDER *base = OSSL_PROVIDER_load(library, "default");
+  EVP_CIPHER *rc4 = EVP_CIPHER_fetch(library, "RC4", nullptr);
+  if (!rc4) {
+    if (legacy) OSSL_PROVIDER_unload(legacy);
+    if (base) OSSL_PROVIDER_unload(base);
+    OSSL_LIB_CTX_free(library);
+    GTEST_SKIP() << "RC4 is not available from this OpenSSL";
+  }
   struct Case {
     uint16_t suite;
     bool sha;
@@ -480,4 +489,5 @@ TEST(TlsRecords, StreamCipherRecordsMatchOpenssl) {
   EVP_CIPHER_free(rc4);
   OSSL_PROVIDER_unload(legacy);
   OSSL_PROVIDER_unload(base);
+  OSSL_LIB_CTX_free(library);
 }

@@ -1,10 +1,13 @@
 // ExitRequestStep: the installer pane as a program the package's pre-install step runs. It holds
 // the installation back while an edition of the connection manager runs, listing the running
 // editions by name, and ends with 0 once none is left (the installation goes on) or with 1 when
-// the user goes back (the installation stops). Where a display is it shows the pane's window,
-// otherwise it writes to the terminal and waits.
+// the user goes back (the installation stops). Where a display can be opened it shows the pane's
+// window, otherwise (no display, or one named by DISPLAY that cannot be opened: a tmux or ssh
+// session, root without access to the user's X server) it writes to the terminal and waits.
+// It never waits for ever: an unattended upgrade may have nobody to quit the editions, so after the
+// wait limit (15 minutes unless given) the installation stops as if the user had gone back.
 //
-//   ExitRequestStep [--terminal]
+//   ExitRequestStep [--terminal] [--wait-limit=<seconds>]
 
 #include <limits.h>
 #include <stdlib.h>
@@ -19,6 +22,7 @@
 
 #include "foundation/Application.h"
 #include "foundation/StringsTable.h"
+#include "installer/Display_Check.h"
 #include "installer/ExitRequestStep.h"
 #include "installer/ExitRequestStep_Window.h"
 #include "installer/Launch_Watcher.h"
@@ -72,20 +76,18 @@ class Pane_Host : public installer::InstallerPane_Host {
   installer::Launch_Watcher watcher_;
 };
 
-bool hasDisplay() {
-  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return true;
-  }
-  const char* qpa = std::getenv("QT_QPA_PLATFORM");
-  return qpa && *qpa;
-}
+constexpr double kDefaultWaitLimit = 15 * 60;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool terminal = argc > 1 && std::strcmp(argv[1], "--terminal") == 0;
-  if (!terminal && !hasDisplay()) terminal = true;
+  bool terminal = false;
+  double waitLimit = kDefaultWaitLimit;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--terminal") == 0) terminal = true;
+    else if (std::strncmp(argv[i], "--wait-limit=", 13) == 0) waitLimit = std::strtod(argv[i] + 13, nullptr);
+  }
+  if (!terminal && !installer::Display_Check::canShowWindows()) terminal = true;
 
   const std::string resources = selfFolder() + "/ExitRequestStep.resources";
   installer::ExitRequestStep::setResourceFolder(resources);
@@ -144,13 +146,26 @@ int main(int argc, char** argv) {
 
   pane.willEnterPane(installer::kInstallerDirectionForward);
   pane.didEnterPane(installer::kInstallerDirectionForward);
+  bool timedOut = false;
   if (host.outcome == Pane_Host::Outcome::Waiting) {
     show();
+    auto limit = loop.performAfterDelay(
+        waitLimit > 0 ? waitLimit : 0,
+        [&] {
+          timedOut = true;
+          host.finish(Pane_Host::Outcome::Previous);
+        },
+        fnd::ModeSet::DefaultAndModal());
     app.run();
+    limit->invalidate();
   }
   pane.willExitPane(installer::kInstallerDirectionForward);
   pane.didExitPane(installer::kInstallerDirectionForward);
   if (window) window->close();
+  if (timedOut) {
+    std::fprintf(stderr, "%s\n", text("WaitLimitReached").c_str());
+    std::fflush(stderr);
+  }
   if (terminal && host.outcome == Pane_Host::Outcome::Next && !shown.empty()) {
     std::printf("%s\n", text("NoneLeft").c_str());
     std::fflush(stdout);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "foundation/Task.h"
 #include "support/TempFolder.h"
@@ -40,14 +42,19 @@ std::shared_ptr<fnd::Task> startBundle(const std::string& bundle, const std::str
   return t;
 }
 
-std::shared_ptr<fnd::Task> startPane(const std::string& installRoot) {
+std::shared_ptr<fnd::Task> startPane(const std::string& installRoot, std::map<std::string, std::string> more = {},
+                                     std::vector<std::string> arguments = {}) {
   auto t = fnd::Task::create();
   t->setLaunchPath(env("AIRDECK_EXIT_REQUEST_STEP"));
-  t->setEnvironment({{"DPKG_ROOT", installRoot},
-                     {"PATH", "/usr/bin:/bin"},
-                     {"ASAN_OPTIONS", env("ASAN_OPTIONS")},
-                     {"LSAN_OPTIONS", env("LSAN_OPTIONS")}});
+  std::map<std::string, std::string> environment = {{"DPKG_ROOT", installRoot},
+                                                    {"PATH", "/usr/bin:/bin"},
+                                                    {"ASAN_OPTIONS", env("ASAN_OPTIONS")},
+                                                    {"LSAN_OPTIONS", env("LSAN_OPTIONS")}};
+  environment.insert(more.begin(), more.end());
+  t->setEnvironment(environment);
+  t->setArguments(arguments);
   t->setStandardOutput(fnd::Task::Io::pipe());
+  t->setStandardError(fnd::Task::Io::sameAsOutput());
   EXPECT_TRUE(t->launch());
   return t;
 }
@@ -118,6 +125,25 @@ TEST_F(ExitRequestStepProgram, ListsTheRunningEditionsAndWaitsForTheLast) {
   EXPECT_NE(out.find("No edition is running any more; the installation goes on.\n"), std::string::npos) << out;
   editor->terminate();
   editor->waitUntilExit();
+}
+
+// A DISPLAY that cannot be opened (a tmux or ssh session, root without access to the X server):
+// the pane writes to the terminal instead of ending on the display. And an upgrade nobody attends
+// is never held for ever: at the wait limit the installation stops.
+TEST_F(ExitRequestStepProgram, AnUnusableDisplayFallsBackToTheTerminalAndTheWaitEndsAtItsLimit) {
+  auto airdeck = startBundle(installRoot + "/usr/lib/airdeck/airdeck.app",
+                             "com.ostrowave.cell.mac.faroline.connectionmanager", "airdeck");
+  auto pane = startPane(installRoot, {{"DISPLAY", ":4077"}}, {"--wait-limit=1"});
+  std::string out;
+  readUntil(*pane, out, "\x01");  // to the end
+  pane->waitUntilExit();
+  EXPECT_EQ(pane->terminationReason(), fnd::Task::TerminationReason::Exit) << out;
+  EXPECT_EQ(pane->terminationStatus(), 1) << out;
+  EXPECT_NE(out.find("left.\n\nairdeck\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("nobody quit it in time; the installation stops."), std::string::npos) << out;
+  EXPECT_TRUE(airdeck->isRunning());
+  airdeck->terminate();
+  airdeck->waitUntilExit();
 }
 
 }  // namespace

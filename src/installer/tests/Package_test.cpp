@@ -267,5 +267,34 @@ TEST_F(PackageTest, TheRootStepInstallsOnlyASignedFullUpdate) {
     EXPECT_EQ(entry.path().filename().string().rfind("airdeck-update-", 0), std::string::npos) << entry.path();
 }
 
+// An upgrade from a session whose DISPLAY names a display that cannot be opened (tmux, ssh, root
+// without access to the X server): the installer pane falls back to the terminal, and with nothing
+// running the upgrade goes on.
+TEST_F(PackageTest, AnUpgradeWithADisplayThatCannotBeOpenedGoesOn) {
+  auto run = [&](std::map<std::string, std::string> environment) {
+    auto task = fnd::Task::create();
+    task->setLaunchPath("/usr/bin/dpkg");
+    task->setArguments({"--root=" + root, "--force-script-chrootless", "--force-depends", "-i", package});
+    task->setEnvironment(environment);
+    task->setStandardInput(fnd::Task::Io::null());
+    task->setStandardOutput(fnd::Task::Io::pipe());
+    task->setStandardError(fnd::Task::Io::sameAsOutput());
+    EXPECT_TRUE(task->launch());
+    std::string out;
+    readUntil(*task, out, "\x01");  // to the end
+    task->waitUntilExit();
+    return std::make_pair(task->terminationStatus(), out);
+  };
+  auto [installed, installOut] = run(baseEnvironment());
+  ASSERT_EQ(installed, 0) << installOut;
+  EXPECT_TRUE(fs::is_regular_file(root + "/usr/share/applications/airdeck-uninstall.desktop"));
+  auto unusable = baseEnvironment();
+  unusable["DISPLAY"] = ":4077";
+  auto [upgraded, out] = run(unusable);
+  EXPECT_EQ(upgraded, 0) << out;
+  EXPECT_EQ(out.find("still running"), std::string::npos) << out;
+  EXPECT_NE(out.find("Unpacking airdeck (1.0.0) over (1.0.0)"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace installer

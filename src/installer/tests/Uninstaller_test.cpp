@@ -286,6 +286,46 @@ TEST_F(UninstallerRuns, CancelOrRefusedRightsRemoveNothing) {
   }
 }
 
+// The user's running airdeck is quit only once the administrator's rights are granted: a refused
+// password, or a root run that never starts, leaves it running.
+TEST_F(UninstallerRuns, TheUsersAirdeckIsQuitOnlyOnceTheRightsAreGranted) {
+  struct Case {
+    const char* name;
+    const char* pkexecMarker;  // file that makes the stand-in for pkexec refuse or fail; nullptr: granted
+    bool quit;
+  } const cases[] = {{"rights refused", "refuse", false}, {"root run not started", "fail", false}, {"granted", nullptr, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Removal_World world(dir / "outside");
+    for (const char* marker : {"refuse", "fail"}) fs::remove(dir / marker);
+    if (c.pkexecMarker) std::ofstream(dir / c.pkexecMarker) << "";
+    auto airdeck = fnd::Task::create();
+    airdeck->setLaunchPath("/bin/sleep");
+    airdeck->setArguments({"600"});
+    ASSERT_TRUE(airdeck->launch());
+    workspace.apps.clear();
+    Launched_Application a;
+    a.NSApplicationName = "airdeck";
+    a.processIdentifier = airdeck->processIdentifier();
+    a.owner = ::getuid();
+    workspace.apps.push_back(a);
+    alerts = Fake_Alerts();
+    Uninstaller_Report_Window window;
+    userRun(window);
+    if (c.quit) {
+      airdeck->waitUntilExit();
+      EXPECT_EQ(airdeck->terminationStatus(), SIGTERM);
+      EXPECT_EQ(window.report().rfind("Beginning Uninstall Process\n", 0), 0u) << window.report();
+    } else {
+      EXPECT_TRUE(airdeck->isRunning());
+      airdeck->terminate();
+      airdeck->waitUntilExit();
+    }
+    window.close();
+  }
+  workspace.apps.clear();
+}
+
 TEST_F(UninstallerRuns, RootRunRefusesWithoutTheFirstRunsRequest) {
   ASSERT_EQ(::geteuid(), 0u) << "the tests run as root";
   Removal_World world(dir / "outside");
@@ -295,18 +335,20 @@ TEST_F(UninstallerRuns, RootRunRefusesWithoutTheFirstRunsRequest) {
     const char* name;
     std::vector<std::string> env;
     std::string input;
+    std::string out;  // a run that pkexec started says so before it reads the request; no report
   };
+  const std::string granted = Uninstaller::kRightsGrantedLine;
   const Case cases[] = {
-      {"no requesting user", {}, Uninstaller::requestLine(0)},
-      {"no request", {"PKEXEC_UID=0"}, ""},
-      {"request of another user", {"PKEXEC_UID=0"}, Uninstaller::requestLine(1000)},
-      {"requesting user not a number", {"PKEXEC_UID=0x0"}, Uninstaller::requestLine(0)},
+      {"no requesting user", {}, Uninstaller::requestLine(0), ""},
+      {"no request", {"PKEXEC_UID=0"}, "", granted},
+      {"request of another user", {"PKEXEC_UID=0"}, Uninstaller::requestLine(1000), granted},
+      {"requesting user not a number", {"PKEXEC_UID=0x0"}, Uninstaller::requestLine(0), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = testsupport::runProcess({remover, "quietHarborTimberLanterns"}, c.input, c.env);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find("remover: "), std::string::npos);
     EXPECT_EQ(Removal_World::listing(), before);
   }

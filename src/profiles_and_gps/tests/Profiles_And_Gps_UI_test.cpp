@@ -4,11 +4,13 @@
 #include "profiles_and_gps/Profiles_And_Gps_UI.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 #include "foundation/Files.h"
 #include "support/TempFolder.h"
@@ -27,6 +29,7 @@ class DesktopTools : public ::testing::Test {
     savedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
   }
   void TearDown() override {
     ::setenv("PATH", savedPath.c_str(), 1);
@@ -37,11 +40,26 @@ class DesktopTools : public ::testing::Test {
     std::string script = "#!/bin/sh\n" + (body.empty() ? "for a in \"$@\"; do echo \"$a\"; done > '" + out + "'\n" : body);
     fnd::files::writeAtomically(bin + "/" + name, fnd::bytesOf(script), 0755);
   }
+  // Everything the tool wrote, once it has closed its output. The tool runs on its own: `out` is a
+  // named pipe, read until the tool's end (a two-minute guard against a tool that never runs).
   std::string Output() {
-    fnd::Bytes bytes;
-    for (int i = 0; i < 500 && !fnd::files::readFile(out, bytes); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the tool runs on its own
-    return fnd::stringOf(bytes);
+    std::string text;
+    const int fd = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return text;
+    for (;;) {
+      // Until a writer has opened the pipe, poll waits; after it has closed it, poll says so.
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 120000) <= 0) {
+        ADD_FAILURE() << "the tool wrote nothing";
+        break;
+      }
+      char buf[512];
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) text.append(buf, static_cast<size_t>(n));
+      else if (n == 0 || errno != EAGAIN) break;
+    }
+    ::close(fd);
+    return text;
   }
 
   testsupport::TempFolder folder{"ui-tools"};

@@ -48,6 +48,7 @@ class Analytics_Reporter : public ::testing::Test {
   }
   void TearDown() override {
     reporter.reset();
+    AnalyticsReporter::releaseShared();
     fnd::UserDefaults::resetStandardUserDefaults();
   }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <sstream>
 
+#include "sim/analytics/Http_Listen_Thread.h"
+
 namespace sim::analytics {
 
 std::unique_ptr<Simulated_Analytics_Collector> Simulated_Analytics_Collector::Start(const std::string& folder,
@@ -51,7 +53,9 @@ std::unique_ptr<Simulated_Analytics_Collector> Simulated_Analytics_Collector::St
     return nullptr;
   }
   c->port_ = static_cast<std::uint16_t>(bound);
-  c->thread_ = std::thread([raw = c->server_.get()] { raw->listen_after_bind(); });
+  // Handed out only once it listens: a collector stopped at once (a test that never uploads) would
+  // otherwise wait for ever in Stop().
+  c->thread_ = sim::Listen_In_Thread(*c->server_);
   return c;
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/PropertyList.h"
 #include "platform/Paths.h"
+#include "sim/analytics/Http_Listen_Thread.h"
 #include "sim/analytics/Simulated_Analytics_Collector.h"
 
 namespace sim::ccs {
@@ -73,12 +74,8 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Sce
     return nullptr;
   }
   server->port_ = static_cast<std::uint16_t>(port);
-  server->thread_ = std::thread([raw = server->server_.get()] { raw->listen_after_bind(); });
-  // A stop that came before the listening loop began would be lost and leave Stop() waiting for
-  // ever: the server is handed out only once it listens.
-  const auto give_Up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server->server_->is_running() && std::chrono::steady_clock::now() < give_Up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Handed out only once it listens (a stop before that would be lost).
+  server->thread_ = sim::Listen_In_Thread(*server->server_);
   return server;
 }
 

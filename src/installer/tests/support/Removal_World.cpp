@@ -45,6 +45,7 @@ const std::set<std::string>& Removal_World::productPaths() {
       "usr/lib/Ostrowave Connection Manager/",
       "usr/bin/airdeck",
       "usr/share/applications/airdeck.desktop",
+      "usr/share/applications/airdeck-uninstall.desktop",
       "usr/share/icons/hicolor/128x128/apps/airdeck.png",
       "usr/share/icons/hicolor/256x256/apps/airdeck.png",
       "usr/lib/systemd/system/" + kID + ".socket",

@@ -3,6 +3,7 @@
 // private application bundle, a private machine root and home, and a registry owner that gives the
 // per-user support folder.
 
+#include <atomic>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,7 +104,11 @@ class Private_System {
 class Test_Bundle {
  public:
   explicit Test_Bundle(fnd::Value::Dictionary info = Default_Info()) {
-    root = std::string(std::getenv("AIRDECK_TEST_BINARY_DIR")) + "/test-bundles/update-content-" + std::to_string(::getpid());
+    // A folder of its own for each bundle of the process: code loaded from an earlier bundle stays
+    // loaded (the dynamic loader keeps it by path), so no later test may reuse that path.
+    static std::atomic<int> made{0};
+    root = std::string(std::getenv("AIRDECK_TEST_BINARY_DIR")) + "/test-bundles/update-content-" +
+           std::to_string(::getpid()) + "-" + std::to_string(made++);
     fnd::files::removeTree(root);
     path = root + "/airdeck.app";
     EXPECT_TRUE(fnd::files::createDirectories(Resources()).ok);
