@@ -305,7 +305,12 @@ bool Update_Manager_File_Downloader::Step(std::uint16_t state) {
       Advance_State(25);
       return false;
     }
-    case 25:
+    case 25: {
+      // A package its installer could not take (an archive that does not unpack, a skin whose
+      // parts are missing) has been logged and receipted as failed by the installer; the run then
+      // ends in the failure summary and its alert, never in the success banner.
+      const bool installer_Failed = file_List_Installer && file_List_Installer->Get_Installation_Package_Failed();
+      if (installer_Failed) error_Encounterred_Update_Failed = true;
       if (file_List_Installer) {
         if (file_List_Installer->Get_Inform_User_Modem_Off_For_Firmware_Install()) inform_User_Modem_Off_For_Firmware_Install = true;
         if (file_List_Installer->Get_Inform_User_Modem_Off_For_Prl_Install()) inform_User_Modem_Off_For_Prl_Install = true;
@@ -318,10 +323,12 @@ bool Update_Manager_File_Downloader::Step(std::uint16_t state) {
         return false;
       }
       package_Aborted = false;
-      app::Controller_Log("CCS XML : Done installing update of a technology package (advancing to next package) : " +
-                          (download_Item ? download_Item->Get_Service_Str() : std::string()));
+      if (!installer_Failed)
+        app::Controller_Log("CCS XML : Done installing update of a technology package (advancing to next package) : " +
+                            (download_Item ? download_Item->Get_Service_Str() : std::string()));
       Advance_State(26);
       return false;
+    }
     case 26:
       State_Next_File();
       return false;

@@ -211,6 +211,15 @@ class Untrusted_Update_Content : public update_test::Downloader_Fixture {
     newer.name = "FeatureManager_new.zip";
     newer.payload = Zip_Of({{"FeatureManager.xml", Feature_File("new")}});
     add("FeatureManager", newer);
+    // A skin offered under an archive's name whose bytes are no archive (as a misbuilt package).
+    sim::ccs::CCS_Offer skin;
+    skin.name = "Skin_Night.zip";
+    skin.payload = fnd::Bytes(20480);
+    for (std::size_t i = 0; i < skin.payload.size(); ++i) skin.payload[i] = static_cast<std::uint8_t>((i * 31 + 7) & 0xFF);
+    skin.compressed = "yes";
+    skin.local_Base = "Skins";
+    skin.description = "Night skin";
+    add("GeneralUpdates", skin);
     for (const Offer_Shape& shape : Hostile_Offers()) {
       sim::ccs::CCS_Offer offer;
       offer.name = Offer_Name(shape.name);
@@ -363,6 +372,21 @@ TEST_F(Untrusted_Update_Content, HostileDeliveriesAreRefusedWithNothingChangedOu
       else fnd::files::removeTree(link);
       if (!aside.empty()) ASSERT_EQ(::rename(aside.c_str(), link.c_str()), 0);
     }
+  }
+}
+
+// A skin whose bytes do not unpack: the installer's failure is the run's, not only the receipt's.
+TEST_F(Untrusted_Update_Content, ASkinThatIsNoArchiveFailsWithAFailedReceiptAndTheFailureSummary) {
+  Deliver("GeneralUpdates", 7, "Skin_Night.zip");
+  EXPECT_EQ(Receipts("GeneralUpdates"), std::vector<bool>{false});
+  EXPECT_EQ(recorder.reloads, 0);
+  EXPECT_TRUE(recorder.Logged("CCS XML : *** FAILURE in State_Machine_General_Update_Installer (will retry another date)"));
+  EXPECT_TRUE(recorder.Logged("*** Error : In Update_Manager:State_Machine_File_Downloader  *** Error : At least one update was "
+                              "not able to be downloaded and installed. It may work again later."));
+  EXPECT_TRUE(host.Alerted("CCS_Download_Failed_Bad_XML_1"));
+  for (const std::string& line : recorder.lines) {
+    EXPECT_EQ(line.find("SUCCESS"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Done installing"), std::string::npos) << line;
   }
 }
 
