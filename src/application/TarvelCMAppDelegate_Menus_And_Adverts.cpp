@@ -106,9 +106,14 @@ QMenu* TarvelCMAppDelegate::Build_Status_Bar_Menu() {
     if (QMenu* dock = applicationDockMenu()) Add_Copies(*mStatusMenu, *dock);
     // The application's own items (About, Settings, Auto Connect, Airplane Mode, Quit) and the
     // help, as the help book names them: the File and Help menus themselves, validated as they open.
-    mStatusMenu->addSeparator();
-    for (const std::string& title : {std::string("File"), Get_Multilanguage_String("kHelpMenuItemTitle")})
-      if (QMenu* menu = Get_Main_Menu_Submenu(title)) mStatusMenu->addAction(menu->title())->setMenu(menu);
+    bool separated = false;
+    for (const std::string& title : {std::string("File"), Get_Multilanguage_String("kHelpMenuItemTitle")}) {
+      QMenu* menu = Get_Main_Menu_Submenu(title);
+      if (!menu) continue;
+      if (!separated) mStatusMenu->addSeparator();
+      separated = true;
+      mStatusMenu->addAction(menu->title())->setMenu(menu);
+    }
   });
   return mStatusMenu.get();
 }

@@ -742,7 +742,10 @@ TEST_F(MainWindowPlacement, DockMenuCopiesTheToolsMenu) {
   QMenu* status = controller->Get_Status_Bar_Menu();
   Q_EMIT status->aboutToShow();
   Q_EMIT status->aboutToShow();  // shown twice: the copies do not pile up
-  ASSERT_EQ(status->actions().size(), 2 + 4);
+  // Below the copies, after a separator: the File and Help menus the parts hold.
+  const int app_Menus = (parts.Main_Menu_Submenu("File") ? 1 : 0) +
+                        (parts.Main_Menu_Submenu(controller->Get_Multilanguage_String("kHelpMenuItemTitle")) ? 1 : 0);
+  ASSERT_EQ(status->actions().size(), 2 + 4 + (app_Menus ? 1 + app_Menus : 0));
   status->actions()[2]->trigger();
   EXPECT_EQ(chosen, 2);
   controller->disableStatusBarMenu();
