@@ -54,15 +54,7 @@ using road::Env;
 using road::Qt_App;
 using road::Current_Technology;
 using road::Serve_Until;
-
-// A picture of the main window, saved under the build tree's screenshots folder.
-void Shot(application::Linux_Controller_Parts& parts, const std::string& name) {
-  QWidget* window = parts.Main_Window_Widget();
-  if (!window) return;
-  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
-  std::filesystem::create_directories(folder);
-  window->grab().save(QString::fromStdString(folder + "dual_mode_" + name + ".png"));
-}
+using road::Shot;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -172,7 +164,7 @@ TEST(Dual_Mode_Road, FallsBackTo3GSwitchesBackTo4GAndUpdatesServicesOverOMA) {
     EXPECT_TRUE(Serve_Until([&] { return parts.Ready_Device().connected; }, 20.0))
         << "the 3G side did not connect; log:\n" << Debug_Log();
     Serve_Until([] { return false; }, 1.0);
-    Shot(parts, "1_3G_connected");
+    Shot(parts.Main_Window_Widget(), "dual_mode_1_3G_connected");
     card.notify(SWI_NOTIFY_CallDormant);
 
     // The network comes on the air; a low-power scan from the 3G side finds it and the program
@@ -182,7 +174,7 @@ TEST(Dual_Mode_Road, FallsBackTo3GSwitchesBackTo4GAndUpdatesServicesOverOMA) {
     EXPECT_TRUE(Serve_Until([&] { return Count(Debug_Log(), "Dual Mode WiMAX Enabled") >= 1; }, 5.0));
     EXPECT_GE(Count(Debug_Log(), "Perform Low Power Scan"), 1u);
     Serve_Until([] { return false; }, 1.0);
-    Shot(parts, "2_back_on_4G");
+    Shot(parts.Main_Window_Widget(), "dual_mode_2_back_on_4G");
 
     // On the 3G side, the network refuses a connection with Mobile IP error 67: the program asks,
     // and "Update Services" starts the OMA-DM session on the card.

@@ -38,6 +38,7 @@ using road::Env;
 using road::Qt_App;
 using road::Current_Technology;
 using road::Serve_Until;
+using road::Shot;
 
 devices::DeviceController* Current() { return devices::NQLDeviceManager::sharedDeviceManager().currentReadyDevice(); }
 
@@ -58,14 +59,6 @@ std::vector<std::map<std::string, std::string>> Event_Records() {
     records.push_back(record);
   }
   return records;
-}
-
-void Shot(application::Linux_Controller_Parts& parts, const std::string& name) {
-  QWidget* window = parts.Main_Window_Widget();
-  if (!window) return;
-  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
-  std::filesystem::create_directories(folder);
-  window->grab().save(QString::fromStdString(folder + "dual_mode_switch_" + name + ".png"));
 }
 
 TEST(Dual_Mode_Switch_Road, ConnectUsing3GAfterA4GSessionConnectsAndKeepsTheSessionsApart) {
@@ -107,7 +100,7 @@ TEST(Dual_Mode_Switch_Road, ConnectUsing3GAfterA4GSessionConnectsAndKeepsTheSess
       return sent > 0 && received > 0 && wimax->getConnectTime() > 60 * 3;
     }, 30.0)) << "no traffic on the WiMAX session";
     Serve_Until([] { return false; }, 2.5);
-    Shot(parts, "1_4G_connected");
+    Shot(parts.Main_Window_Widget(), "dual_mode_switch_1_4G_connected");
     const std::size_t records_Before = Event_Records().size();
 
     // File > "Connect Using 3G".
@@ -117,7 +110,7 @@ TEST(Dual_Mode_Switch_Road, ConnectUsing3GAfterA4GSessionConnectsAndKeepsTheSess
     EXPECT_TRUE(Serve_Until([&] { return Current() && Current()->isConnected(); }, 60.0))
         << "the 3G side did not connect; log:\n" << Debug_Log();
     Serve_Until([] { return false; }, 3.0);
-    Shot(parts, "2_3G_connected");
+    Shot(parts.Main_Window_Widget(), "dual_mode_switch_2_3G_connected");
 
     // The record that ends the 4G session is the WiMAX session's.
     const auto records = Event_Records();

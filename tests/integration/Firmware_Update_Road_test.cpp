@@ -58,15 +58,9 @@ using road::Debug_Log;
 using road::Env;
 using road::Qt_App;
 using road::Serve_Until;
+using road::Shot;
 using update_content::NQLProgressSoftwareUpdate;
 using update_content::Update_Manager_Receipts;
-
-void Shot(QWidget* widget, const std::string& name) {
-  if (!widget) return;
-  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
-  std::filesystem::create_directories(folder);
-  widget->grab().save(QString::fromStdString(folder + "firmware_road_" + name + ".png"));
-}
 
 // The permanent event log the program writes.
 std::string Event_Logs() { return road::Read_File(Env("AIRDECK_ROOT") + "/var/lib/airdeck/permanentevents.txt"); }
@@ -199,7 +193,7 @@ struct Answerer {
     }
     if (update && update->isEnabled()) {
       ++prl_Windows;
-      Shot(modal, shot_Prefix + "prl_window_" + std::to_string(prl_Windows));
+      Shot(modal, "firmware_road_" + shot_Prefix + "prl_window_" + std::to_string(prl_Windows));
       QTest::mouseClick(update, Qt::LeftButton);
       return;
     }
@@ -218,7 +212,7 @@ struct Answerer {
       text = std::string(modal->metaObject()->className()) + ":";
       for (QLabel* label : modal->findChildren<QLabel*>()) text += " " + label->text().toStdString();
       alerts.push_back(text);
-      Shot(modal, shot_Prefix + "dialog_" + std::to_string(alerts.size()));
+      Shot(modal, "firmware_road_" + shot_Prefix + "dialog_" + std::to_string(alerts.size()));
       QPushButton* first = nullptr;
       for (QPushButton* b : modal->findChildren<QPushButton*>())
         if (!first || b->isDefault()) first = b;
@@ -228,7 +222,7 @@ struct Answerer {
     }
     alerts.push_back(text);
     const bool offer = text.find("is ready for your modem") != std::string::npos;
-    if (offer) Shot(modal, shot_Prefix + (alerts.size() == 1 ? "offer" : "offer_" + std::to_string(alerts.size())));
+    if (offer) Shot(modal, "firmware_road_" + shot_Prefix + (alerts.size() == 1 ? "offer" : "offer_" + std::to_string(alerts.size())));
     auto* button = modal->findChild<QPushButton*>(offer ? offer_Button.c_str() : "NQLAlert_First_Button");
     if (!button) button = modal->findChild<QPushButton*>("NQLAlert_First_Button");
     if (button) QTest::mouseClick(button, Qt::LeftButton);
@@ -351,9 +345,9 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->window()->isVisible());
     Serve_Until([] { return false; }, 0.5);
-    Shot(window->window(), "updater_running");
+    Shot(window->window(), "firmware_road_updater_running");
     ASSERT_TRUE(Serve_Until([&] { return controller.Get_Firmware_Updater_State() == 0; }, 30.0)) << Debug_Log();
-    Shot(window->window(), "updater_finished");
+    Shot(window->window(), "firmware_road_updater_finished");
     EXPECT_EQ(window->Get_Current_Server_Filename()->text().toStdString(), "Firmware update tool finished.");
     EXPECT_NE(Debug_Log().find("SUCCESS : Firmware updater tool completed."), std::string::npos);
     EXPECT_TRUE(Serve_Until([&] { return card.isOpen() && parts.Current_Device_SDK_Started(); }, 20.0))
@@ -387,7 +381,7 @@ TEST(Firmware_Update_Road, FirmwareAndPrlUpdatesOfTheSimulatedCard) {
       const std::string text = window->Get_Download_Item_String()->text().toStdString();
       EXPECT_NE(text.find("The firmware update failed."), std::string::npos) << text;
       EXPECT_EQ(text.substr(text.size() - std::string(c.code).size()), c.code) << text;
-      Shot(window->window(), std::string("updater_") + c.name);
+      Shot(window->window(), "firmware_road_" + std::string("updater_") + c.name);
       EXPECT_NE(Debug_Log().find(std::string("ERROR : Firmware updater tool returned failure code : ") + c.code),
                 std::string::npos);
       EXPECT_TRUE(Serve_Until([&] { return card.isOpen() && parts.Current_Device_SDK_Started(); }, 20.0));
@@ -519,7 +513,7 @@ TEST(Firmware_Update_Road, TheServersFirmwareAndPrlOffersAreGrantedInstalledAndR
         << Debug_Log();
     EXPECT_NE(Debug_Log().find("SUCCESS : Firmware updater tool completed."), std::string::npos);
     if (NQLProgressSoftwareUpdate* window = NQLProgressSoftwareUpdate::sharedWindowControllerIfMade())
-      Shot(window->window(), "server_updater_finished");
+      Shot(window->window(), "firmware_road_server_updater_finished");
     EXPECT_TRUE(controller.diagnosticsTask()) << "the diagnostics service was not restarted";
     EXPECT_TRUE(Serve_Until([&] { return Event_Logs().find("FWUpdate") != std::string::npos; }, 10.0));
 

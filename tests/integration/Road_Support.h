@@ -64,6 +64,14 @@ inline std::string Current_Technology() {
   return d ? d->getHardwareCatagory() : std::string();
 }
 
+// A picture of `widget` (nothing when there is none), saved as <build tree>/screenshots/<name>.png.
+inline void Shot(QWidget* widget, const std::string& name) {
+  if (!widget) return;
+  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
+  std::filesystem::create_directories(folder);
+  widget->grab().save(QString::fromStdString(folder + name + ".png"));
+}
+
 // Serves Qt's events (and with them the run loop) until `done` or `seconds` of real time.
 inline bool Serve_Until(const std::function<bool()>& done, double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -52,14 +52,9 @@ using road::Debug_Log;
 using road::Env;
 using road::Qt_App;
 using road::Serve_Until;
+using road::Shot;
 
 bool Logged(const std::string& line) { return Debug_Log().find(line) != std::string::npos; }
-
-void Shot(QWidget* widget, const std::string& name) {
-  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR", ".") + "/screenshots/";
-  std::filesystem::create_directories(folder);
-  widget->grab().save(QString::fromStdString(folder + "update_road_" + name + ".png"));
-}
 
 // Whether some row below `node` shows `status`.
 bool Row_Shows(update_content::Update_Manager_Node_CCS_Select& node, const std::string& status) {
@@ -321,7 +316,7 @@ TEST_F(Update_Road, AFileTheServerDoesNotHaveReadsFailure404InTheSelectionWindow
     const QList<QPushButton*> buttons = modal->findChildren<QPushButton*>();
     if (chose || choices.size() < 2 || buttons.isEmpty()) return false;
     chose = true;
-    Shot(modal, "updates_found");
+    Shot(modal, "update_road_updates_found");
     choices[1]->click();
     buttons.back()->click();
     return true;
@@ -342,7 +337,7 @@ TEST_F(Update_Road, AFileTheServerDoesNotHaveReadsFailure404InTheSelectionWindow
   const bool shown = Serve_Until([&] {
     update_content::Update_Manager_Window_CCS_Select* open = Parts().Get_CCS_User_Selection_Window();
     if (!open || !Row_Shows(open->Get_Root(), "Failure = 404")) return false;
-    Shot(open->Get_Our_Window(), "failed_row");
+    Shot(open->Get_Our_Window(), "update_road_failed_row");
     return true;
   }, 120.0);
   EXPECT_TRUE(shown) << "no row reads \"Failure = 404\"; log:\n" << Debug_Log();
