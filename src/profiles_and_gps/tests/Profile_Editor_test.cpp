@@ -238,8 +238,10 @@ TEST_F(ProfileEditor, TheShippedCarrierProfileSavesAfterAnEdit) {
 
   std::vector<std::string> alerts;
   bool openAfterSave = true;
+  // No alert is expected: the look-out for one ends with this test.
+  const auto watching = std::make_shared<const bool>(true);
   Edit_In_Profiles_Window(row, [&](QWidget* editor) {
-    whenShown("NQLAlert", [&](QWidget* alert) { dismissAlert(alert, alerts); });
+    ifShown("NQLAlert", [&](QWidget* alert) { dismissAlert(alert, alerts); }, watching);
     child<QCheckBox>(editor, "mAutoLaunchVPN")->click();
     click(child<QPushButton>(editor, "mSaveButton"));
     openAfterSave = editor->isVisible();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,13 +41,17 @@ T* child(QWidget* window, const char* name) {
 using Plist_Profile = std::map<std::string, std::string>;
 
 namespace detail {
-inline void Look_For(const std::string& objectName, std::function<void(QWidget*)> action, int passesLeft) {
+// `watching`, when given, ends the look-out quietly once it has expired.
+inline void Look_For(const std::string& objectName, std::function<void(QWidget*)> action, int passesLeft,
+                     std::weak_ptr<const bool> watching = {}, bool watched = false) {
   fnd::RunLoop::main().performAfterDelay(
       0.0,
-      [objectName, action, passesLeft] {
+      [objectName, action, passesLeft, watching, watched] {
+        if (watched && watching.expired()) return;
         for (QWidget* w : QApplication::topLevelWidgets())
           if (w->objectName().toStdString() == objectName && w->isVisible()) return action(w);
-        if (passesLeft > 0) return detail::Look_For(objectName, action, passesLeft - 1);
+        if (passesLeft > 0) return detail::Look_For(objectName, action, passesLeft - 1, watching, watched);
+        if (watched) return;
         ADD_FAILURE() << objectName << " was not shown";
         fnd::ModalSession::abort();
       },
@@ -59,6 +64,13 @@ inline void Look_For(const std::string& objectName, std::function<void(QWidget*)
 // that never appears fails the test and ends the innermost modal run.
 inline void whenShown(const std::string& objectName, std::function<void(QWidget*)> action) {
   detail::Look_For(objectName, std::move(action), 200);
+}
+
+// For a window that may or may not be shown: runs `action` on it if it is shown while `watching`
+// lives; once `watching` has expired (or the passes are over) the look-out ends without a word.
+inline void ifShown(const std::string& objectName, std::function<void(QWidget*)> action,
+                    const std::shared_ptr<const bool>& watching) {
+  detail::Look_For(objectName, std::move(action), 200, watching, true);
 }
 
 // A mouse click on a button, a check box or a radio button.
