@@ -12,6 +12,26 @@ function(airdeck_test_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-dangling-else>)
 endfunction()
 
+# airdeck_test_environment(<variable> <test home>)
+# The environment a test runs in: a private AIRDECK_ROOT, HOME and XDG folders below <test home>,
+# Qt offscreen and the sanitizers' options; the build's own places for the tests to find.
+function(airdeck_test_environment variable test_home)
+  set(${variable}
+    AIRDECK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    AIRDECK_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}
+    AIRDECK_ROOT=${test_home}/root
+    HOME=${test_home}/home
+    XDG_CONFIG_HOME=${test_home}/home/.config
+    XDG_DATA_HOME=${test_home}/home/.local/share
+    XDG_CACHE_HOME=${test_home}/home/.cache
+    XDG_RUNTIME_DIR=${test_home}/run
+    QT_QPA_PLATFORM=offscreen
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    LSAN_OPTIONS=suppressions=${AIRDECK_LSAN_SUPPRESSIONS}:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    PARENT_SCOPE)
+endfunction()
+
 # airdeck_area_tests(<library> [LIBS <more libraries>...] [ENV <VAR=value>...] [LABELS <label>...])
 # Builds one GoogleTest executable per tests/<name>_test.cpp of the calling area and registers each
 # test case with CTest, and the whole executable once more as <target>.Whole_Shuffled (every test
@@ -37,27 +57,32 @@ function(airdeck_area_tests lib)
     target_link_libraries(${target} PRIVATE ${lib} ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${target} PRIVATE ${AIRDECK_SRC_ROOT} ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     airdeck_test_warnings(${target})
-    set(test_home ${CMAKE_BINARY_DIR}/test-home/${target})
-    # Made here, open to others: a folder Qt makes on its own (for XDG_RUNTIME_DIR) gets mode 0700
-    # with every missing parent, which shuts out the other users some tests run as.
-    file(MAKE_DIRECTORY ${test_home})
-    set(env
-      AIRDECK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}
-      AIRDECK_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}
-      AIRDECK_TEST_SUPPORT=${AIRDECK_TESTS_SUPPORT}
-      AIRDECK_TEST_AREA_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-      AIRDECK_BUNDLE_DIR=${AIRDECK_BUNDLE_DIR}
-      AIRDECK_ROOT=${test_home}/root
-      HOME=${test_home}/home
-      XDG_CONFIG_HOME=${test_home}/home/.config
-      XDG_DATA_HOME=${test_home}/home/.local/share
-      XDG_CACHE_HOME=${test_home}/home/.cache
-      XDG_RUNTIME_DIR=${test_home}/run
-      QT_QPA_PLATFORM=offscreen
-      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-      LSAN_OPTIONS=suppressions=${AIRDECK_LSAN_SUPPRESSIONS}:print_suppressions=0
-      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-      ${T_ENV})
+    # The single test cases share one home (each case names its own folders in it); the whole run
+    # has a home of its own, since it repeats every case's folder names while those cases may be
+    # running beside it.
+    set(env)
+    set(whole_env)
+    foreach(home_kind IN ITEMS cases whole)
+      if(home_kind STREQUAL "cases")
+        set(test_home ${CMAKE_BINARY_DIR}/test-home/${target})
+      else()
+        set(test_home ${CMAKE_BINARY_DIR}/test-home/${target}.whole)
+      endif()
+      # Made here, open to others: a folder Qt makes on its own (for XDG_RUNTIME_DIR) gets mode 0700
+      # with every missing parent, which shuts out the other users some tests run as.
+      file(MAKE_DIRECTORY ${test_home})
+      airdeck_test_environment(home_env ${test_home})
+      list(APPEND home_env
+        AIRDECK_TEST_SUPPORT=${AIRDECK_TESTS_SUPPORT}
+        AIRDECK_TEST_AREA_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+        AIRDECK_BUNDLE_DIR=${AIRDECK_BUNDLE_DIR}
+        ${T_ENV})
+      if(home_kind STREQUAL "cases")
+        set(env ${home_env})
+      else()
+        set(whole_env ${home_env})
+      endif()
+    endforeach()
     # gtest_discover_tests (PRE_TEST) splits list-valued test properties, so ENVIRONMENT would
     # keep only its first entry; the environment is therefore set by running every test (and the
     # discovery) through "cmake -E env".
@@ -81,8 +106,10 @@ function(airdeck_area_tests lib)
     # The binary once more, whole and in a shuffled order (a new order each run; the output names
     # its seed): a test that passes only in a process of its own, or only after another, fails here.
     add_test(NAME ${target}.Whole_Shuffled
-             COMMAND ${CMAKE_COMMAND} -E env ${env} $<TARGET_FILE:${target}> --gtest_shuffle)
-    set_tests_properties(${target}.Whole_Shuffled PROPERTIES LABELS "${area};whole" TIMEOUT 1500 ${lock_property})
+             COMMAND ${CMAKE_COMMAND} -E env ${whole_env} $<TARGET_FILE:${target}> --gtest_shuffle)
+    # A whole run lasts as long as all its cases together: it starts before them (COST orders
+    # ctest's start), so that it does not end the suite alone.
+    set_tests_properties(${target}.Whole_Shuffled PROPERTIES LABELS "${area};whole" TIMEOUT 1500 COST 500 ${lock_property})
     if(T_LABELS)
       message(WARNING "airdeck_area_tests: extra LABELS (${T_LABELS}) cannot be attached to discovered tests")
     endif()

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "application/Process_Table.h"
+#include "platform/Paths.h"
 
 namespace application {
 
@@ -68,10 +69,10 @@ void OstroCMAppDelegate::terminateDiagnosticsTaskOrphans() {
   unsigned count = 0;
   int error = 0;
   if (GetAllPIDsForProcessName(name.c_str(), pids, kMax_Orphans, &count, &error) != 0) return;
-  // Only this program's own leftovers: never another user's process, another copy's service or
-  // another program of the same name.
+  // Only this program's own leftovers: never another user's process, another copy's service, the
+  // service of another machine-wide root or another program of the same name.
   for (unsigned i = 0; i < count; ++i)
-    if (Is_Own_Leftover(pids[i], path)) ::kill(pids[i], SIGTERM);
+    if (Is_Own_Leftover(pids[i], path, platform::Paths::root())) ::kill(pids[i], SIGTERM);
 }
 
 void OstroCMAppDelegate::openStringURLIfConnected(const std::string& url) {

@@ -63,9 +63,25 @@ std::optional<long> Status_Field(const std::string& path, std::string_view field
   return std::nullopt;
 }
 
+// The machine-wide root a process was started for: the AIRDECK_ROOT of /proc/<pid>/environ without
+// its trailing slashes ("" when it has none); nullopt when the environment cannot be read.
+std::optional<std::string> Run_Root_Of(const std::string& environ_Path) {
+  std::ifstream in(environ_Path, std::ios::binary);
+  if (!in) return std::nullopt;
+  constexpr std::string_view kName = "AIRDECK_ROOT=";
+  std::string entry;
+  std::string root;
+  while (std::getline(in, entry, '\0'))
+    if (entry.starts_with(kName)) root = entry.substr(kName.size());
+  if (in.bad()) return std::nullopt;
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  return root;
+}
+
 }  // namespace
 
-bool Is_Own_Leftover(pid_t pid, const std::string& executable, const std::string& proc_Root) {
+bool Is_Own_Leftover(pid_t pid, const std::string& executable, const std::string& run_Root,
+                     const std::string& proc_Root) {
   if (pid <= 0 || executable.empty()) return false;
   const std::string dir = proc_Root + "/" + std::to_string(pid);
   std::optional<long> uid = Status_Field(dir + "/status", "Uid:");
@@ -74,6 +90,10 @@ bool Is_Own_Leftover(pid_t pid, const std::string& executable, const std::string
   std::filesystem::path wanted = std::filesystem::weakly_canonical(executable, error);
   std::optional<std::string> running = Executable_Of(dir + "/exe");
   if (error || !running || *running != wanted.string()) return false;
+  std::string own_Root = run_Root;
+  while (!own_Root.empty() && own_Root.back() == '/') own_Root.pop_back();
+  std::optional<std::string> its_Root = Run_Root_Of(dir + "/environ");
+  if (!its_Root || *its_Root != own_Root) return false;
   std::optional<long> parent = Status_Field(dir + "/status", "PPid:");
   if (!parent) return false;
   if (*parent == static_cast<long>(::getpid())) return true;

@@ -19,9 +19,13 @@ int GetAllPIDsForProcessName(const char* name, pid_t* pid_Array, unsigned capaci
 
 // Whether process `pid` is a leftover of this program that it may end: it belongs to this user
 // (its real user ID), it runs `executable` (compared with its /proc/<pid>/exe, also when the file
-// has been replaced since it started), and its parent is this process or no running copy of this
-// program (whose executable is `proc_Root`/self/exe). Another user's process, another program of
-// the same name and the child of another running copy are never leftovers.
-bool Is_Own_Leftover(pid_t pid, const std::string& executable, const std::string& proc_Root = "/proc");
+// has been replaced since it started), it was started for the same machine-wide root (the
+// AIRDECK_ROOT of its environment, none standing for "/", equals `run_Root`), and its parent is
+// this process or no running copy of this program (whose executable is `proc_Root`/self/exe).
+// Another user's process, another program of the same name, the service of another root (another
+// installation, with an instance of its own) and the child of another running copy are never
+// leftovers; nor is a process whose environment cannot be read.
+bool Is_Own_Leftover(pid_t pid, const std::string& executable, const std::string& run_Root,
+                     const std::string& proc_Root = "/proc");
 
 }  // namespace application

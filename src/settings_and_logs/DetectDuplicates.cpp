@@ -97,13 +97,15 @@ std::string DetectDuplicates::Port_Name() {
   return name;
 }
 
+std::string DetectDuplicates::Port_Name_Prefix() { return "airdeck.instance." + Port_Scope() + " "; }
+
 bool DetectDuplicates::Register_Port_Name(const std::string& name) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   // Abstract namespace: a leading zero byte, then the name (no file, nothing to plant or clean up).
-  std::string key = "airdeck.instance." + Port_Scope() + " " + name;
+  std::string key = Port_Name_Prefix() + name;
   size_t length = std::min(key.size(), sizeof(address.sun_path) - 1);
   std::memcpy(address.sun_path + 1, key.data(), length);
   socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);

@@ -36,6 +36,9 @@ class DetectDuplicates {
   // Registers `name`; false when another process holds it. The registration lasts for the life of
   // the process.
   static bool Register_Port_Name(const std::string& name);
+  // What every port name of this user and machine-wide root begins with in the abstract namespace
+  // (copies on other roots are other installations and hold other names).
+  static std::string Port_Name_Prefix();
 };
 
 }  // namespace sal

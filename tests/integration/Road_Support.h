@@ -30,6 +30,7 @@
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
 #include "privhelper/tests/HelperProcess.h"
+#include "settings_and_logs/DetectDuplicates.h"
 
 namespace road {
 
@@ -83,11 +84,13 @@ inline bool Serve_Until(const std::function<bool()>& done, double seconds) {
   return done();
 }
 
-// True while another copy of the program runs on this machine (it holds the single-instance port).
+// True while another copy of the program runs on the test's root (it holds the single-instance
+// port of that root; copies of other tests run on roots of their own).
 inline bool Other_Copy_Running() {
+  const std::string port = "@" + sal::DetectDuplicates::Port_Name_Prefix();
   std::ifstream sockets("/proc/net/unix");
   for (std::string line; std::getline(sockets, line);)
-    if (line.find("@airdeck.instance.") != std::string::npos) return true;
+    if (line.find(port) != std::string::npos) return true;
   return false;
 }
 

@@ -88,6 +88,11 @@ void Check_From_The_Menu(const std::string& scenario, const std::function<bool(Q
   static char name[] = "airdeck";
   static char* argv[] = {name, nullptr};
   QApplication qt(argc, argv);
+  // The test's private root and home, without what an earlier check stored (its server's address
+  // among it, which names a server that has gone).
+  std::filesystem::remove_all(road::Env("AIRDECK_ROOT"));
+  std::filesystem::remove_all(road::Env("HOME"));
+  std::filesystem::create_directories(road::Env("HOME"));
   ::setenv("AIRDECK_SCENARIO", scenario.c_str(), 1);
   ASSERT_TRUE(road::Prepare_Machine());
 

@@ -8,10 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "support/TempFolder.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 using application::GetAllPIDsForProcessName;
 using application::Is_Own_Leftover;
@@ -91,12 +95,15 @@ class AppControllerLeftovers : public ::testing::Test {
     for (const std::string& f : {service, other_Service, program}) std::ofstream(f) << "#";
     Entry("self", program, 1, ::getuid());
   }
-  void Entry(const std::string& pid, const std::string& exe, long parent, long uid) {
+  // `environment`: the NUL-separated entries of the process's environ; nullopt leaves it unreadable.
+  void Entry(const std::string& pid, const std::string& exe, long parent, long uid,
+             std::optional<std::string> environment = "HOME=/h\0AIRDECK_ROOT=/run/root\0"s) {
     std::string dir = root.path() + "/" + pid;
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/status") << "Name:\tfieldprobe\nPPid:\t" << parent << "\nUid:\t" << uid << "\t" << uid
                                    << "\t" << uid << "\t" << uid << "\n";
     std::filesystem::create_symlink(exe, dir + "/exe");
+    if (environment) std::ofstream(dir + "/environ", std::ios::binary) << *environment;
   }
 };
 
@@ -105,30 +112,42 @@ TEST_F(AppControllerLeftovers, OnlyThisUsersOrphansOfThisServiceAreLeftovers) {
   // 200 is another running copy of this program; 300 some other program.
   Entry("200", program, 1, me);
   Entry("300", "/usr/bin/bash", 1, me);
+  const std::string ours = "AIRDECK_ROOT=/run/root\0"s;
   struct Case {
     const char* what;
     const char* pid;
     std::string exe;
     long parent;
     long uid;
+    std::optional<std::string> environment;
     bool leftover;
   };
   const Case cases[] = {
-      {"an orphan of this user", "101", service, 1, me, true},
-      {"another user's orphan", "102", service, 1, me + 1, false},
-      {"another program of the same name", "103", other_Service, 1, me, false},
-      {"the service of another running copy", "104", service, 200, me, false},
-      {"left to another program", "105", service, 300, me, true},
-      {"a service whose file was replaced since", "106", service + " (deleted)", 1, me, true},
-      {"a child of this process", "107", service, static_cast<long>(::getpid()), me, true},
+      {"an orphan of this user", "101", service, 1, me, ours, true},
+      {"another user's orphan", "102", service, 1, me + 1, ours, false},
+      {"another program of the same name", "103", other_Service, 1, me, ours, false},
+      {"the service of another running copy", "104", service, 200, me, ours, false},
+      {"left to another program", "105", service, 300, me, ours, true},
+      {"a service whose file was replaced since", "106", service + " (deleted)", 1, me, ours, true},
+      {"a child of this process", "107", service, static_cast<long>(::getpid()), me, ours, true},
+      {"the same root written with a trailing slash", "108", service, 1, me,
+       "AIRDECK_ROOT=/run/root/\0"s, true},
+      {"an orphan of another root", "109", service, 1, me, "AIRDECK_ROOT=/run/other\0"s, false},
+      {"an orphan of the system's root", "110", service, 1, me, "PATH=/bin\0"s, false},
+      {"a root that only begins like ours", "111", service, 1, me, "AIRDECK_ROOT=/run/roots\0"s,
+       false},
+      {"an environment that cannot be read", "112", service, 1, me, std::nullopt, false},
   };
-  for (const Case& c : cases) Entry(c.pid, c.exe, c.parent, c.uid);
+  for (const Case& c : cases) Entry(c.pid, c.exe, c.parent, c.uid, c.environment);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Is_Own_Leftover(std::atoi(c.pid), service, root.path()), c.leftover);
+    EXPECT_EQ(Is_Own_Leftover(std::atoi(c.pid), service, "/run/root", root.path()), c.leftover);
   }
+  // The program on the system's own root takes an orphan without a root of its own.
+  EXPECT_TRUE(Is_Own_Leftover(110, service, "", root.path()));
+  EXPECT_FALSE(Is_Own_Leftover(101, service, "", root.path()));
   // A process that has gone, or a table entry without its files.
-  EXPECT_FALSE(Is_Own_Leftover(999, service, root.path()));
+  EXPECT_FALSE(Is_Own_Leftover(999, service, "/run/root", root.path()));
 }
 
 }  // namespace
