@@ -56,7 +56,8 @@ inline std::map<std::string, long long> Wake_Ups_By_Thread() {
       if (e->d_name[0] == '.') continue;
       const std::string task = std::string("/proc/self/task/") + e->d_name;
       std::string name;
-      std::ifstream(task + "/comm") >> name;
+      std::ifstream comm(task + "/comm");
+      std::getline(comm, name);
       by_Name[name.empty() ? "?" : name] +=
           Status_Field(task + "/status", "voluntary_ctxt_switches") + Status_Field(task + "/status", "nonvoluntary_ctxt_switches");
     }

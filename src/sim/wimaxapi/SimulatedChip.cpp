@@ -1,5 +1,7 @@
 #include "sim/wimaxapi/SimulatedChip.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -246,6 +248,7 @@ struct SimulatedChip::Impl {
   void run() {
     std::unique_lock<std::mutex> lock(m);
     apiThreadId = std::this_thread::get_id();
+    ::pthread_setname_np(::pthread_self(), "wimax chip");  // in profiles and debuggers
     changed.notify_all();
     while (true) {
       wake.wait(lock, [&] { return stop || !queue.empty(); });
