@@ -1,6 +1,8 @@
 // What a benchmark child spends while it idles: processor time, wake-ups (the context switches of
-// all its threads, voluntary and not) and resident memory at the end, printed as "cpu <seconds>",
-// "wakeups <count>", "rss <kB>" and "rss_parts <anonymous kB> <file-backed kB> <shared kB>" lines.
+// all its threads, voluntary and not, also of threads that ended meanwhile) and resident memory at
+// the end, printed as "cpu <seconds>", "wakeups <count>", "rss <kB>" and "rss_parts <anonymous kB>
+// <file-backed kB> <shared kB>" lines, then "thread_wakeups <count> <name>" for the threads living
+// at the end, by name.
 // Shared by the application's child and the floor program.
 #pragma once
 
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace bench_idle {
@@ -37,18 +40,30 @@ inline long long Status_Field(const std::string& path, const std::string& name) 
   return 0;
 }
 
-// Context switches of every thread of this process so far.
+// Context switches of every thread of this process so far, voluntary and not, also of threads that
+// have ended meanwhile (a worker that comes and goes inside the measurement counts too).
 inline long long Wake_Ups() {
-  long long total = 0;
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<long long>(u.ru_nvcsw) + static_cast<long long>(u.ru_nivcsw);
+}
+
+// The same per living thread, by name (`comm`), for the profile of where the wake-ups come from.
+inline std::map<std::string, long long> Wake_Ups_By_Thread() {
+  std::map<std::string, long long> by_Name;
   if (DIR* d = ::opendir("/proc/self/task")) {
     while (dirent* e = ::readdir(d)) {
       if (e->d_name[0] == '.') continue;
-      const std::string status = std::string("/proc/self/task/") + e->d_name + "/status";
-      total += Status_Field(status, "voluntary_ctxt_switches") + Status_Field(status, "nonvoluntary_ctxt_switches");
+      const std::string task = std::string("/proc/self/task/") + e->d_name;
+      std::string name;
+      std::ifstream comm(task + "/comm");
+      std::getline(comm, name);
+      by_Name[name.empty() ? "?" : name] +=
+          Status_Field(task + "/status", "voluntary_ctxt_switches") + Status_Field(task + "/status", "nonvoluntary_ctxt_switches");
     }
     ::closedir(d);
   }
-  return total;
+  return by_Name;
 }
 
 // Runs Qt's event loop for `seconds`, sleeping between events as a program does.
@@ -63,11 +78,19 @@ inline void Measure_Idle(double seconds) {
   Serve(2.0);
   const double cpu = Cpu_Seconds();
   const long long wakes = Wake_Ups();
+  const std::map<std::string, long long> by_Thread = Wake_Ups_By_Thread();
   Serve(seconds);
   const std::string status = "/proc/self/status";
   std::printf("cpu %.6f\nwakeups %lld\nrss %lld\nrss_parts %lld %lld %lld\n", Cpu_Seconds() - cpu, Wake_Ups() - wakes,
               Status_Field(status, "VmRSS"), Status_Field(status, "RssAnon"), Status_Field(status, "RssFile"),
               Status_Field(status, "RssShmem"));
+  // Threads (by name) living at the end, with what they spent since the start (those that began
+  // meanwhile from zero).
+  for (const auto& [name, count] : Wake_Ups_By_Thread()) {
+    const auto before = by_Thread.find(name);
+    const long long grew = count - (before == by_Thread.end() ? 0 : before->second);
+    if (grew > 0) std::printf("thread_wakeups %lld %s\n", grew, name.c_str());
+  }
   std::fflush(stdout);
 }
 

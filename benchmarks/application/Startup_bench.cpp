@@ -219,6 +219,7 @@ struct Child_Result {
   double wake_Ups = -1;
   double rss_Kb = -1;
   double rss_Anonymous_Kb = -1, rss_File_Kb = -1, rss_Shared_Kb = -1;
+  std::vector<std::pair<double, std::string>> thread_Wake_Ups;  // by thread name, most first
   std::string error;
 };
 
@@ -357,10 +358,14 @@ Child_Result Run_Child(const std::string& kind, double idle, const std::string& 
     if (std::sscanf(line.c_str(), "wakeups %lf", &value) == 1) r.wake_Ups = value;
     if (std::sscanf(line.c_str(), "rss %lf", &value) == 1) r.rss_Kb = value;
     std::sscanf(line.c_str(), "rss_parts %lf %lf %lf", &r.rss_Anonymous_Kb, &r.rss_File_Kb, &r.rss_Shared_Kb);
+    char thread_Name[64] = {};
+    if (std::sscanf(line.c_str(), "thread_wakeups %lf %63[^\n]", &value, thread_Name) == 2)
+      r.thread_Wake_Ups.emplace_back(value, thread_Name);
     if (line.rfind("error ", 0) == 0) r.error = line.substr(6);
     if (end == std::string::npos) break;
     at = end + 1;
   }
+  std::sort(r.thread_Wake_Ups.rbegin(), r.thread_Wake_Ups.rend());
   return r;
 }
 
@@ -477,6 +482,9 @@ int main(int argc, char** argv) {
                 kIdle_Seconds, 100.0 * g_Idle[1].cpu / kIdle_Seconds, 100.0 * g_Idle[0].cpu / kIdle_Seconds);
     std::printf("  wake-ups a second: airdeck %.1f, floor %.1f (goal: at most 5 beyond the timers asked for)\n",
                 g_Idle[1].wake_Ups / kIdle_Seconds, g_Idle[0].wake_Ups / kIdle_Seconds);
+    std::printf("    airdeck's threads living at the end:");
+    for (const auto& [count, name] : g_Idle[1].thread_Wake_Ups) std::printf(" %s %.2f", name.c_str(), count / kIdle_Seconds);
+    std::printf("\n");
     std::printf("  resident memory: airdeck %.1f MB, floor %.1f MB, ratio %.2f (goal <= 1.6)\n", g_Idle[1].rss_Kb / 1024.0,
                 g_Idle[0].rss_Kb / 1024.0, g_Idle[0].rss_Kb > 0 ? g_Idle[1].rss_Kb / g_Idle[0].rss_Kb : 0.0);
     std::printf("    anonymous / file-backed / shared: airdeck %.1f / %.1f / %.1f MB, floor %.1f / %.1f / %.1f MB\n",

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "foundation/Bundle.h"
 #include "foundation/PropertyList.h"
@@ -442,10 +443,37 @@ std::optional<Value::Dictionary> UserDefaults::persistentDomainForName(const std
                                                                        const std::string& directory) {
   if (!isValidDomainName(domain)) return std::nullopt;
   const std::string p = domainPath(directory, domain);
+  // The versions of other domains' files read last, by path: asked again while a file stands
+  // still, the answer is the one read (a look at the stamp instead of a read and a parse). A
+  // stamp younger than a second is never kept (stampOf), so a quick rewrite is always seen.
+  struct Read_Version {
+    FileStamp stamp;
+    Value::Dictionary values;
+  };
+  static std::mutex versions_Mutex;
+  static std::map<std::string, Read_Version>* versions = new std::map<std::string, Read_Version>;
+  constexpr size_t kMost_Versions = 32;
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  if (::stat(p.c_str(), &st) != 0) {
+    std::lock_guard<std::mutex> lock(versions_Mutex);
+    versions->erase(p);
+    return std::nullopt;
+  }
+  const FileStamp before = stampOf(p);
+  if (before.exists) {
+    std::lock_guard<std::mutex> lock(versions_Mutex);
+    if (auto it = versions->find(p); it != versions->end() && it->second.stamp == before) return it->second.values;
+  }
   Value::Dictionary out;
-  if (!readDomain(p, out)) return std::nullopt;
+  const bool read = bool(readDomain(p, out));
+  std::lock_guard<std::mutex> lock(versions_Mutex);
+  if (!read || !before.exists) {
+    versions->erase(p);
+    if (!read) return std::nullopt;
+    return out;
+  }
+  if (versions->size() >= kMost_Versions && !versions->count(p)) versions->clear();
+  (*versions)[p] = Read_Version{before, out};
   return out;
 }
 

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "controller_api/Controller_Services.h"
 #include "controller_api/Controller_Update_Services.h"
 #include "foundation/ModalSession.h"
@@ -75,6 +78,7 @@ void Update_Manager::Initialize_Update_Manager_If_Needed() {
   state_Update_Lists = {};
   update_Manager_Variable_Timer_Fastest = false;
   Schedule_Variable_Timer(kSlow_Interval);
+  Rest_Variable_Timer_If_Idle();
 }
 
 // ---- facade
@@ -137,6 +141,31 @@ void Update_Manager::Schedule_Variable_Timer(double interval) {
   // settings window's "Check for Updates Now") goes on at once instead of when the dialog closes.
   update_Manager_Variable_Timer = loop.scheduleTimer(
       interval, true, [this](fnd::Timer&) { Awake_Update_Manager_Variable_Timer(); }, fnd::ModeSet::DefaultAndModal());
+  variable_Timer_Origin = loop.clock().uptime() + interval;
+}
+
+bool Update_Manager::Get_Variable_Timer_Resting() const {
+  return update_Manager_Variable_Timer && update_Manager_Variable_Timer->isValid() &&
+         update_Manager_Variable_Timer->fireDate() >= fnd::Date::distantFuture();
+}
+
+void Update_Manager::Rest_Variable_Timer_If_Idle() {
+  if (state_CCS_Update.major != 0 || state_Update_Lists.major != 0) return;
+  if (update_Manager_Variable_Timer && update_Manager_Variable_Timer->isValid())
+    update_Manager_Variable_Timer->setFireDate(fnd::Date::distantFuture());
+}
+
+void Update_Manager::Wake_Variable_Timer() {
+  if (!Get_Variable_Timer_Resting()) return;
+  fnd::RunLoop* loop = update_Manager_Variable_Timer->runLoop();
+  if (!loop) return;
+  // The first tick on the schedule after now (a time on it counts as on it despite the rounding of
+  // its sum: a millionth of a period).
+  const double period = update_Manager_Variable_Timer->timeInterval();
+  const double now = loop->clock().uptime();
+  const double periods = std::max(0.0, std::floor((now - variable_Timer_Origin) / period + 1e-6) + 1);
+  const double at = variable_Timer_Origin + periods * period;
+  update_Manager_Variable_Timer->setFireDate(loop->now().adding(at - now));
 }
 
 double Update_Manager::Get_Variable_Timer_Interval() const {
@@ -195,6 +224,7 @@ void Update_Manager::Awake_Update_Manager_Variable_Timer() {
     return;
   }
   safety_Soft_Mutex_Reetry_Block = kTick_Idle_Marker;
+  Rest_Variable_Timer_If_Idle();
 }
 
 // ---- technology texts

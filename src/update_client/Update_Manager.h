@@ -12,7 +12,10 @@
 //
 // One repeating timer, in the default run-loop mode only, steps the check engine and the downloader:
 // every 0.2 s while both are idle, every 0.1 s while either is busy; each machine is stepped at most
-// twice a tick. A tick that ends by an exception blocks the timer for the rest of the run (reported
+// twice a tick. A tick while both are idle does nothing, so the timer rests meanwhile (it stays
+// valid, with no fire date planned) and a state setter that starts a machine wakes it for the next
+// tick on its schedule (its first fire plus whole periods), the tick a timer that never rested
+// would have had. A tick that ends by an exception blocks the timer for the rest of the run (reported
 // once). Storage: see Update_Manager_Storage.cpp. Main thread only.
 
 #include <cstdint>
@@ -109,9 +112,15 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   bool Get_Needs_Semi_Immediate_Quit() const { return needs_Semi_Immediate_Quit; }
   void Set_Needs_Semi_Immediate_Quit(bool quit) { needs_Semi_Immediate_Quit = quit; }
   Update_State_Pair Get_State_CCS_Update() const { return state_CCS_Update; }
-  void Set_State_CCS_Update(Update_State_Pair state) { state_CCS_Update = state; }
+  void Set_State_CCS_Update(Update_State_Pair state) {
+    state_CCS_Update = state;
+    if (state.major != 0) Wake_Variable_Timer();
+  }
   Update_State_Pair Get_State_Update_Lists() const { return state_Update_Lists; }
-  void Set_State_Update_Lists(Update_State_Pair state) { state_Update_Lists = state; }
+  void Set_State_Update_Lists(Update_State_Pair state) {
+    state_Update_Lists = state;
+    if (state.major != 0) Wake_Variable_Timer();
+  }
   // The controller, looked up once and kept; nullptr (with a console line) when there is none.
   app::Controller_Services* Get_Cached_TarvelCMAppDelegate();
 
@@ -146,6 +155,8 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   void Reset_Update_Manager_Variable_Timer_If_Logical(bool slow_Down);
   // The timer's period now; 0 before initialisation.
   double Get_Variable_Timer_Interval() const;
+  // Whether the timer rests (valid, no tick planned) while both machines are idle.
+  bool Get_Variable_Timer_Resting() const;
 
   // ---- technology numbers
   // `Copy_Update_Descriptive_String:` (log text) and `Copy_Update_User_Descriptive_String:` (text
@@ -266,6 +277,10 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
   bool Make_Support_Folder_Twice();
   void Schedule_Variable_Timer(double interval);
   bool Step_Machine(bool engine);
+  // After a tick (and at the start): rest while both machines are idle. A wake plans the next tick
+  // on the schedule when the timer rests.
+  void Rest_Variable_Timer_If_Idle();
+  void Wake_Variable_Timer();
 
   fnd::RunLoop* loop_ = nullptr;
   Worker_Factories factories_;
@@ -295,6 +310,7 @@ class Update_Manager : public update_content::Update_Manager_Registry_Owner {
 
   app::Controller_Services* cached_Main_Delegate = nullptr;
   std::shared_ptr<fnd::Timer> update_Manager_Variable_Timer;
+  double variable_Timer_Origin = 0;  // the timer's first fire on the loop clock's uptime
   bool update_Manager_Variable_Timer_Fastest = false;
   bool update_Manager_Memory_Initilized = false;
   std::uint32_t safety_Soft_Mutex_Reetry_Block = kTick_Idle_Marker;

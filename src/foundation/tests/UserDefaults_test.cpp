@@ -123,6 +123,13 @@ TEST(UserDefaults, SynchronizeStillSeesChangesToAFileThatStoodStill) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   ASSERT_TRUE(ours.synchronize());
   EXPECT_EQ(ours.stringForKey("k"), "one");
+  // Another part of the program reads the domain by identifier while the file stands still.
+  auto by_Identifier = [&] {
+    const Value v = UserDefaults::valueForKeyInDomain("k", "com.tests.still", dir);
+    return v.isNull() ? std::nullopt : std::optional<std::string>(v.toString());
+  };
+  EXPECT_EQ(by_Identifier(), "one");
+  EXPECT_EQ(by_Identifier(), "one");
 
   auto inPlace = [&](const std::string& value) {
     Bytes bytes;
@@ -138,9 +145,10 @@ TEST(UserDefaults, SynchronizeStillSeesChangesToAFileThatStoodStill) {
     bool synchronizes;
     std::optional<std::string> k;
   } cases[] = {
-      {"replaced by another process", [&] { UserDefaults::setValueForKeyInDomain("k", Value("two"), "com.tests.still", dir); }, true, "two"},
+      // First, while the version read is old enough to be remembered: the same inode and size.
       {"rewritten in place, same length", [&] { inPlace("six"); }, true, "six"},
-      {"damaged", [&] { ASSERT_TRUE(fnd::files::writeAtomically(file, fnd::bytesOf("<plist><dict><key>k"))); }, false, "six"},
+      {"replaced by another process", [&] { UserDefaults::setValueForKeyInDomain("k", Value("two"), "com.tests.still", dir); }, true, "two"},
+      {"damaged", [&] { ASSERT_TRUE(fnd::files::writeAtomically(file, fnd::bytesOf("<plist><dict><key>k"))); }, false, "two"},
       {"removed", [&] { ::unlink(file.c_str()); }, true, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -149,6 +157,9 @@ TEST(UserDefaults, SynchronizeStillSeesChangesToAFileThatStoodStill) {
     EXPECT_EQ(bool(ours.synchronize()), c.synchronizes);
     EXPECT_EQ(ours.stringForKey("k"), c.k);
     EXPECT_EQ(bool(ours.synchronize()), c.synchronizes) << "the same answer while the file stays";
+    // By identifier: what the file holds now; nothing from a damaged or missing file.
+    EXPECT_EQ(bool(UserDefaults::persistentDomainForName("com.tests.still", dir)), c.synchronizes && c.k);
+    EXPECT_EQ(by_Identifier(), c.synchronizes ? c.k : std::nullopt);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "sim/wimaxapi/SimulatedChip.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -225,8 +227,10 @@ struct SimulatedChip::Impl {
       changed.wait(lock, [&] { return !delivering; });
   }
 
+  // Queues a delivery and wakes the API thread (`notify` false: the caller wakes it once it has let
+  // go of the lock, so that the thread does not wake only to wait for the lock).
   uint64_t enqueueLocked(uint64_t forSession, std::vector<uint8_t> bytes, bool closeAfter = false,
-                         bool unplugAfter = false) {
+                         bool unplugAfter = false, bool notify = true) {
     Delivery dl;
     dl.session = forSession;
     dl.bytes = std::move(bytes);
@@ -237,13 +241,14 @@ struct SimulatedChip::Impl {
       held.push_back(std::move(dl));
     else
       queue.push_back(std::move(dl));
-    wake.notify_all();
+    if (notify) wake.notify_all();
     return seqCounter;
   }
 
   void run() {
     std::unique_lock<std::mutex> lock(m);
     apiThreadId = std::this_thread::get_id();
+    ::pthread_setname_np(::pthread_self(), "wimax chip");  // in profiles and debuggers
     changed.notify_all();
     while (true) {
       wake.wait(lock, [&] { return stop || !queue.empty(); });
@@ -445,9 +450,12 @@ void SimulatedChip::setRawMibAnswer(uint32_t id, std::vector<uint8_t> entry) {
 void SimulatedChip::inject(const Message& message) { injectRaw(message.bytes()); }
 
 void SimulatedChip::injectRaw(const std::vector<uint8_t>& bytes) {
-  std::lock_guard<std::mutex> lock(d->m);
-  if (d->session == 0) return;
-  d->enqueueLocked(d->session, bytes);
+  {
+    std::lock_guard<std::mutex> lock(d->m);
+    if (d->session == 0) return;
+    d->enqueueLocked(d->session, bytes, false, false, false);
+  }
+  d->wake.notify_all();
 }
 
 void SimulatedChip::resetDevice() {

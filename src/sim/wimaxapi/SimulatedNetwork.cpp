@@ -41,6 +41,7 @@ std::shared_ptr<SimulatedNetwork> SimulatedNetwork::install(SimulatedChip& chip)
 
 void SimulatedNetwork::setBaseStations(std::vector<SimBaseStation> stations) {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   mStations = std::move(stations);
   mServing.reset();
   mSynced = false;
@@ -62,8 +63,28 @@ void SimulatedNetwork::setTime(double seconds) {
   mTime = seconds;
 }
 
+void SimulatedNetwork::catchUpLocked() const {
+  if (!mTimeSource) return;
+  const double seconds = mTimeSource();
+  if (mSynced && seconds > mTime) mLinkSeconds += seconds - mTime;
+  mTime = seconds;
+}
+
+void SimulatedNetwork::setTimeSource(std::function<double()> source) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
+  mTimeSource = std::move(source);
+  catchUpLocked();
+}
+
+void SimulatedNetwork::setStatisticsPeriodObserver(std::function<void()> observer) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mPeriodObserver = std::move(observer);
+}
+
 double SimulatedNetwork::time() const {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   return mTime;
 }
 
@@ -143,6 +164,7 @@ bool SimulatedNetwork::emitStatistics() {
   {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mStatsPeriod == 0) return false;
+    catchUpLocked();
     record = statisticsRecordLocked();
   }
   if (mChip) mChip->inject({kTypeStatistics, 1, record});
@@ -151,6 +173,7 @@ bool SimulatedNetwork::emitStatistics() {
 
 std::vector<uint8_t> SimulatedNetwork::statisticsRecord() const {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   return statisticsRecordLocked();
 }
 
@@ -161,11 +184,13 @@ bool SimulatedNetwork::isSynced() const {
 
 double SimulatedNetwork::linkSeconds() const {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   return mLinkSeconds;
 }
 
 std::optional<SimBaseStation> SimulatedNetwork::servingStation() const {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   return servingLocked();
 }
 
@@ -239,6 +264,7 @@ Message SimulatedNetwork::searchAnswerLocked(const std::vector<uint32_t>& bandwi
 
 std::vector<Message> SimulatedNetwork::onSearch(const Message& m) {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   if (m.subtype == 6) {
     if (mScanModeSilent) return {};
     std::vector<uint8_t> p(8, 0);
@@ -276,6 +302,7 @@ std::vector<Message> SimulatedNetwork::onSearch(const Message& m) {
 
 std::vector<Message> SimulatedNetwork::onEntry(const Message& m) {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   if (m.subtype != 1) return {};
   uint32_t frequency = 0, bandwidth = 0, preamble = 0;
   if (m.payload.size() >= 12) {
@@ -313,6 +340,7 @@ std::vector<Message> SimulatedNetwork::onEntry(const Message& m) {
 
 std::vector<Message> SimulatedNetwork::onSyncDown(const Message& m) {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   mSynced = false;
   std::vector<uint8_t> p(48, 0);
   putU32(p, 0, 3);  // network entry status: host-initiated sync down
@@ -346,10 +374,15 @@ std::vector<uint8_t> SimulatedNetwork::statisticsRecordLocked() const {
 }
 
 std::vector<Message> SimulatedNetwork::onStatistics(const Message& m) {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::unique_lock<std::mutex> lock(mMutex);
   if (m.subtype == 1) {
+    catchUpLocked();
     mStatsPeriod = m.payload.size() >= 4 ? getU32(m.payload.data()) : 0;
-    return {{kTypeStatistics, 1, statisticsRecordLocked()}};
+    std::vector<Message> answer{{kTypeStatistics, 1, statisticsRecordLocked()}};
+    std::function<void()> observer = mPeriodObserver;
+    lock.unlock();
+    if (observer) observer();
+    return answer;
   }
   if (m.subtype == 2) return {{kTypeStatistics, 2, u32Value(mResetStatus)}};
   return {};
@@ -364,6 +397,7 @@ std::vector<Message> SimulatedNetwork::onShutdown(const Message& m) {
 
 std::vector<Message> SimulatedNetwork::onCIDTracking(const Message& m) {
   std::lock_guard<std::mutex> lock(mMutex);
+  catchUpLocked();
   if (mCIDSilent) return {};
   if (m.subtype == 1) {
     mCIDTracking = true;

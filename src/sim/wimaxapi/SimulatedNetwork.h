@@ -25,6 +25,7 @@
 //                                  station's CID log (else the network's), when there is one
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,6 +89,13 @@ class SimulatedNetwork {
   // forward counts as time the link carries traffic (a move backwards counts nothing).
   void setTime(double seconds);
   double time() const;
+  // Takes the network's time from `source` (seconds) whenever the network is asked or answers,
+  // as setTime(source()) just before would; an empty function ends that (the time stays where it
+  // got).
+  void setTimeSource(std::function<double()> source);
+  // Called (on the thread that set it: the API's for the host's requests) each time the statistics
+  // period is set.
+  void setStatisticsPeriodObserver(std::function<void()> observer);
   // The station's values at the current time.
   static SimBaseStation valuesAt(const SimBaseStation& station, double time);
 
@@ -142,11 +150,15 @@ class SimulatedNetwork {
   Message searchAnswerLocked(const std::vector<uint32_t>& bandwidths, const std::vector<uint32_t>& frequencies) const;
   std::vector<uint8_t> statisticsRecordLocked() const;
   std::optional<SimBaseStation> servingLocked() const;
+  // Moves the time to the time source's (when there is one).
+  void catchUpLocked() const;
 
   SimulatedChip* mChip = nullptr;
   mutable std::mutex mMutex;
   std::vector<SimBaseStation> mStations;
-  double mTime = 0;
+  mutable double mTime = 0;
+  std::function<double()> mTimeSource;
+  std::function<void()> mPeriodObserver;
   bool mHoldSearches = false;
   std::optional<Message> mHeldSearch;
   uint32_t mSearchFlag = 1;
@@ -154,7 +166,7 @@ class SimulatedNetwork {
   std::optional<uint32_t> mScanModeOverride;
   bool mScanModeSilent = false;
   SimTraffic mTraffic;
-  double mLinkSeconds = 0;
+  mutable double mLinkSeconds = 0;
   uint32_t mResetStatus = 1;
   uint32_t mStatsPeriod = 0;
   std::optional<size_t> mServing;

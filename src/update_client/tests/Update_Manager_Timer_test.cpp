@@ -1,5 +1,6 @@
 // The update manager's variable timer in virtual time: how often it steps the check engine and the
-// downloader, when it runs fast or slow, and how a tick that ends by an exception blocks it.
+// downloader, when it runs fast or slow, how it rests while both are idle and wakes on its own
+// schedule, and how a tick that ends by an exception blocks it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,9 +24,12 @@ struct Scripted_Machine {
   std::vector<Step> script;
   std::function<void()> dialog;  // what a Dialog step runs (then it is busy)
   int calls = 0;
+  const fnd::Clock* clock = nullptr;
+  std::vector<double> at;  // the clock's uptime at each step
   bool Run(Update_Manager* manager, bool engine) {
     const Step step = calls < static_cast<int>(script.size()) ? script[calls] : Step::Busy;
     ++calls;
+    if (clock) at.push_back(clock->uptime());
     switch (step) {
       case Step::Busy: return false;
       case Step::Wait: return true;
@@ -117,6 +121,71 @@ TEST_F(Variable_Timer, BusyEngineIsSteppedTwiceATickAtTheFastRateThenSlowsDown) 
   EXPECT_EQ(manager.Get_Variable_Timer_Interval(), Update_Manager::kSlow_Interval);
   clock->advance(0.2);
   EXPECT_EQ(engine_Script.calls, 4);
+}
+
+// While both machines are idle a tick does nothing and the timer wakes nobody; a machine set going
+// is stepped at the tick a timer that never rested would have had: the first fire plus whole
+// periods.
+TEST_F(Variable_Timer, RestsWhileBothMachinesAreIdleAndWakesForTheNextTickOnItsSchedule) {
+  struct Case {
+    const char* name;
+    bool engine;         // the check engine is set going, else the downloader
+    double set_After;    // seconds after the first use
+    double first_Step;   // seconds after the first use
+  };
+  // The first use schedules the ticks at 0.2 s, 0.4 s, ...
+  const Case cases[] = {
+      {"engine before the first tick", true, 0.05, 0.2},
+      {"engine between ticks", true, 0.35, 0.4},
+      {"downloader between ticks", false, 3.33, 3.4},
+      {"engine on a tick that has passed", true, 1.0, 1.2},
+      {"downloader after a long rest", false, 600.01, 600.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scripted_Machine engine, downloader;
+    Update_Manager::Worker_Factories factories;
+    factories.make_Support = [&] { return std::make_unique<Fake_Engine>(&engine); };
+    factories.make_Downloader = [&] { return std::make_unique<Fake_Downloader>(&downloader); };
+    Update_Manager resting{&loop, factories};
+    Scripted_Machine& going = c.engine ? engine : downloader;
+    going.clock = clock.get();
+    going.script = {Scripted_Machine::Step::Finish};
+    resting.Initialize_Update_Manager_If_Needed();
+    const double start = clock->uptime();
+    EXPECT_TRUE(resting.Get_Variable_Timer_Resting());
+    EXPECT_EQ(resting.Get_Variable_Timer_Interval(), Update_Manager::kSlow_Interval);
+    clock->advance(c.set_After);
+    EXPECT_EQ(engine.calls + downloader.calls, 0);
+    if (c.engine) resting.Set_State_CCS_Update({1, 0});
+    else resting.Set_State_Update_Lists({1, 0});
+    EXPECT_FALSE(resting.Get_Variable_Timer_Resting());
+    clock->advance(c.first_Step - c.set_After + 0.05);
+    ASSERT_EQ(going.at.size(), 1u);
+    EXPECT_NEAR(going.at[0] - start, c.first_Step, 1e-9);
+    // Finished: idle again, so resting again.
+    EXPECT_TRUE(resting.Get_Variable_Timer_Resting());
+    clock->advance(60.0);
+    EXPECT_EQ(engine.calls + downloader.calls, 1);
+  }
+}
+
+// Setting a machine idle, or going while the timer runs anyway, plans no tick of its own.
+TEST_F(Variable_Timer, SettersThatStartNothingLeaveTheRestAsItIs) {
+  manager.Initialize_Update_Manager_If_Needed();
+  manager.Set_State_CCS_Update({0, 3});
+  manager.Set_State_Update_Lists({0, 0});
+  EXPECT_TRUE(manager.Get_Variable_Timer_Resting());
+  engine_Script.clock = clock.get();
+  engine_Script.script = {Scripted_Machine::Step::Busy, Scripted_Machine::Step::Wait, Scripted_Machine::Step::Finish};
+  const double start = clock->uptime();
+  manager.Set_State_CCS_Update({1, 0});
+  clock->advance(0.2);  // the tick at 0.2 s speeds the timer up to 0.1 s
+  manager.Set_State_CCS_Update({2, 0});
+  clock->advance(0.1);
+  EXPECT_EQ(engine_Script.at.size(), 3u);
+  for (size_t i = 0; i < engine_Script.at.size(); ++i) EXPECT_NEAR(engine_Script.at[i] - start, i < 2 ? 0.2 : 0.3, 1e-9) << i;
+  EXPECT_TRUE(manager.Get_Variable_Timer_Resting());
 }
 
 TEST_F(Variable_Timer, AStepThatAsksToWaitEndsThatMachinesTick) {

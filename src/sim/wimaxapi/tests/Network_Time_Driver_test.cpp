@@ -1,7 +1,7 @@
 // The simulated network run in a loop's time: its time follows the loop's clock (so the synced
 // link's traffic and the stations' signal changes follow it), and the chip reports its statistics
-// each period the host set, stopping when the host stops them or the driver goes. Virtual time
-// throughout: the loop runs on a manual clock.
+// each period the host set, stopping when the host stops them or the driver goes; the driver's
+// timer ticks only when a tick has work. Virtual time throughout: the loop runs on a manual clock.
 #include "sim/wimaxapi/Network_Time_Driver.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +128,41 @@ TEST_F(NetworkTimeDriverTest, ReportsTheStatisticsEachPeriodTheHostSet) {
       EXPECT_EQ(phase.reports, inbox.takeReports());
     }
   }
+}
+
+// Between the ticks that send a report (or first see a period) the timer rests; the network's time
+// goes on meanwhile.
+TEST_F(NetworkTimeDriverTest, TicksOnlyWhenATickHasWork) {
+  struct Step {
+    std::optional<uint32_t> period;  // the host's statistics request first (ms)
+    double advance;                  // then the loop runs this long
+    std::optional<double> next_Tick;  // network time of the tick planned then; nullopt: resting
+  };
+  const Step steps[] = {
+      {std::nullopt, 0.0, std::nullopt},  // no reports asked for
+      {std::nullopt, 7.3, std::nullopt},
+      {3000, 0.0, 7.5},                   // the tick that sees the period
+      {std::nullopt, 0.1, 7.5},
+      {std::nullopt, 0.1, 10.5},          // seen at 7.5: the first report one period later
+      {std::nullopt, 3.0, 13.5},          // reported at 10.5
+      {1000, 0.2, 11.0},                  // a new period is seen by the next tick
+      {std::nullopt, 0.5, 12.0},
+      {0, 0.0, 11.5},                     // stopped: the next tick forgets the period
+      {std::nullopt, 1.0, std::nullopt},
+  };
+  Network_Time_Driver driver(network, loop);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    if (steps[i].period) {
+      send({kTypeStatistics, 1, u32Value(*steps[i].period)});
+      inbox.takeReports();
+    }
+    clock->advance(steps[i].advance);
+    const std::optional<double> next = driver.nextTick();
+    EXPECT_EQ(bool(next), bool(steps[i].next_Tick));
+    if (next && steps[i].next_Tick) EXPECT_NEAR(*next, *steps[i].next_Tick, 1e-9);
+  }
+  EXPECT_NEAR(network->time(), 12.2, 1e-9);  // between ticks too
 }
 
 TEST_F(NetworkTimeDriverTest, StopsWithTheDriver) {
