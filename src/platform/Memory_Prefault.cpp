@@ -1,5 +1,7 @@
 #include "platform/Memory_Prefault.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@ Memory_Prefault::Memory_Prefault(void* begin, std::size_t length) : state_(std::
   // The thread holds only the shared state; it ends by itself once stopped.
   try {
     std::thread([state = state_, start, end] {
+      // Only spare processors: the writer, woken, never waits for this thread.
+      sched_param idle{};
+      ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
       for (std::uintptr_t at = start; at < end && !state->stop.load(); at += kPiece) {
         if (::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kPiece, end - at), MADV_POPULATE_WRITE) != 0)
           break;

@@ -3,8 +3,9 @@
 // of its own, a piece at a time, ahead of the thread that writes into it. The writer (the main
 // thread, receiving a download into memory) then finds them in place instead of taking a page
 // fault, and having a page cleared, for every 4 KB it writes. Only the page tables change: the
-// buffer's bytes stay as they are. Where the kernel cannot do it (before Linux 5.14) nothing
-// happens.
+// buffer's bytes stay as they are. The thread runs only on processors nothing else wants
+// (SCHED_IDLE), so the writer never waits for it. Where the kernel cannot do it (before Linux
+// 5.14) nothing happens.
 //
 // Stop() (also done by the destructor) ends the work at the next piece and returns at once, so it
 // must come before the buffer is given back; a piece under way on memory given back meanwhile
