@@ -27,8 +27,17 @@ Memory_Prefault::Memory_Prefault(void* begin, std::size_t length) : state_(std::
       sched_param idle{};
       ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
       for (std::uintptr_t at = start; at < end && !state->stop.load(); at += kPiece) {
+        // No piece ends further than kAhead past what the writer has filled (Stop() ends the wait
+        // too).
+        const std::size_t piece_End = at - start + std::min<std::uintptr_t>(kPiece, end - at);
+        for (std::size_t written = state->written.load();
+             !state->stop.load() && piece_End > written && piece_End - written > kAhead;
+             written = state->written.load())
+          state->written.wait(written);
+        if (state->stop.load()) break;
         if (::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kPiece, end - at), MADV_POPULATE_WRITE) != 0)
           break;
+        state->mapped = std::min<std::uintptr_t>(at + kPiece, end) - start;
       }
       state->done = true;
       state->done.notify_all();
@@ -40,7 +49,19 @@ Memory_Prefault::Memory_Prefault(void* begin, std::size_t length) : state_(std::
 
 Memory_Prefault::~Memory_Prefault() { Stop(); }
 
-void Memory_Prefault::Stop() { state_->stop = true; }
+void Memory_Prefault::Stop() {
+  state_->stop = true;
+  state_->written = SIZE_MAX;
+  state_->written.notify_all();
+}
+
+void Memory_Prefault::Written(std::size_t bytes) {
+  if (bytes <= state_->written.load()) return;
+  state_->written = bytes;
+  state_->written.notify_all();
+}
+
+std::size_t Memory_Prefault::Mapped() const { return state_->mapped.load(); }
 
 void Memory_Prefault::Wait() const { state_->done.wait(false); }
 

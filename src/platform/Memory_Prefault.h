@@ -3,9 +3,10 @@
 // of its own, a piece at a time, ahead of the thread that writes into it. The writer (the main
 // thread, receiving a download into memory) then finds them in place instead of taking a page
 // fault, and having a page cleared, for every 4 KB it writes. Only the page tables change: the
-// buffer's bytes stay as they are. The thread runs only on processors nothing else wants
-// (SCHED_IDLE), so the writer never waits for it. Where the kernel cannot do it (before Linux
-// 5.14) nothing happens.
+// buffer's bytes stay as they are. The thread keeps at most kAhead bytes ahead of what the writer
+// reports written (Written()), so a buffer sized for what a peer announced takes memory only as
+// its bytes come. It runs only on processors nothing else wants (SCHED_IDLE), so the writer never
+// waits for it. Where the kernel cannot do it (before Linux 5.14) nothing happens.
 //
 // Stop() (also done by the destructor) ends the work at the next piece and returns at once, so it
 // must come before the buffer is given back; a piece under way on memory given back meanwhile
@@ -26,15 +27,22 @@ class Memory_Prefault {
   Memory_Prefault& operator=(const Memory_Prefault&) = delete;
 
   void Stop();
+  // The writer has filled the first `bytes` of the range: the work may go on up to kAhead past it.
+  void Written(std::size_t bytes);
   // Waits until the work has ended (all pages mapped in, stopped, or refused); for tests.
   void Wait() const;
+  // How far into the range the work has come (whole pieces); for tests.
+  std::size_t Mapped() const;
 
   static constexpr std::size_t kPiece = std::size_t(4) << 20;
+  static constexpr std::size_t kAhead = 4 * kPiece;
 
  private:
   struct State {
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
+    std::atomic<std::size_t> written{0};
+    std::atomic<std::size_t> mapped{0};
   };
   std::shared_ptr<State> state_;
 };

@@ -50,8 +50,10 @@ void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_
     constexpr std::int64_t kLargest_Reservation = std::int64_t(1) << 30;
     if (expected_Length > 0) data->reserve(static_cast<std::size_t>(std::min(expected_Length, kLargest_Reservation)));
     // Nor does the main thread take a page fault for every page of a large body.
-    if (data->capacity() - data->size() >= kPrefault_Threshold)
+    if (data->capacity() - data->size() >= kPrefault_Threshold) {
+      prefault_Base = data->size();
       prefault_ = std::make_unique<platform::Memory_Prefault>(data->data() + data->size(), data->capacity() - data->size());
+    }
   }
   controller_Delegate->Reinitialize_Recieved_Data_Progress(connection_Slot, length_Valid, length,
                                                           suggested_Filename.empty() ? std::nullopt
@@ -68,7 +70,10 @@ void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_
 void Transfer_Callbacks::Did_Receive_Data(const std::uint8_t* bytes, std::size_t length) {
   fnd::Bytes* data = controller_Delegate->Get_Recieved_Data(connection_Slot);
   if (data) {
+    // Bytes beyond the room made for them move the buffer: mapping in its pages stops first.
+    if (prefault_ && data->size() + length > data->capacity()) prefault_.reset();
     data->insert(data->end(), bytes, bytes + length);
+    if (prefault_) prefault_->Written(data->size() - prefault_Base);
     controller_Delegate->Set_Recieved_Data_Progress(connection_Slot, data->size(), false, true);
   }
   transfer_State |= k_TRANSFER_STATE_DATA_SEEN;

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,4 +78,26 @@ TEST(Memory_Prefault, StoppedOrEmptyRangesEndAtOnce) {
   }
   // Stopped before its first piece or at the next one: most of the 64 pieces stay out.
   EXPECT_LT(buffer.Resident(0, buffer.length / buffer.page), buffer.length / buffer.page / 2);
+}
+
+// A range far larger than what has been written (a buffer sized for what a peer announced) is
+// mapped in only up to kAhead past the writer's report, and goes on as the writer reports more.
+TEST(Memory_Prefault, StaysWithinItsLeadOfTheWriter) {
+  constexpr std::size_t kPiece = platform::Memory_Prefault::kPiece;
+  constexpr std::size_t kAhead = platform::Memory_Prefault::kAhead;
+  Fresh_Mapping buffer(64 * (kPiece / 4096));
+  ASSERT_NE(MAP_FAILED, static_cast<void*>(buffer.base));
+  platform::Memory_Prefault prefault(buffer.base, buffer.length);
+  auto reaches = [&](std::size_t bytes) {
+    // The thread runs only on spare processors: it is given time, not a deadline.
+    while (prefault.Mapped() < bytes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  reaches(kAhead);
+  if (buffer.Resident(0, kAhead / buffer.page) == 0) GTEST_SKIP() << "this kernel does not map pages in on request";
+  prefault.Written(kPiece + 5);  // within a piece: the lead counts from the bytes reported
+  reaches(kAhead + kPiece);
+  prefault.Stop();
+  prefault.Wait();
+  EXPECT_EQ(prefault.Mapped(), kAhead + kPiece);
+  EXPECT_EQ(buffer.Resident(0, buffer.length / buffer.page), (kAhead + kPiece) / buffer.page);
 }
