@@ -6,20 +6,36 @@
 //  - modexp2048_full: a plain 2048-bit exponentiation with a full-size exponent (no factors)
 //    against BN_mod_exp_mont, the Montgomery loop alone;
 //  - dh1024_164bit: a 1024-bit Diffie-Hellman exponentiation (164-bit private value) against
-//    BN_mod_exp_mont; the goal is at most 1.2.
+//    BN_mod_exp_mont; the goal is at most 1.2;
+//  - montgomery1024_square and _multiply: one Montgomery squaring or multiplication of 1024-bit
+//    numbers by Crypto++ (MontgomeryRepresentation, the arithmetic under authcore's exponentiation)
+//    against BN_mod_mul_montgomery: the floor of the exponentiation figures, which no arrangement of
+//    the squarings and multiplications goes below.
+// After the runs, each figure is printed beside its goal.
 #include <benchmark/benchmark.h>
+#include <cryptopp/integer.h>
+#include <cryptopp/modarith.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "authcore/BigInteger.h"
 
 namespace {
+
+// The ratio (authcore or Crypto++ / OpenSSL) of each side-by-side figure, by its name, for the summary.
+std::map<std::string, double> &Ratios() {
+  static std::map<std::string, double> ratios;
+  return ratios;
+}
 
 struct Operands {
   std::vector<uint32_t> base, exponent, modulus;
@@ -93,7 +109,7 @@ void OpenSsl(benchmark::State &state, unsigned modulusBits, unsigned exponentBit
 }
 
 // Both in the same iteration, alternating, so that the ratio compares like with like.
-void SideBySide(benchmark::State &state, unsigned modulusBits, unsigned exponentBits) {
+void SideBySide(benchmark::State &state, const char *figure, unsigned modulusBits, unsigned exponentBits) {
   Operands o(modulusBits, exponentBits, 2048);
   OpenSslRunner runner(o);
   std::vector<uint32_t> result(o.modulus.size());
@@ -118,6 +134,50 @@ void SideBySide(benchmark::State &state, unsigned modulusBits, unsigned exponent
   state.counters["authcore_us"] = ours / n * 1e6;
   state.counters["openssl_us"] = theirs / n * 1e6;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  if (a == b) Ratios()[figure] = ours / theirs;
+}
+
+// One Montgomery operation of Crypto++ beside OpenSSL's, a batch of each in turn per iteration
+// (each result feeds the next operation, as in an exponentiation).
+void MontgomerySideBySide(benchmark::State &state, const char *figure, unsigned modulusBits, bool square) {
+  Operands o(modulusBits, modulusBits, 2048);
+  const auto toInteger = [](const std::vector<uint32_t> &words) {
+    CryptoPP::Integer value;
+    for (size_t i = words.size() * 4; i-- > 0;)
+      value.SetByte(i, static_cast<CryptoPP::byte>(words[i / 4] >> (8 * (i % 4))));
+    return value;
+  };
+  CryptoPP::MontgomeryRepresentation ring(toInteger(o.modulus));
+  CryptoPP::Integer x = ring.ConvertIn(toInteger(o.base)), y = ring.ConvertIn(toInteger(o.exponent));
+  BN_CTX *context = BN_CTX_new();
+  BN_MONT_CTX *mont = BN_MONT_CTX_new();
+  BN_MONT_CTX_set(mont, o.bnModulus, context);
+  BIGNUM *a = BN_new(), *b = BN_new();
+  BN_to_montgomery(a, o.bnBase, mont, context);
+  BN_to_montgomery(b, o.bnExponent, mont, context);
+  constexpr int kBatch = 64;
+  using Clock = std::chrono::steady_clock;
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < kBatch; ++i) x = square ? ring.Square(x) : ring.Multiply(x, y);
+    auto t1 = Clock::now();
+    for (int i = 0; i < kBatch; ++i) BN_mod_mul_montgomery(a, a, square ? a : b, mont, context);
+    auto t2 = Clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    theirs += std::chrono::duration<double>(t2 - t1).count();
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(a);
+  }
+  BN_free(a);
+  BN_free(b);
+  BN_MONT_CTX_free(mont);
+  BN_CTX_free(context);
+  const double n = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["cryptopp_ns"] = ours / n * 1e9;
+  state.counters["openssl_ns"] = theirs / n * 1e9;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  Ratios()[figure] = theirs > 0 ? ours / theirs : 0;
 }
 
 // An RSA key made by OpenSSL, its parts as word arrays.
@@ -184,6 +244,15 @@ void RsaPrivateSideBySide(benchmark::State &state) {
   state.counters["authcore_us"] = oursTime / n * 1e6;
   state.counters["openssl_us"] = theirsTime / n * 1e6;
   state.counters["ratio"] = theirsTime > 0 ? oursTime / theirsTime : 0;
+  if (ok && ours == theirs) Ratios()["rsa2048_private"] = oursTime / theirsTime;
+}
+
+void PrintFigure(const char *figure, const std::string &name, const char *goal) {
+  const auto found = Ratios().find(name);
+  if (found == Ratios().end())
+    std::printf("%s: not measured (%s)\n", figure, goal);
+  else
+    std::printf("%s = %.2fx OpenSSL (%s)\n", figure, found->second, goal);
 }
 
 }  // namespace
@@ -191,9 +260,24 @@ void RsaPrivateSideBySide(benchmark::State &state) {
 BENCHMARK(RsaPrivateSideBySide)->Name("SideBySide/rsa2048_private")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Authcore, modexp2048_full, 2048, 2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenSsl, modexp2048_full, 2048, 2048)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(SideBySide, modexp2048_full, 2048, 2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SideBySide, modexp2048_full, "modexp2048_full", 2048, 2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Authcore, dh1024_164bit, 1024, 164)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenSsl, dh1024_164bit, 1024, 164)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(SideBySide, dh1024_164bit, 1024, 164)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SideBySide, dh1024_164bit, "dh1024_164bit", 1024, 164)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MontgomerySideBySide, montgomery1024_square, "montgomery1024_square", 1024, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MontgomerySideBySide, montgomery1024_multiply, "montgomery1024_multiply", 1024, false)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintFigure("RSA-2048 private operation", "rsa2048_private", "goal: at most 1.5");
+  PrintFigure("DH-1024 exponentiation, 164-bit private value", "dh1024_164bit", "goal: at most 1.2");
+  PrintFigure("2048-bit exponentiation, full exponent", "modexp2048_full", "no goal");
+  PrintFigure("Montgomery squaring, 1024 bits, Crypto++", "montgomery1024_square",
+              "the floor under the exponentiation figures");
+  PrintFigure("Montgomery multiplication, 1024 bits, Crypto++", "montgomery1024_multiply",
+              "the floor under the exponentiation figures");
+  return 0;
+}

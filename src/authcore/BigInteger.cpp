@@ -1,8 +1,8 @@
 // Big numbers as arrays of 32-bit words and their modular exponentiation. The multi-precision
 // arithmetic (Montgomery multiplication, squaring and conversion, division) is Crypto++'s, reached
-// through its public Integer and MontgomeryRepresentation classes; the exponent is scanned here in
-// sliding windows and the odd window values are collected in buckets. The RSA private operation
-// works modulo each factor of the key when the key holds them.
+// through its public Integer and MontgomeryRepresentation classes; the exponent is read here from
+// its most significant bit in sliding windows over a table of the base's odd powers. The RSA
+// private operation works modulo each factor of the key when the key holds them.
 #include "authcore/BigInteger.h"
 
 #include <cryptopp/integer.h>
@@ -38,53 +38,24 @@ unsigned int window_width(unsigned int bits) {
        : bits <= 1434 ? 6 : 7;
 }
 
-// Scans an exponent from its least significant bit: each window starts at a set bit and covers
-// the next `width` bits, giving an odd value.
-class WindowScanner {
+// The bits of an exponent: its length up to the highest set bit, and each bit by position.
+class ExponentBits {
 public:
-  WindowScanner(const uint32_t *words, uint32_t count) : words_(words), count_(count) {
-    bits_ = 0;
+  ExponentBits(const uint32_t *words, uint32_t count) : words_(words) {
     for (uint32_t i = count; i-- > 0;) {
       if (words[i]) {
-        bits_ = i * 32 + (32 - __builtin_clz(words[i]));
+        length_ = i * 32 + (32 - __builtin_clz(words[i]));
         break;
       }
     }
-    width_ = window_width(bits_);
   }
-
-  unsigned int width() const { return width_; }
-  bool finished() const { return finished_; }
-  uint32_t begin() const { return begin_; }
-  uint32_t value() const { return value_; }
-
-  void FindNextWindow() {
-    uint32_t position = first_ ? 0 : begin_ + width_;
-    first_ = false;
-    while (position < bits_ && !bit(position)) ++position;
-    if (position >= bits_) {
-      finished_ = true;
-      return;
-    }
-    begin_ = position;
-    value_ = 0;
-    for (unsigned int k = 0; k < width_; ++k) value_ |= uint32_t(bit(position + k)) << k;
-  }
+  uint32_t length() const { return length_; }
+  // Only for positions below length().
+  uint32_t bit(uint32_t position) const { return (words_[position / 32] >> (position % 32)) & 1; }
 
 private:
-  bool bit(uint32_t position) const {
-    uint32_t word = position / 32;
-    return word < count_ && ((words_[word] >> (position % 32)) & 1);
-  }
-
   const uint32_t *words_;
-  uint32_t count_;
-  uint32_t bits_ = 0;
-  unsigned int width_ = 1;
-  bool first_ = true;
-  bool finished_ = false;
-  uint32_t begin_ = 0;
-  uint32_t value_ = 0;
+  uint32_t length_ = 0;
 };
 
 // Byte-wise access is the fastest way through the public interface (decoding a byte string costs
@@ -107,34 +78,47 @@ void from_integer(const CryptoPP::Integer &value, uint32_t *words, uint32_t coun
     words[i / 4] |= uint32_t(value.GetByte(i)) << (8 * (i % 4));
 }
 
-// base ^ exponent mod modulus (odd, non-zero).
+// base ^ exponent mod modulus (odd, non-zero). The exponent is read from its most significant
+// bit: each window starts at a set bit, covers at most `width` bits and ends at a set bit, so that
+// its value v is odd; the result so far is squared once per bit of the window and multiplied by
+// base^v from a table of the 2^(width-1) odd powers. Everything between the conversions stays in
+// Montgomery form. The sequence of squarings and multiplications follows the exponent's windows,
+// as in any sliding-window method; every multiplication and reduction is Crypto++'s.
 CryptoPP::Integer power(const CryptoPP::Integer &base, const uint32_t *exponent, uint32_t exponentCount,
                         const CryptoPP::Integer &modulus) {
   using CryptoPP::Integer;
   CryptoPP::MontgomeryRepresentation ring(modulus);
-  WindowScanner scanner(exponent, exponentCount);
-  scanner.FindNextWindow();
-  std::vector<Integer> buckets(size_t(1) << (scanner.width() - 1), ring.MultiplicativeIdentity());
-  // Into Montgomery form; this also reduces a base that is not below the modulus.
-  Integer g = ring.ConvertIn(base);
-  for (uint32_t position = 0;; ++position) {
-    if (!scanner.finished() && position == scanner.begin()) {
-      Integer &bucket = buckets[scanner.value() / 2];
-      bucket = ring.Multiply(bucket, g);
-      scanner.FindNextWindow();
-    }
-    if (scanner.finished()) break;
-    g = ring.Square(g);
+  const ExponentBits bits(exponent, exponentCount);
+  if (bits.length() == 0) return ring.ConvertOut(ring.MultiplicativeIdentity());
+  const uint32_t width = window_width(bits.length());
+  // odd[j] = base^(2j+1). Converting in also reduces a base that is not below the modulus.
+  std::vector<Integer> odd(size_t(1) << (width - 1));
+  odd[0] = ring.ConvertIn(base);
+  if (odd.size() > 1) {
+    const Integer square = ring.Square(odd[0]);
+    for (size_t j = 1; j < odd.size(); ++j) odd[j] = ring.Multiply(odd[j - 1], square);
   }
-  // result = product of bucket[j]^(2j+1).
-  Integer r = buckets.back();
-  if (buckets.size() > 1) {
-    for (size_t j = buckets.size() - 2; j >= 1; --j) {
-      buckets[j] = ring.Multiply(buckets[j], buckets[j + 1]);
-      r = ring.Multiply(r, buckets[j]);
+  Integer r;
+  bool started = false;  // the top bit is set, so the first window starts there
+  for (uint32_t end = bits.length(); end > 0;) {
+    const uint32_t high = end - 1;
+    if (!bits.bit(high)) {
+      r = ring.Square(r);
+      end = high;
+      continue;
     }
-    buckets[0] = ring.Multiply(buckets[0], buckets[1]);
-    r = ring.Multiply(ring.Square(r), buckets[0]);
+    uint32_t low = high + 1 > width ? high + 1 - width : 0;
+    while (!bits.bit(low)) ++low;
+    uint32_t value = 0;
+    for (uint32_t k = high + 1; k-- > low;) value = (value << 1) | bits.bit(k);
+    if (!started) {
+      r = odd[value / 2];
+      started = true;
+    } else {
+      for (uint32_t k = low; k <= high; ++k) r = ring.Square(r);
+      r = ring.Multiply(r, odd[value / 2]);
+    }
+    end = low;
   }
   return ring.ConvertOut(r);
 }

@@ -144,10 +144,23 @@ struct HTTP_Transfer_Connection::Impl {
   std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
   // One push of libcurl reads on as long as the socket has data: after a slice of this length the
   // transfer pauses and goes on from a later pass of the loop, so that the main thread is never
-  // held long by a fast download.
+  // held long by a fast download. The slice is one for each pass of the loop, whatever of ours
+  // runs in it (going on after a pause, libcurl's timer, the socket): the first of them opens it,
+  // and a post, which the loop runs at the start of its next pass, closes it.
   static constexpr std::chrono::microseconds kSlice{2000};
   std::chrono::steady_clock::time_point slice_Start;
+  bool slice_Open = false;
   bool paused_For_Slice = false;
+
+  void Open_Slice() {
+    if (slice_Open) return;
+    slice_Open = true;
+    slice_Start = std::chrono::steady_clock::now();
+    Impl* self = this;
+    loop->post([self, token = std::weak_ptr<const bool>(alive)] {
+      if (!token.expired()) self->slice_Open = false;
+    }, fnd::Mode::Common());
+  }
 
   ~Impl() {
     Detach();
@@ -274,7 +287,7 @@ struct HTTP_Transfer_Connection::Impl {
   // or let go of the connection from any event; both are carried out once libcurl has returned.
   void Act(curl_socket_t socket, int flags) {
     if (dead) return;
-    slice_Start = std::chrono::steady_clock::now();
+    Open_Slice();
     ++busy;
     if (easy_Attached) {
       int still = 0;
@@ -293,8 +306,9 @@ struct HTTP_Transfer_Connection::Impl {
       if (token.expired()) return;
       self->paused_For_Slice = false;
       if (self->dead || !self->easy_Attached) return;
-      // Going on delivers the kept bytes at once and asks libcurl's timer to read on.
-      self->slice_Start = std::chrono::steady_clock::now();
+      // Going on delivers the kept bytes at once and asks libcurl's timer to read on (in this
+      // pass's slice).
+      self->Open_Slice();
       ++self->busy;
       curl_easy_pause(self->easy, CURLPAUSE_CONT);
       if (!self->dead && self->running) self->Check_Done();

@@ -40,6 +40,8 @@ void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_
     app::Controller_Log(fmt::format("UPDATE IO : NOTE: HTTP server status ERROR # = {}", status));
     app::Controller_Log("=-=-=-=-=-=-=-=-=-=-=");
   }
+  // The buffer may move below: mapping in its pages stops first.
+  prefault_.reset();
   if (fnd::Bytes* data = controller_Delegate->Get_Recieved_Data(connection_Slot)) {
     // A response restarts the body, unless it continues the bytes already here (a resumed transfer).
     if (continues_At == 0 || continues_At != data->size()) data->clear();
@@ -47,6 +49,11 @@ void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_
     // again and again on the main thread.
     constexpr std::int64_t kLargest_Reservation = std::int64_t(1) << 30;
     if (expected_Length > 0) data->reserve(static_cast<std::size_t>(std::min(expected_Length, kLargest_Reservation)));
+    // Nor does the main thread take a page fault for every page of a large body.
+    if (data->capacity() - data->size() >= kPrefault_Threshold) {
+      prefault_Base = data->size();
+      prefault_ = std::make_unique<platform::Memory_Prefault>(data->data() + data->size(), data->capacity() - data->size());
+    }
   }
   controller_Delegate->Reinitialize_Recieved_Data_Progress(connection_Slot, length_Valid, length,
                                                           suggested_Filename.empty() ? std::nullopt
@@ -63,7 +70,10 @@ void Transfer_Callbacks::Did_Receive_Response(int status, std::int64_t expected_
 void Transfer_Callbacks::Did_Receive_Data(const std::uint8_t* bytes, std::size_t length) {
   fnd::Bytes* data = controller_Delegate->Get_Recieved_Data(connection_Slot);
   if (data) {
+    // Bytes beyond the room made for them move the buffer: mapping in its pages stops first.
+    if (prefault_ && data->size() + length > data->capacity()) prefault_.reset();
     data->insert(data->end(), bytes, bytes + length);
+    if (prefault_) prefault_->Written(data->size() - prefault_Base);
     controller_Delegate->Set_Recieved_Data_Progress(connection_Slot, data->size(), false, true);
   }
   transfer_State |= k_TRANSFER_STATE_DATA_SEEN;
@@ -119,6 +129,7 @@ void Transfer_Callbacks::Did_Fail(const HTTP_Transfer_Error& error) {
 void Transfer_Callbacks::Did_Finish_Loading() { connection_Finished(true, nullptr); }
 
 void Transfer_Callbacks::connection_Finished(bool result_Good, const HTTP_Transfer_Error* possible_Error) {
+  prefault_.reset();
   fnd::Bytes* data = controller_Delegate->Get_Recieved_Data(connection_Slot);
   const std::uint64_t length = data ? data->size() : 0;
   if (result_Good && length == 0 &&

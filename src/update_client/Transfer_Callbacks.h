@@ -4,10 +4,15 @@
 // result counters; the owner polls it from its timer. The redirect policy lives here: a redirect
 // is followed to the same host (letter case ignored), or to any host once a retry allowed it.
 // The check engine's and the downloader's copies differ only in how they log a failure.
+// The body goes into the slot's buffer, sized at once for the length the answer announces; for a
+// large body the buffer's pages are mapped in a little ahead of the writes by a thread of their own
+// (platform/Memory_Prefault.h) until the transfer ends, never far ahead of the bytes received.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/Memory_Prefault.h"
 #include "update_client/HTTP_Transfer_Connection.h"
 #include "update_client/Transfer_Callbacks_Record.h"
 
@@ -49,6 +54,12 @@ class Transfer_Callbacks : public HTTP_Transfer_Connection_Delegate {
   std::uint32_t connection_Slot;
   std::uint32_t transfer_State = k_TRANSFER_STATE_ARMED;
   Other_Results_Rec other_Results;
+
+ private:
+  // From this much room on, the buffer's pages are mapped in ahead of the body.
+  static constexpr std::size_t kPrefault_Threshold = std::size_t(8) << 20;
+  std::unique_ptr<platform::Memory_Prefault> prefault_;
+  std::size_t prefault_Base = 0;  // the body's length when the mapping in began
 };
 
 }  // namespace update_client

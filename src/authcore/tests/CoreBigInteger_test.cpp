@@ -1,7 +1,10 @@
 // Big-integer entries: byte conversions, the work-factor table, and modular exponentiation checked
-// against Python's pow on random 512- to 4096-bit operands.
+// against Python's pow on random 512- to 4096-bit operands and against OpenSSL's BN_mod_exp on a
+// table of edge operands.
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
 
+#include <memory>
 #include <sstream>
 
 #include "CoreTestSupport.h"
@@ -193,4 +196,146 @@ TEST(CoreBigInteger, LeadingZeroWordsLeaveTheResultAlone) {
       EXPECT_EQ(expected, wide) << "extra words " << extra;
     }
   }
+}
+
+namespace {
+
+using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+
+BnPtr BnFromWords(const std::vector<uint32_t> &words) {
+  Bytes bytes(words.size() * 4);
+  EncodeInteger(bytes.data(), static_cast<uint32_t>(bytes.size()), words.data(), static_cast<uint32_t>(words.size()));
+  return BnPtr(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr), &BN_free);
+}
+
+std::vector<uint32_t> WordsFromBn(const BIGNUM *value, size_t words) {
+  Bytes bytes(words * 4);
+  EXPECT_EQ(static_cast<int>(bytes.size()), BN_bn2binpad(value, bytes.data(), static_cast<int>(bytes.size())));
+  return WordsFromBytes(bytes, words);
+}
+
+// A random odd modulus of `bits` bits (its top bit set), in `words` words.
+std::vector<uint32_t> OddModulus(Generator &g, uint32_t bits, size_t words) {
+  auto m = WordsFromBytes(g.Next(words * 4), words);
+  for (size_t i = 0; i < words; ++i) {
+    if (i * 32 >= bits) m[i] = 0;
+    else if ((i + 1) * 32 > bits) m[i] = (m[i] & ((1u << (bits % 32)) - 1)) | (1u << (bits % 32 - 1));
+  }
+  if (bits % 32 == 0) m[bits / 32 - 1] |= 0x80000000u;
+  m[0] |= 1;
+  return m;
+}
+
+// An exponent of exactly `bits` bits: all ones, or only its top bit, or random below its top bit.
+enum class Fill { Ones, TopBit, Random };
+std::vector<uint32_t> ExponentOf(Generator &g, uint32_t bits, Fill fill) {
+  std::vector<uint32_t> e((bits + 31) / 32, 0);
+  if (fill == Fill::Random) e = WordsFromBytes(g.Next(e.size() * 4), e.size());
+  for (uint32_t i = 0; i < bits; ++i) {
+    uint32_t &w = e[i / 32];
+    const uint32_t bit = 1u << (i % 32);
+    if (i == bits - 1 || fill == Fill::Ones) w |= bit;
+    else if (fill == Fill::TopBit) w &= ~bit;
+  }
+  if (bits % 32) e.back() &= (1u << (bits % 32)) - 1;
+  return e;
+}
+
+}  // namespace
+
+// Every base of the table raised to every exponent of the table modulo every modulus of the table,
+// against BN_mod_exp. The moduli run from one word (1, 3, 2^32 - 1) to 4096 bits, with a top word
+// that is full or nearly empty; the bases are 0, 1, 2 (also as a single word), m - 1, m itself,
+// m + 1 and random values below and above m; the exponents are none, 0, 1, 2 and 3, exponents
+// whose lengths sit on either side of each change of the window width (all ones, or only their top
+// bit), a random 164-bit one (a Diffie-Hellman private value of a 1024-bit group), a random one of
+// the modulus's length and one with zero words above its top.
+TEST(CoreBigInteger, EdgeOperandsAgreeWithOpenSsl) {
+  Generator g(1434);
+  struct Modulus {
+    const char *name;
+    std::vector<uint32_t> words;
+  };
+  std::vector<Modulus> moduli = {
+      {"1", {1}},
+      {"3", {3}},
+      {"2^32-1", {0xffffffffu}},
+      {"2^31+1", {0x80000001u}},
+      {"64-bit", OddModulus(g, 64, 2)},
+      {"67-bit in 3 words", OddModulus(g, 67, 3)},
+      {"2^96-1", {0xffffffffu, 0xffffffffu, 0xffffffffu}},
+      {"512-bit", OddModulus(g, 512, 16)},
+      {"993-bit in 32 words", OddModulus(g, 993, 32)},
+      {"1024-bit", OddModulus(g, 1024, 32)},
+      {"1536-bit", OddModulus(g, 1536, 48)},
+      {"2048-bit", OddModulus(g, 2048, 64)},
+      {"4096-bit", OddModulus(g, 4096, 128)},
+  };
+  BN_CTX *context = BN_CTX_new();
+  ASSERT_NE(nullptr, context);
+  for (const Modulus &modulus : moduli) {
+    SCOPED_TRACE(modulus.name);
+    const std::vector<uint32_t> &m = modulus.words;
+    const size_t k = m.size();
+    const BnPtr bnM = BnFromWords(m);
+    auto offset = [&](int64_t delta) {  // m + delta in k words (wrapping as the words do)
+      BnPtr sum(BN_dup(bnM.get()), &BN_free);
+      if (delta >= 0) BN_add_word(sum.get(), static_cast<BN_ULONG>(delta));
+      else BN_sub_word(sum.get(), static_cast<BN_ULONG>(-delta));
+      if (BN_num_bytes(sum.get()) > static_cast<int>(k * 4)) return std::vector<uint32_t>();
+      return WordsFromBn(sum.get(), k);
+    };
+    auto small = [&](uint32_t value) {
+      std::vector<uint32_t> v(k, 0);
+      v[0] = value;
+      return v;
+    };
+    std::vector<uint32_t> below = WordsFromBytes(g.Next(k * 4), k);
+    {
+      BnPtr b = BnFromWords(below);
+      BN_mod(b.get(), b.get(), bnM.get(), context);
+      below = WordsFromBn(b.get(), k);
+    }
+    struct Base {
+      const char *name;
+      std::vector<uint32_t> words;
+    };
+    const std::vector<Base> bases = {
+        {"0", small(0)},         {"1", small(1)},         {"2", small(2)},          {"2 in one word", {2}},
+        {"m-1", offset(-1)},     {"m", m},                {"m+1", offset(1)},       {"random below m", below},
+        {"random k words", WordsFromBytes(g.Next(k * 4), k)},
+    };
+    const uint32_t modulusBits = static_cast<uint32_t>(BN_num_bits(bnM.get()));
+    struct Exponent {
+      std::string name;
+      std::vector<uint32_t> words;
+    };
+    std::vector<Exponent> exponents = {{"none", {}}, {"0", {0}}, {"1", {1}}, {"2", {2}}, {"3", {3}},
+                                       {"164-bit random", ExponentOf(g, 164, Fill::Random)},
+                                       {"modulus-length random", ExponentOf(g, std::max(modulusBits, 1u), Fill::Random)},
+                                       {"5 with zero words above", {5, 0, 0}}};
+    for (uint32_t edge : {17u, 24u, 70u, 197u, 539u, 1434u}) {
+      if (edge > 2 * std::max(modulusBits, 64u)) continue;
+      for (uint32_t bits : {edge, edge + 1}) {
+        exponents.push_back({std::to_string(bits) + " ones", ExponentOf(g, bits, Fill::Ones)});
+        exponents.push_back({"2^" + std::to_string(bits - 1), ExponentOf(g, bits, Fill::TopBit)});
+      }
+    }
+    for (const Base &base : bases) {
+      if (base.words.empty()) continue;  // m + 1 does not fit in the modulus's words
+      const BnPtr bnB = BnFromWords(base.words);
+      for (const Exponent &exponent : exponents) {
+        const BnPtr bnE = BnFromWords(exponent.words);
+        BnPtr expected(BN_new(), &BN_free);
+        ASSERT_EQ(1, BN_mod_exp(expected.get(), bnB.get(), bnE.get(), bnM.get(), context));
+        std::vector<uint32_t> result(k, 0xdeadbeefu);
+        ASSERT_TRUE(Exponentiate(result.data(), base.words.data(), static_cast<uint32_t>(base.words.size()),
+                                 exponent.words.data(), static_cast<uint32_t>(exponent.words.size()), m.data(),
+                                 static_cast<uint32_t>(k)))
+            << base.name << " ^ " << exponent.name;
+        EXPECT_EQ(WordsFromBn(expected.get(), k), result) << base.name << " ^ " << exponent.name;
+      }
+    }
+  }
+  BN_CTX_free(context);
 }

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -167,8 +168,12 @@ Failure_Mode Simulated_CCS_Server::Failure_For(const std::string& path) const {
 
 void Simulated_CCS_Server::Install_Handlers() {
   // Every answer passes here: the request is recorded, then a failure replaces the answer.
+  // `body` is a text made for the request, or `bytes` an offer's payload: offers do not change
+  // once the server runs, so a payload is sent from the scenario itself instead of from copies
+  // made for each request (a large one would otherwise be copied, and its memory taken and given
+  // back, on every download).
   auto answer = [this](const httplib::Request& request, httplib::Response& response, std::optional<std::string> body,
-                       const std::string& type) {
+                       const std::string& type, const fnd::Bytes* bytes = nullptr) {
     const std::size_t mark = request.target.find('?');
     Received received{request.path, mark == std::string::npos ? std::string() : request.target.substr(mark + 1), {}, {}};
     received.fields = Parse_Query(received.query);
@@ -204,7 +209,7 @@ void Simulated_CCS_Server::Install_Handlers() {
       }
       case Failure_Mode::Drop: {
         // Promise the whole answer, send a part of it and end the connection.
-        auto text = std::make_shared<std::string>(body.value_or("dropped"));
+        auto text = std::make_shared<std::string>(bytes ? std::string(bytes->begin(), bytes->end()) : body.value_or("dropped"));
         response.set_content_provider(text->size() + 1024, type,
                                       [text](std::size_t, std::size_t, httplib::DataSink& sink) {
                                         sink.write(text->data(), text->size() / 2);
@@ -218,12 +223,20 @@ void Simulated_CCS_Server::Install_Handlers() {
     // The server library answers a range from the ranges it read off the request; a server that
     // ignores them sends the whole answer.
     if (ignores_Ranges) const_cast<httplib::Request&>(request).ranges.clear();
-    if (!body) {
+    if (!body && !bytes) {
       response.status = 404;
       response.set_content("not offered", "text/plain");
       return;
     }
-    response.set_content(*body, type);
+    if (!bytes || bytes->empty()) {
+      response.set_content(body.value_or(std::string()), type);
+      return;
+    }
+    // The server library asks for the answer (or the range asked for) piece by piece.
+    response.set_content_provider(bytes->size(), type, [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      constexpr std::size_t kPiece = std::size_t(1) << 20;
+      return sink.write(reinterpret_cast<const char*>(bytes->data()) + offset, std::min(length, kPiece));
+    });
   };
   auto base = [](const httplib::Request& request) { return "https://" + request.get_header_value("Host"); };
 
@@ -255,13 +268,12 @@ void Simulated_CCS_Server::Install_Handlers() {
     response.set_header("Location", request.get_param_value("to"));
   });
   server_->Get(R"(/files/([A-Za-z0-9_]+)/([^/]+))", [this, answer](const httplib::Request& request, httplib::Response& response) {
-    std::optional<std::string> payload;
+    const fnd::Bytes* payload = nullptr;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      if (const CCS_Offer* offer = scenario_.Offer(request.matches[1], request.matches[2]))
-        payload = std::string(offer->payload.begin(), offer->payload.end());
+      if (const CCS_Offer* offer = scenario_.Offer(request.matches[1], request.matches[2])) payload = &offer->payload;
     }
-    answer(request, response, payload, "application/octet-stream");
+    answer(request, response, std::nullopt, "application/octet-stream", payload);
   });
 }
 
