@@ -146,9 +146,12 @@ bool Linux_Main_Window_Parts::Connect_Button_Action() {
 devices::DeviceController* Linux_Main_Window_Parts::Find_Attached(const std::string& category, bool without_Dual_Mode) {
   devices::NQLDeviceManager* m = Device_Manager();
   if (!m) return nullptr;
-  for (devices::DeviceController* d : m->attachedDeviceArray())
-    if (d && d->getHardwareCatagory() == category && !(without_Dual_Mode && d->supportsDualMode())) return d;
-  return nullptr;
+  // The device manager's attached device, the one the menu's validation looks at: a started one,
+  // or one asleep (a modem disabled from the menu sleeps and is no longer among the attached
+  // devices, yet it is the one to wake), or one whose node is attached.
+  devices::DeviceController* d = m->findAttachedDeviceForTechnology(category);
+  if (d && without_Dual_Mode && d->supportsDualMode()) return nullptr;
+  return d;
 }
 
 Attached_Device_State Linux_Main_Window_Parts::Attached_Device(const std::string& category, bool without_Dual_Mode) {
@@ -168,10 +171,7 @@ Attached_Device_State Linux_Main_Window_Parts::Attached_Device(const std::string
 
 bool Linux_Main_Window_Parts::Dual_Mode_Device_Serves(const std::string& category) {
   devices::NQLDeviceManager* m = Device_Manager();
-  if (!m) return false;
-  for (devices::DeviceController* d : m->attachedDeviceArray())
-    if (d && d->supportsDualMode() && d->getHardwareCatagory() == category) return true;
-  return false;
+  return m && m->findAttachedDualModeDeviceForTechnology(category) != nullptr;
 }
 
 void Linux_Main_Window_Parts::Set_Attached_Device_In_Use(const std::string& category, bool without_Dual_Mode, bool in_Use) {

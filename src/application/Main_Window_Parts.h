@@ -80,9 +80,10 @@ class Main_Window_Parts {
   virtual void Set_User_Connect_Pending(const std::string& category) = 0;
   // The connect button's action (`userConnect:`); false without a device manager.
   virtual bool Connect_Button_Action() = 0;
-  // The attached device of `category`; `without_Dual_Mode` skips dual-mode devices.
+  // The device manager's attached device of `category` (`findAttachedDeviceForTechnology:`, which
+  // also knows a sleeping one); with `without_Dual_Mode` none when that device is dual-mode.
   virtual Attached_Device_State Attached_Device(const std::string& category, bool without_Dual_Mode) = 0;
-  // Whether a dual-mode device serves `category`.
+  // Whether a dual-mode device serves `category` (`findAttachedDualModeDeviceForTechnology:`).
   virtual bool Dual_Mode_Device_Serves(const std::string& category) = 0;
   // Sets the in-use flag of that device's node (`setChildInUse:`).
   virtual void Set_Attached_Device_In_Use(const std::string& category, bool without_Dual_Mode, bool in_Use) = 0;

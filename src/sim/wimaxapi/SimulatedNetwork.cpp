@@ -338,7 +338,18 @@ std::vector<Message> SimulatedNetwork::onEntry(const Message& m) {
   return {{kTypeNetworkEntry, 1, p}};
 }
 
+void SimulatedNetwork::setOnLinkDown(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mOnLinkDown = std::move(fn);
+}
+
 std::vector<Message> SimulatedNetwork::onSyncDown(const Message& m) {
+  std::function<void()> linkDown;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    linkDown = mOnLinkDown;
+  }
+  if (linkDown) linkDown();
   std::lock_guard<std::mutex> lock(mMutex);
   catchUpLocked();
   mSynced = false;

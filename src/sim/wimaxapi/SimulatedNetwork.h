@@ -12,6 +12,7 @@
 //   2/1  sync (68 bytes)        -> 2/1 sync status: 0 and the station's values when a station with
 //                                  that frequency and preamble is on the air, else 1
 //   3/1  sync down              -> 2/2 entry status 3 and 2/5 link status 3; not synced any more
+//                                  (the link-down observer is told first)
 //   17/1 statistics period      -> 17/1 one statistics record now (period 0 stops the reports,
 //                                  another period starts them: emitStatistics() then reports)
 //                                  The record's byte counters are the traffic's base counts plus
@@ -130,6 +131,9 @@ class SimulatedNetwork {
   // Makes a station the serving one without a sync request (the chip camping on it).
   void setServingStation(std::optional<size_t> index);
   void setSyncRefused(bool refused);
+  // Called (on the API's thread, outside the network's lock) when the host takes the link down
+  // with a sync down: the connection's address goes with it.
+  void setOnLinkDown(std::function<void()> fn);
 
   // Shutdown mode value of the 30/5 answer (0: in shutdown mode).
   void setShutdownStatus(uint32_t value);
@@ -176,6 +180,7 @@ class SimulatedNetwork {
   std::vector<uint8_t> mCIDLog;
   bool mCIDSilent = false;
   bool mCIDTracking = false;
+  std::function<void()> mOnLinkDown;
 };
 
 }  // namespace sim::wimax

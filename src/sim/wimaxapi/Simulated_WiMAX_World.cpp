@@ -39,10 +39,9 @@ std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::start(const fnd::V
   if (std::optional<std::string> s = section["Interface"].getString()) world->mInterface = *s;
   if (std::optional<std::string> s = section["Address"].getString()) world->mAddress = *s;
   if (std::optional<std::string> s = section["Router"].getString()) world->mRouter = *s;
-  if (world->mRadius.authenticator) {
-    Simulated_WiMAX_World* self = world.get();
-    world->mRadius.authenticator->setOnAdmitted([self] { self->publishAddress(); });
-  }
+  Simulated_WiMAX_World* self = world.get();
+  if (world->mRadius.authenticator) world->mRadius.authenticator->setOnAdmitted([self] { self->publishAddress(); });
+  world->mNetwork->setOnLinkDown([self] { self->withdrawAddress(); });
   if (problems) *problems = std::move(skipped);
   return world;
 }
@@ -50,21 +49,35 @@ std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::start(const fnd::V
 Simulated_WiMAX_World::~Simulated_WiMAX_World() {
   mNetworkTime.reset();
   if (mRadius.authenticator) mRadius.authenticator->setOnAdmitted(nullptr);
+  if (mNetwork) mNetwork->setOnLinkDown(nullptr);
 }
 
-void Simulated_WiMAX_World::publishAddress() {
+std::vector<std::string> Simulated_WiMAX_World::modemServiceStateKeys() const {
+  std::vector<std::string> keys;
   platform::NetworkServiceStore services;
   std::vector<std::string> ids;
-  if (services.copyServiceIDs(ids) != platform::NetworkServiceStore::kOk) return;
-  auto store = platform::DynamicStore::create("Simulated WiMAX network");
-  if (!store) return;
+  if (services.copyServiceIDs(ids) != platform::NetworkServiceStore::kOk) return keys;
   for (const std::string& id : ids) {
     fnd::Value interface;
     if (services.copyEntity(id, "Interface", interface) != platform::NetworkServiceStore::kOk) continue;
     if (interface[platform::NetworkServiceStore::kDeviceName].toString() != mInterface) continue;
-    store->setValue(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", id, "IPv4"),
-                    fnd::Value::dictionaryOf({{"Addresses", fnd::Value::arrayOf({mAddress})}, {"Router", mRouter}}));
+    keys.push_back(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", id, "IPv4"));
   }
+  return keys;
+}
+
+void Simulated_WiMAX_World::publishAddress() {
+  auto store = platform::DynamicStore::create("Simulated WiMAX network");
+  if (!store) return;
+  for (const std::string& key : modemServiceStateKeys())
+    store->setValue(key, fnd::Value::dictionaryOf({{"Addresses", fnd::Value::arrayOf({mAddress})}, {"Router", mRouter}}));
+}
+
+void Simulated_WiMAX_World::withdrawAddress() {
+  auto store = platform::DynamicStore::create("Simulated WiMAX network");
+  if (!store) return;
+  for (const std::string& key : modemServiceStateKeys())
+    if (!store->copyValue(key).isNull()) store->removeValue(key);
 }
 
 }  // namespace sim::wimax

@@ -6,7 +6,9 @@
 // server). When a device is admitted, the world publishes the connection's address in the dynamic
 // store for every network service whose interface is the modem's ("Interface" of the section,
 // default "wmx0"): State:/Network/Service/<id>/IPv4 with "Address" (default "10.64.0.2") and
-// "Router" (default "10.64.0.1") of the section, as the interface's DHCP would.
+// "Router" (default "10.64.0.1") of the section, as the interface's DHCP would; when the host takes
+// the link down (a sync down) the world withdraws that state again, as the interface's address goes
+// with its link.
 //
 // The network runs in the time of the run loop that started the world (Network_Time_Driver.h): its
 // signal changes happen, the synced link carries the scenario's traffic, and the chip reports its
@@ -44,9 +46,13 @@ class Simulated_WiMAX_World {
   SimulatedAuthenticator* authenticator() { return mRadius.authenticator.get(); }
   // Publishes the address now (what an admission does).
   void publishAddress();
+  // Withdraws it (what the link going down does).
+  void withdrawAddress();
 
  private:
   Simulated_WiMAX_World() = default;
+  // The IPv4 state keys of the services whose interface is the modem's.
+  std::vector<std::string> modemServiceStateKeys() const;
   std::shared_ptr<SimulatedNetwork> mNetwork;
   std::unique_ptr<Network_Time_Driver> mNetworkTime;
   Simulated_Radius_World mRadius;

@@ -1,15 +1,18 @@
 // The simulated WiMAX world of ./run from a scenario: its RADIUS server started below the given
-// folder, the authenticator installed, and the address published for the modem's services only.
+// folder, the authenticator installed, and the address published for the modem's services only and
+// withdrawn when the host takes the link down.
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include "foundation/PropertyList.h"
 #include "platform/DynamicStore.h"
 #include "platform/NetworkServiceStore.h"
+#include "sim/wimaxapi/WiMaxApi.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -61,6 +64,68 @@ TEST(SimulatedWiMAXWorld, PublishesTheAddressForTheModemsServicesOnly) {
     EXPECT_TRUE(store->copyValue(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", other, "IPv4")).isNull());
   }
   sim::wimax::SimulatedChip::instance().reset();
+}
+
+// A sync down from the host ends the connection: the address the admission published for the
+// modem's service goes, and it is gone by the time the chip reports the link down, so whoever
+// reads the service's state on that report finds no address left behind. Another service's state
+// stays as it is.
+TEST(SimulatedWiMAXWorld, TheAddressIsWithdrawnWhenTheHostTakesTheLinkDown) {
+  auto& chip = sim::wimax::SimulatedChip::instance();
+  chip.reset();
+  testsupport::TempFolder base{"wimax-world-down"};
+  fnd::Value scenario = fnd::Value::dictionaryOf({{"WiMAX", fnd::Value::dictionaryOf({{"Interface", "wmx7"}})}});
+  {
+    std::unique_ptr<Simulated_WiMAX_World> world = Simulated_WiMAX_World::start(scenario, base / "radius");
+    ASSERT_TRUE(world);
+    platform::NetworkServiceStore services;
+    std::string modem, other;
+    auto describe = [](const char* device) {
+      return fnd::Value::dictionaryOf(
+          {{"UserDefinedName", device}, {"Hardware", "Ethernet"}, {"Type", "Ethernet"}, {"DeviceName", device}});
+    };
+    ASSERT_EQ(0, services.newService(describe("wmx7"), modem));
+    ASSERT_EQ(0, services.newService(describe("eth0"), other));
+    auto store = platform::DynamicStore::create("test");
+    const std::string modemKey = platform::DynamicStore::keyCreateNetworkServiceEntity("State:", modem, "IPv4");
+    const std::string otherKey = platform::DynamicStore::keyCreateNetworkServiceEntity("State:", other, "IPv4");
+    const fnd::Value otherState = fnd::Value::dictionaryOf({{"Addresses", fnd::Value::arrayOf({"192.0.2.9"})}});
+    store->setValue(otherKey, otherState);
+    world->publishAddress();
+    ASSERT_FALSE(store->copyValue(modemKey).isNull());
+
+    // What the service's state holds when each indication of the sync down arrives.
+    struct Seen {
+      std::mutex m;
+      platform::DynamicStore* store = nullptr;
+      std::string key;
+      std::vector<std::pair<int, bool>> indications;  // subtype, address still published
+    } seen;
+    seen.store = store.get();
+    seen.key = modemKey;
+    const int32_t handle = OpenWiMAXDevice();
+    ASSERT_GE(handle, 0);
+    RegisterCallback(
+        handle,
+        [](void* context, void* message, uint32_t length) {
+          auto* s = static_cast<Seen*>(context);
+          auto parsed = sim::wimax::Message::parse(message, length);
+          if (!parsed || parsed->type != sim::wimax::kTypeNetworkEntry) return;
+          std::lock_guard<std::mutex> lock(s->m);
+          s->indications.emplace_back(parsed->subtype, !s->store->copyValue(s->key).isNull());
+        },
+        &seen);
+    const std::vector<uint8_t> syncDown = sim::wimax::Message{3, 1, {}}.bytes();
+    EXPECT_EQ(0, SendWiMAXMessage(handle, syncDown.data(), static_cast<uint32_t>(syncDown.size())));
+    chip.waitUntilIdle();
+    EXPECT_TRUE(store->copyValue(modemKey).isNull());
+    EXPECT_EQ(store->copyValue(otherKey), otherState);
+    std::lock_guard<std::mutex> lock(seen.m);
+    const std::vector<std::pair<int, bool>> expected = {{2, false}, {5, false}};
+    EXPECT_EQ(seen.indications, expected);
+    store->removeValue(otherKey);
+  }
+  chip.reset();
 }
 
 // The program starts the world from AIRDECK_SCENARIO only for a scenario with a WiMAX network;
