@@ -295,15 +295,16 @@ int Fresh_Child(const std::string& mode, const char* file) {
   }
   timer.start();
   QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
+  // The frame is what is measured, up to its paint: the time is taken while the frame still
+  // stands, and the child leaves without tearing anything down.
+  Frame frame;
   if (mode == "first") {
-    Frame frame;
     if (!First_Frame(canvas, frame)) return 1;
   } else {
     Paint_Pre_Decoded(f, canvas);
   }
   std::printf("%.4f\n", timer.nsecsElapsed() / 1e6);
   std::fflush(stdout);
-  // The frame is what is measured; the child leaves without tearing anything down.
   std::_Exit(0);
 }
 
@@ -362,8 +363,8 @@ int main(int argc, char** argv) {
       "split: descriptions and trees %.2f ms (one parse of config.xml %.2f ms), art attach %.2f ms, paint %.2f ms; "
       "teardown afterwards %.2f ms\n",
       split.load, split.parse, split.attach, split.paint, split.teardown);
-  std::printf("warm: first frame %.2f ms, pre-decoded lower bound %.2f ms, ratio %.2f\n", Median(firsts),
-              Median(lowers), Median(ratios));
+  std::printf("warm: first frame %.2f ms (goal: under 50 ms), pre-decoded lower bound %.2f ms, ratio %.2f (goal: within 2x)\n",
+              Median(firsts), Median(lowers), Median(ratios));
   // Fresh processes, in pairs.
   char folder[] = "/tmp/airdeck-first-frame-XXXXXX";
   if (::mkdtemp(folder)) {
