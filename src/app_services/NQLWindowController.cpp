@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "app_services/Asking_Window.h"
@@ -70,6 +71,10 @@ void Place_Over_Asking_Window(QWidget* window) {
   frame.moveLeft(std::max(visible.left(), std::min(frame.left(), visible.right() - frame.width())));
   frame.moveTop(std::max(visible.top(), std::min(frame.top(), visible.bottom() - frame.height())));
   window->move(frame.topLeft());
+  // A place equal to the one the window was made with (the screen's top-left corner, where a large
+  // window over a main window near that corner is pulled) is no move to Qt, and the window would
+  // open wherever the window manager puts new windows: the native window is told its place too.
+  if (QWindow* handle = window->windowHandle()) handle->setFramePosition(frame.topLeft());
 }
 
 }  // namespace

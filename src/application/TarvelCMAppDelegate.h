@@ -752,6 +752,7 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   QMenu* Build_Status_Bar_Menu();
   QMenu* Get_Status_Bar_Menu() const { return mStatusMenu.get(); }
   bool Has_Status_Item() const { return mStatusItem != nullptr; }
+  QSystemTrayIcon* Get_Status_Item() const { return mStatusItem.get(); }
   void updateSignalStrengthInStatusMenu(const std::string& text) override;
   void disableStatusBarMenu() override;
   QMenu* applicationDockMenu();

@@ -1,10 +1,13 @@
 #include "skin/NQLLoadSkinWindowController.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +20,36 @@
 #include "skin/Skin_Resources.h"
 
 namespace skin {
+
+namespace {
+
+// Draws a row's preview whole: scaled down (never up) to fit the cell, its proportions kept,
+// centred, over the row's background and selection.
+class Preview_Delegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem plain = option;
+    initStyleOption(&plain, index);
+    plain.icon = QIcon();
+    plain.features &= ~QStyleOptionViewItem::HasDecoration;
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, option.widget);
+    const QPixmap preview = index.data(Qt::DecorationRole).value<QPixmap>();
+    if (preview.isNull()) return;
+    const QRect room = option.rect.adjusted(6, 6, -6, -6);
+    QSize size = preview.deviceIndependentSize().toSize();
+    if (size.width() > room.width() || size.height() > room.height()) size.scale(room.size(), Qt::KeepAspectRatio);
+    QRect at(QPoint(), size);
+    at.moveCenter(room.center());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(at, preview);
+    painter->restore();
+  }
+};
+
+}  // namespace
 
 NQLLoadSkinWindowController::NQLLoadSkinWindowController() : app::NQLWindowController(nibName()) {}
 
@@ -68,6 +101,7 @@ QWidget* NQLLoadSkinWindowController::loadWindow() {
   mSkinTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   mSkinTable->setSelectionMode(QAbstractItemView::SingleSelection);
   mSkinTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  mSkinTable->setItemDelegateForColumn(0, new Preview_Delegate(mSkinTable));
   const int rows = numberOfRowsInTableView();
   mSkinTable->setRowCount(rows);
   for (int r = 0; r < rows; ++r) {
@@ -79,6 +113,10 @@ QWidget* NQLLoadSkinWindowController::loadWindow() {
     mSkinTable->setItem(r, 0, cell);
     mSkinTable->setRowHeight(r, 450);
   }
+  // The table shows one whole row at a time (the others scroll into it), with no empty space under
+  // it that would pass for a row.
+  mSkinTable->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  mSkinTable->setFixedHeight(mSkinTable->horizontalHeader()->sizeHint().height() + 450 + 2 * mSkinTable->frameWidth());
   layout->addWidget(mSkinTable);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
@@ -87,7 +125,7 @@ QWidget* NQLLoadSkinWindowController::loadWindow() {
   layout->addLayout(buttons);
   QObject::connect(load, &QPushButton::clicked, dialog, [this] { loadButtonClick(); });
   QObject::connect(mSkinTable, &QTableWidget::cellDoubleClicked, dialog, [this](int, int) { loadButtonClick(); });
-  dialog->resize(520, 560);
+  dialog->resize(520, dialog->sizeHint().height());
   return dialog;
 }
 

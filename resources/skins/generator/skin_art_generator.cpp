@@ -6,9 +6,11 @@
 //
 // With a second argument it also draws the start-up splash picture into that file: a rounded card
 // on the chroma-key colour without alpha (hence its "tg" name), which the splash window shows as
-// the picture's outline only.
+// the picture's outline only; with a third, the application's icon. With a fourth, the skin's
+// description (config.xml), the skin picker's preview beside the folder is the main window as the
+// description puts it together from the art (else the window's art alone).
 //
-// Usage: skin_art_generator <output folder> [<splash picture file>]
+// Usage: skin_art_generator <output folder> [<splash picture file> [<icon file> [<skin description>]]]
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,18 +21,22 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QXmlStreamReader>
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 const QColor kKey(0, 255, 0);
+// How far right of its described place the edition shows every item but the window's backdrop.
+constexpr double kItem_Shift_X = 19.0;
 const QColor kInk(235, 242, 255);
 const QColor kNavy(18, 34, 64), kNavy_Light(38, 66, 112), kAccent(64, 170, 255);
 
@@ -416,11 +422,120 @@ bool Write_Mask_Gif(const QImage& art, const QString& path) {
          file.write(reinterpret_cast<const char*>(out.data()), qint64(out.size())) == qint64(out.size());
 }
 
+// One picture item of a skin description as the window first shows it.
+struct Preview_Item {
+  QString file;
+  QRectF rect;  // in the window, from its top left
+  int state = 0;
+  int zorder = 0;
+};
+
+// The second place of an item the window shows in one of two places (the 3G tab and its
+// background, "….Bottom" and "Bottom_…"): the first one stands for it.
+bool Second_Place(const QString& id) { return id.endsWith(".Bottom") || id.startsWith("Bottom_"); }
+
+// The picture items of the description's first window: images and image buttons in their initial
+// state, of each grouping only its first state (what the window shows before it knows a device),
+// without the sliding panels and the items' second places.
+// Every item but the window's backdrop (the image that covers the whole window) stands `shift_X`
+// further right, as the edition moves them when it loads the skin.
+bool Read_Preview_Items(const QString& description, double shift_X, QSizeF* window, std::vector<Preview_Item>* items) {
+  QFile file(description);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QXmlStreamReader xml(&file);
+  int window_Depth = -1, depth = 0;
+  // Per open element: whether its content is skipped (a grouping's states after the first).
+  std::vector<bool> skipping{false};
+  std::vector<int> grouping_States{0};
+  Preview_Item* open_Item = nullptr;
+  QString initial_State;
+  int state_Index = 0;
+  auto number = [](const QXmlStreamAttributes& a, const char* name) { return a.value(name).toDouble(); };
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      ++depth;
+      const QString name = xml.name().toString();
+      const QXmlStreamAttributes a = xml.attributes();
+      bool skip = skipping.back();
+      if (name == "groupingstate") skip = skip || grouping_States.back()++ > 0;
+      // The sliding panels (the launch drawer) open below the window, not in it.
+      if (name == "UIPanel") skip = true;
+      skipping.push_back(skip);
+      grouping_States.push_back(0);
+      if (skip) continue;
+      if (name == "window" && window_Depth < 0) {
+        window_Depth = depth;
+        *window = QSizeF(number(a, "w"), number(a, "h"));
+      } else if (window_Depth > 0 && (name == "image" || name == "imagebutton") && a.hasAttribute("file") &&
+                 !Second_Place(a.value("id").toString())) {
+        Preview_Item item;
+        item.file = a.value("file").toString();
+        item.rect = QRectF(number(a, "x"), number(a, "y"), number(a, "w"), number(a, "h"));
+        item.zorder = a.value("zorder").toInt();
+        const bool backdrop = item.rect == QRectF(QPointF(0, 0), *window);
+        if (!backdrop) item.rect.translate(shift_X, 0);
+        items->push_back(item);
+        open_Item = &items->back();
+        initial_State = a.value("initialstate").toString();
+        state_Index = 0;
+      } else if (open_Item && name == "state") {
+        if (a.value("name") == initial_State) open_Item->state = state_Index;
+        ++state_Index;
+      }
+    } else if (xml.isEndElement()) {
+      const QString name = xml.name().toString();
+      if (name == "image" || name == "imagebutton") open_Item = nullptr;
+      if (depth == window_Depth) break;
+      --depth;
+      skipping.pop_back();
+      grouping_States.pop_back();
+    }
+  }
+  return !xml.hasError() && window_Depth > 0 && !items->empty();
+}
+
+// The skin picker's preview: the main window drawn from its description and the art in `folder`
+// (the twice-size art, at twice the window's size), the items in their z order over the backdrop;
+// the chroma-key colour of keyed art is clear.
+QImage Main_Window_Preview(const QString& folder, const QString& description, double shift_X) {
+  QSizeF window;
+  std::vector<Preview_Item> items;
+  if (!Read_Preview_Items(description, shift_X, &window, &items)) return {};
+  std::stable_sort(items.begin(), items.end(), [](const Preview_Item& a, const Preview_Item& b) { return a.zorder < b.zorder; });
+  const int scale = 2;
+  QImage preview((window * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  preview.fill(Qt::transparent);
+  QPainter p(&preview);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  std::map<QString, QImage> art;
+  for (const Preview_Item& item : items) {
+    QImage& strip = art[item.file];
+    if (strip.isNull()) {
+      const QFileInfo name(item.file);
+      strip = QImage(folder + "/" + name.completeBaseName() + "@2x." + name.suffix()).convertToFormat(QImage::Format_ARGB32);
+      if (strip.isNull()) return {};
+      for (int y = 0; y < strip.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(strip.scanLine(y));
+        for (int x = 0; x < strip.width(); ++x)
+          if ((row[x] & 0xffffff) == (kKey.rgb() & 0xffffff)) row[x] = qRgba(0, 0, 0, 0);
+      }
+    }
+    const QRect source(0, int(item.rect.height() * scale) * item.state, int(item.rect.width() * scale),
+                       int(item.rect.height() * scale));
+    const QRect frame = source.bottom() < strip.height() ? source : QRect(0, 0, source.width(), source.height());
+    p.drawImage(QRectF(item.rect.topLeft() * scale, item.rect.size() * scale), strip, frame);
+  }
+  p.end();
+  return preview;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: skin_art_generator <output folder> [<splash picture file> [<icon file>]]\n");
+  if (argc < 2 || argc > 5) {
+    std::fprintf(stderr,
+                 "usage: skin_art_generator <output folder> [<splash picture file> [<icon file> [<skin description>]]]\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -440,13 +555,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skin_art_generator: cannot write the window mask\n");
     return 1;
   }
-  // The skin picker's preview of the skin, beside its picker file (the folder above the output).
-  const QImage preview = window.scaledToWidth(std::min(window.width() * 2, 880), Qt::SmoothTransformation);
-  if (!preview.save(folder + "/../preview_mac.png")) {
+  // The skin picker's preview of the skin's main window, beside its picker file (the folder above
+  // the output); without the description, the window's art alone.
+  const QImage preview = argc == 5 ? Main_Window_Preview(folder, QString::fromLocal8Bit(argv[4]), kItem_Shift_X)
+                                   : window.scaled(window.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (preview.isNull() || !preview.save(folder + "/../preview_mac.png")) {
     std::fprintf(stderr, "skin_art_generator: cannot write the skin's preview\n");
     return 1;
   }
-  if (argc == 4) {
+  if (argc >= 4) {
     // The icon at 128 and 256 pixels (name.png, name@2x.png).
     const QFileInfo icon(QString::fromLocal8Bit(argv[3]));
     if (!QDir().mkpath(icon.absolutePath())) {

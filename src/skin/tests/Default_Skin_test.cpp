@@ -66,6 +66,41 @@ TEST_F(Default_Skin, TheSkinPickerShowsItsPreview) {
   picker.window()->close();
 }
 
+// The preview is a picture of the skin's main window: at twice its size, and where the skin engine
+// draws the window's fixed parts (the backdrop, the window buttons, the 4G panel, the byte counts'
+// row) the preview shows the same.
+TEST_F(Default_Skin, ThePreviewIsTheMainWindowAsTheEngineDrawsIt) {
+  ASSERT_TRUE(loaded);
+  const auto path = skin::NQLLoadSkinWindowController::skinPreviewPath(0);
+  ASSERT_TRUE(path);
+  const QImage preview(QString::fromStdString(*path));
+  ASSERT_EQ(preview.size(), QSize(884, 580));
+  skin::Custom_Window window(100, 100, 442, 290);
+  auto* view = skintest::Default_Skin_View(window);
+  window.Set_Window_Shape_From_Alpha(Tree()->Get_Window_Backdrop_Art_Image());
+  window.show();
+  skintest::Show_Technology_Panel(*view, skintest::Technology_Panel::Panel_4G);
+  view->Attach_Deferred_Skin_View_Items();
+  QCoreApplication::processEvents();
+  const QImage drawn = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage small = preview.scaled(442, 290, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+  struct Place {
+    const char* what;
+    QPoint at;
+  };
+  const Place places[] = {{"close button", {425, 18}},       {"minimize button", {381, 18}},
+                          {"title band", {300, 12}},         {"backdrop beside the account buttons", {330, 268}},
+                          {"byte counts' row", {230, 238}},  {"4G panel", {200, 160}},
+                          {"corner outside the window", {1, 1}}};
+  for (const Place& p : places) {
+    const QColor a = drawn.pixelColor(p.at), b = small.pixelColor(p.at);
+    const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) +
+                         std::abs(a.alpha() - b.alpha());
+    EXPECT_LT(distance, 60) << p.what << ": the window shows " << a.name(QColor::HexArgb).toStdString()
+                            << ", the preview " << b.name(QColor::HexArgb).toStdString();
+  }
+}
+
 TEST_F(Default_Skin, CarriesEveryKeyTheMainWindowLooksUp) {
   ASSERT_TRUE(loaded);
   for (std::string_view key : k::k_All_Whole_Keys)
