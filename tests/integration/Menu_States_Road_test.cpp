@@ -105,10 +105,12 @@ class Menu_States_Road : public ::testing::Test {
     return true;
   }
 
-  // The modem the window follows: present, its library started and ready for use.
+  // The modem the window follows: present, its library started, ready for use, and its start
+  // attempts over (the last one enables a device that is off without the disabled setting, so a
+  // Disable 4G chosen before it would be undone).
   bool Modem_Ready() {
     devices::DeviceController* d = Manager().currentReadyDevice();
-    return d && d->isSDKStarted() && Parts().Ready_Device_Ready_For_Usage();
+    return d && d->isSDKStarted() && Parts().Ready_Device_Ready_For_Usage() && Manager().pendingVerifications() == 0;
   }
   bool Modem_Connected() {
     devices::DeviceController* d = Manager().currentReadyDevice();

@@ -103,10 +103,16 @@ inline std::string Alert_Text(QWidget* modal) {
 }
 
 // The machine-wide folders below the test's private root, the bundle of the build tree, and no
-// other copy of the program left running (one is waited for, up to three minutes).
+// other copy of the program left running (one is waited for, up to three minutes). The program
+// starts as on a fresh machine: what an earlier case left in the private root and in the
+// program's own folders of the home is gone (the rest of the home, such as a window manager's,
+// stays).
 inline ::testing::AssertionResult Prepare_Machine() {
   const std::string root = Env("AIRDECK_ROOT");
   if (root.empty()) return ::testing::AssertionFailure() << "AIRDECK_ROOT is not set";
+  std::filesystem::remove_all(root);
+  for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    if (!Env(folder).empty()) std::filesystem::remove_all(Env(folder) + "/airdeck");
   for (const char* shared : {"var/lib/airdeck", "var/cache/airdeck", "etc/airdeck", "var/log/airdeck", "run"}) {
     std::filesystem::create_directories(root + "/" + shared);
     ::chmod((root + "/" + shared).c_str(), 02775);
