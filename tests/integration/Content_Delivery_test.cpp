@@ -96,8 +96,7 @@ TEST(Content_Delivery, AFeatureFileOfferedByTheServerIsDownloadedInstalledAndInU
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) return;
     alerts.push_back(road::Alert_Text(modal));
-    if (auto* first = modal->findChild<QPushButton*>("NQLAlert_First_Button")) QTest::mouseClick(first, Qt::LeftButton);
-    else modal->close();
+    road::Answer_With_First_Button(modal);
   }, fnd::Mode::Common());
   road::Scratch_Folder scratch("airdeck-delivery");
   ASSERT_TRUE(scratch.Made());

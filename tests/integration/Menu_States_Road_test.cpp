@@ -71,8 +71,7 @@ class Menu_States_Road : public ::testing::Test {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal || !modal->isVisible()) return;
       alerts.push_back(road::Alert_Text(modal));
-      if (auto* first = modal->findChild<QPushButton*>("NQLAlert_First_Button")) QTest::mouseClick(first, Qt::LeftButton);
-      else modal->close();
+      road::Answer_With_First_Button(modal);
     }, fnd::Mode::Common());
     program = std::make_unique<road::Launched_Program>(loop, *app, scratch.Path());
     ASSERT_TRUE(program->Helper_Ready());

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
@@ -100,6 +102,13 @@ inline std::string Alert_Text(QWidget* modal) {
   for (const char* name : {"NQLAlert_Message", "NQLAlert_Info"})
     if (auto* label = modal->findChild<QLabel*>(name)) text += (text.empty() ? "" : " / ") + label->text().toStdString();
   return text;
+}
+
+// Answers a modal window as a user who takes its default would: its first button, or the window
+// closed when it has none.
+inline void Answer_With_First_Button(QWidget* modal) {
+  if (auto* first = modal->findChild<QPushButton*>("NQLAlert_First_Button")) QTest::mouseClick(first, Qt::LeftButton);
+  else modal->close();
 }
 
 // The machine-wide folders below the test's private root, the bundle of the build tree, and no

@@ -109,8 +109,7 @@ void Check_From_The_Menu(const std::string& scenario, const std::function<bool(Q
     const std::string text = Modal_Text(modal);
     if (!quitting) modals.push_back(text);
     if (!quitting && answer(modal, text)) return;
-    if (auto* first = modal->findChild<QPushButton*>("NQLAlert_First_Button")) QTest::mouseClick(first, Qt::LeftButton);
-    else modal->close();
+    road::Answer_With_First_Button(modal);
   }, fnd::Mode::Common());
 
   road::Scratch_Folder scratch("airdeck-check");

@@ -124,8 +124,7 @@ class Update_Road : public ::testing::Test {
     }
     if (!quitting) modals.push_back(text);
     if (!quitting && answer && answer(modal, text)) return;
-    if (auto* first = modal->findChild<QPushButton*>("NQLAlert_First_Button")) QTest::mouseClick(first, Qt::LeftButton);
-    else modal->close();
+    road::Answer_With_First_Button(modal);
   }
   size_t Modals_With(const std::string& what) const {
     size_t n = 0;

@@ -17,6 +17,12 @@
 
 namespace {
 
+// A network service of the machine on the Ethernet `device`, as the service store describes one.
+fnd::Value Ethernet_Service(const char* device) {
+  return fnd::Value::dictionaryOf(
+      {{"UserDefinedName", device}, {"Hardware", "Ethernet"}, {"Type", "Ethernet"}, {"DeviceName", device}});
+}
+
 using sim::wimax::Simulated_WiMAX_World;
 
 // With the real USB source no stand-in runs: the scenario's world does not start, and a WiMAX
@@ -50,12 +56,8 @@ TEST(SimulatedWiMAXWorld, PublishesTheAddressForTheModemsServicesOnly) {
 
     platform::NetworkServiceStore services;
     std::string modem, other;
-    auto describe = [](const char* device) {
-      return fnd::Value::dictionaryOf(
-          {{"UserDefinedName", device}, {"Hardware", "Ethernet"}, {"Type", "Ethernet"}, {"DeviceName", device}});
-    };
-    ASSERT_EQ(0, services.newService(describe("wmx7"), modem));
-    ASSERT_EQ(0, services.newService(describe("eth0"), other));
+    ASSERT_EQ(0, services.newService(Ethernet_Service("wmx7"), modem));
+    ASSERT_EQ(0, services.newService(Ethernet_Service("eth0"), other));
     world->publishAddress();
     auto store = platform::DynamicStore::create("test");
     fnd::Value ipv4 = store->copyValue(platform::DynamicStore::keyCreateNetworkServiceEntity("State:", modem, "IPv4"));
@@ -80,12 +82,8 @@ TEST(SimulatedWiMAXWorld, TheAddressIsWithdrawnWhenTheHostTakesTheLinkDown) {
     ASSERT_TRUE(world);
     platform::NetworkServiceStore services;
     std::string modem, other;
-    auto describe = [](const char* device) {
-      return fnd::Value::dictionaryOf(
-          {{"UserDefinedName", device}, {"Hardware", "Ethernet"}, {"Type", "Ethernet"}, {"DeviceName", device}});
-    };
-    ASSERT_EQ(0, services.newService(describe("wmx7"), modem));
-    ASSERT_EQ(0, services.newService(describe("eth0"), other));
+    ASSERT_EQ(0, services.newService(Ethernet_Service("wmx7"), modem));
+    ASSERT_EQ(0, services.newService(Ethernet_Service("eth0"), other));
     auto store = platform::DynamicStore::create("test");
     const std::string modemKey = platform::DynamicStore::keyCreateNetworkServiceEntity("State:", modem, "IPv4");
     const std::string otherKey = platform::DynamicStore::keyCreateNetworkServiceEntity("State:", other, "IPv4");
