@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +17,8 @@
 
 namespace {
 
-// Libraries this test program is not linked against; only the first test opens the first.
+// Libraries this test program is not linked against; only the first test opens the first (in a
+// process of its own).
 constexpr const char* kUnopened_Library = "libdeflate.so.0";
 constexpr const char* kUnlinked_Library = "libcanberra.so.0";
 
@@ -26,15 +28,28 @@ bool In_Process(const char* file) {
   return handle != nullptr;
 }
 
+// In a process of its own (the program started again for this test alone), since a library once
+// opened stays in the process: a repeat, or another order, would find it loaded already.
 TEST(OnDemandLibrary, AskingDoesNotLoadTheLibraryItsFirstFunctionDoes) {
-  ASSERT_FALSE(In_Process(kUnopened_Library));
-  platform::On_Demand_Library library(kUnopened_Library);
-  EXPECT_FALSE(library.Is_Loaded());
-  EXPECT_FALSE(In_Process(kUnopened_Library));
-  EXPECT_NE(library.Symbol("libdeflate_alloc_compressor"), nullptr);
-  EXPECT_TRUE(library.Is_Loaded());
-  EXPECT_TRUE(In_Process(kUnopened_Library));
-  EXPECT_EQ(library.Problem(), "");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto check = [](bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "not so: %s\n", what);
+    std::_Exit(1);
+  };
+  EXPECT_EXIT(
+      {
+        check(!In_Process(kUnopened_Library), "the library is not in the process at first");
+        platform::On_Demand_Library library(kUnopened_Library);
+        check(!library.Is_Loaded(), "asking answers not loaded");
+        check(!In_Process(kUnopened_Library), "asking leaves it out of the process");
+        check(library.Symbol("libdeflate_alloc_compressor") != nullptr, "its first function is found");
+        check(library.Is_Loaded(), "then it answers loaded");
+        check(In_Process(kUnopened_Library), "and it is in the process");
+        check(library.Problem().empty(), "with no problem kept");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OnDemandLibrary, ALibraryTheProgramHasLoadedAlreadyCountsAsLoaded) {
