@@ -3,13 +3,18 @@
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace update_client {
 
@@ -114,6 +119,53 @@ HTTP_Transfer_Error Error_For(CURLcode result, long verify_Result, const std::st
   }
   if (detail && *detail) error.localized_Description += " (" + std::string(detail) + ")";
   return error;
+}
+
+// libcurl is opened and set up (which also sets up its TLS library) once for the process. That
+// takes several milliseconds, so it is done by a thread of its own, never on a loop's thread:
+// a transfer that comes before it is done waits for it on its loop.
+struct Library_Setup {
+  std::mutex mutex;
+  bool started = false;
+  std::atomic<bool> ready{false};
+  std::vector<std::pair<fnd::RunLoop*, std::function<void()>>> waiting;
+};
+
+Library_Setup& Library() {
+  static Library_Setup* setup = new Library_Setup();  // lives to the process's end, as the library does
+  return *setup;
+}
+
+bool Library_Ready() { return Library().ready.load(std::memory_order_acquire); }
+
+void Set_Up_Library() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  Library_Setup& setup = Library();
+  std::lock_guard<std::mutex> lock(setup.mutex);
+  setup.ready.store(true, std::memory_order_release);
+  for (auto& [loop, work] : setup.waiting) loop->post(std::move(work), fnd::Mode::Common());
+  setup.waiting.clear();
+}
+
+// Runs `then` on `loop`, in a later pass, once the library is set up; starts the set-up when it
+// has not begun.
+void When_Library_Ready(fnd::RunLoop* loop, std::function<void()> then) {
+  Library_Setup& setup = Library();
+  {
+    std::lock_guard<std::mutex> lock(setup.mutex);
+    if (setup.ready.load()) {
+      loop->post(std::move(then), fnd::Mode::Common());
+      return;
+    }
+    setup.waiting.emplace_back(loop, std::move(then));
+    if (setup.started) return;
+    setup.started = true;
+  }
+  try {
+    std::thread(Set_Up_Library).detach();
+  } catch (const std::system_error&) {
+    Set_Up_Library();  // no thread to be had: set up here after all
+  }
 }
 
 }  // namespace
@@ -388,6 +440,43 @@ struct HTTP_Transfer_Connection::Impl {
     curl_easy_setopt(easy, CURLOPT_RANGE, resume_From > 0 ? range.c_str() : nullptr);
   }
 
+  // The libcurl handles and the request's options; false when libcurl refuses.
+  bool Set_Up() {
+    multi = curl_multi_init();
+    easy = curl_easy_init();
+    if (!multi || !easy) return false;
+    const long timeout = std::max(1L, static_cast<long>(std::ceil(request.timeout_Seconds)));
+    curl_easy_setopt(easy, CURLOPT_URL, current_URL.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (request.trusted_CA_File) curl_easy_setopt(easy, CURLOPT_CAINFO, request.trusted_CA_File->c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_Buffer);
+    Set_Request_Headers(request.resume_Validator);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::On_Header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::On_Data);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::On_Socket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::On_Timer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    return true;
+  }
+
+  // Hands the request to libcurl; false when it refuses.
+  bool Send() {
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    easy_Attached = curl_multi_add_handle(multi, easy) == CURLM_OK;
+    return easy_Attached;
+  }
+
   void Finish(CURLcode result) {
     if (restart_Whole) {
       restart_Whole = false;
@@ -450,8 +539,6 @@ struct HTTP_Transfer_Connection::Impl {
 std::unique_ptr<HTTP_Transfer_Connection> HTTP_Transfer_Connection::Start(const Request& request,
                                                                           HTTP_Transfer_Connection_Delegate* delegate,
                                                                           fnd::RunLoop* loop) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (!delegate || !Is_Web_URL(request.url)) return nullptr;
   std::unique_ptr<HTTP_Transfer_Connection> connection(new HTTP_Transfer_Connection());
   connection->impl_ = std::make_unique<Impl>();
@@ -460,38 +547,27 @@ std::unique_ptr<HTTP_Transfer_Connection> HTTP_Transfer_Connection::Start(const 
   impl.delegate = delegate;
   impl.request = request;
   impl.current_URL = request.url;
-  impl.multi = curl_multi_init();
-  impl.easy = curl_easy_init();
-  if (!impl.multi || !impl.easy) return nullptr;
-  CURL* easy = impl.easy;
-  const long timeout = std::max(1L, static_cast<long>(std::ceil(request.timeout_Seconds)));
-  curl_easy_setopt(easy, CURLOPT_URL, impl.current_URL.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (request.trusted_CA_File) curl_easy_setopt(easy, CURLOPT_CAINFO, request.trusted_CA_File->c_str());
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl.error_Buffer);
   impl.resume_From = request.resume_From;
-  impl.Set_Request_Headers(request.resume_Validator);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::On_Header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &impl);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::On_Data);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &impl);
-  curl_multi_setopt(impl.multi, CURLMOPT_SOCKETFUNCTION, &Impl::On_Socket);
-  curl_multi_setopt(impl.multi, CURLMOPT_SOCKETDATA, &impl);
-  curl_multi_setopt(impl.multi, CURLMOPT_TIMERFUNCTION, &Impl::On_Timer);
-  curl_multi_setopt(impl.multi, CURLMOPT_TIMERDATA, &impl);
+  if (Library_Ready()) {
+    if (!impl.Set_Up()) return nullptr;
+    impl.running = true;
+    delegate->Will_Send_Request(impl.current_URL, std::nullopt, {});
+    if (!impl.Send()) return nullptr;
+    return connection;
+  }
+  // The first transfer of the process: the library is opened and set up by a thread of its own,
+  // and the request goes out from the pass of the loop after that.
   impl.running = true;
   delegate->Will_Send_Request(impl.current_URL, std::nullopt, {});
-  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-  if (curl_multi_add_handle(impl.multi, easy) != CURLM_OK) return nullptr;
-  impl.easy_Attached = true;
+  Impl* self = &impl;
+  When_Library_Ready(impl.loop, [self, token = std::weak_ptr<const bool>(impl.alive)] {
+    if (token.expired() || self->dead || !self->running) return;
+    if (!self->Set_Up() || !self->Send()) {
+      self->running = false;
+      self->delegate->Did_Fail(Error_For(CURLE_FAILED_INIT, 0, self->current_URL, ""));
+      self->After_Events();
+    }
+  });
   return connection;
 }
 

@@ -74,7 +74,10 @@ class HTTP_Transfer_Connection {
   };
 
   // Starts at once; nullptr when the request cannot be made (the URL is not http or https, or
-  // libcurl refuses). `delegate` must outlive the connection or destroy it.
+  // libcurl refuses). `delegate` must outlive the connection or destroy it. The first start in a
+  // process has libcurl opened and set up by a thread of its own (several milliseconds the loop's
+  // thread is not held for): Will_Send_Request comes at once as always, the request goes out from
+  // a later pass, and a libcurl that then cannot be used fails the transfer (-1) through Did_Fail.
   static std::unique_ptr<HTTP_Transfer_Connection> Start(const Request& request,
                                                          HTTP_Transfer_Connection_Delegate* delegate,
                                                          fnd::RunLoop* loop = nullptr);

@@ -2,6 +2,9 @@
 // server answers continues the body where it was asked to, a server that ignores the range sends
 // the body whole, and a range that does not fit the file is asked for again without a range.
 // A connection let go while it is about to follow a redirect leaves nothing behind that touches it.
+// The first transfer of a process (each case runs in a process of its own), whose request waits
+// for the transfer library to be set up off the loop's thread, gives the same events in the same
+// order, and one let go or cancelled before its request went out sends none.
 
 #include "update_client/HTTP_Transfer_Connection.h"
 
@@ -125,6 +128,96 @@ TEST(HTTP_Transfer_Connection, ALetGoConnectionFollowingARedirectLeavesNoWorkBeh
   fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(1), [&] { return ++passes > 5; });
   EXPECT_FALSE(delegate.done);
   EXPECT_EQ(server->Requests().size(), 1u);
+}
+
+// Every event of one connection, in order.
+class Event_Log_Delegate : public HTTP_Transfer_Connection_Delegate {
+ public:
+  bool Will_Send_Request(const std::string&, std::optional<int> redirect_Status, const std::string&) override {
+    events.push_back(redirect_Status ? "redirect" : "request");
+    return true;
+  }
+  void Did_Receive_Response(int status, std::int64_t, const std::string&, std::uint64_t) override {
+    events.push_back("response " + std::to_string(status));
+  }
+  void Did_Receive_Data(const std::uint8_t* bytes, std::size_t length) override {
+    if (events.back() != "data") events.push_back("data");
+    body.append(bytes, bytes + length);
+  }
+  void Will_Cache_Response() override { events.push_back("cache"); }
+  void Did_Fail(const HTTP_Transfer_Error& error) override {
+    events.push_back("fail " + std::to_string(error.code));
+    done = true;
+  }
+  void Did_Finish_Loading() override {
+    events.push_back("finish");
+    done = true;
+  }
+  std::vector<std::string> events;
+  std::string body;
+  bool done = false;
+};
+
+TEST(HTTP_Transfer_Connection, TheFirstTransferOfAProcessGivesEveryEventInOrder) {
+  auto scenario = update_test::Every_Service_Scenario();
+  sim::ccs::CCS_Offer offer;
+  offer.name = "First.bin";
+  for (int i = 0; i < 200000; ++i) offer.payload.push_back(static_cast<std::uint8_t>(i * 7));
+  const std::string whole(offer.payload.begin(), offer.payload.end());
+  scenario.services[0].offers.push_back(offer);
+  auto server = update_test::Start_Test_Server(scenario);
+  ASSERT_TRUE(server);
+  Event_Log_Delegate delegate;
+  HTTP_Transfer_Connection::Request request;
+  request.url = "https://" + server->Host() + "/files/" + scenario.services[0].id + "/First.bin";
+  request.trusted_CA_File = server->Authority().caPath();
+  auto connection = HTTP_Transfer_Connection::Start(request, &delegate);
+  ASSERT_TRUE(connection);
+  // The request event comes from the start itself, as for every later transfer.
+  EXPECT_EQ(delegate.events, std::vector<std::string>{"request"});
+  EXPECT_TRUE(connection->Is_Running());
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60), [&] { return delegate.done; });
+  EXPECT_EQ(delegate.events, (std::vector<std::string>{"request", "response 200", "data", "cache", "finish"}));
+  EXPECT_TRUE(delegate.body == whole) << delegate.body.size();
+  EXPECT_FALSE(connection->Is_Running());
+}
+
+// A connection ended at once after its start (let go, or cancelled and kept) sends no request and
+// gives no event after the request event. Each end has a test of its own, so that in a process of
+// its own it meets the first start, whose request waits for the library.
+void Expect_No_Request_From_A_Connection_Ended_At_Once(bool let_Go) {
+  auto scenario = update_test::Every_Service_Scenario();
+  auto server = update_test::Start_Test_Server(scenario);
+  ASSERT_TRUE(server);
+  HTTP_Transfer_Connection::Request request;
+  request.url = "https://" + server->Host() + "/GetCCS";
+  request.trusted_CA_File = server->Authority().caPath();
+  Event_Log_Delegate ended;
+  auto connection = HTTP_Transfer_Connection::Start(request, &ended);
+  ASSERT_TRUE(connection);
+  if (let_Go)
+    connection.reset();
+  else
+    connection->Cancel();
+  // A transfer started after it and run to its end: whatever the first one had waiting (its
+  // request, once the library is set up) has had its turn on the loop by then.
+  Event_Log_Delegate later;
+  auto next = HTTP_Transfer_Connection::Start(request, &later);
+  ASSERT_TRUE(next);
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60), [&] { return later.done; });
+  ASSERT_FALSE(later.events.empty());
+  EXPECT_EQ(later.events.back(), "finish");
+  EXPECT_EQ(ended.events, std::vector<std::string>{"request"});
+  EXPECT_EQ(server->Requests().size(), 1u);
+  if (connection) EXPECT_FALSE(connection->Is_Running());
+}
+
+TEST(HTTP_Transfer_Connection, AConnectionLetGoAtOnceAfterItsStartSendsNoRequest) {
+  Expect_No_Request_From_A_Connection_Ended_At_Once(true);
+}
+
+TEST(HTTP_Transfer_Connection, AConnectionCancelledAtOnceAfterItsStartSendsNoRequest) {
+  Expect_No_Request_From_A_Connection_Ended_At_Once(false);
 }
 
 }  // namespace
