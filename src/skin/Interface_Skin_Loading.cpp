@@ -3,6 +3,8 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <atomic>
+#include <system_error>
 #include <unordered_set>
 
 #include "controller_api/Controller_Skin_Services.h"
@@ -57,15 +59,42 @@ Interface_Skin_Loading::~Interface_Skin_Loading() {
   main_Window.skin_Minibar[0].reset();
 }
 
+namespace {
+
+std::vector<Interface_Skin_Loading::Font_Family> Read_System_Font_Families() {
+  std::vector<Interface_Skin_Loading::Font_Family> fonts;
+  for (const QString& family : QFontDatabase::families()) {
+    Interface_Skin_Loading::Font_Family f{family.toStdString(), {}};
+    for (const QString& style : QFontDatabase::styles(family)) f.styles.push_back(style.toStdString());
+    fonts.push_back(std::move(f));
+  }
+  return fonts;
+}
+
+// Whether the system's font list has been read in this process; until then the font library
+// still has to find and read every installed font (milliseconds).
+std::atomic<bool> font_List_Read{false};
+
+}  // namespace
+
 std::unique_ptr<Interface_Skin_Loading> Interface_Skin_Loading::Create() {
-  std::vector<Font_Family> fonts;
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    for (const QString& family : QFontDatabase::families()) {
-      Font_Family f{family.toStdString(), {}};
-      for (const QString& style : QFontDatabase::styles(family)) f.styles.push_back(style.toStdString());
-      fonts.push_back(std::move(f));
-    }
-  return Create_With_Fonts(std::move(fonts));
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return Create_With_Fonts({});
+  if (font_List_Read.load()) return Create_With_Fonts(Read_System_Font_Families());
+  auto loader = Create_With_Fonts({});
+  if (!loader) return loader;
+  // The first read in a process goes on beside the load, on a thread of its own (the font
+  // database answers from any thread); the first font check waits for it.
+  try {
+    loader->pending_Font_Family_List = std::async(std::launch::async, [] {
+      auto fonts = Read_System_Font_Families();
+      font_List_Read.store(true);
+      return fonts;
+    });
+  } catch (const std::system_error&) {
+    loader->cached_Font_Family_List = Read_System_Font_Families();
+    font_List_Read.store(true);
+  }
+  return loader;
 }
 
 std::unique_ptr<Interface_Skin_Loading> Interface_Skin_Loading::Create_With_Fonts(std::vector<Font_Family> fonts) {
@@ -73,6 +102,11 @@ std::unique_ptr<Interface_Skin_Loading> Interface_Skin_Loading::Create_With_Font
   std::unique_ptr<Interface_Skin_Loading> loader(new Interface_Skin_Loading());
   loader->cached_Font_Family_List = std::move(fonts);
   return loader;
+}
+
+const std::vector<Interface_Skin_Loading::Font_Family>& Interface_Skin_Loading::Font_Family_List() {
+  if (pending_Font_Family_List.valid()) cached_Font_Family_List = pending_Font_Family_List.get();
+  return cached_Font_Family_List;
 }
 
 bool Interface_Skin_Loading::Determine_Skin_Uses_Chromakey() const {

@@ -11,6 +11,7 @@
 // change; the loader owns both trees and the chroma-key cache (the decoded art of the skin load).
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,7 +63,8 @@ class Interface_Skin_Loading {
   using Node = app::XML_Scan::Ref;
 
   // `init`: nullptr without the controller. Caches the system's font families (when a GUI
-  // application exists) and makes the chroma-key cache.
+  // application exists) and makes the chroma-key cache. The first loader of a process has the
+  // families read by a thread of its own while it loads; its first font check waits for them.
   static std::unique_ptr<Interface_Skin_Loading> Create();
   // For tests and tools that give the font families themselves: family → style names.
   struct Font_Family {
@@ -144,6 +146,9 @@ class Interface_Skin_Loading {
   bool Load_Both_Window_Sizes();
 
   std::vector<Font_Family> cached_Font_Family_List;
+  // The system's families while they are still being read (the first loader of a process).
+  std::future<std::vector<Font_Family>> pending_Font_Family_List;
+  const std::vector<Font_Family>& Font_Family_List();
   std::unique_ptr<Skin_Cached_Chromakey> skin_Cached_Chromakey;
   fnd::Bytes last_Parsed_Description;
   app::XML_Scan::Ref last_Parsed_Tree;

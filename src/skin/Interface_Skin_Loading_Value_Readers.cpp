@@ -235,7 +235,7 @@ bool Interface_Skin_Loading::Extract_Rgb_Chromakey_Color(const Node& e, std::uin
 bool Interface_Skin_Loading::Determine_Font_Style_Installed(const std::string& family, bool need_Bold,
                                                             bool need_Italic, std::string* located_Name) {
   const Font_Family* found = nullptr;
-  for (const auto& f : cached_Font_Family_List)
+  for (const auto& f : Font_Family_List())
     if (fnd::equalsIgnoringCase(f.family, family)) {
       found = &f;
       break;

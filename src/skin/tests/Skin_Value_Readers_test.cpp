@@ -2,8 +2,11 @@
 // and art sizes, with their defaults, failure flags and messages.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Value_Conversions.h"
+#include "support/Skin_Test_Host_View.h"
 #include "support/Skin_Test_Support.h"
 
 using skin::Interface_Skin_Loading;
@@ -269,6 +272,26 @@ TEST_F(SkinValueReaders, FontFacesByInstalledStyles) {
   EXPECT_TRUE(loader->Determine_Font_Style_Installed("helvetica", true, true, &located));
   EXPECT_EQ(located, "Helvetica Bold Oblique");
   EXPECT_FALSE(loader->Determine_Font_Style_Installed("Courier", false, false, nullptr));
+}
+
+// A loader made with the system's fonts (the first of its process reads them beside the load)
+// checks a face against the families the font database lists, with their styles.
+TEST(SkinFontChecks, TheSystemsFamiliesAnswerTheFirstLoadersFontChecks) {
+  skintest::Qt_App();
+  skintest::Fake_Controller controller;
+  auto loader = Interface_Skin_Loading::Create();
+  ASSERT_TRUE(loader);
+  const QStringList families = QFontDatabase::families();
+  ASSERT_FALSE(families.isEmpty());
+  for (const QString& family : families) {
+    const std::string name = family.toStdString();
+    std::string located;
+    EXPECT_TRUE(loader->Determine_Font_Style_Installed(name, false, false, &located)) << name;
+    EXPECT_EQ(located, name);
+    const bool has_Bold = QFontDatabase::styles(family).contains("Bold", Qt::CaseInsensitive);
+    if (has_Bold) EXPECT_TRUE(loader->Determine_Font_Style_Installed(name, true, false, nullptr)) << name;
+  }
+  EXPECT_FALSE(loader->Determine_Font_Style_Installed("No Such Family Anywhere", false, false, nullptr));
 }
 
 TEST_F(SkinValueReaders, NamedStatesCountActionsAndFailures) {
