@@ -154,6 +154,25 @@ void Timer::setFireDate(Date date) {
 
 double Timer::timeInterval() const { return repeats_ ? interval_ : 0.0; }
 
+void Timer::setTolerance(double seconds) {
+  if (!(seconds > 0)) seconds = 0;
+  RunLoop* l = loop_.load();
+  if (!l) {
+    tolerance_ = seconds;
+    return;
+  }
+  std::lock_guard lock(l->mu_);
+  tolerance_ = seconds;
+  if (inSet_) l->timerChangedLocked(key_.at + tolerance_);
+}
+
+double Timer::tolerance() const {
+  RunLoop* l = loop_.load();
+  if (!l) return tolerance_;
+  std::lock_guard lock(l->mu_);
+  return tolerance_;
+}
+
 void Timer::fire() {
   auto self = shared_from_this();
   RunLoop* l = loop_.load();
@@ -363,7 +382,7 @@ void RunLoop::insertTimerLocked(Timer& t, double at) {
   t.key_ = Timer::Key{at, ++timerSeq_};
   timers_.emplace(t.key_, t.shared_from_this());
   t.inSet_ = true;
-  timerChangedLocked(at);
+  timerChangedLocked(at + t.tolerance_);
 }
 
 void RunLoop::eraseTimerLocked(Timer& t) {
@@ -411,7 +430,7 @@ bool RunLoop::addTimer(const std::shared_ptr<Timer>& timer, ModeSet modes) {
     double at = timer->hasExplicitDate_ ? toUptime(timer->explicitDate_) : clock_->uptime() + timer->interval_;
     insertTimerLocked(*timer, at);
   } else if (timer->inSet_) {
-    timerChangedLocked(timer->key_.at);
+    timerChangedLocked(timer->key_.at + timer->tolerance_);
   }
   return true;
 }
@@ -450,9 +469,14 @@ void RunLoop::setTimerFire(Timer& t, Date date) {
 }
 
 double RunLoop::nextTimerLocked(Mode mode) const {
-  for (const auto& [k, t] : timers_)
-    if (t->firing_ == 0 && modeMatches(t->modes_.bits(), mode)) return k.at;
-  return kInf;
+  // The earliest fire date plus tolerance; the timers come in fire-date order, so none after the
+  // first fire date at or beyond the best found can be earlier.
+  double best = kInf;
+  for (const auto& [k, t] : timers_) {
+    if (k.at >= best) break;
+    if (t->firing_ == 0 && modeMatches(t->modes_.bits(), mode)) best = std::min(best, k.at + t->tolerance_);
+  }
+  return best;
 }
 
 int RunLoop::fireDueTimers(Mode mode) {
@@ -461,10 +485,17 @@ int RunLoop::fireDueTimers(Mode mode) {
   std::vector<std::pair<std::shared_ptr<Timer>, Timer::Key>> due;
   {
     std::lock_guard lock(mu_);
+    // A pass fires its due timers once one of them has reached its fire date plus tolerance: then
+    // the others whose fire date has come go along in the same wake-up.
+    bool deadline_Reached = false;
     for (auto it = timers_.begin(); it != timers_.end() && it->first.at <= now; ++it) {
       const Timer& t = *it->second;
-      if (t.firing_ == 0 && modeMatches(t.modes_.bits(), mode)) due.emplace_back(it->second, it->first);
+      if (t.firing_ == 0 && modeMatches(t.modes_.bits(), mode)) {
+        due.emplace_back(it->second, it->first);
+        if (it->first.at + t.tolerance_ <= now) deadline_Reached = true;
+      }
     }
+    if (!deadline_Reached) due.clear();
   }
   for (auto& [t, key] : due) {
     std::uint64_t generation;

@@ -94,6 +94,12 @@ class RunLoop;
 // (the last fire date plus whole intervals, the first one after now), so a late loop does not fire
 // it several times to catch up. Changing the fire date from inside its own callback reschedules
 // it (a one-shot timer then stays valid and fires again at the new date).
+//
+// A tolerance (NSTimer's) lets the loop fire a timer up to that many seconds after its fire date,
+// so that it shares a wake-up with another timer: the loop sleeps until the earliest fire date
+// plus tolerance of its timers, and the pass that fires a timer then also fires every other timer
+// whose fire date has come. The schedule of a repeating timer stays on its own fire dates, so a
+// late fire does not move the next ones.
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
   using Callback = std::function<void(Timer&)>;
@@ -123,6 +129,10 @@ class Timer : public std::enable_shared_from_this<Timer> {
   // The repeat interval; 0 for a one-shot timer.
   double timeInterval() const;
   bool repeats() const { return repeats_; }
+  // How late the loop may fire the timer, in seconds (0, the default: at its fire date). A
+  // negative or NaN tolerance counts as 0.
+  void setTolerance(double seconds);
+  double tolerance() const;
   // Calls the callback now; a one-shot timer is invalidated afterwards, a repeating one keeps its
   // schedule.
   void fire();
@@ -142,6 +152,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
   std::atomic<RunLoop*> loop_{nullptr};
   double interval_ = 0;
+  double tolerance_ = 0;  // guarded by the loop's mutex once added
   bool repeats_ = false;
   bool hasExplicitDate_ = false;
   Date explicitDate_;

@@ -439,16 +439,16 @@ std::string UserDefaults::lastError() const {
   return lastError_;
 }
 
-std::optional<Value::Dictionary> UserDefaults::persistentDomainForName(const std::string& domain,
-                                                                       const std::string& directory) {
-  if (!isValidDomainName(domain)) return std::nullopt;
+std::shared_ptr<const Value::Dictionary> UserDefaults::otherDomain(const std::string& domain,
+                                                                  const std::string& directory) {
+  if (!isValidDomainName(domain)) return nullptr;
   const std::string p = domainPath(directory, domain);
   // The versions of other domains' files read last, by path: asked again while a file stands
   // still, the answer is the one read (a look at the stamp instead of a read and a parse). A
   // stamp younger than a second is never kept (stampOf), so a quick rewrite is always seen.
   struct Read_Version {
     FileStamp stamp;
-    Value::Dictionary values;
+    std::shared_ptr<const Value::Dictionary> values;
   };
   static std::mutex versions_Mutex;
   static std::map<std::string, Read_Version>* versions = new std::map<std::string, Read_Version>;
@@ -457,24 +457,31 @@ std::optional<Value::Dictionary> UserDefaults::persistentDomainForName(const std
   if (::stat(p.c_str(), &st) != 0) {
     std::lock_guard<std::mutex> lock(versions_Mutex);
     versions->erase(p);
-    return std::nullopt;
+    return nullptr;
   }
   const FileStamp before = stampOf(p);
   if (before.exists) {
     std::lock_guard<std::mutex> lock(versions_Mutex);
     if (auto it = versions->find(p); it != versions->end() && it->second.stamp == before) return it->second.values;
   }
-  Value::Dictionary out;
-  const bool read = bool(readDomain(p, out));
+  auto out = std::make_shared<Value::Dictionary>();
+  const bool read = bool(readDomain(p, *out));
   std::lock_guard<std::mutex> lock(versions_Mutex);
   if (!read || !before.exists) {
     versions->erase(p);
-    if (!read) return std::nullopt;
+    if (!read) return nullptr;
     return out;
   }
   if (versions->size() >= kMost_Versions && !versions->count(p)) versions->clear();
   (*versions)[p] = Read_Version{before, out};
   return out;
+}
+
+std::optional<Value::Dictionary> UserDefaults::persistentDomainForName(const std::string& domain,
+                                                                       const std::string& directory) {
+  std::shared_ptr<const Value::Dictionary> values = otherDomain(domain, directory);
+  if (!values) return std::nullopt;
+  return *values;
 }
 
 Status UserDefaults::setPersistentDomain(const Value::Dictionary& values, const std::string& domain,
@@ -494,7 +501,8 @@ Status UserDefaults::removePersistentDomainForName(const std::string& domain, co
 
 Value UserDefaults::valueForKeyInDomain(const std::string& key, const std::string& domain,
                                         const std::string& directory) {
-  auto d = persistentDomainForName(domain, directory);
+  // One value, not a copy of the whole domain.
+  std::shared_ptr<const Value::Dictionary> d = otherDomain(domain, directory);
   if (!d) return Value();
   auto it = d->find(key);
   return it == d->end() ? Value() : it->second;

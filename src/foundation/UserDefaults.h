@@ -135,6 +135,9 @@ class UserDefaults {
     bool operator==(const FileStamp&) const = default;
   };
   static FileStamp stampOf(const std::string& path);
+  // Another domain's values as its file holds them now, shared with the version held from the last
+  // read while the file stands still; null when there is no such domain or file, or it is unreadable.
+  static std::shared_ptr<const Value::Dictionary> otherDomain(const std::string& domain, const std::string& directory);
   // Reads the file into persistent_ and remembers its stamp and the outcome.
   Status readLocked() const;
   void loadLocked() const;

@@ -15,8 +15,10 @@ fnd::Value Main_Bundle_Info_Dictionary() {
 }
 
 std::optional<std::string> Main_Bundle_Info_String(const std::string& key) {
-  fnd::Value info = Main_Bundle_Info_Dictionary();
-  if (const std::string* s = info[key].string()) return *s;
+  // One value read in place, not a copy of the whole dictionary (settings keys ask for it often).
+  auto bundle = fnd::Bundle::mainBundle();
+  if (!bundle) return std::nullopt;
+  if (const std::string* s = bundle->infoDictionary()[key].string()) return *s;
   return std::nullopt;
 }
 

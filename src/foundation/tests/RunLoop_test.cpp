@@ -148,6 +148,63 @@ TEST_F(VirtualLoop, IntervalsAreSanitised) {
   EXPECT_EQ(nanFires, 1);
 }
 
+// A timer with a tolerance fires in the first pass at or after its fire date that another timer
+// brings, or at its fire date plus tolerance; its own schedule stays put.
+TEST_F(VirtualLoop, ToleranceLetsATimerShareAnotherTimersWakeUp) {
+  struct Case {
+    const char* what;
+    double tolerant_Interval;  // first fire after this too
+    bool repeats;
+    double tolerance;
+    double exact_Interval;  // 0: no other timer
+    double exact_First;
+    double run_For;
+    std::vector<double> fires;  // of the tolerant timer, seconds from the start
+  };
+  const Case cases[] = {
+      {"alone: at its date plus tolerance", 2.0, false, 0.5, 0, 0, 4, {2.5}},
+      {"no tolerance: at its date", 2.0, false, 0.0, 1.0, 1.25, 4, {2.0}},
+      {"negative tolerance counts as none", 2.0, false, -1.0, 1.0, 1.25, 4, {2.0}},
+      {"NaN tolerance counts as none", 2.0, false, std::nan(""), 1.0, 1.25, 4, {2.0}},
+      {"rides the next wake within its tolerance", 2.0, false, 1.0, 1.0, 1.25, 4, {2.25}},
+      {"a wake beyond its tolerance is not waited for", 2.0, false, 0.1, 1.0, 1.25, 4, {2.1}},
+      {"repeating: each fire late, the schedule its own", 2.0, true, 1.0, 1.0, 1.7, 8.8, {2.7, 4.7, 6.7, 8.7}},
+      {"repeating: a slower wake-up sets the pace only within tolerance", 1.0, true, 0.5, 3.0, 1.2, 4.5,
+       {1.2, 2.5, 3.5, 4.2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double start = clock->uptime();
+    std::vector<double> fires;
+    auto tolerant = loop.scheduleTimer(c.tolerant_Interval, c.repeats, [&](Timer&) { fires.push_back(clock->uptime() - start); });
+    tolerant->setTolerance(c.tolerance);
+    EXPECT_DOUBLE_EQ(tolerant->tolerance(), c.tolerance > 0 ? c.tolerance : 0.0);
+    std::shared_ptr<Timer> exact;
+    if (c.exact_Interval > 0)
+      exact = loop.scheduleTimer(c.exact_Interval, true, [](Timer&) {});
+    if (exact) exact->setFireDate(clock->now().adding(c.exact_First));
+    clock->advance(c.run_For);
+    ASSERT_EQ(fires.size(), c.fires.size());
+    for (size_t i = 0; i < fires.size(); ++i) EXPECT_NEAR(fires[i], c.fires[i], 1e-9) << "fire " << i;
+    tolerant->invalidate();
+    if (exact) exact->invalidate();
+  }
+}
+
+// A tolerance given before the timer is added holds once it is.
+TEST_F(VirtualLoop, ToleranceGivenBeforeTheTimerIsAddedHolds) {
+  std::vector<double> fires;
+  const double start = clock->uptime();
+  auto t = Timer::make(1.0, false, [&](Timer&) { fires.push_back(clock->uptime() - start); });
+  t->setTolerance(0.5);
+  EXPECT_DOUBLE_EQ(t->tolerance(), 0.5);
+  loop.addTimer(t);
+  loop.scheduleTimer(1.3, false, [](Timer&) {});
+  clock->advance(2);
+  ASSERT_EQ(fires.size(), 1u);
+  EXPECT_NEAR(fires[0], 1.3, 1e-9);
+}
+
 TEST_F(VirtualLoop, WallClockChangesDoNotMoveTimers) {
   int fires = 0;
   loop.scheduleTimer(1.0, true, [&](Timer&) { ++fires; });

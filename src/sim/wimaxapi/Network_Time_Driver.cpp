@@ -31,7 +31,8 @@ struct Network_Time_Driver::Schedule {
   }
 };
 
-Network_Time_Driver::Network_Time_Driver(std::shared_ptr<SimulatedNetwork> network, fnd::RunLoop& loop, double tick)
+Network_Time_Driver::Network_Time_Driver(std::shared_ptr<SimulatedNetwork> network, fnd::RunLoop& loop, double tick,
+                                         double tolerance)
     : mNetwork(std::move(network)), mLoop(&loop), mStart(loop.clock().uptime()) {
   if (!mNetwork) return;
   std::shared_ptr<fnd::Clock> clock = loop.clockShared();
@@ -44,6 +45,7 @@ Network_Time_Driver::Network_Time_Driver(std::shared_ptr<SimulatedNetwork> netwo
         plan();
       },
       fnd::Mode::Common());
+  mTimer->setTolerance(tolerance);
   mSchedule = std::make_shared<Schedule>();
   mSchedule->timer = mTimer;
   mSchedule->loop = &loop;

@@ -12,6 +12,10 @@
 // API's thread, plans it) and the ticks that send a report; in between it rests, so an idle
 // network wakes nobody.
 //
+// With a tolerance the timer may fire up to that many seconds late (fnd::Timer::setTolerance), so
+// that a report shares a wake-up of the loop's thread with the host's own timers; the reports keep
+// their period.
+//
 // Tests run the loop on a manual clock and advance it; step() is a tick's work at a given network
 // time.
 
@@ -26,8 +30,10 @@ namespace sim::wimax {
 
 class Network_Time_Driver {
  public:
-  // Starts driving `network` from `loop` (the calling thread's loop) every `tick` seconds.
-  Network_Time_Driver(std::shared_ptr<SimulatedNetwork> network, fnd::RunLoop& loop, double tick = 0.5);
+  // Starts driving `network` from `loop` (the calling thread's loop) every `tick` seconds, each
+  // tick at most `tolerance` seconds late.
+  Network_Time_Driver(std::shared_ptr<SimulatedNetwork> network, fnd::RunLoop& loop, double tick = 0.5,
+                      double tolerance = 0);
   // Stops the timer and the network's time; the network keeps its time and counters.
   ~Network_Time_Driver();
   Network_Time_Driver(const Network_Time_Driver&) = delete;

@@ -33,7 +33,9 @@ std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::start(const fnd::V
   SimulatedChip& chip = SimulatedChip::instance();
   world->mNetwork = SimulatedNetwork::install(chip);
   std::vector<std::string> skipped = applyWiMAXScenario(section, *world->mNetwork);
-  world->mNetworkTime = std::make_unique<Network_Time_Driver>(world->mNetwork, fnd::RunLoop::current());
+  // The chip's reports may come up to a second late: then they share the program's once-a-second
+  // wake-up instead of waking its thread on their own.
+  world->mNetworkTime = std::make_unique<Network_Time_Driver>(world->mNetwork, fnd::RunLoop::current(), 0.5, 1.0);
   world->mRadius = installSimulatedRadiusWorld(chip, section, radiusFolder);
   skipped.insert(skipped.end(), world->mRadius.problems.begin(), world->mRadius.problems.end());
   if (std::optional<std::string> s = section["Interface"].getString()) world->mInterface = *s;

@@ -165,6 +165,28 @@ TEST_F(NetworkTimeDriverTest, TicksOnlyWhenATickHasWork) {
   EXPECT_NEAR(network->time(), 12.2, 1e-9);  // between ticks too
 }
 
+// With a tolerance the reports wait for another timer of the loop within it (here one firing at
+// every whole second plus 0.2 s, as a host's own tick) and keep their period.
+TEST_F(NetworkTimeDriverTest, ReportsShareTheHostsWakeUpsWithinTheTolerance) {
+  auto host_Tick = loop.scheduleTimer(1.0, true, [](fnd::Timer&) {});
+  host_Tick->setFireDate(clock->now().adding(0.2));
+  Network_Time_Driver driver(network, loop, 0.5, 1.0);
+  send({kTypeStatistics, 1, u32Value(3000)});
+  inbox.takeReports();
+  size_t reports = 0;
+  for (int second = 0; second < 30; ++second) {
+    SCOPED_TRACE(second);
+    clock->advance(second == 0 ? 0.19 : 0.98);  // to just before the host's tick
+    EXPECT_EQ(0u, inbox.takeReports());
+    clock->advance(0.02);  // over it
+    reports += inbox.takeReports();
+  }
+  // Seen by the host's tick at 1.2 s, then one each 3 s from 4.2 s on, each at the host's next
+  // tick: 5.2, 8.2, ... 29.2.
+  EXPECT_EQ(9u, reports);
+  host_Tick->invalidate();
+}
+
 TEST_F(NetworkTimeDriverTest, StopsWithTheDriver) {
   {
     Network_Time_Driver driver(network, loop);
