@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 extern "C" {
 uint8_t SplitSupplicantInUse = 0;
@@ -36,10 +40,34 @@ bool SplitSupplicantKeepInBuffer(const unsigned char *data, uint32_t length) {
 namespace {
 std::atomic<uint32_t> gWaitGeneration{0};
 std::atomic<uint32_t> gWaitLimitMs{30000};
-// Make-message calls of the process-wide session in progress, and the calling thread's share.
+// Make-message calls of the process-wide session in progress, and each calling thread's share:
+// how deep it is inside calls and the wait generation its outermost call began in. The shares are
+// kept in a table of their own rather than in thread-local variables, since the library may be
+// opened late (at the first connection), where thread-local storage would be allocated
+// dynamically for every thread.
 std::atomic<int> gCallsInFlight{0};
-thread_local int tCallDepth = 0;
-thread_local uint32_t tCallGeneration = 0;
+struct CallShare {
+  std::thread::id thread;
+  int depth;
+  uint32_t generation;
+};
+std::mutex gCallSharesLock;
+std::vector<CallShare> gCallShares;
+
+// The calling thread's share, or nullptr when it is inside no call (caller holds the lock).
+CallShare *OwnShare() {
+  const std::thread::id self = std::this_thread::get_id();
+  for (CallShare &share : gCallShares)
+    if (share.thread == self) return &share;
+  return nullptr;
+}
+
+// The wait generation the calling thread's outermost call began in, when it is inside a call.
+std::optional<uint32_t> OwnCallGeneration() {
+  std::lock_guard<std::mutex> lock(gCallSharesLock);
+  const CallShare *share = OwnShare();
+  return share ? std::optional<uint32_t>(share->generation) : std::nullopt;
+}
 // How long a teardown waits for a make-message call in progress on another thread.
 constexpr uint32_t kSettleLimitMs = 5000;
 
@@ -52,19 +80,27 @@ void PausePoll() {
 void SplitSupplicantCancelWait() { gWaitGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 SplitSupplicantCallScope::SplitSupplicantCallScope() {
-  if (tCallDepth++ == 0) {
-    tCallGeneration = gWaitGeneration.load(std::memory_order_acquire);
-    gCallsInFlight.fetch_add(1, std::memory_order_acq_rel);
+  std::lock_guard<std::mutex> lock(gCallSharesLock);
+  if (CallShare *share = OwnShare()) {
+    ++share->depth;
+    return;
   }
+  gCallShares.push_back({std::this_thread::get_id(), 1, gWaitGeneration.load(std::memory_order_acquire)});
+  gCallsInFlight.fetch_add(1, std::memory_order_acq_rel);
 }
 
 SplitSupplicantCallScope::~SplitSupplicantCallScope() {
-  if (--tCallDepth == 0) gCallsInFlight.fetch_sub(1, std::memory_order_acq_rel);
+  std::lock_guard<std::mutex> lock(gCallSharesLock);
+  CallShare *share = OwnShare();
+  if (!share || --share->depth > 0) return;
+  *share = gCallShares.back();
+  gCallShares.pop_back();
+  gCallsInFlight.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void SplitSupplicantSettle() {
   SplitSupplicantCancelWait();
-  if (tCallDepth) return;  // called from inside the call (the encryption callback): no waiting
+  if (OwnCallGeneration()) return;  // called from inside the call (the encryption callback): no waiting
   // A cancelled call returns within a poll; one held up in the application's own callback is not
   // waited for beyond the limit, so a teardown never hangs on it.
   const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleLimitMs);
@@ -80,7 +116,7 @@ void SplitSupplicantSetWaitLimitMs(uint32_t milliseconds) {
 bool SplitSupplicantObtainSignature(unsigned char *out, uint32_t *length) {
   // Inside a make-message call, a cancellation since the call began counts as well.
   const uint32_t generation =
-      tCallDepth ? tCallGeneration : gWaitGeneration.load(std::memory_order_acquire);
+      OwnCallGeneration().value_or(gWaitGeneration.load(std::memory_order_acquire));
   // The session is being torn down already: nothing is asked of the application.
   if (gWaitGeneration.load(std::memory_order_acquire) != generation) return false;
   if (beceemEncryptionRequest)

@@ -59,6 +59,27 @@ std::string domainPath(const std::string& directory, const std::string& domain) 
 }
 
 // Reads a domain file. A missing file is an empty domain, not an error.
+// True when `a` and `b` are written alike: the same values of the same types all the way down
+// (an integer and a real of the same number are not).
+bool Same_Stored_Value(const Value& a, const Value& b) {
+  if (a.type() != b.type()) return false;
+  if (const Value::Array* x = a.array()) {
+    const Value::Array& y = *b.array();
+    if (x->size() != y.size()) return false;
+    for (std::size_t i = 0; i < x->size(); ++i)
+      if (!Same_Stored_Value((*x)[i], y[i])) return false;
+    return true;
+  }
+  if (const Value::Dictionary* x = a.dictionary()) {
+    const Value::Dictionary& y = *b.dictionary();
+    if (x->size() != y.size()) return false;
+    for (auto i = x->begin(), j = y.begin(); i != x->end(); ++i, ++j)
+      if (i->first != j->first || !Same_Stored_Value(i->second, j->second)) return false;
+    return true;
+  }
+  return a == b;
+}
+
 Status readDomain(const std::string& path, Value::Dictionary& out) {
   out.clear();
   struct stat st {};
@@ -415,10 +436,29 @@ Status UserDefaults::synchronize() {
   Status readStatus = readDomain(path(), onDisk);
   // Our changed keys go over the file's current content; a damaged file is replaced.
   if (!readStatus) onDisk.clear();
+  // A file that holds every marked key as it is here already is left as it is (a setting stored
+  // again with the value it had is no write).
+  struct stat file {};
+  bool written_Already = readStatus && ::stat(path().c_str(), &file) == 0;
   for (const auto& key : changed_) {
     auto it = persistent_.find(key);
-    if (it == persistent_.end()) onDisk.erase(key);
-    else onDisk[key] = it->second;
+    auto there = onDisk.find(key);
+    if (it == persistent_.end()) {
+      if (there != onDisk.end()) written_Already = false;
+      onDisk.erase(key);
+    } else {
+      if (there == onDisk.end() || !Same_Stored_Value(there->second, it->second)) written_Already = false;
+      onDisk[key] = it->second;
+    }
+  }
+  if (written_Already) {
+    persistent_ = std::move(onDisk);
+    changed_.clear();
+    lastError_.clear();
+    readStatus_ = Status::success();
+    if (FileStamp read = stampOf(path()); read.exists) stamp_ = read;
+    else stamp_.reset();
+    return Status::success();
   }
   Status w = writeDomain(directory_, path(), onDisk);
   if (!w) {

@@ -10,8 +10,8 @@
 //
 // Values are read from disk on first use and kept in memory. Setters change memory at once and
 // mark the key; synchronize() merges the marked keys into the current file content (so keys
-// that another process wrote meanwhile survive), writes the file atomically and re-reads what
-// others changed. With nothing pending, a file that is still the one last read or written (same
+// that another process wrote meanwhile survive), writes the file atomically (unless the file holds
+// every marked key as it is in memory already) and re-reads what others changed. With nothing pending, a file that is still the one last read or written (same
 // inode, size, modification and change times, all older than a second) is not read again. The standard defaults synchronize once more when the process exits.
 // A damaged or unreadable file reads as an empty domain; the reason is kept in lastError().
 //

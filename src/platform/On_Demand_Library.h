@@ -1,9 +1,10 @@
 #pragma once
 // On_Demand_Library: a shared library the program opens at its first use instead of at its start.
-// Libraries that only some roads need (transfers, sounds) cost every start their loading and
-// symbol binding when the program is linked against them; the program's stand-in definitions of
-// their C functions (src/platform/on_demand/) reach the real ones through an On_Demand_Library
-// instead, so the library is loaded when one of its functions is first called.
+// Libraries that only some roads need (transfers, sounds, archives, the EAP framework) cost every
+// start their loading and symbol binding when the program is linked against them; the program's
+// stand-in definitions of their C functions (src/platform/on_demand/, the EAP framework's in
+// src/wimax) reach the real ones through an On_Demand_Library instead, so the library is loaded
+// when one of its functions is first called.
 //
 // The library is opened once, with its own symbols kept local. When it cannot be opened, or lacks
 // a function, the stand-in answers as the library does when it cannot do the work (a null handle,

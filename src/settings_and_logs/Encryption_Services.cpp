@@ -1,7 +1,7 @@
 #include "settings_and_logs/Encryption_Services.h"
 
 #include <openssl/evp.h>
-#include <openssl/provider.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -53,19 +53,10 @@ bool Run_Cipher(const EVP_CIPHER* cipher, const std::uint8_t* key, int key_Lengt
   return EVP_CipherFinal_ex(ctx.get(), tail, &finl) == 1 && finl == 0;
 }
 
-// RC4 lives in OpenSSL's legacy provider; it gets a library context of its own so the process-wide
-// default context keeps its ordinary providers.
-const EVP_CIPHER* Rc4_Cipher() {
-  static EVP_CIPHER* cipher = [] {
-    OSSL_LIB_CTX* lib = OSSL_LIB_CTX_new();
-    if (!lib) return static_cast<EVP_CIPHER*>(nullptr);
-    OSSL_PROVIDER_load(lib, "legacy");
-    OSSL_PROVIDER_load(lib, "default");
-    return EVP_CIPHER_fetch(lib, "RC4", nullptr);
-  }();
-  return cipher;
-}
-
+// RC4 keystream over `data`, the key schedule started again every `restart_Every` bytes (0: once).
+// RC4 is computed here rather than by OpenSSL, where it sits in the legacy provider: loading that
+// provider (a library of its own and a library context) would cost every start, since the content
+// files are read with it at launch.
 std::optional<fnd::Bytes> Rc4(const fnd::Bytes& data, const std::uint8_t* key, size_t key_Length,
                               size_t restart_Every) {
   // Only the first 256 key bytes take part in the RC4 key schedule.
@@ -73,12 +64,22 @@ std::optional<fnd::Bytes> Rc4(const fnd::Bytes& data, const std::uint8_t* key, s
   if (key_Length == 0) return std::nullopt;
   fnd::Bytes out(data.size());
   size_t step = restart_Every ? restart_Every : std::max<size_t>(data.size(), 1);
+  std::uint8_t state[256];
   for (size_t at = 0; at < data.size(); at += step) {
-    size_t n = std::min(step, data.size() - at);
-    if (!Run_Cipher(Rc4_Cipher(), key, static_cast<int>(key_Length), nullptr, true, data.data() + at, n,
-                    out.data() + at))
-      return std::nullopt;
+    for (int k = 0; k < 256; ++k) state[k] = static_cast<std::uint8_t>(k);
+    for (int k = 0, j = 0; k < 256; ++k) {
+      j = (j + state[k] + key[static_cast<size_t>(k) % key_Length]) & 0xFF;
+      std::swap(state[k], state[j]);
+    }
+    const size_t n = std::min(step, data.size() - at);
+    for (size_t k = 0, i = 0, j = 0; k < n; ++k) {
+      i = (i + 1) & 0xFF;
+      j = (j + state[i]) & 0xFF;
+      std::swap(state[i], state[j]);
+      out[at + k] = data[at + k] ^ state[(state[i] + state[j]) & 0xFF];
+    }
   }
+  OPENSSL_cleanse(state, sizeof state);
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "authcore/Log.h"
 #include "authcore/UserData.h"
+#include "wimax/Authcore_On_Demand.h"
 #include "foundation/Files.h"
 #include "wimax/WiMAX_Log.h"
 #include "wimax/WiMAX_Message.h"
@@ -108,7 +109,7 @@ void installTrustAnchors() {
 WiMAX_EAP_Supplicant::WiMAX_EAP_Supplicant(WiMAX_EAP_Host& host, WiMAX_EAP_Framework framework)
     : mHost(host), mFramework(framework) {
   // Unless the program routes them elsewhere already, the framework's lines join the glue's.
-  if (!gSupplicantLog) gSupplicantLog = Framework_Log_Line;
+  Route_Authcore_Log(Framework_Log_Line);
 }
 
 WiMAX_EAP_Supplicant::~WiMAX_EAP_Supplicant() {
@@ -193,10 +194,13 @@ void WiMAX_EAP_Supplicant::reEap() {
 int WiMAX_EAP_Supplicant::beginSession() { return mTtlsSession ? mFramework.ttlsBegin() : mFramework.tlsBegin(); }
 
 void WiMAX_EAP_Supplicant::setUpTtlsBlocks(const fnd::Value& profile) {
-  if (!pEapInput) return;
+  PPP_EAP_INPUT** input_Slot = Authcore_Eap_Input();
+  unsigned char** user_Data = Authcore_Eap_User_Data();
+  if (!input_Slot || !*input_Slot || !user_Data) return;
+  PPP_EAP_INPUT* input = *input_Slot;
   // Connection data for EAP-TTLS with PAP inside, keeping the verify-server choice.
-  if (pEapInput->pConnectionData && pEapInput->dwSizeOfConnectionData >= kConnectionDataDefaultSize) {
-    unsigned char* c = pEapInput->pConnectionData;
+  if (input->pConnectionData && input->dwSizeOfConnectionData >= kConnectionDataDefaultSize) {
+    unsigned char* c = input->pConnectionData;
     uint32_t verify = c[kConnVerifyServerOffset];
     FillDefaultConnectionData(c, kEapTypeTTLS);
     putLe32(c + kConnVerifyServerOffset, verify);
@@ -214,14 +218,14 @@ void WiMAX_EAP_Supplicant::setUpTtlsBlocks(const fnd::Value& profile) {
   putLe32(blob + kUserSaveCredentialsOffset, 1);
   OPENSSL_cleanse(password.data(), password.size());
   std::fill(wPassword.begin(), wPassword.end(), L'\0');
-  if (pEapInput->pUserData) {
-    OPENSSL_cleanse(pEapInput->pUserData, pEapInput->dwSizeOfUserData);
-    if (pEapInput->pUserData == pEapUserData) pEapUserData = nullptr;
-    std::free(pEapInput->pUserData);
+  if (input->pUserData) {
+    OPENSSL_cleanse(input->pUserData, input->dwSizeOfUserData);
+    if (input->pUserData == *user_Data) *user_Data = nullptr;
+    std::free(input->pUserData);
   }
-  pEapInput->pUserData = blob;
-  pEapInput->dwSizeOfUserData = kUserDataDefaultSize;
-  pEapUserData = blob;
+  input->pUserData = blob;
+  input->dwSizeOfUserData = kUserDataDefaultSize;
+  *user_Data = blob;
 }
 
 bool WiMAX_EAP_Supplicant::preflight() {

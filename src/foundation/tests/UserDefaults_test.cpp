@@ -163,6 +163,53 @@ TEST(UserDefaults, SynchronizeStillSeesChangesToAFileThatStoodStill) {
   }
 }
 
+// A key set again to what the file holds already leaves the file as it is (the same inode); any
+// other change, also of a value's type alone, replaces it.
+TEST(UserDefaults, SynchronizeWritesOnlyWhatTheFileDoesNotHoldAlready) {
+  const std::string dir = oracle::scratch("defaults-unchanged");
+  const std::string file = dir + "/com.tests.unchanged.plist";
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(UserDefaults&)> change;
+    bool rewritten;
+    Value k_In_File;
+  } cases[] = {
+      {"the same string", [](UserDefaults& d) { d.setString("k", "one"); }, false, Value("one")},
+      {"another string", [](UserDefaults& d) { d.setString("k", "two"); }, true, Value("two")},
+      {"the same number as a real", [](UserDefaults& d) { d.setObject("n", Value(1.0)); }, true, Value("two")},
+      {"the same real again", [](UserDefaults& d) { d.setObject("n", Value(1.0)); }, false, Value("two")},
+      {"an array of the same values", [](UserDefaults& d) { d.setObject("a", Value::arrayOf({"x", "y"})); }, false, Value("two")},
+      {"an array with one more value", [](UserDefaults& d) { d.setObject("a", Value::arrayOf({"x", "y", "z"})); }, true, Value("two")},
+      {"a key the file lacks removed", [](UserDefaults& d) { d.removeObjectForKey("absent"); }, false, Value("two")},
+      {"a key the file holds removed", [](UserDefaults& d) { d.removeObjectForKey("k"); }, true, Value()},
+  };
+  {
+    UserDefaults first("com.tests.unchanged", dir);
+    first.setString("k", "one");
+    first.setObject("n", Value(1));
+    first.setObject("a", Value::arrayOf({"x", "y"}));
+    ASSERT_TRUE(first.synchronize());
+  }
+  UserDefaults d("com.tests.unchanged", dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t(0));
+    c.change(d);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(inode() != before, c.rewritten);
+    EXPECT_EQ(UserDefaults::valueForKeyInDomain("k", "com.tests.unchanged", dir), c.k_In_File);
+  }
+  // What was written is what a fresh reader finds, types included.
+  UserDefaults reader("com.tests.unchanged", dir);
+  EXPECT_EQ(reader.objectForKey("n").type(), Value::Type::Real);
+  EXPECT_EQ(reader.objectForKey("a"), Value::arrayOf({"x", "y", "z"}));
+}
+
 TEST(UserDefaults, PendingChangesAreWrittenWhenTheObjectGoes) {
   const std::string dir = oracle::scratch("defaults-exit");
   {

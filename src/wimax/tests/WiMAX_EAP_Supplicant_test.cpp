@@ -11,6 +11,7 @@
 
 #include "authcore/Log.h"
 #include "support/WiMAX_Test_Support.h"
+#include "wimax/Authcore_On_Demand.h"
 #include "wimax/WiMAX_Message.h"
 
 namespace {
@@ -282,8 +283,11 @@ TEST_F(WiMAXEAPSupplicant, TraceLinesOfTheGlueAndTheFrameworkGoToTheDebugLogOnly
   testing::internal::CaptureStderr();
   glue.WM_EAPResponse(ChipRequest(1, 3, {1}));
   glue.WM_EAPResponse(ChipRequest(1, 4, {2, 'h', 'i'}));
-  ASSERT_NE(gSupplicantLog, nullptr);
-  gSupplicantLog("Tls: << ClientHello");
+  // The framework's own hook, in the framework the glue loads.
+  SupplicantLogFunction* hook = wimax::Authcore_Log_Hook();
+  ASSERT_NE(hook, nullptr);
+  ASSERT_NE(*hook, nullptr);
+  (*hook)("Tls: << ClientHello");
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "");
