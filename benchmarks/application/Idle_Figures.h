@@ -1,8 +1,8 @@
 // What a benchmark child spends while it idles: processor time, wake-ups (the context switches of
-// all its threads, voluntary and not, also of threads that ended meanwhile) and resident memory at
-// the end, printed as "cpu <seconds>", "wakeups <count>", "rss <kB>" and "rss_parts <anonymous kB>
-// <file-backed kB> <shared kB>" lines, then "thread_wakeups <count> <name>" for the threads living
-// at the end, by name.
+// all its threads, voluntary and not, also of threads that ended meanwhile) and resident memory,
+// printed as "cpu <seconds>", "wakeups <count>", "rss <kB>" and "rss_parts <anonymous kB>
+// <file-backed kB> <shared kB>" lines, "thread_wakeups <count> <name>" for the threads living at
+// the end, by name, and the same figures of a second, steady window prefixed "steady_".
 // Shared by the application's child and the floor program.
 #pragma once
 
@@ -73,24 +73,34 @@ inline void Serve(double seconds) {
   wait.exec();
 }
 
-// Lets the launch settle, then idles for `seconds` and prints what that cost.
-inline void Measure_Idle(double seconds) {
-  Serve(2.0);
+// One idle window: processor time and wake-ups over `seconds`, and the wake-ups of the threads
+// living at its end (by name, those that began meanwhile from zero), printed with `prefix` before
+// each key ("cpu", "wakeups", "thread_wakeups").
+inline void Measure_Window(double seconds, const char* prefix) {
   const double cpu = Cpu_Seconds();
   const long long wakes = Wake_Ups();
   const std::map<std::string, long long> by_Thread = Wake_Ups_By_Thread();
   Serve(seconds);
-  const std::string status = "/proc/self/status";
-  std::printf("cpu %.6f\nwakeups %lld\nrss %lld\nrss_parts %lld %lld %lld\n", Cpu_Seconds() - cpu, Wake_Ups() - wakes,
-              Status_Field(status, "VmRSS"), Status_Field(status, "RssAnon"), Status_Field(status, "RssFile"),
-              Status_Field(status, "RssShmem"));
-  // Threads (by name) living at the end, with what they spent since the start (those that began
-  // meanwhile from zero).
+  std::printf("%scpu %.6f\n%swakeups %lld\n", prefix, Cpu_Seconds() - cpu, prefix, Wake_Ups() - wakes);
   for (const auto& [name, count] : Wake_Ups_By_Thread()) {
     const auto before = by_Thread.find(name);
     const long long grew = count - (before == by_Thread.end() ? 0 : before->second);
-    if (grew > 0) std::printf("thread_wakeups %lld %s\n", grew, name.c_str());
+    if (grew > 0) std::printf("%sthread_wakeups %lld %s\n", prefix, grew, name.c_str());
   }
+}
+
+// Lets the launch settle, then idles for `seconds` and prints what that cost, with the resident
+// memory at its end ("rss", "rss_parts"); then idles as long again and prints that window with the
+// prefix "steady_": the follow-up of a start or a connect (the faster status checks for some
+// seconds after a connect attempt, the first uploads and retries) is over by then, so it shows
+// what the program costs as it sits there for hours.
+inline void Measure_Idle(double seconds) {
+  Serve(2.0);
+  Measure_Window(seconds, "");
+  const std::string status = "/proc/self/status";
+  std::printf("rss %lld\nrss_parts %lld %lld %lld\n", Status_Field(status, "VmRSS"), Status_Field(status, "RssAnon"),
+              Status_Field(status, "RssFile"), Status_Field(status, "RssShmem"));
+  Measure_Window(seconds, "steady_");
   std::fflush(stdout);
 }
 

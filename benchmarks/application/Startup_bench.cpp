@@ -1,6 +1,6 @@
 // Start-up to the first painted main window, and what the application spends while it idles for
 // 20 s with the simulated modem of the default world connected (processor time, wake-ups,
-// resident memory), each beside the floor: a minimal Qt Widgets program of its own
+// resident memory), and over the 20 s after those, once the connect's follow-up is over, each beside the floor: a minimal Qt Widgets program of its own
 // (startup_floor_window, Floor_Window.cpp) showing one empty window of the same size. Every
 // measurement runs in a fresh child process (the application: this program started again with
 // --child=app) under a private root and home, on an X server (a private Xvfb display that this
@@ -220,6 +220,9 @@ struct Child_Result {
   double rss_Kb = -1;
   double rss_Anonymous_Kb = -1, rss_File_Kb = -1, rss_Shared_Kb = -1;
   std::vector<std::pair<double, std::string>> thread_Wake_Ups;  // by thread name, most first
+  // The second idle window, once the follow-up of the launch and the connect is over.
+  double steady_Cpu = -1, steady_Wake_Ups = -1;
+  std::vector<std::pair<double, std::string>> steady_Thread_Wake_Ups;
   std::string error;
 };
 
@@ -361,11 +364,16 @@ Child_Result Run_Child(const std::string& kind, double idle, const std::string& 
     char thread_Name[64] = {};
     if (std::sscanf(line.c_str(), "thread_wakeups %lf %63[^\n]", &value, thread_Name) == 2)
       r.thread_Wake_Ups.emplace_back(value, thread_Name);
+    if (std::sscanf(line.c_str(), "steady_cpu %lf", &value) == 1) r.steady_Cpu = value;
+    if (std::sscanf(line.c_str(), "steady_wakeups %lf", &value) == 1) r.steady_Wake_Ups = value;
+    if (std::sscanf(line.c_str(), "steady_thread_wakeups %lf %63[^\n]", &value, thread_Name) == 2)
+      r.steady_Thread_Wake_Ups.emplace_back(value, thread_Name);
     if (line.rfind("error ", 0) == 0) r.error = line.substr(6);
     if (end == std::string::npos) break;
     at = end + 1;
   }
   std::sort(r.thread_Wake_Ups.rbegin(), r.thread_Wake_Ups.rend());
+  std::sort(r.steady_Thread_Wake_Ups.rbegin(), r.steady_Thread_Wake_Ups.rend());
   return r;
 }
 
@@ -444,9 +452,11 @@ void Idle_Pair(benchmark::State& state) {
       }
       g_Idle[k] = r;
     }
-    state.SetIterationTime(2 * kIdle_Seconds);
+    state.SetIterationTime(4 * kIdle_Seconds);
     state.counters["cpu_percent_of_one_core"] = 100.0 * g_Idle[1].cpu / kIdle_Seconds;
     state.counters["wakeups_per_second"] = g_Idle[1].wake_Ups / kIdle_Seconds;
+    state.counters["steady_cpu_percent_of_one_core"] = 100.0 * g_Idle[1].steady_Cpu / kIdle_Seconds;
+    state.counters["steady_wakeups_per_second"] = g_Idle[1].steady_Wake_Ups / kIdle_Seconds;
     state.counters["rss_MB"] = g_Idle[1].rss_Kb / 1024.0;
   }
 }
@@ -478,13 +488,23 @@ int main(int argc, char** argv) {
                 g_Startup_Ratios.size(), Median(g_Startup[1]) * 1e3, best(g_Startup[1]) * 1e3, Median(g_Startup[0]) * 1e3,
                 best(g_Startup[0]) * 1e3, Median(g_Startup_Ratios));
   if (g_Idle[1].cpu >= 0 && g_Idle[0].cpu >= 0) {
-    std::printf("idle over %.0f s, modem connected: processor time airdeck %.3f %%, floor %.3f %% of one core (goal < 0.3 %%)\n",
-                kIdle_Seconds, 100.0 * g_Idle[1].cpu / kIdle_Seconds, 100.0 * g_Idle[0].cpu / kIdle_Seconds);
-    std::printf("  wake-ups a second: airdeck %.1f, floor %.1f (goal: at most 5 beyond the timers asked for)\n",
-                g_Idle[1].wake_Ups / kIdle_Seconds, g_Idle[0].wake_Ups / kIdle_Seconds);
-    std::printf("    airdeck's threads living at the end:");
-    for (const auto& [count, name] : g_Idle[1].thread_Wake_Ups) std::printf(" %s %.2f", name.c_str(), count / kIdle_Seconds);
-    std::printf("\n");
+    auto window = [](const char* what, double cpu, double floor_Cpu, double wakes, double floor_Wakes,
+                     const std::vector<std::pair<double, std::string>>& by_Thread) {
+      std::printf("idle %s, modem connected: processor time airdeck %.3f %%, floor %.3f %% of one core (goal < 0.3 %%)\n", what,
+                  100.0 * cpu / kIdle_Seconds, 100.0 * floor_Cpu / kIdle_Seconds);
+      std::printf("  wake-ups a second: airdeck %.1f, floor %.1f (goal: at most 5 beyond the timers asked for)\n",
+                  wakes / kIdle_Seconds, floor_Wakes / kIdle_Seconds);
+      std::printf("    airdeck's threads living at the end:");
+      for (const auto& [count, name] : by_Thread) std::printf(" %s %.2f", name.c_str(), count / kIdle_Seconds);
+      std::printf("\n");
+    };
+    const std::string first = "over the " + std::to_string(static_cast<int>(kIdle_Seconds)) + " s from 2 s after the connect";
+    const std::string steady = "over the next " + std::to_string(static_cast<int>(kIdle_Seconds)) +
+                               " s (steady: the connect's follow-up over)";
+    window(first.c_str(), g_Idle[1].cpu, g_Idle[0].cpu, g_Idle[1].wake_Ups, g_Idle[0].wake_Ups, g_Idle[1].thread_Wake_Ups);
+    if (g_Idle[1].steady_Cpu >= 0 && g_Idle[0].steady_Cpu >= 0)
+      window(steady.c_str(), g_Idle[1].steady_Cpu, g_Idle[0].steady_Cpu, g_Idle[1].steady_Wake_Ups, g_Idle[0].steady_Wake_Ups,
+             g_Idle[1].steady_Thread_Wake_Ups);
     std::printf("  resident memory: airdeck %.1f MB, floor %.1f MB, ratio %.2f (goal <= 1.6)\n", g_Idle[1].rss_Kb / 1024.0,
                 g_Idle[0].rss_Kb / 1024.0, g_Idle[0].rss_Kb > 0 ? g_Idle[1].rss_Kb / g_Idle[0].rss_Kb : 0.0);
     std::printf("    anonymous / file-backed / shared: airdeck %.1f / %.1f / %.1f MB, floor %.1f / %.1f / %.1f MB\n",
