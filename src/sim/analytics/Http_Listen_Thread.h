@@ -11,7 +11,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace sim {
@@ -19,11 +22,41 @@ namespace sim {
 constexpr std::size_t kServer_Threads = 4;
 
 inline std::thread Listen_In_Thread(httplib::Server& server) {
-  server.new_task_queue = [] { return new httplib::ThreadPool(kServer_Threads); };
-  std::thread thread([&server] { server.listen_after_bind(); });
+  // The loop makes its worker pool once it counts as running, before it takes its first
+  // connection; that moment (or the loop's end, when it never runs) wakes the starter.
+  struct Started {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool running = false;
+    bool ended = false;
+  };
+  auto started = std::make_shared<Started>();
+  server.new_task_queue = [started] {
+    {
+      std::lock_guard<std::mutex> guard(started->lock);
+      started->running = true;
+    }
+    started->changed.notify_all();
+    return new httplib::ThreadPool(kServer_Threads);
+  };
+  std::thread thread([&server, started] {
+    server.listen_after_bind();
+    {
+      std::lock_guard<std::mutex> guard(started->lock);
+      started->ended = true;
+    }
+    started->changed.notify_all();
+  });
   const auto give_Up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server.is_running() && std::chrono::steady_clock::now() < give_Up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::unique_lock<std::mutex> guard(started->lock);
+  started->changed.wait_until(guard, give_Up, [&] { return started->running || started->ended; });
+  // The pool is made as the loop begins; should the library count the loop as running only just
+  // after that, this is a moment's wait.
+  while (!started->ended && !server.is_running() && std::chrono::steady_clock::now() < give_Up) {
+    guard.unlock();
+    std::this_thread::yield();
+    guard.lock();
+  }
   return thread;
 }
 

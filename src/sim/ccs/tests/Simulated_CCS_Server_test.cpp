@@ -179,6 +179,37 @@ TEST_F(CCS_Server, StoppingReleasesAStalledAnswer) {
   client.join();
 }
 
+// A server handed out by its start already listens: a stop right away ends it (a stop before its
+// loop ran would be lost and the stop's join would wait for ever), and a request right away is
+// answered. Several starts in a row, as the race would show only now and then.
+TEST(CCS_Server_Start, TheServerListensOnceItsStartReturns) {
+  struct Case {
+    const char* name;
+    bool ask_First;
+  } cases[] = {{"stopped at once", false}, {"asked at once, then stopped", true}};
+  const std::string folder = platform::Paths::root() + "/SimulatedCCSStart";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 20; ++round) {
+      std::string error;
+      auto server = Simulated_CCS_Server::Start(CCS_Server_Scenario::From_Section(Section()), folder, &error);
+      ASSERT_TRUE(server) << error;
+      if (c.ask_First) {
+        httplib::SSLClient client("127.0.0.1", server->Port());
+        client.set_ca_cert_path(server->Authority().caPath().c_str());
+        client.enable_server_certificate_verification(true);
+        client.set_read_timeout(5, 0);
+        auto answer = client.Get("/GetCCS");
+        ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+        EXPECT_EQ(answer->status, 200);
+      }
+      const auto before = std::chrono::steady_clock::now();
+      server->Stop();
+      EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    }
+  }
+}
+
 TEST(CCS_Server_Authority, IsMadeOnceAndKeptPrivate) {
   const std::string folder = platform::Paths::root() + "/AuthorityOnce";
   Simulated_CCS_Authority first, second;
