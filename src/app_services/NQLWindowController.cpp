@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <future>
+#include <system_error>
+#include <vector>
 
 #include "app_services/Asking_Window.h"
 #include "controller_api/Controller_Dialog_Services.h"
@@ -204,17 +208,67 @@ void NQLWindowController::setApplicationIcon(QLabel* view) {
   view->setPixmap(image);
 }
 
-QIcon NQLWindowController::applicationIcon() {
-  QIcon icon;
+namespace {
+
+// The icon's files: the Info.plist's one and its double-size twin beside it; none when missing.
+std::vector<QString> Application_Icon_Files() {
   auto path = Application_Icon_Path();
-  if (!path) return icon;
+  if (!path) return {};
   const QString one = QString::fromStdString(*path);
   QString two = one;
   if (const int dot = int(two.lastIndexOf('.')); dot > int(two.lastIndexOf('/'))) two.insert(dot, QStringLiteral("@2x"));
-  for (const QString& file : {one, two}) {
-    QPixmap image;
-    if (image.load(file)) icon.addPixmap(image);
+  return {one, two};
+}
+
+// The files that can be read, decoded, in their order.
+std::vector<QImage> Read_Application_Icon_Images(const std::vector<QString>& files) {
+  std::vector<QImage> images;
+  for (const QString& file : files) {
+    QImage image;
+    if (image.load(file)) images.push_back(std::move(image));
   }
+  return images;
+}
+
+// The read begun by beginReadingApplicationIcon (main thread only).
+struct Application_Icon_Read {
+  std::vector<QString> files;
+  std::future<std::vector<QImage>> images;
+};
+Application_Icon_Read& Pending_Application_Icon_Read() {
+  static Application_Icon_Read read;
+  return read;
+}
+
+}  // namespace
+
+void NQLWindowController::beginReadingApplicationIcon() {
+  Application_Icon_Read& pending = Pending_Application_Icon_Read();
+  if (pending.images.valid()) return;
+  std::vector<QString> files = Application_Icon_Files();
+  if (files.empty()) return;
+  try {
+    pending.images = std::async(std::launch::async, [files] { return Read_Application_Icon_Images(files); });
+    pending.files = std::move(files);
+  } catch (const std::system_error&) {
+    // No thread to spare: applicationIcon() reads the files when it is asked.
+  }
+}
+
+QIcon NQLWindowController::applicationIcon() {
+  const std::vector<QString> files = Application_Icon_Files();
+  Application_Icon_Read& pending = Pending_Application_Icon_Read();
+  std::vector<QImage> images;
+  if (pending.images.valid()) {
+    std::vector<QImage> read = pending.images.get();
+    if (pending.files == files) images = std::move(read);
+    else images = Read_Application_Icon_Images(files);
+  } else {
+    images = Read_Application_Icon_Images(files);
+  }
+  pending.files.clear();
+  QIcon icon;
+  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }
 

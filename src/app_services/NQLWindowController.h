@@ -73,6 +73,10 @@ class NQLWindowController {
   static void setApplicationIcon(QLabel* view);
   // That icon with every size the bundle has of it ("name.png", "name@2x.png"); null when missing.
   static QIcon applicationIcon();
+  // Starts decoding that icon's files on a thread of their own, early in the launch; the next
+  // applicationIcon() takes those images when it finds the same files, and reads them itself
+  // otherwise.
+  static void beginReadingApplicationIcon();
 
   // --- help
   virtual std::optional<std::string> getHelpAnchor() const { return std::nullopt; }

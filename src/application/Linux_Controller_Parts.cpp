@@ -168,6 +168,8 @@ bool Linux_Controller_Parts::Make_Resource_Path() {
   d->resource_Path = std::move(path);
   app::NS_Bundle_Approve::Set_Redirect_Resource_Path(d->resource_Path.get());
   if (d->controller) d->controller->Get_Controller_Logging().Set_Resource_Path(d->resource_Path.get());
+  // The main window shows the application's icon: its files are decoded while the launch goes on.
+  app::NQLWindowController::beginReadingApplicationIcon();
   return true;
 }
 

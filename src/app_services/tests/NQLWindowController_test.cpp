@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app_services/NQLAlert.h"
 #include "foundation/UserDefaults.h"
@@ -162,6 +165,47 @@ TEST(NQLWindowController, ApplicationIconForWindows) {
     EXPECT_EQ(icon.isNull(), c.sizes.empty());
     QList<QSize> sizes = icon.availableSizes();
     EXPECT_EQ(std::vector<QSize>(sizes.begin(), sizes.end()), c.sizes);
+  }
+}
+
+// The icon's files decoded ahead of time: what the windows get is still the icon of the files the
+// bundle has when it is asked for, another bundle's included.
+TEST(NQLWindowController, ApplicationIconReadAheadOfTime) {
+  gui();
+  auto write_Icons = [](const Test_Bundle& bundle, const std::vector<int>& files, Qt::GlobalColor colour) {
+    for (int size : files) {
+      QImage image(size, size, QImage::Format_ARGB32);
+      image.fill(colour);
+      ASSERT_TRUE(image.save(QString::fromStdString(bundle.resources() + (size == 4 ? "/airdeck.png" : "/airdeck@2x.png"))));
+    }
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> files_At_The_Read;   // sizes in the bundle when the read begins
+    std::optional<std::vector<int>> later_Bundle;  // another bundle's sizes when the icon is asked for
+    std::vector<QSize> sizes;
+    QRgb colour;
+  } cases[] = {{"both sizes", {4, 8}, std::nullopt, {QSize(4, 4), QSize(8, 8)}, qRgb(255, 0, 0)},
+               {"one size", {4}, std::nullopt, {QSize(4, 4)}, qRgb(255, 0, 0)},
+               {"no file", {}, std::nullopt, {}, 0},
+               {"another bundle by then", {4}, std::vector<int>{4, 8}, {QSize(4, 4), QSize(8, 8)}, qRgb(0, 0, 255)},
+               {"another bundle without the icon by then", {4, 8}, std::vector<int>{}, {}, 0}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bundle = std::make_unique<Test_Bundle>(testName() + std::to_string(++n), fnd::Value::Dictionary{{"CFBundleIconFile", "airdeck.png"}});
+    write_Icons(*bundle, c.files_At_The_Read, Qt::red);
+    NQLWindowController::beginReadingApplicationIcon();
+    if (c.later_Bundle) {
+      bundle.reset();
+      bundle = std::make_unique<Test_Bundle>(testName() + std::to_string(n) + "later", fnd::Value::Dictionary{{"CFBundleIconFile", "airdeck.png"}});
+      write_Icons(*bundle, *c.later_Bundle, Qt::blue);
+    }
+    const QIcon icon = NQLWindowController::applicationIcon();
+    EXPECT_EQ(icon.isNull(), c.sizes.empty());
+    QList<QSize> sizes = icon.availableSizes();
+    EXPECT_EQ(std::vector<QSize>(sizes.begin(), sizes.end()), c.sizes);
+    if (!c.sizes.empty()) EXPECT_EQ(icon.pixmap(QSize(4, 4)).toImage().pixel(1, 1), c.colour);
   }
 }
 
