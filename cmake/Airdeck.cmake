@@ -32,6 +32,16 @@ function(airdeck_test_environment variable test_home)
     PARENT_SCOPE)
 endfunction()
 
+# Gives the tests that gtest_discover_tests finds in `target` the labels `labels` (a list). Discovery
+# splits a list-valued property, so the labels are set by a script ctest reads once discovery has
+# named the tests.
+function(airdeck_discovered_test_labels target labels)
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${labels_script}
+    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+endfunction()
+
 # airdeck_area_tests(<library> [LIBS <more libraries>...] [ENV <VAR=value>...] [LABELS <label>...])
 # Builds one GoogleTest executable per tests/<name>_test.cpp of the calling area and registers each
 # test case with CTest, and the whole executable once more as <target>.Whole_Shuffled (every test
@@ -98,10 +108,7 @@ function(airdeck_area_tests lib)
     target_link_libraries(${target} PRIVATE PkgConfig::XCB PkgConfig::XCB_XTEST)
     file(STRINGS ${src} desktop_include REGEX "#include \"support/X_Desktop.h\"")
     if(desktop_include)
-      set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
-      file(WRITE ${labels_script}
-        "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${area};window_manager\")\nendif()\n")
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+      airdeck_discovered_test_labels(${target} "${area};window_manager")
     endif()
     # The binary once more, whole and in a shuffled order (a new order each run; the output names
     # its seed): a test that passes only in a process of its own, or only after another, fails here.
