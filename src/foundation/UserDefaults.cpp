@@ -451,25 +451,18 @@ Status UserDefaults::synchronize() {
       onDisk[key] = it->second;
     }
   }
-  if (written_Already) {
-    persistent_ = std::move(onDisk);
-    changed_.clear();
-    lastError_.clear();
-    readStatus_ = Status::success();
-    if (FileStamp read = stampOf(path()); read.exists) stamp_ = read;
-    else stamp_.reset();
-    return Status::success();
-  }
-  Status w = writeDomain(directory_, path(), onDisk);
-  if (!w) {
-    lastError_ = w.message;
-    return w;
+  if (!written_Already) {
+    Status w = writeDomain(directory_, path(), onDisk);
+    if (!w) {
+      lastError_ = w.message;
+      return w;
+    }
   }
   persistent_ = std::move(onDisk);
   changed_.clear();
   lastError_.clear();
   readStatus_ = Status::success();
-  if (FileStamp written = stampOf(path()); written.exists) stamp_ = written;
+  if (FileStamp stamp = stampOf(path()); stamp.exists) stamp_ = stamp;
   else stamp_.reset();
   return Status::success();
 }
