@@ -295,7 +295,7 @@ TEST(CCS_Server_Of_The_World, TheDefaultScenarioHasAServerThatOffersItsSection) 
   std::vector<std::string> problems;
   auto server = Simulated_CCS_Server::Start_From_Environment(&problems);
   ASSERT_TRUE(server);
-  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(problems.empty()) << (problems.empty() ? std::string() : problems.front());
   EXPECT_EQ(server->Authority().folder, platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS");
   httplib::SSLClient client("127.0.0.1", server->Port());
   client.set_ca_cert_path(server->Authority().caPath().c_str());
