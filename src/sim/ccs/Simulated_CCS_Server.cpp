@@ -80,7 +80,8 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Sce
   return server;
 }
 
-std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environment(std::vector<std::string>* problems) {
+std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environment(std::vector<std::string>* problems,
+                                                                                 std::uint16_t collector_Port) {
   const char* path = std::getenv("AIRDECK_SCENARIO");
   fnd::Value scenario;
   if (!path || !*path || !fnd::plist::readFile(path, scenario)) return nullptr;
@@ -99,7 +100,7 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start_From_Environme
     problems->push_back("update signer: " + error);
   std::string collector_Error;
   server->analytics_collector_ = sim::analytics::Simulated_Analytics_Collector::Start(
-      server->authority_.folder, sim::analytics::Simulated_Analytics_Collector::kWorld_Port, &collector_Error);
+      server->authority_.folder, collector_Port, &collector_Error);
   if (!server->analytics_collector_ && problems) problems->push_back("analytics collector: " + collector_Error);
   return server;
 }

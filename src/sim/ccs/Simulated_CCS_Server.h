@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/analytics/Simulated_Analytics_Collector.h"
 #include "sim/ccs/CCS_Request_Query.h"
 #include "sim/ccs/CCS_Server_Scenario.h"
 #include "sim/ccs/Simulated_CCS_Authority.h"
@@ -28,10 +29,6 @@
 
 namespace httplib {
 class SSLServer;
-}
-
-namespace sim::analytics {
-class Simulated_Analytics_Collector;
 }
 
 namespace sim::ccs {
@@ -53,10 +50,13 @@ class Simulated_CCS_Server {
   // <AIRDECK_ROOT>/var/lib/airdeck/SimulatedCCS; nullptr when the variable is unset, the file cannot
   // be read or it has no "Update Server" dictionary (then `problems` stays empty), or when the
   // server cannot start (said in `problems`, with what of the section could not be read).
-  // The world's server also hosts the world's analytics collector, with the same authority, on its
-  // fixed port (Simulated_Analytics_Collector::kWorld_Port) when that port is free (else a line in
-  // `problems`).
-  static std::unique_ptr<Simulated_CCS_Server> Start_From_Environment(std::vector<std::string>* problems = nullptr);
+  // The world's server also hosts the world's analytics collector, with the same authority, on
+  // `collector_Port` when that port is free (else a line in `problems`): the world's fixed port
+  // (Simulated_Analytics_Collector::kWorld_Port) that the authored analytics settings name, or 0
+  // for a free one (a world started beside others on this machine).
+  static std::unique_ptr<Simulated_CCS_Server> Start_From_Environment(
+      std::vector<std::string>* problems = nullptr,
+      std::uint16_t collector_Port = sim::analytics::Simulated_Analytics_Collector::kWorld_Port);
   ~Simulated_CCS_Server();
   Simulated_CCS_Server(const Simulated_CCS_Server&) = delete;
   Simulated_CCS_Server& operator=(const Simulated_CCS_Server&) = delete;

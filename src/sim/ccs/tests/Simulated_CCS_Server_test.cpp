@@ -293,8 +293,10 @@ class Scenario_Variable {
 TEST(CCS_Server_Of_The_World, TheDefaultScenarioHasAServerThatOffersItsSection) {
   Scenario_Variable scenario(std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) + "/resources/scenarios/default_world.plist");
   std::vector<std::string> problems;
-  auto server = Simulated_CCS_Server::Start_From_Environment(&problems);
+  // The world's fixed collector port may be held by a program started by another test.
+  auto server = Simulated_CCS_Server::Start_From_Environment(&problems, 0);
   ASSERT_TRUE(server);
+  ASSERT_TRUE(server->Analytics_Collector());
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? std::string() : problems.front());
   EXPECT_EQ(server->Authority().folder, platform::Paths::root() + "/var/lib/airdeck/SimulatedCCS");
   httplib::SSLClient client("127.0.0.1", server->Port());
