@@ -137,8 +137,9 @@ bool Interface_Skin_Loading::Report_Broken_Description(const std::string& kind, 
 }
 
 bool Interface_Skin_Loading::Load_All_Supported_Skin_Panels_From_XML() {
-  // A new load reads the art afresh.
+  // A new load reads the art afresh; the decoding threads start while the description is read.
   skin_Cached_Chromakey->Release_Cached_Art();
+  Skin_Cached_Chromakey::Start_Decoding_Threads();
   const bool loaded = Load_Both_Window_Sizes();
   last_Parsed_Tree.reset();
   last_Parsed_Description = fnd::Bytes();

@@ -143,11 +143,13 @@ struct Decode_Job {
 };
 
 // The process's art decoding threads, shared by every cache: a queue they drain in order. A
-// thread starts when there is work and no idle thread for it (the loading thread starts at most
-// one per prefetch; the threads start the others, up to the limit and no more than there is work
-// for, so thread starts cost the loading thread little), waits a second for more work and then
-// ends. Threads outlive the cache that queued their work, so a skin load that follows another one
-// finds them running; a cache only waits for its own decodes in progress when it lets go of them.
+// thread starts when there is work and no idle thread for it, or when a skin load is about to
+// name its art (the loading thread starts at most one each time; the threads start the others, up
+// to the limit and, for work, no more than there is work for, so thread starts cost the loading
+// thread little), waits a second for more work and then ends. Threads are made without the lock
+// held: the loading thread never waits for a thread start to look at its decodes. Threads outlive
+// the cache that queued their work, so a skin load that follows another one finds them running; a
+// cache only waits for its own decodes in progress when it lets go of them.
 class Art_Decoders {
  public:
   // Never destroyed (caches that are statics themselves may still let go of their decodes while
@@ -171,7 +173,7 @@ class Art_Decoders {
   // costs the loading thread little.
   void Enqueue(std::vector<std::shared_ptr<Decode_Job>> jobs) {
     if (jobs.empty()) return;
-    bool wake = false;
+    bool wake = false, wake_All = false, start = false;
     {
       std::lock_guard lock(mu);
       if (stopping) return;
@@ -186,10 +188,37 @@ class Art_Decoders {
       const std::size_t wanted = std::min(limit, Queued_Count());
       // A thread that waits for work starts the others; when every thread is busy the loading
       // thread starts one for that.
-      if (alive == 0 || (idle == 0 && alive < wanted)) Start_Worker();
+      if (alive == 0 || (idle == 0 && alive < wanted)) {
+        ++alive;
+        start = true;
+      }
       if (alive < wanted) more_Workers_Wanted = true;
       wake = idle > 0;
+      // Threads waiting for work all start at once when there is work for more than one.
+      wake_All = wanted > 1;
     }
+    if (start) Start_Workers(1);
+    if (wake) wake_All ? work_Ready.notify_all() : work_Ready.notify_one();
+  }
+
+  // Has the threads up and waiting for the art a skin load is about to name: starts one when none
+  // is running, which starts the others up to the limit.
+  void Stand_By() {
+    bool start = false, wake = false;
+    {
+      std::lock_guard lock(mu);
+      if (stopping) return;
+      if (alive == 0) {
+        ++alive;
+        start = true;
+      }
+      if (alive < limit) {
+        more_Workers_Wanted = true;
+        all_Workers_Wanted = true;
+        wake = !start && idle > 0;
+      }
+    }
+    if (start) Start_Workers(1);
     if (wake) work_Ready.notify_one();
   }
 
@@ -223,12 +252,25 @@ class Art_Decoders {
     return queue.size();
   }
 
-  // With `mu` held.
-  void Start_Worker() {
-    auto worker = fnd::Thread::create([this] { Work(); }, "skin art");
-    if (!worker || !worker->start()) return;
-    ++alive;
-    workers.push_back(std::move(worker));
+  // Without `mu` held: starts `count` threads whose places the caller has counted in `alive` (a
+  // thread that does not start gives its place back; one that starts while the threads are ending
+  // is waited for here).
+  void Start_Workers(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      auto worker = fnd::Thread::create([this] { Work(); }, "skin art");
+      const bool started = worker && worker->start();
+      std::unique_lock lock(mu);
+      if (!started) {
+        --alive;
+        continue;
+      }
+      if (stopping) {
+        lock.unlock();
+        worker->join();
+        continue;
+      }
+      workers.push_back(std::move(worker));
+    }
   }
 
   void Work() {
@@ -237,7 +279,16 @@ class Art_Decoders {
       if (stopping) break;
       if (more_Workers_Wanted) {
         more_Workers_Wanted = false;
-        while (!stopping && alive < std::min(limit, Queued_Count() + 1)) Start_Worker();
+        const std::size_t wanted = all_Workers_Wanted ? limit : std::min(limit, Queued_Count() + 1);
+        all_Workers_Wanted = false;
+        if (alive < wanted) {
+          const std::size_t more = wanted - alive;
+          alive += more;
+          lock.unlock();
+          Start_Workers(more);
+          lock.lock();
+          continue;
+        }
       }
       if (Queued_Count() == 0) {
         ++idle;
@@ -279,7 +330,7 @@ class Art_Decoders {
   std::deque<std::shared_ptr<Decode_Job>> queue;
   std::vector<std::shared_ptr<fnd::Thread>> workers;
   std::size_t alive = 0, idle = 0;
-  bool stopping = false, more_Workers_Wanted = false;
+  bool stopping = false, more_Workers_Wanted = false, all_Workers_Wanted = false;
   const std::size_t limit = Worker_Limit();
   const pid_t owner = ::getpid();
 };
@@ -369,6 +420,8 @@ Skin_Cached_Chromakey::~Skin_Cached_Chromakey() { Stop_Prefetch(); }
 void Skin_Cached_Chromakey::Stop_Prefetch() {
   if (prefetch) prefetch->Stop();
 }
+
+void Skin_Cached_Chromakey::Start_Decoding_Threads() { Art_Decoders::Shared().Stand_By(); }
 
 QImage Skin_Cached_Chromakey::Drawable_Form(const QImage& art) {
   if (art.isNull()) return {};

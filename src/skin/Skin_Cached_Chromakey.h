@@ -114,6 +114,10 @@ class Skin_Cached_Chromakey {
   // has started on it or the file has changed since. Files that cannot be found are skipped; they
   // report their problem when they are loaded.
   void Prefetch_Art(const std::vector<Art_Request>& requests);
+  // Has the process's art decoding threads start, when they are not running, and wait for work
+  // (they end a second after their last work): called as a skin load begins, so that they are up
+  // by the time its description names the art; returns at once.
+  static void Start_Decoding_Threads();
 
   // Drops every cached image (images already handed out stay valid); waits for decoding in
   // progress and drops what was not started.

@@ -391,6 +391,38 @@ TEST(SkinArtCache, HintedArtIsSizedAndLoadedFromOneVersion) {
   }
 }
 
+// The decoding threads started ahead of a skin load (once or again, before or between hints, with
+// the threads still busy or not) decode what is hinted afterwards as a plain load gives it, for
+// every cache.
+TEST(SkinArtCache, DecodingThreadsStartedAheadServeLaterHints) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  std::vector<skin::Skin_Cached_Chromakey::Art_Request> requests;
+  for (int i = 0; i < 12; ++i)
+    requests.push_back({bundle.Write_Image("art/ahead" + std::to_string(i) + ".png", skintest::Solid(120, 80, QColor(0, 0, i))),
+                        i % 2 ? std::optional<Key>(Key{0, 0, std::uint8_t(i)}) : std::nullopt});
+  enum class Order { Started_Then_Hinted, Started_Twice, Hinted_Then_Started_Then_Hinted_Again, Started_Then_Released };
+  for (Order order : {Order::Started_Then_Hinted, Order::Started_Twice, Order::Hinted_Then_Started_Then_Hinted_Again,
+                      Order::Started_Then_Released}) {
+    skin::Skin_Cached_Chromakey cache, other;
+    if (order == Order::Hinted_Then_Started_Then_Hinted_Again) other.Prefetch_Art(requests);
+    skin::Skin_Cached_Chromakey::Start_Decoding_Threads();
+    if (order == Order::Started_Twice) skin::Skin_Cached_Chromakey::Start_Decoding_Threads();
+    if (order == Order::Started_Then_Released) cache.Release_Cached_Art();
+    cache.Prefetch_Art(requests);
+    if (order == Order::Hinted_Then_Started_Then_Hinted_Again) skin::Skin_Cached_Chromakey::Start_Decoding_Threads();
+    for (int i = 0; i < 12; ++i) {
+      const auto& r = requests[std::size_t(i)];
+      for (skin::Skin_Cached_Chromakey* c : {&cache, &other}) {
+        const QImage got = r.key ? c->Load_Bitmap_From_Path_Converting_Chromakey(r.path, *r.key) : c->Load_Drawable_Art(r.path);
+        ASSERT_EQ(got.size(), QSize(120, 80)) << r.path << " order " << int(order);
+        EXPECT_EQ(got.pixel(3, 3), r.key ? 0u : qRgb(0, 0, i)) << r.path << " order " << int(order);
+      }
+    }
+    EXPECT_EQ(cache.Cached_Art_File_Count(), 12u);
+  }
+}
+
 // The decoding threads serve every cache: one cache letting go of its decodes (released or
 // destroyed with work queued) leaves another cache's decodes of the same files alone.
 TEST(SkinArtCache, CachesShareDecodingThreadsButNotTheirDecodes) {
