@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <atomic>
 #include <system_error>
-#include <unordered_set>
 
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Files.h"
@@ -195,29 +194,10 @@ app::XML_Scan::Ref Interface_Skin_Loading::Parse_Description(const fnd::Bytes& d
 }
 
 void Interface_Skin_Loading::Prefetch_Described_Art(const Node& window, const std::string& folder,
-                                                    const std::string& backdrop) {
+                                                    const std::string& backdrop, Skin_Size window_Size) {
   if (!skin_Cached_Chromakey) return;
-  const bool keyed = Determine_Skin_Uses_Chromakey();
-  std::vector<Skin_Cached_Chromakey::Art_Request> requests;
-  if (auto path = Resolve_Skin_Backdrop(backdrop)) requests.push_back({std::move(*path), std::nullopt});
-  const fnd::XmlNode* top = window ? window->node() : nullptr;
-  std::unordered_set<std::string> named;
-  std::vector<const fnd::XmlNode*> pending;
-  if (top) pending.push_back(top);
-  while (!pending.empty()) {
-    const fnd::XmlNode* n = pending.back();
-    pending.pop_back();
-    if (n->kind() != fnd::XmlNodeKind::Element) continue;
-    if (const std::string* file = n->attribute("file"); file && !file->empty() && named.insert(*file).second)
-      if (auto path = Resolve_Skin_Resource(folder, Forward_Slashes(*file))) {
-        const std::string* transparent = n->attribute("transparent");
-        requests.push_back({std::move(*path), keyed && transparent && fnd::equalsIgnoringCase(*transparent, "true")
-                                                  ? std::optional<Skin_Cached_Chromakey::Key_Color>(Skin_Cached_Chromakey::Key_Color{})
-                                                  : std::nullopt});
-      }
-    // Children in the order of the description.
-    for (auto child = n->children().rbegin(); child != n->children().rend(); ++child) pending.push_back(child->get());
-  }
+  const auto requests =
+      Skin_Window_Multimode::Get_Described_Art_Requests(window, folder, backdrop, window_Size, Determine_Skin_Uses_Chromakey());
   if (!requests.empty()) skin_Cached_Chromakey->Prefetch_Art(requests);
 }
 
@@ -283,7 +263,7 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
   if (!stackable) {
     // One hint for the window shown first (the backdrop leading), the backdrop alone otherwise.
     if (slot->get() == main_Window.Current())
-      Prefetch_Described_Art(window, folder, backdrop);
+      Prefetch_Described_Art(window, folder, backdrop, regionSize);
     else
       skinTree->Prefetch_Window_Backdrop(backdrop);
   } else if (!skinTree->Set_Window_Backdrop_File_Path_And_Preflight(backdrop)) {
@@ -304,10 +284,6 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
     }
   }
   const bool attached = skinTree->Attach_Self_Objects_To_Main_Dictionary(mode, theme);
-  // The window shown first attaches its art right after the load: its decoding starts as soon as
-  // its items exist, on the art cache's workers, while the backdrop is collected and the rest of
-  // the load goes on (moving panels and items changes where art is drawn, not which art).
-  if (slot->get() == main_Window.Current()) skinTree->Prefetch_Art_Of_Bitmap_Items();
   if (!stackable && !skinTree->Set_Window_Backdrop_File_Path_And_Preflight(backdrop) && !subject) subject = backdrop;
   if (!attached) {
     if (!subject) {
@@ -328,6 +304,10 @@ bool Interface_Skin_Loading::Load_Main_Multimode_Window_Skin_Panels_From_XML(
       kind = "reposition";
     }
   }
+  // The window shown first attaches its art right after the load: the art of its items that can be
+  // drawn, now that they lie where they are drawn, starts decoding on the art cache's workers
+  // (what the early scan asked for already is not asked for again).
+  if (slot->get() == main_Window.Current()) skinTree->Prefetch_Art_Of_Bitmap_Items();
   if (!subject) return true;
   return Report_Broken_Description(kind, *subject);
 }

@@ -138,11 +138,11 @@ class Interface_Skin_Loading {
   // The description parsed last and its bytes: both window sizes of a skin usually share one
   // description, and parsed trees are never changed, so the second size reuses the parse.
   app::XML_Scan::Ref Parse_Description(const fnd::Bytes& data);
-  // Starts decoding the backdrop at `backdrop` and the art the window element names (every element
-  // with a "file", in the order of the description, from `folder`) before the items are built, as
-  // a browser's preload scan does: items that find their art elsewhere ask for it when they are
-  // built.
-  void Prefetch_Described_Art(const Node& window, const std::string& folder, const std::string& backdrop);
+  // Starts decoding the art Skin_Window_Multimode::Get_Described_Art_Requests names before the
+  // items are built, as a browser's preload scan does: items that find their art elsewhere ask for
+  // it when they are built.
+  void Prefetch_Described_Art(const Node& window, const std::string& folder, const std::string& backdrop,
+                              Skin_Size window_Size);
   bool Load_Both_Window_Sizes();
 
   std::vector<Font_Family> cached_Font_Family_List;

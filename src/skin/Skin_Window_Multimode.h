@@ -281,9 +281,26 @@ class Skin_Window_Multimode {
   void Force_Load_And_Attach_Of_All_Visible_Window_Items(Skin_Host_View* view,
                                                          const std::optional<std::string>& named_View_To_Match);
   void Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
-  // Starts decoding, through the loader's art cache and on its worker threads, the art that
-  // attaching the bitmap items would load, so the first attach finds it decoded. No effect
-  // without a loader.
+  // The art the loader's early scan of `window` (a description's window element) asks to have
+  // decoded before the items are built: the backdrop at `backdrop` first, then the "file" of every
+  // element in the order of the description, each once, from `folder`, keyed for elements with
+  // transparent="true" when `skin_Uses_Chromakey`. Left out are the elements of panels that start
+  // wholly outside a window of `window_Size` (a "UIPanel" placed where it starts, aligned to no
+  // other panel, whose start rectangle and the window's do not overlap: a drawer that starts
+  // closed); once the items are built, those that can be drawn are asked for
+  // (Get_Art_Requests_Of_Drawable_Bitmap_Items), the others decode their art when first drawn.
+  static std::vector<Skin_Cached_Chromakey::Art_Request> Get_Described_Art_Requests(const Node& window,
+                                                                                   const std::string& folder,
+                                                                                   const std::string& backdrop,
+                                                                                   Skin_Size window_Size,
+                                                                                   bool skin_Uses_Chromakey);
+  // The art that attaching the bitmap items would load, for the items that can be drawn in the
+  // window as they lie now (their rect overlaps the window's rect): items shown first, then hidden
+  // ones. Items wholly outside the window (a closed drawer's) are left out: their art is decoded
+  // when they are first drawn.
+  std::vector<Skin_Cached_Chromakey::Art_Request> Get_Art_Requests_Of_Drawable_Bitmap_Items() const;
+  // Starts decoding those, through the loader's art cache and on its worker threads, so the first
+  // attach finds them decoded. No effect without a loader.
   void Prefetch_Art_Of_Bitmap_Items();
   // The item under `location` (view coordinates), the topmost depth first; at one depth bitmaps
   // first, then web views (hover only), then view-backed items with hit or hover interaction.

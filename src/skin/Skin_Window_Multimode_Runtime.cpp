@@ -253,17 +253,28 @@ void Skin_Window_Multimode::Force_Load_And_Attach_Of_All_Visible_Window_Items(Sk
   }
 }
 
-void Skin_Window_Multimode::Prefetch_Art_Of_Bitmap_Items() {
-  Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr;
-  if (!cache) return;
+std::vector<Skin_Cached_Chromakey::Art_Request> Skin_Window_Multimode::Get_Art_Requests_Of_Drawable_Bitmap_Items() const {
   // Art of items shown now is decoded first: the first frame draws it while the rest (hidden
-  // items, other panels) is still being decoded.
+  // items) is still being decoded.
   std::vector<Skin_Cached_Chromakey::Art_Request> requests, later;
+  const Skin_Rect window = encompasing_Window_Rect;
+  auto overlaps_Window = [&window](const Skin_Rect& r) {
+    return r.x < window.x + window.width && window.x < r.x + r.width && r.y < window.y + window.height &&
+           window.y < r.y + r.height;
+  };
   for (const auto& item : window_Hit_Region_Items)
     if (auto* bitmap = dynamic_cast<Bitmap_Skin_Object*>(item.get()))
       if (auto request = bitmap->Get_Art_Request_For_Attach())
-        (bitmap->Get_Hidden_From_Drawing_Status() ? later : requests).push_back(std::move(*request));
+        if (overlaps_Window(bitmap->Get_Resized_Location_Rect_Reveal_Hidden(true, nullptr)))
+          (bitmap->Get_Hidden_From_Drawing_Status() ? later : requests).push_back(std::move(*request));
   requests.insert(requests.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+  return requests;
+}
+
+void Skin_Window_Multimode::Prefetch_Art_Of_Bitmap_Items() {
+  Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr;
+  if (!cache) return;
+  const auto requests = Get_Art_Requests_Of_Drawable_Bitmap_Items();
   if (!requests.empty()) cache->Prefetch_Art(requests);
 }
 

@@ -1,11 +1,16 @@
 // Skin_Window_Multimode: the walks over a description (main window, panels, element levels).
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Build_Controller_Scope.h"
 #include "skin/Skin_Log.h"
+#include "skin/Skin_Resources.h"
 #include "skin/Skin_Value_Conversions.h"
 #include "skin/Skin_Window_Multimode.h"
 
@@ -111,6 +116,29 @@ int panelNumber(const std::string& name) {
   for (int i = 0; i < 10; ++i)
     if (fnd::equalsIgnoringCase(name, names[i])) return i;
   return 9999;
+}
+
+// A number attribute of `e` as the value readers take it (one leading "$" skipped), read without a
+// note: the walks note bad values when they read them. nullopt when absent or no plain number.
+std::optional<double> Quiet_Number(const fnd::XmlNode& e, const char* name) {
+  const std::string* text = e.attribute(name);
+  if (!text) return std::nullopt;
+  std::string_view v = *text;
+  if (!v.empty() && v.front() == '$') v.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), value);
+  if (v.empty() || error != std::errc() || end != v.data() + v.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Whether `e` is a panel that starts wholly outside a window of `window_Size`, in the
+// description's coordinates (from the window's top left, y downwards): a "UIPanel" aligned to no
+// other panel ("refidstart") whose start position and size are all given.
+bool Panel_Starts_Outside_Window(const fnd::XmlNode& e, Skin_Size window_Size) {
+  if (!fnd::equalsIgnoringCase(e.string(), "UIPanel") || e.attribute("refidstart")) return false;
+  const auto x = Quiet_Number(e, "xstart"), y = Quiet_Number(e, "ystart"), w = Quiet_Number(e, "w"), h = Quiet_Number(e, "h");
+  if (!x || !y || !w || !h || *w <= 0 || *h <= 0 || window_Size.width <= 0 || window_Size.height <= 0) return false;
+  return *x >= window_Size.width || *y >= window_Size.height || *x + *w <= 0 || *y + *h <= 0;
 }
 
 }  // namespace
@@ -529,6 +557,33 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
     return false;
   }
   return true;
+}
+
+// --- the early scan
+
+std::vector<Skin_Cached_Chromakey::Art_Request> Skin_Window_Multimode::Get_Described_Art_Requests(
+    const Node& window, const std::string& folder, const std::string& backdrop, Skin_Size window_Size, bool keyed) {
+  std::vector<Skin_Cached_Chromakey::Art_Request> requests;
+  if (auto path = Resolve_Skin_Backdrop(backdrop)) requests.push_back({std::move(*path), std::nullopt});
+  const fnd::XmlNode* top = window ? window->node() : nullptr;
+  std::unordered_set<std::string> named;
+  std::vector<const fnd::XmlNode*> pending;
+  if (top) pending.push_back(top);
+  while (!pending.empty()) {
+    const fnd::XmlNode* n = pending.back();
+    pending.pop_back();
+    if (n->kind() != fnd::XmlNodeKind::Element || Panel_Starts_Outside_Window(*n, window_Size)) continue;
+    if (const std::string* file = n->attribute("file"); file && !file->empty() && named.insert(*file).second)
+      if (auto path = Resolve_Skin_Resource(folder, Forward_Slashes(*file))) {
+        const std::string* transparent = n->attribute("transparent");
+        requests.push_back({std::move(*path), keyed && transparent && fnd::equalsIgnoringCase(*transparent, "true")
+                                                  ? std::optional<Skin_Cached_Chromakey::Key_Color>(Skin_Cached_Chromakey::Key_Color{})
+                                                  : std::nullopt});
+      }
+    // Children in the order of the description.
+    for (auto child = n->children().rbegin(); child != n->children().rend(); ++child) pending.push_back(child->get());
+  }
+  return requests;
 }
 
 }  // namespace skin

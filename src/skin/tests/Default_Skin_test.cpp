@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "skin/Bitmap_Skin_Object.h"
+#include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Custom_Window.h"
 #include "skin/NQLLoadSkinWindowController.h"
 #include "support/Default_Skin_Support.h"
@@ -150,6 +153,128 @@ TEST_F(Default_Skin, ArtIsDrawnAtOneAndTwoTimesTheSkinSize) {
   const QImage button(QString::fromStdString(folder + "connect_4g.png"));
   EXPECT_FALSE(button.hasAlphaChannel());
   EXPECT_EQ(QColor(button.pixel(0, 0)), QColor(0, 255, 0));
+}
+
+// The file names of art requests.
+std::set<std::string> File_Names(const std::vector<skin::Skin_Cached_Chromakey::Art_Request>& requests) {
+  std::set<std::string> names;
+  for (const auto& r : requests) names.insert(r.path.substr(r.path.rfind('/') + 1));
+  return names;
+}
+
+// What the load asks to have decoded ahead is the art the first frame draws: the early scan of the
+// description names every file but the two drawers' (they start closed, below the window), the
+// built items that can be drawn name no other file, and the first frame holds exactly that art.
+TEST_F(Default_Skin, ArtDecodedAheadIsTheArtTheFirstFrameDraws) {
+  ASSERT_TRUE(loaded);
+  const std::string folder = skin::Skin_Large_Folder(0);
+  const auto early = File_Names(skin::Skin_Window_Multimode::Get_Described_Art_Requests(
+      Tree()->Get_Our_Window_XML_Root(), folder, "/" + folder + "window.png", Tree()->Get_Encompasing_Window_Size(), true));
+  const auto items = File_Names(Tree()->Get_Art_Requests_Of_Drawable_Bitmap_Items());
+  for (const char* drawer : {"drawer_gps.png", "drawer_apps.png"}) {
+    EXPECT_EQ(early.count(drawer), 0u) << drawer;
+    EXPECT_EQ(items.count(drawer), 0u) << drawer;
+  }
+  for (const char* shown : {"window.png", "panel_4g.png", "panel_3g.png", "connect_4g.png", "connect_3g.png", "meter.png"})
+    EXPECT_EQ(early.count(shown), 1u) << shown;
+  EXPECT_TRUE(std::includes(early.begin(), early.end(), items.begin(), items.end()));
+  EXPECT_EQ(early.size(), 21u);
+  skin::Custom_Window window(100, 100, 442, 290);
+  auto* view = skintest::Default_Skin_View(window);
+  window.show();
+  QCoreApplication::processEvents();
+  view->grab();
+  EXPECT_EQ(loader->Get_Skin_Cached_Chromakey()->Cached_Art_File_Count(), early.size());
+}
+
+// Art an item shows later appears when the item is shown, as it does in a first frame: a drawer
+// moved into the window (its art was not decoded ahead: a spot only it covers shows its art), the
+// 3G panel and its connect button after the 4G panel (decoded ahead but not drawn first: their
+// part of the frame is what a first frame of the 3G panel shows there).
+TEST_F(Default_Skin, ArtOfItemsShownLaterAppearsWhenTheyAreShown) {
+  ASSERT_TRUE(loaded);
+  struct Case {
+    const char* what;
+    const char* key_End;  // the item shown later
+    const char* file;
+  };
+  const Case cases[] = {{"the GPS drawer opened", ":GPS_Background", "drawer_gps.png"},
+                        {"the 3G panel after the 4G panel", ":gprs Panel", "panel_3g.png"},
+                        {"the 3G connect button after the 4G one", ":gprs Connect", "connect_3g.png"}};
+  // The item of that key end that is not hidden (one of a grouping's copies).
+  auto shown_Item = [&](const std::string& end) -> skin::Bitmap_Skin_Object* {
+    for (const auto& [key, i] : Tree()->Get_Window_Items_Keyed())
+      if (key.size() > end.size() && key.compare(key.size() - end.size(), end.size(), end) == 0)
+        if (auto* b = dynamic_cast<skin::Bitmap_Skin_Object*>(i.get()); b && !b->Get_Hidden_From_Drawing_Status()) return b;
+    return nullptr;
+  };
+  QImage first_3G;  // a first frame of the 3G panel
+  {
+    ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
+    skin::Custom_Window window(100, 100, 442, 290);
+    auto* view = skintest::Default_Skin_View(window);
+    window.show();
+    skintest::Show_Technology_Panel(*view, skintest::Technology_Panel::Panel_3G);
+    // The signal text the 4G panel leaves behind in the cases below.
+    view->Update_Textfield_In_Panel("-71 dBm", std::string(k::k_Signal_Value));
+    view->Attach_Deferred_Skin_View_Items();
+    QCoreApplication::processEvents();
+    first_3G = view->grab().toImage();
+    first_3G.save(QString::fromStdString(skintest::Screenshot_Dir() + "/default_skin_3g_panel_first.png"));
+  }
+  for (const auto& c : cases) {
+    ASSERT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
+    skin::Custom_Window window(100, 100, 442, 290);
+    auto* view = skintest::Default_Skin_View(window);
+    window.show();
+    skintest::Show_Technology_Panel(*view, skintest::Technology_Panel::Panel_4G);
+    view->Attach_Deferred_Skin_View_Items();
+    QCoreApplication::processEvents();
+    view->grab();  // the first frame
+    const bool drawer = std::string_view(c.file) == "drawer_gps.png";
+    if (drawer) {
+      // Opened: moved up by its height into the window's lowest strip, which no other item covers.
+      skin::Bitmap_Skin_Object* gps = shown_Item(c.key_End);
+      ASSERT_NE(gps, nullptr);
+      const skin::Skin_Rect closed = gps->Get_Resized_Location_Rect(nullptr);
+      ASSERT_LE(closed.y + closed.height, 0.0f) << "the drawer starts below the window";
+      gps->Set_Item_Location_Offset_X_Y_Redraw_If_Changed(0, closed.height, view);
+    } else {
+      view->Change_Hidden_Status_For_Item_Grouping("GV==_gprs grouping", true, false);
+      skintest::Show_Technology_Panel(*view, skintest::Technology_Panel::Panel_3G);
+    }
+    skin::Bitmap_Skin_Object* item = shown_Item(c.key_End);
+    ASSERT_NE(item, nullptr) << c.what;
+    view->Attach_Deferred_Skin_View_Items();
+    view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+    QCoreApplication::processEvents();
+    const QImage shot = view->grab().toImage();
+    shot.save(QString::fromStdString(skintest::Screenshot_Dir() + "/default_skin_shown_later_" +
+                                     std::string(c.file).substr(0, std::string(c.file).find('.')) + ".png"));
+    const skin::Skin_Rect r = item->Get_Resized_Location_Rect(nullptr);
+    ASSERT_GT(r.width, 0.0f) << c.what << ": shown";
+    const QRect on_View = view->To_Widget_Rect(r).toAlignedRect().intersected(shot.rect());
+    ASSERT_FALSE(on_View.isEmpty()) << c.what;
+    if (!drawer) {
+      QRect differs;
+      for (int y = on_View.top(); y <= on_View.bottom(); ++y)
+        for (int x = on_View.left(); x <= on_View.right(); ++x)
+          if (shot.pixel(x, y) != first_3G.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+      EXPECT_TRUE(differs.isEmpty()) << c.what << ": differs from the first frame of the 3G panel within " << differs.x() << ","
+                                     << differs.y() << " " << differs.width() << "x" << differs.height();
+      continue;
+    }
+    // A spot in the window's lowest strip, in the middle of the drawer.
+    const QPoint spot(on_View.center().x(), shot.height() - 4);
+    bool clipped = false, not_Loaded = false;
+    const skin::Skin_Rect source = item->Get_Current_Source_Sub_Image_Source_Rect(&clipped, &not_Loaded);
+    ASSERT_FALSE(not_Loaded);
+    const QImage art(QString::fromStdString(bundle.path + "/Contents/Resources/" + skin::Skin_Large_Folder(0) + c.file));
+    ASSERT_FALSE(art.isNull());
+    const QPoint in_Art(int(source.x) + spot.x() - on_View.x(), int(art.height() - source.y - source.height) + spot.y() - on_View.y());
+    ASSERT_EQ(qAlpha(art.pixel(in_Art)), 255) << "an opaque spot of the drawer's art";
+    EXPECT_EQ(QColor(shot.pixel(spot)), QColor(art.pixel(in_Art))) << c.what << " at " << spot.x() << "," << spot.y();
+  }
 }
 
 TEST_F(Default_Skin, ShowsEachTechnologyPanel) {
