@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_services/XML_Scan.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Custom_Window.h"
@@ -185,6 +186,45 @@ TEST_F(Default_Skin, ArtDecodedAheadIsTheArtTheFirstFrameDraws) {
   QCoreApplication::processEvents();
   view->grab();
   EXPECT_EQ(loader->Get_Skin_Cached_Chromakey()->Cached_Art_File_Count(), early.size());
+}
+
+// The early scan leaves out a panel only when it starts wholly outside the window, where the
+// description places it: a panel that overlaps the window by a point, is aligned to another panel
+// or lacks a readable position or size keeps its art in the scan, and an unreadable number is
+// noted by the walks, not by the scan.
+TEST_F(Default_Skin, TheEarlyScanLeavesOutPanelsThatStartOutsideTheWindow) {
+  ASSERT_TRUE(loaded);
+  struct Case {
+    const char* panel;  // the panel element's name and attributes
+    bool left_Out;
+  };
+  const Case cases[] = {{R"(UIPanel id="GPS.Slider" xstart="-3" ystart="290" w="409" h="98")", true},
+                        {R"(UIPanel id="P" xstart="0" ystart="-98" w="409" h="98")", true},
+                        {R"(UIPanel id="P" xstart="442" ystart="0" w="50" h="50")", true},
+                        {R"(UIPanel id="P" xstart="-50" ystart="0" w="50" h="50")", true},
+                        {R"(uipanel id="P" xstart="$-3" ystart="$290" w="$409" h="$98")", true},
+                        {R"(UIPanel id="P" xstart="-3" ystart="289" w="409" h="98")", false},
+                        {R"(UIPanel id="P" xstart="-49" ystart="0" w="50" h="50")", false},
+                        {R"(UIPanel id="P" xstart="-3" ystart="290" w="409" h="98" refidstart="Q")", false},
+                        {R"(UIPanel id="P" xstart="-3" ystart="290" w="409")", false},
+                        {R"(UIPanel id="P" xstart="-3" ystart="low" w="409" h="98")", false},
+                        {R"(UIPanel id="P" xstart="-3" ystart="290" w="0" h="98")", false},
+                        {R"(container id="P" xstart="-3" ystart="290" w="409" h="98")", false}};
+  const std::string folder = skin::Skin_Large_Folder(0);
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.panel).substr(0, std::string(c.panel).find(' '));
+    const std::string xml = std::string(R"(<skin os="mac"><window id="MultiMode Panel" x="0" y="0" w="442" h="290">)") +
+                            R"(<image id="Background" file="window.png"/><)" + c.panel +
+                            R"(><image id="GPS_Background" file="drawer_gps.png"/></)" + name +
+                            R"(><image id="After" file="close.png"/></window></skin>)";
+    auto tree = app::XML_Scan::tree_With_Data(xml);
+    ASSERT_TRUE(tree) << xml;
+    const auto requested = File_Names(skin::Skin_Window_Multimode::Get_Described_Art_Requests(
+        tree->descendentNamed("window"), folder, "/" + folder + "window.png", {442, 290}, true));
+    EXPECT_EQ(requested.count("drawer_gps.png"), c.left_Out ? 0u : 1u) << c.panel;
+    EXPECT_EQ(requested.count("close.png"), 1u) << c.panel << ": what follows the panel is scanned";
+  }
+  EXPECT_TRUE(controller.console.empty()) << controller.console.front();
 }
 
 // Art an item shows later appears when the item is shown, as it does in a first frame: a drawer
