@@ -29,13 +29,11 @@ struct TrustObject {
 namespace {
 
 std::mutex gAnchorLock;
-// The configured anchors; those still held when the library unloads are released with it.
-struct AnchorList : std::vector<X509 *> {
-  ~AnchorList() {
-    for (X509 *x : *this) X509_free(x);
-  }
-};
-AnchorList gAnchors;
+// The configured anchors as their DER bytes, each once: a folder of system CAs names most of them
+// two or three times (the file, its hash link, the bundle), and a decoded certificate takes several
+// times its encoding for as long as it is held, while the anchors are only read when a server chain
+// is judged. They are decoded for that judgement and released after it.
+std::vector<std::vector<unsigned char>> gAnchors;
 int64_t gEvaluationTime = 0;
 
 std::string Lower(std::string s) {
@@ -76,11 +74,23 @@ bool PatternMatches(const std::string &pattern, const std::string &name) {
   return true;
 }
 
+// Takes the certificate's encoding into the anchors (once) and releases the certificate.
 bool AddAnchor(X509 *certificate) {
   if (!certificate) return false;
+  unsigned char *der = nullptr;
+  const int length = i2d_X509(certificate, &der);
+  X509_free(certificate);
+  if (length <= 0) return false;
+  std::vector<unsigned char> bytes(der, der + length);
+  OPENSSL_free(der);
   std::lock_guard<std::mutex> lock(gAnchorLock);
-  gAnchors.push_back(certificate);
+  if (std::find(gAnchors.begin(), gAnchors.end(), bytes) == gAnchors.end()) gAnchors.push_back(std::move(bytes));
   return true;
+}
+
+X509 *DecodeAnchor(const std::vector<unsigned char> &der) {
+  const unsigned char *p = der.data();
+  return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
 }
 
 }  // namespace
@@ -185,8 +195,8 @@ int AuthcoreLoadTrustAnchors(const char *path) {
 
 void AuthcoreClearTrustAnchors(void) {
   std::lock_guard<std::mutex> lock(gAnchorLock);
-  for (X509 *x : gAnchors) X509_free(x);
   gAnchors.clear();
+  gAnchors.shrink_to_fit();
 }
 
 }  // extern "C"
@@ -230,7 +240,13 @@ int EvaluateCert(X509 *certificate, TrustPolicy *policy, int *result, TrustObjec
   } else {
     {
       std::lock_guard<std::mutex> lock(gAnchorLock);
-      for (X509 *anchor : gAnchors) X509_STORE_add_cert(store, anchor);
+      for (const std::vector<unsigned char> &der : gAnchors) {
+        // The store holds a reference of its own; it releases the anchor with itself.
+        if (X509 *anchor = DecodeAnchor(der)) {
+          X509_STORE_add_cert(store, anchor);
+          X509_free(anchor);
+        }
+      }
     }
     if (!X509_STORE_CTX_init(ctx, store, certificate, chain)) {
       status = kTrustStatusMemory;
@@ -294,15 +310,17 @@ int GetCertRef(const char *commonName, X509 **item) {
   *item = nullptr;
   if (!commonName) return kTrustStatusItemNotFound;
   std::lock_guard<std::mutex> lock(gAnchorLock);
-  for (X509 *anchor : gAnchors) {
+  for (const std::vector<unsigned char> &der : gAnchors) {
+    X509 *anchor = DecodeAnchor(der);
+    if (!anchor) continue;
     char cn[256] = {};
     X509_NAME *subject = X509_get_subject_name(anchor);
     if (X509_NAME_get_text_by_NID(subject, NID_commonName, cn, sizeof(cn)) > 0 &&
         strcmp(cn, commonName) == 0) {
-      X509_up_ref(anchor);
-      *item = anchor;
+      *item = anchor;  // the caller's to release
       return kTrustStatusOk;
     }
+    X509_free(anchor);
   }
   return kTrustStatusItemNotFound;
 }

@@ -53,7 +53,8 @@ AUTHCORE_EXPORT int GetGeneratedKeys(const PPP_EAP_OUTPUT *output, uint8_t *msk,
 // 1 when the server name is acceptable for the required-name text, else 0.
 AUTHCORE_EXPORT int AcceptableServerName(const char *required, const char *serverName);
 
-// Trust anchors for the evaluation: DER or PEM certificates (a PEM file may hold several).
+// Trust anchors for the evaluation: DER or PEM certificates (a PEM file may hold several). The
+// anchors are copied; a certificate given again is held once and still answers 1.
 AUTHCORE_EXPORT int AuthcoreAddTrustAnchor(const unsigned char *certificate, uint32_t length);
 AUTHCORE_EXPORT int AuthcoreLoadTrustAnchors(const char *path);
 AUTHCORE_EXPORT void AuthcoreClearTrustAnchors(void);
@@ -68,7 +69,8 @@ int FindPolicy(const char *oid, TrustPolicy **policy);
 void ReleasePolicy(TrustPolicy *policy);
 void ReleaseTrust(TrustObject *trust);
 int checkPolicy();
-// A certificate among the trust anchors whose subject common name is the given text.
+// A certificate among the trust anchors whose subject common name is the given text, decoded for
+// the caller, who releases it (X509_free).
 int GetCertRef(const char *commonName, X509 **item);
 // The time at which chains are judged (tests fix it; 0 = now).
 void SetTrustEvaluationTime(int64_t seconds);

@@ -18,7 +18,7 @@ std::int32_t CallbackParams::magicValue() {
 }
 
 DeviceController::DeviceController(fnd::RunLoop* loop)
-    : mLoop(loop ? loop : &fnd::RunLoop::main()), mAliveToken(std::make_shared<int>(0)) {}
+    : mLoop(loop ? loop : &fnd::RunLoop::main()), mAliveToken(std::make_shared<int>(0)), mHeapTrim(mLoop) {}
 
 DeviceController::~DeviceController() {
   // Timers hold callbacks into this object: none may fire once it is gone.

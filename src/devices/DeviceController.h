@@ -43,6 +43,7 @@
 #include "devices/DeviceNetworkConnection.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
+#include "platform/Heap_Trim.h"
 #include "foundation/Value.h"
 
 namespace devices {
@@ -931,6 +932,8 @@ class DeviceController : public std::enable_shared_from_this<DeviceController> {
   fnd::RunLoop* mLoop;
   // Delayed calls and posts hold this weakly: they do nothing once the controller is gone.
   std::shared_ptr<int> mAliveToken;
+  // What a connect or a disconnect built and freed goes back to the system once it has settled.
+  platform::Settled_Heap_Trim mHeapTrim;
   // Every delayed call still pending, invalidated with the controller.
   std::vector<std::weak_ptr<fnd::Timer>> mDelayedCalls;
 };

@@ -118,6 +118,9 @@ void DeviceController::setConnectionState(int state) {
 
   mConnectionState = state;
   mTimeOfLastStateChange = tickCount();
+  // A connection attempt has ended, either way: what it built and freed again goes back.
+  if (mConnectionState != oldState && (mConnectionState == kStateConnected || mConnectionState == kStateDisconnected))
+    mHeapTrim.Request();
 
   // Exit actions by the stored state.
   if (mConnectionState == kStateConnected) {

@@ -204,3 +204,51 @@ TEST(TlsServerTrust, ChainsJudgedLinkByLinkAndByAnchors) {
   EXPECT_EQ(result, kTrustResultFatalTrustFailure);
   EXPECT_EQ(AuthcoreLoadTrustAnchors((c.dir / "missing.pem").c_str()), 0);
 }
+
+// The anchors are held as copies, once each, in whichever form they were given: a system CA folder
+// names most certificates two or three times (file, hash link, bundle), and the caller's bytes are
+// gone after the call.
+TEST(TlsServerTrust, AnchorsJudgeAlikeInEitherFormAndWhenGivenAgain) {
+  Chains &c = C();
+  const Bytes ca = c.Der("ca"), other = c.Der("other"), server = c.Der("server");
+  const Bytes caPem = tlstest::ReadBytes(c.dir / "ca.pem"), otherPem = tlstest::ReadBytes(c.dir / "other.pem");
+  Bytes bundle = otherPem;  // a PEM bundle: another root, then the CA
+  bundle.insert(bundle.end(), caPem.begin(), caPem.end());
+  struct Case {
+    std::string name;
+    std::vector<Bytes> anchors;
+    int result;  // of the server certificate the CA signed
+  } cases[] = {
+      {"the CA once", {ca}, kTrustResultUnspecified},
+      {"the CA three times", {ca, ca, ca}, kTrustResultUnspecified},
+      {"the CA as DER and as PEM", {ca, caPem, ca}, kTrustResultUnspecified},
+      {"a bundle holding the CA second", {bundle, other}, kTrustResultUnspecified},
+      {"another root only, twice", {other, otherPem}, kTrustResultFatalTrustFailure},
+      {"none", {}, kTrustResultFatalTrustFailure},
+  };
+  SetTrustEvaluationTime(0);
+  for (const auto &k : cases) {
+    AuthcoreClearTrustAnchors();
+    for (Bytes anchor : k.anchors) {
+      EXPECT_EQ(AuthcoreAddTrustAnchor(anchor.data(), static_cast<uint32_t>(anchor.size())), 1) << k.name;
+      std::fill(anchor.begin(), anchor.end(), 0);  // the caller's bytes, reused
+    }
+    int result = kTrustResultInvalid;
+    EXPECT_EQ(WorkFromIncoming(server.data(), static_cast<uint32_t>(server.size()), &result), 0) << k.name;
+    EXPECT_EQ(result, k.result) << k.name;
+    X509 *found = nullptr;
+    const bool holdsCa = k.result == kTrustResultUnspecified;
+    EXPECT_EQ(GetCertRef("Test Root CA", &found) == kTrustStatusOk, holdsCa) << k.name;
+    EXPECT_EQ(found != nullptr, holdsCa) << k.name;
+    // Once cleared, the anchors judge nothing; the certificate found is the caller's and lives on.
+    AuthcoreClearTrustAnchors();
+    EXPECT_EQ(WorkFromIncoming(server.data(), static_cast<uint32_t>(server.size()), &result), 0) << k.name;
+    EXPECT_EQ(result, kTrustResultFatalTrustFailure) << k.name;
+    if (found) {
+      char cn[64] = {};
+      X509_NAME_get_text_by_NID(X509_get_subject_name(found), NID_commonName, cn, sizeof cn);
+      EXPECT_STREQ(cn, "Test Root CA") << k.name;
+      X509_free(found);
+    }
+  }
+}
