@@ -25,7 +25,8 @@ class Session_Bus_Connection {
   static bool Toolkit_Uses_Session_Bus();
 
   // Starts connecting on a thread of its own when the toolkit uses the session bus; answers whether
-  // it did (false also when begun before, still under way or made).
+  // it did (false also when begun before, still under way or made, and, in a build with the
+  // address sanitizer, when no bus address is named: see the source).
   bool Begin();
   // Waits until a begun connection is made (or has failed); returns at once when none was begun.
   void Wait();
