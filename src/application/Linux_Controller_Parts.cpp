@@ -100,6 +100,7 @@ void Linux_Controller_Parts::Set_Controller(TarvelCMAppDelegate* controller) {
 }
 
 void Linux_Controller_Parts::Release_All() {
+  d->session_Bus.Wait();
   Release_Monitored_Launches();  // device state hooks and launched programs
   d->device_History_Log.reset();
   if (d->controller) d->controller->Set_System_Sleep_Stages(nullptr);
@@ -124,6 +125,7 @@ void Linux_Controller_Parts::Release_All() {
     wimax::WiMAX_Trust_Anchors::clearSimulatedWorldAnchors();
     d->wimax_World.reset();
   }
+  if (d->ccs_Server_Starting.valid()) d->ccs_Server_Starting.get();  // a start never taken: its server goes
   d->ccs_Server.reset();
   d->device_Source.reset();
   d->drawer_Manager.reset();
@@ -170,6 +172,8 @@ bool Linux_Controller_Parts::Make_Resource_Path() {
   if (d->controller) d->controller->Get_Controller_Logging().Set_Resource_Path(d->resource_Path.get());
   // The main window shows the application's icon: its files are decoded while the launch goes on.
   app::NQLWindowController::beginReadingApplicationIcon();
+  // The first frame's search box and the status-bar menu ask the toolkit for the session bus.
+  d->session_Bus.Begin();
   return true;
 }
 
@@ -417,6 +421,9 @@ void Linux_Controller_Parts::Backpanel_Initialize_Post_Launch() {
 
 void Linux_Controller_Parts::Start_Device_Manager() {
   if (!d->device_Manager) d->device_Manager = &devices::NQLDeviceManager::sharedDeviceManager();
+  // The simulated world comes with the hardware callbacks, a few steps on; its configuration
+  // server gets ready meanwhile.
+  if (!d->usb) Begin_Simulated_CCS_Server();
 }
 
 void Linux_Controller_Parts::Make_Hardware_Registration_Callbacks() {

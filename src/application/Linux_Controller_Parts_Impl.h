@@ -2,12 +2,14 @@
 // The objects Linux_Controller_Parts keeps, shared by the files that make up the class (one file per
 // group of operations). Private to src/application.
 
+#include <future>
 #include <memory>
 
 #include "app_services/Resource_Path.h"
 #include "application/Linux_Controller_Parts.h"
 #include "application/Linux_Device_Update_Parts.h"
 #include "application/Main_Menu.h"
+#include "application/Session_Bus_Connection.h"
 #include "application/System_Sleep_Stages.h"
 #include "devices/Hardware_Registration_Callbacks.h"
 #include "devices/NQLDeviceManager.h"
@@ -55,6 +57,8 @@ namespace application {
 
 struct Linux_Controller_Parts::Impl {
   fnd::RunLoop& loop;
+  // Made from the start of the launch (Make_Resource_Path); Release_All waits for it.
+  Session_Bus_Connection session_Bus;
   TarvelCMAppDelegate* controller = nullptr;
   std::unique_ptr<app::Resource_Path> resource_Path;
   std::unique_ptr<sal::Diagnostics_Logs> diagnostics_Logs;
@@ -77,6 +81,13 @@ struct Linux_Controller_Parts::Impl {
   std::unique_ptr<sim::wimax::Simulated_WiMAX_World> wimax_World;
   // The simulated configuration server of the scenario ("Update Server" section).
   std::unique_ptr<sim::ccs::Simulated_CCS_Server> ccs_Server;
+  // Its start while it goes on beside the launch (Begin_Simulated_CCS_Server): the server and the
+  // start's problems.
+  struct CCS_Server_Start {
+    std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
+    std::vector<std::string> problems;
+  };
+  std::future<CCS_Server_Start> ccs_Server_Starting;
   // The update manager's registry as the connection profiles read it (made on first ask).
   std::unique_ptr<pgs::Update_Manager_Registry_For_Profiles> profile_Registry;
   update_content::Update_Manager_Registry* profile_Registry_Of = nullptr;

@@ -1,4 +1,6 @@
 // Linux_Controller_Parts: the simulated world's configuration server.
+#include <system_error>
+
 #include "application/Linux_Controller_Parts_Impl.h"
 #include "foundation/UserDefaults.h"
 #include "settings_and_logs/AnalyticsReporter.h"
@@ -8,10 +10,29 @@
 
 namespace application {
 
+void Linux_Controller_Parts::Begin_Simulated_CCS_Server() {
+  if (d->ccs_Server || d->ccs_Server_Starting.valid()) return;
+  try {
+    d->ccs_Server_Starting = std::async(std::launch::async, [] {
+      Impl::CCS_Server_Start start;
+      start.server = sim::ccs::Simulated_CCS_Server::Start_From_Environment(&start.problems);
+      return start;
+    });
+  } catch (const std::system_error&) {
+    // No thread: Start_Simulated_CCS_Server starts the server itself.
+  }
+}
+
 void Linux_Controller_Parts::Start_Simulated_CCS_Server() {
   if (d->ccs_Server) return;
   std::vector<std::string> problems;
-  d->ccs_Server = sim::ccs::Simulated_CCS_Server::Start_From_Environment(&problems);
+  if (d->ccs_Server_Starting.valid()) {
+    Impl::CCS_Server_Start start = d->ccs_Server_Starting.get();
+    d->ccs_Server = std::move(start.server);
+    problems = std::move(start.problems);
+  } else {
+    d->ccs_Server = sim::ccs::Simulated_CCS_Server::Start_From_Environment(&problems);
+  }
   auto log = [this](const std::string& line) {
     if (d->controller) d->controller->Log_Error(line, "");
   };

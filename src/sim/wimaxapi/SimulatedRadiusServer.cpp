@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <openssl/rand.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,6 +38,17 @@ uint16_t freeUdpPort() {
     port = ntohs(a.sin_port);
   ::close(fd);
   return port;
+}
+
+// Writes `data` to `path` (writeAtomically, synced) unless the file already holds exactly that with
+// `mode`: a file that every start writes the same is not written and synced again.
+fnd::Status writeUnlessSame(const std::string& path, const fnd::Bytes& data, mode_t mode) {
+  struct stat st {};
+  fnd::Bytes held;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == mode &&
+      st.st_size == static_cast<off_t>(data.size()) && fnd::files::readFile(path, held) && held == data)
+    return fnd::Status::success();
+  return fnd::files::writeAtomically(path, data, mode);
 }
 
 std::string randomHex(size_t bytes) {
@@ -96,7 +108,7 @@ std::unique_ptr<SimulatedRadiusServer> SimulatedRadiusServer::launch(const std::
   const std::string& d = folder;
   fnd::Status s = fnd::files::writeAtomically(d + "/radius_clients", fnd::bytesOf("127.0.0.1/32 " + server->mSecret + "\n"), 0600);
   // Any identity authenticates with EAP-TLS; TTLS users with PAP for the profile tests.
-  if (s) s = fnd::files::writeAtomically(d + "/eap_users", fnd::bytesOf("* TLS,TTLS\n\"ttlsuser\" TTLS-PAP \"ttls password\" [2]\n"), 0600);
+  if (s) s = writeUnlessSame(d + "/eap_users", fnd::bytesOf("* TLS,TTLS\n\"ttlsuser\" TTLS-PAP \"ttls password\" [2]\n"), 0600);
   if (!s) return fail(s);
   std::lock_guard<std::mutex> lock(server->mLock);
   if (fnd::Status launched = server->launchOnFreePort(); !launched) return fail(launched);

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "sim/wimaxapi/RadiusClient.h"
 #include "support/TempFolder.h"
 
@@ -118,6 +120,63 @@ TEST(SimulatedRadiusServer, LaunchedInTheBackgroundItServesOnceWaitedFor) {
   }
   // None is left running once the objects are gone.
   EXPECT_TRUE(Hostapds_Of(folder).empty());
+}
+
+// The EAP users file is the same at every start: a start leaves a file that holds it as it is (the
+// same file, not written and synced again), and puts it right when it differs in content or mode,
+// or is no plain file.
+TEST(SimulatedRadiusServer, TheUsersFileIsWrittenAgainOnlyWhenItDiffers) {
+  testsupport::TempFolder base{"radius-users"};
+  const std::string folder = base / "SimulatedRadius";
+  const std::string users = folder + "/eap_users";
+  fnd::Bytes expected;
+  {
+    std::unique_ptr<SimulatedRadiusServer> first = SimulatedRadiusServer::launch(folder);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(fnd::files::readFile(users, expected));
+  }
+  auto inode_Of = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // what happened to the file since the last start
+    bool written_Again;
+  } const cases[] = {
+      {"untouched", [] {}, false},
+      {"other content", [&] { ASSERT_TRUE(fnd::files::writeAtomically(users, fnd::bytesOf("* MD5\n"), 0600)); }, true},
+      {"same length, other content",
+       [&] {
+         fnd::Bytes other = expected;
+         other[0] = '#';
+         ASSERT_TRUE(fnd::files::writeAtomically(users, other, 0600));
+       },
+       true},
+      {"readable by others", [&] { ASSERT_EQ(::chmod(users.c_str(), 0644), 0); }, true},
+      {"a link to a file with the content",
+       [&] {
+         ASSERT_TRUE(fnd::files::writeAtomically(base / "elsewhere", expected, 0600));
+         ASSERT_EQ(::unlink(users.c_str()), 0);
+         ASSERT_EQ(::symlink((base / "elsewhere").c_str(), users.c_str()), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const ino_t before = inode_Of(users);
+    std::unique_ptr<SimulatedRadiusServer> server = SimulatedRadiusServer::launch(folder);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(inode_Of(users) != before, c.written_Again);
+    struct stat st {};
+    ASSERT_EQ(::lstat(users.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    fnd::Bytes now;
+    ASSERT_TRUE(fnd::files::readFile(users, now));
+    EXPECT_EQ(now, expected);
+  }
 }
 
 TEST(SimulatedRadiusServer, ScenarioSettingsForAnOutsideServer) {
