@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,9 +32,21 @@ namespace {
 std::mutex gAnchorLock;
 // The configured anchors as their DER bytes, each once: a folder of system CAs names most of them
 // two or three times (the file, its hash link, the bundle), and a decoded certificate takes several
-// times its encoding for as long as it is held, while the anchors are only read when a server chain
-// is judged. They are decoded for that judgement and released after it.
-std::vector<std::vector<unsigned char>> gAnchors;
+// times its encoding. With each go the hashes of its subject and issuer names (as OpenSSL compares
+// names): a judgement takes only the anchors its certificate can reach, and an anchor is decoded
+// when a judgement first reaches it (decoding a key costs more than a short handshake's own work),
+// then kept for the next ones.
+struct Anchor {
+  std::vector<unsigned char> der;
+  unsigned long subject = 0;
+  unsigned long issuer = 0;
+  bool named = false;  // false when the names could not be hashed: such an anchor goes to every judgement
+  struct Free {
+    void operator()(X509 *x) const { X509_free(x); }
+  };
+  std::unique_ptr<X509, Free> decoded;  // once a judgement has reached it
+};
+std::vector<Anchor> gAnchors;
 int64_t gEvaluationTime = 0;
 
 std::string Lower(std::string s) {
@@ -74,23 +87,61 @@ bool PatternMatches(const std::string &pattern, const std::string &name) {
   return true;
 }
 
+// The hash of a certificate name as the verifier compares names (its canonical form); false when it
+// cannot be made.
+bool NameHash(const X509_NAME *name, unsigned long *hash) {
+  int ok = 0;
+  *hash = X509_NAME_hash_ex(name, nullptr, nullptr, &ok);
+  return ok == 1;
+}
+
 // Takes the certificate's encoding into the anchors (once) and releases the certificate.
 bool AddAnchor(X509 *certificate) {
   if (!certificate) return false;
+  Anchor anchor;
+  anchor.named = NameHash(X509_get_subject_name(certificate), &anchor.subject) &&
+                 NameHash(X509_get_issuer_name(certificate), &anchor.issuer);
   unsigned char *der = nullptr;
   const int length = i2d_X509(certificate, &der);
   X509_free(certificate);
   if (length <= 0) return false;
-  std::vector<unsigned char> bytes(der, der + length);
+  anchor.der.assign(der, der + length);
   OPENSSL_free(der);
   std::lock_guard<std::mutex> lock(gAnchorLock);
-  if (std::find(gAnchors.begin(), gAnchors.end(), bytes) == gAnchors.end()) gAnchors.push_back(std::move(bytes));
+  if (std::none_of(gAnchors.begin(), gAnchors.end(), [&](const Anchor &held) { return held.der == anchor.der; }))
+    gAnchors.push_back(std::move(anchor));
   return true;
 }
 
 X509 *DecodeAnchor(const std::vector<unsigned char> &der) {
   const unsigned char *p = der.data();
   return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+}
+
+// Puts into `store` every anchor a chain from `certificate` can reach: those named as its issuer,
+// the issuers of those, and so on (every anchor of such a name, as the verifier may try each).
+// Called with gAnchorLock held.
+void AddReachableAnchors(X509_STORE *store, X509 *certificate) {
+  std::vector<unsigned long> wanted(1);
+  // A name that cannot be hashed: every anchor, as for an anchor whose names could not be.
+  const bool every = !NameHash(X509_get_issuer_name(certificate), &wanted.front());
+  std::vector<bool> taken(gAnchors.size(), false);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t i = 0; i < gAnchors.size(); ++i) {
+      Anchor &held = gAnchors[i];
+      if (taken[i]) continue;
+      if (!every && held.named && std::find(wanted.begin(), wanted.end(), held.subject) == wanted.end()) continue;
+      taken[i] = true;
+      if (held.named && std::find(wanted.begin(), wanted.end(), held.issuer) == wanted.end()) {
+        wanted.push_back(held.issuer);
+        grew = true;
+      }
+      if (!held.decoded) held.decoded.reset(DecodeAnchor(held.der));
+      // The store holds a reference of its own.
+      if (held.decoded) X509_STORE_add_cert(store, held.decoded.get());
+    }
+  }
 }
 
 }  // namespace
@@ -240,13 +291,7 @@ int EvaluateCert(X509 *certificate, TrustPolicy *policy, int *result, TrustObjec
   } else {
     {
       std::lock_guard<std::mutex> lock(gAnchorLock);
-      for (const std::vector<unsigned char> &der : gAnchors) {
-        // The store holds a reference of its own; it releases the anchor with itself.
-        if (X509 *anchor = DecodeAnchor(der)) {
-          X509_STORE_add_cert(store, anchor);
-          X509_free(anchor);
-        }
-      }
+      AddReachableAnchors(store, certificate);
     }
     if (!X509_STORE_CTX_init(ctx, store, certificate, chain)) {
       status = kTrustStatusMemory;
@@ -310,8 +355,8 @@ int GetCertRef(const char *commonName, X509 **item) {
   *item = nullptr;
   if (!commonName) return kTrustStatusItemNotFound;
   std::lock_guard<std::mutex> lock(gAnchorLock);
-  for (const std::vector<unsigned char> &der : gAnchors) {
-    X509 *anchor = DecodeAnchor(der);
+  for (const Anchor &held : gAnchors) {
+    X509 *anchor = DecodeAnchor(held.der);
     if (!anchor) continue;
     char cn[256] = {};
     X509_NAME *subject = X509_get_subject_name(anchor);

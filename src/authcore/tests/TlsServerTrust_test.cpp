@@ -252,3 +252,33 @@ TEST(TlsServerTrust, AnchorsJudgeAlikeInEitherFormAndWhenGivenAgain) {
     }
   }
 }
+
+// A judgement takes every anchor its certificate can reach through the anchors' own issuers, in any
+// order they were given and among unrelated ones; an anchor that ends nowhere trusted is not enough.
+TEST(TlsServerTrust, AnchorsReachedThroughOtherAnchorsJudgeTheCertificate) {
+  Chains &c = C();
+  struct Case {
+    std::string name;
+    std::vector<std::string> anchors;
+    std::string judged;
+    int result;
+  } cases[] = {
+      {"intermediate, then its root", {"inter", "ca"}, "leaf2", kTrustResultUnspecified},
+      {"root first, among others", {"other", "ca", "notca", "inter"}, "leaf2", kTrustResultUnspecified},
+      {"the intermediate alone", {"inter"}, "leaf2", kTrustResultFatalTrustFailure},
+      {"the root without the intermediate", {"other", "ca"}, "leaf2", kTrustResultFatalTrustFailure},
+      {"a leaf of the root, among the rest", {"other", "inter", "ca"}, "server", kTrustResultUnspecified},
+      {"the root judged itself", {"inter", "ca"}, "ca", kTrustResultUnspecified},
+  };
+  SetTrustEvaluationTime(0);
+  for (const auto &k : cases) {
+    AuthcoreClearTrustAnchors();
+    for (const std::string &anchor : k.anchors)
+      ASSERT_EQ(AuthcoreAddTrustAnchor(c.Der(anchor).data(), static_cast<uint32_t>(c.Der(anchor).size())), 1) << k.name;
+    const Bytes judged = c.Der(k.judged);
+    int result = kTrustResultInvalid;
+    EXPECT_EQ(WorkFromIncoming(judged.data(), static_cast<uint32_t>(judged.size()), &result), 0) << k.name;
+    EXPECT_EQ(result, k.result) << k.name;
+  }
+  AuthcoreClearTrustAnchors();
+}
