@@ -1,7 +1,11 @@
 #include "sim/ccs/Simulated_CCS_Update_Signer.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 
@@ -52,6 +56,30 @@ class Gpg_Home {
   std::string path;
 };
 
+// Held while a signer's key is made in a folder: programs and tests that start a world at the same
+// time on one folder make the key once, one after the other, and never write each other's staging
+// files or pair one's keyring with another's secret key.
+class Maker_Lock {
+ public:
+  explicit Maker_Lock(const std::string& path)
+      : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    while (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~Maker_Lock() {
+    if (fd >= 0) ::close(fd);  // the lock goes with the descriptor
+  }
+  Maker_Lock(const Maker_Lock&) = delete;
+  Maker_Lock& operator=(const Maker_Lock&) = delete;
+  bool Held() const { return fd >= 0; }
+
+ private:
+  int fd;
+};
+
 }  // namespace
 
 bool Simulated_CCS_Update_Signer::Ensure(const std::string& folder, Simulated_CCS_Update_Signer* signer,
@@ -63,6 +91,10 @@ bool Simulated_CCS_Update_Signer::Ensure(const std::string& folder, Simulated_CC
   const Simulated_CCS_Update_Signer made{folder};
   if (signer) *signer = made;
   if (fnd::Status s = fnd::files::createDirectories(folder, 0700); !s) return fail("cannot make " + folder + ": " + s.message);
+  if (fnd::files::exists(made.keyringPath()) && fnd::files::exists(made.secretKeyPath())) return true;
+  const Maker_Lock lock(folder + "/update-signer.lock");
+  if (!lock.Held()) return fail("cannot lock " + folder + "/update-signer.lock");
+  // Another maker may have finished while this one waited.
   if (fnd::files::exists(made.keyringPath()) && fnd::files::exists(made.secretKeyPath())) return true;
   Gpg_Home home;
   if (home.path.empty()) return fail("cannot make a gpg home folder");

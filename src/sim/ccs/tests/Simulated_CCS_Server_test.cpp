@@ -14,8 +14,10 @@
 
 #include "foundation/Files.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Task.h"
 #include "platform/Paths.h"
 #include "sim/ccs/Simulated_CCS_Server.h"
+#include "sim/ccs/Simulated_CCS_Update_Signer.h"
 
 using namespace sim::ccs;
 
@@ -225,6 +227,38 @@ TEST(CCS_Server_Authority, IsMadeOnceAndKeptPrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Worlds started at the same time on one folder (programs, or test cases sharing a home) make the
+// update signer's key once between them: each start succeeds, and the secret key that signs
+// belongs to the keyring that checks.
+TEST(CCS_Update_Signer, MakersAtTheSameTimeShareOneKey) {
+  const std::string folder = platform::Paths::root() + "/SignerMadeAtOnce";
+  fnd::files::removeTree(folder);
+  constexpr int kMakers = 4;
+  std::vector<std::thread> makers;
+  std::vector<std::string> errors(kMakers);
+  std::vector<char> made(kMakers, 0);
+  for (int i = 0; i < kMakers; ++i)
+    makers.emplace_back([&, i] { made[i] = Simulated_CCS_Update_Signer::Ensure(folder, nullptr, &errors[i]); });
+  for (std::thread& maker : makers) maker.join();
+  for (int i = 0; i < kMakers; ++i) EXPECT_TRUE(made[i]) << errors[i];
+  const Simulated_CCS_Update_Signer signer{folder};
+  const fnd::Bytes payload = fnd::bytesOf("signed by the one key");
+  std::string error;
+  const auto signature = signer.Sign(payload, &error);
+  ASSERT_TRUE(signature) << error;
+  ASSERT_TRUE(fnd::files::writeAtomically(folder + "/payload", payload, 0600).ok);
+  ASSERT_TRUE(fnd::files::writeAtomically(folder + "/payload.sig", *signature, 0600).ok);
+  auto check = fnd::Task::create();
+  check->setLaunchPath("/usr/bin/gpgv");
+  check->setArguments({"--keyring", signer.keyringPath(), folder + "/payload.sig", folder + "/payload"});
+  check->setStandardInput(fnd::Task::Io::null());
+  check->setStandardOutput(fnd::Task::Io::null());
+  check->setStandardError(fnd::Task::Io::null());
+  ASSERT_TRUE(check->launch());
+  check->waitUntilExit();
+  EXPECT_EQ(check->terminationStatus(), 0);
 }
 
 TEST(CCS_Server_Scenario_Section, OffersWithoutAPlainNameAreLeftOutAndReported) {
