@@ -38,6 +38,7 @@
 #include "skin/Main_Window_Item_Keys.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Skinnable_Window_View.h"
+#include "support/Private_Session_Bus.h"
 #include "support/Xvfb_Display.h"
 
 namespace {
@@ -54,7 +55,7 @@ bool On_Path(const std::string& name) {
   return false;
 }
 
-// One X server and one application for the whole program, made before any widget and taken
+// One X server, its session bus and one application for the whole program, made before any widget and taken
 // down in the opposite order (the application lets go of its X connection before the server
 // ends).
 struct X_Session {
@@ -65,6 +66,12 @@ struct X_Session {
         problem = xvfb->reason();
         return;
       }
+      bus = std::make_unique<testsupport::Private_Session_Bus>();
+      if (!bus->ok()) {
+        problem = bus->reason();
+        return;
+      }
+      bus->Name_In_Environment();
       ::setenv("DISPLAY", xvfb->display().c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "xcb", 1);
       on_X = true;
@@ -79,9 +86,11 @@ struct X_Session {
   }
   ~X_Session() {
     app.reset();
+    bus.reset();
     xvfb.reset();
   }
   std::unique_ptr<testsupport::Xvfb_Display> xvfb;
+  std::unique_ptr<testsupport::Private_Session_Bus> bus;
   std::unique_ptr<QApplication> app;
   bool on_X = false;
   std::string problem;
@@ -203,7 +212,7 @@ class Main_Road : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(g_Session, nullptr);
-    ASSERT_TRUE(g_Session->problem.empty()) << "Xvfb is installed but did not start: " << g_Session->problem;
+    ASSERT_TRUE(g_Session->problem.empty()) << "Xvfb is installed but its session did not start: " << g_Session->problem;
     // The default world, unless the caller chose another one for the road to run against.
     ::setenv("AIRDECK_SCENARIO", (Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist").c_str(), 0);
     // The program runs once per machine: a copy started elsewhere (another build tree's road) is

@@ -2,7 +2,9 @@
 // A desktop of its own for the window tests where mapping, stacking, focus or modality matter: an X
 // server (Xvfb) on a free display with a real window manager (IceWM) managing it, as on a user's
 // desktop. The desktop is ready once the window manager has announced itself on the root window
-// (_NET_SUPPORTING_WM_CHECK); both programs are stopped at the end.
+// (_NET_SUPPORTING_WM_CHECK); both programs are stopped at the end. The desktop's session has a
+// bus of its own (support/Private_Session_Bus.h), named to the process before its application
+// is made.
 //
 // A test program that includes this header gets the ctest label "window_manager" (see
 // cmake/Airdeck.cmake), so `ctest -L window_manager` runs every such test. Use it through
@@ -45,6 +47,7 @@
 #include <vector>
 
 #include "foundation/ModalSession.h"
+#include "support/Private_Session_Bus.h"
 #include "support/Xvfb_Display.h"
 
 
@@ -216,8 +219,12 @@ class X_Desktop {
 class Desktop_Environment : public ::testing::Environment {
  public:
   void SetUp() override {
+    current() = this;  // also when the desktop cannot be made: the tests skip with its reason
     desktop_ = std::make_unique<X_Desktop>();
     if (!desktop_->ok()) return;
+    bus_ = std::make_unique<Private_Session_Bus>();
+    if (!bus_->ok()) return;
+    bus_->Name_In_Environment();
     ::setenv("DISPLAY", desktop_->display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
@@ -225,22 +232,25 @@ class Desktop_Environment : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
     x_ = std::make_unique<Xcb_Connection>(desktop_->display());
-    current() = this;
   }
   void TearDown() override {
     current() = nullptr;
     x_.reset();
     app_.reset();
+    bus_.reset();
     desktop_.reset();
   }
 
-  static bool ready() { return current() && current()->app_ && current()->x_->ok(); }
+  static bool ready() { return current() && current()->app_ && current()->x_ && current()->x_->ok(); }
   static std::string reason() {
-    if (!current()) return "no desktop";
-    return current()->desktop_ ? current()->desktop_->reason() : "no desktop";
+    if (!current() || !current()->desktop_) return "no desktop";
+    if (!current()->desktop_->ok() || !current()->bus_) return current()->desktop_->reason();
+    return current()->bus_->reason();
   }
   static const Xcb_Connection& x() { return *current()->x_; }
   static const std::string& display() { return current()->desktop_->display(); }
+  // The address of the desktop's own session bus.
+  static const std::string& bus_address() { return current()->bus_->address(); }
 
  private:
   static Desktop_Environment*& current() {
@@ -248,6 +258,7 @@ class Desktop_Environment : public ::testing::Environment {
     return env;
   }
   std::unique_ptr<X_Desktop> desktop_;
+  std::unique_ptr<Private_Session_Bus> bus_;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<Xcb_Connection> x_;
 };

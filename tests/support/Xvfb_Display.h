@@ -37,38 +37,45 @@ inline pid_t Spawn_Quietly(std::vector<std::string> args, int fd3 = -1) {
   return rc == 0 ? pid : -1;
 }
 
+// Starts `args` as Spawn_Quietly does, its descriptor 3 the writing end of a pipe, and reads the
+// first line the program writes there (within 10 s; without its newline) into `line`. Answers the
+// process, -1 when it did not start; a program that ended or wrote no line by then is stopped and
+// answered as -1, with `line` empty.
+inline pid_t Spawn_Reporting_Line(std::vector<std::string> args, std::string& line) {
+  line.clear();
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  // The reading end is not inherited (close-on-exec), the writing end becomes descriptor 3.
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  const pid_t pid = Spawn_Quietly(std::move(args), fds[1]);
+  ::close(fds[1]);
+  if (pid != -1) {
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0) {
+      char c;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      line += c;
+    }
+  }
+  ::close(fds[0]);
+  if (pid != -1 && line.empty()) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
 class Xvfb_Display {
  public:
   // Xvfb picks a free display number itself and reports it on a pipe (-displayfd), so tests
   // running side by side never race for one.
   Xvfb_Display() {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      reason_ = "no pipe for Xvfb";
-      return;
-    }
-    // The reading end is not inherited (close-on-exec), the writing end becomes descriptor 3.
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const pid_t pid =
-        Spawn_Quietly({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, fds[1]);
-    ::close(fds[1]);
-    if (pid == -1) {
-      ::close(fds[0]);
-      reason_ = "Xvfb could not be started (is the xvfb package installed?)";
-      return;
-    }
     std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0) {
-      char c;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-      reason_ = "Xvfb did not report a display";
+    const pid_t pid =
+        Spawn_Reporting_Line({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, number);
+    if (pid == -1) {
+      reason_ = "Xvfb could not be started or did not report a display (is the xvfb package installed?)";
       return;
     }
     pid_ = pid;

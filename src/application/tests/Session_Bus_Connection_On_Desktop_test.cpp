@@ -1,13 +1,11 @@
-// The session bus connected beside the launch, on an X11 desktop with a bus of its own (a private
-// dbus-daemon named by DBUS_SESSION_BUS_ADDRESS): the connection begun on its thread is the one the
+// The session bus connected beside the launch, on an X11 desktop with a bus of its own (the
+// desktop's private dbus-daemon, named by DBUS_SESSION_BUS_ADDRESS): the connection begun on its thread is the one the
 // main thread and the toolkit then use, also when the toolkit asks for it while it is still being
 // made.
 
 #include "application/Session_Bus_Connection.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QDBusConnection>
@@ -15,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "foundation/Task.h"
 #include "support/X_Desktop.h"
 
 namespace {
@@ -23,40 +20,12 @@ namespace {
 using application::Session_Bus_Connection;
 using testsupport::Desktop_Environment;
 
-// A session bus of its own for the whole program, named in the environment before the desktop's
-// application is made (the process connects to its session bus once).
-class Private_Session_Bus : public ::testing::Environment {
- public:
-  void SetUp() override {
-    daemon = fnd::Task::create();
-    daemon->setLaunchPath("/usr/bin/dbus-daemon");
-    daemon->setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    daemon->setStandardOutput(fnd::Task::Io::pipe());
-    if (!daemon->launch()) return;
-    // The daemon prints its address once it listens.
-    char c;
-    while (::read(daemon->standardOutputFd(), &c, 1) == 1 && c != '\n') address += c;
-    if (!address.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  }
-  void TearDown() override {
-    if (daemon && daemon->isRunning()) {
-      daemon->terminate();
-      daemon->waitUntilExit();
-    }
-  }
-  static std::string address;
-  std::shared_ptr<fnd::Task> daemon;
-};
-std::string Private_Session_Bus::address;
-
-const auto* const g_Bus = ::testing::AddGlobalTestEnvironment(new Private_Session_Bus);
 const auto* const g_Desktop = ::testing::AddGlobalTestEnvironment(new Desktop_Environment);
 
 class SessionBusConnectionOnDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Desktop_Environment::ready()) GTEST_SKIP() << Desktop_Environment::reason();
-    if (Private_Session_Bus::address.empty()) GTEST_SKIP() << "no private session bus (dbus-daemon)";
   }
   // Whether `name`, owned through the main thread's session bus, is seen by another client of the
   // private bus: the main thread's connection is on that bus.
@@ -66,7 +35,7 @@ class SessionBusConnectionOnDesktop : public ::testing::Test {
     const QString other = QStringLiteral("session-bus-test-observer");
     bool seen = false;
     {
-      QDBusConnection observer = QDBusConnection::connectToBus(QString::fromStdString(Private_Session_Bus::address), other);
+      QDBusConnection observer = QDBusConnection::connectToBus(QString::fromStdString(Desktop_Environment::bus_address()), other);
       seen = observer.isConnected() && observer.interface()->isServiceRegistered(name).value();
     }
     QDBusConnection::disconnectFromBus(other);
