@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -64,10 +65,16 @@ class Program_On_Desktop : public ::testing::Test {
     bool shown = false;
     QObject guard;
     QTimer poll;
-    // The menu runs a loop of its own: it is looked for from inside it.
+    QElapsedTimer since_Click;
+    // The menu runs a loop of its own: it is looked for from inside it. A menu that does not come
+    // on the screen in time is closed unseen, so that its loop cannot hold the test.
     QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu || shown || !testsupport::Is_On_Screen(menu)) return;
+      if (!menu || shown) return;
+      if (!testsupport::Is_On_Screen(menu)) {
+        if (since_Click.isValid() && since_Click.elapsed() > 5000) menu->close();
+        return;
+      }
       shown = true;
       testsupport::Save_Screen_Screenshot(Shot_Name(screenshot));
       menu->close();
@@ -75,6 +82,7 @@ class Program_On_Desktop : public ::testing::Test {
     poll.start(20);
     const QPoint at = main->mapToGlobal(QPoint(main->width() / 2, 20));
     Pump_Until([&] { return QGuiApplication::topLevelAt(at) == main->windowHandle(); }, 3000);
+    since_Click.start();
     Desktop_Environment::x().click(at.x(), at.y(), 3);
     Pump_Until([&] { return shown; }, 3000);
     return shown;
