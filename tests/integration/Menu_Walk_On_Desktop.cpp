@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
@@ -175,9 +176,17 @@ class Menu_Walk : public ::testing::Test {
   bool With_Open_Menu(const std::string& surface, const std::function<void(QMenu&)>& body) {
     bool started = false, finished = false;
     QTimer poll;
+    QElapsedTimer asked;
+    asked.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (started || !menu || !testsupport::Is_On_Screen(menu)) return;
+      if (started || !menu) return;
+      if (!testsupport::Is_On_Screen(menu)) {
+        // A menu that does not come on the screen in time is closed unseen, so that its own loop
+        // cannot hold the walk.
+        if (asked.elapsed() > 5000) menu->close();
+        return;
+      }
       started = true;
       poll.stop();
       body(*menu);
