@@ -21,7 +21,8 @@ namespace testsupport {
 class Private_Session_Bus {
  public:
   Private_Session_Bus() {
-    const pid_t pid = Spawn_Reporting_Line({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}, address_);
+    const pid_t pid =
+        Spawn_Reporting_Line({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}, address_);
     if (pid == -1) {
       reason_ = "dbus-daemon could not be started or did not report its address (is the dbus package installed?)";
       return;

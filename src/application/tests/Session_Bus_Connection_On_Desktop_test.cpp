@@ -1,7 +1,7 @@
 // The session bus connected beside the launch, on an X11 desktop with a bus of its own (the
-// desktop's private dbus-daemon, named by DBUS_SESSION_BUS_ADDRESS): the connection begun on its thread is the one the
-// main thread and the toolkit then use, also when the toolkit asks for it while it is still being
-// made.
+// desktop's private dbus-daemon, named by DBUS_SESSION_BUS_ADDRESS): the connection begun on its
+// thread is the one the main thread and the toolkit then use, also when the toolkit asks for it
+// while it is still being made.
 
 #include "application/Session_Bus_Connection.h"
 
