@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,7 +112,25 @@ TEST(UninstallerNetworkServices, OnlyTheProductsServicesAreDeleted) {
   EXPECT_EQ(printed.rfind("Key ", 0), 0u);
 }
 
+// A user's configuration folder of the test's own while it lives (XDG_CONFIG_HOME; the login items
+// lie in it): the tests of one program may run at the same time and share a home.
+struct Own_Configuration {
+  explicit Own_Configuration(const std::string& folder) {
+    if (const char* shared = std::getenv("XDG_CONFIG_HOME")) before = shared;
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  }
+  ~Own_Configuration() {
+    if (before) ::setenv("XDG_CONFIG_HOME", before->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+  }
+  Own_Configuration(const Own_Configuration&) = delete;
+  Own_Configuration& operator=(const Own_Configuration&) = delete;
+  std::optional<std::string> before;
+};
+
 TEST(UninstallerLoginItem, RemovesTheFirstItemOfTheApplication) {
+  testsupport::TempFolder dir{"uninstaller-login-item"};
+  Own_Configuration configuration{dir / "config"};
   const std::string autostart = platform::Paths::autostartDir();
   fs::remove_all(autostart);
   fs::create_directories(autostart);
@@ -151,6 +170,7 @@ class UninstallerRuns : public ::testing::Test {
   test::Fake_Workspace workspace;
   Fake_Alerts alerts;
   bool quitRequested = false;
+  Own_Configuration configuration{dir / "config"};
 
   void SetUp() override {
     qtApp();
