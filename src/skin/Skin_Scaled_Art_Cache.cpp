@@ -2,12 +2,38 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 namespace skin {
 namespace {
 
 bool Whole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+
+// Qt's raster engine hands a fill of 96 rows or more to its thread pool in parts and waits for
+// them all. For art of a skin's size the hand-over costs more than the blend itself, and the first
+// one in a process starts the pool's threads during the first frame. Art drawn at its own size on
+// whole device pixels is drawn in bands below that height instead: the same pixels, blended on the
+// painting thread.
+constexpr int kMost_Band_Rows = 64;
+
+void Draw_Image(QPainter& painter, const QRectF& drawn, const QImage& image, const QRectF& source) {
+  const QTransform device = painter.deviceTransform();
+  const bool own_Size_On_Whole_Pixels =
+      device.type() <= QTransform::TxTranslate && Whole(device.dx()) && Whole(device.dy()) && Whole(drawn.x()) &&
+      Whole(drawn.y()) && Whole(drawn.width()) && Whole(drawn.height()) && Whole(source.x()) && Whole(source.y()) &&
+      std::fabs(drawn.width() - source.width()) < 1e-6 && std::fabs(drawn.height() - source.height()) < 1e-6;
+  const int rows = int(std::lround(drawn.height()));
+  if (!own_Size_On_Whole_Pixels || rows <= kMost_Band_Rows) {
+    painter.drawImage(drawn, image, source);
+    return;
+  }
+  for (int row = 0; row < rows; row += kMost_Band_Rows) {
+    const int band = std::min(kMost_Band_Rows, rows - row);
+    painter.drawImage(QRectF(drawn.x(), drawn.y() + row, drawn.width(), band), image,
+                      QRectF(source.x(), source.y() + row, source.width(), band));
+  }
+}
 
 }  // namespace
 
@@ -27,7 +53,7 @@ void Skin_Scaled_Art_Cache::Draw(QPainter& painter, const QRectF& target, const 
       Whole(source.x()) && Whole(source.y()) && Whole(source.width()) && Whole(source.height());
   const QSize size(int(std::lround(device_Target.width())), int(std::lround(device_Target.height())));
   if (same_Size || !whole_Source || device.type() > QTransform::TxScale || size.isEmpty()) {
-    painter.drawImage(drawn, art, drawn_Source);
+    Draw_Image(painter, drawn, art, drawn_Source);
     return;
   }
   const QRect part(int(std::lround(source.x())), int(std::lround(source.y())), int(std::lround(source.width())),
@@ -40,16 +66,16 @@ void Skin_Scaled_Art_Cache::Draw(QPainter& painter, const QRectF& target, const 
     QImage made = art.copy(part).scaled(size, Qt::IgnoreAspectRatio,
                                         smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     if (made.isNull()) {
-      painter.drawImage(drawn, art, drawn_Source);
+      Draw_Image(painter, drawn, art, drawn_Source);
       return;
     }
     it = scaled.emplace(key, std::move(made)).first;
   }
   const QImage& image = it->second;
   const double fx = image.width() / target.width(), fy = image.height() / target.height();
-  painter.drawImage(drawn, image,
-                    QRectF((drawn.x() - target.x()) * fx, (drawn.y() - target.y()) * fy, drawn.width() * fx,
-                           drawn.height() * fy));
+  Draw_Image(painter, drawn, image,
+             QRectF((drawn.x() - target.x()) * fx, (drawn.y() - target.y()) * fy, drawn.width() * fx,
+                    drawn.height() * fy));
 }
 
 }  // namespace skin

@@ -5,7 +5,9 @@
 // cache key), the part of the art drawn and the size in device pixels it is drawn at; the view
 // clears the cache when its size changes, and the cache empties itself when it holds too many
 // images. Art drawn at its own size, parts of art that do not lie on whole pixels, and painters
-// that rotate or shear go straight to the painter, as before.
+// that rotate or shear go straight to the painter, as before. Whatever is drawn at its own size on
+// whole device pixels goes to the painter in bands of fewer rows than the raster engine hands to
+// its thread pool: the same pixels, blended on the painting thread without waiting for the pool.
 
 #include <QImage>
 #include <QRectF>

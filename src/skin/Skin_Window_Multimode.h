@@ -283,8 +283,11 @@ class Skin_Window_Multimode {
   void Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
   // The art the loader's early scan of `window` (a description's window element) asks to have
   // decoded before the items are built: the backdrop at `backdrop` first, then the "file" of every
-  // element in the order of the description, each once, from `folder`, keyed for elements with
-  // transparent="true" when `skin_Uses_Chromakey`. Left out are the elements of panels that start
+  // element, each once, from `folder`, keyed for elements with transparent="true" when
+  // `skin_Uses_Chromakey`, in about the order the first paint draws it (the decoding threads take
+  // it in that order): by depth (the element's z-order, 3 when it has none, above its panel's),
+  // images before buttons of one depth, otherwise in the order of the description; a file named
+  // more than once ranks by its earliest draw. Left out are the elements of panels that start
   // wholly outside a window of `window_Size` (a "UIPanel" placed where it starts, aligned to no
   // other panel, whose start rectangle and the window's do not overlap: a drawer that starts
   // closed); once the items are built, those that can be drawn are asked for

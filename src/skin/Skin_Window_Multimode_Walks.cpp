@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "controller_api/Controller_Skin_Services.h"
 #include "foundation/Strings.h"
@@ -561,29 +561,73 @@ bool Skin_Window_Multimode::Attach_UIPanel_Window_Or_Panel_Objects_To_Main_Dicti
 
 // --- the early scan
 
+namespace {
+
+// Where the first paint draws an element's art, roughly: by its depth (its z-order, 3 when it
+// has none, above the z-order of the panel it lies in, at most 5), images before buttons.
+std::uint32_t Paint_Rank(const fnd::XmlNode& e, std::uint32_t panel_Depth) {
+  const auto z = Quiet_Number(e, "zorder");
+  const double own = z && *z >= 0 ? std::min(*z, 5.0) : 3.0;
+  const std::uint32_t depth = std::min<std::uint32_t>(std::uint32_t(own) + panel_Depth, 5);
+  const bool button =
+      fnd::equalsIgnoringCase(e.string(), "imagebutton") || fnd::equalsIgnoringCase(e.string(), "groupingbutton");
+  return depth * 2 + (button ? 1 : 0);
+}
+
+}  // namespace
+
 std::vector<Skin_Cached_Chromakey::Art_Request> Skin_Window_Multimode::Get_Described_Art_Requests(
     const Node& window, const std::string& folder, const std::string& backdrop, Skin_Size window_Size, bool keyed) {
   std::vector<Skin_Cached_Chromakey::Art_Request> requests;
   if (auto path = Resolve_Skin_Backdrop(backdrop)) requests.push_back({std::move(*path), std::nullopt});
-  const fnd::XmlNode* top = window ? window->node() : nullptr;
-  std::unordered_set<std::string> named;
-  std::vector<const fnd::XmlNode*> pending;
-  if (top) pending.push_back(top);
+  const std::size_t first_Described = requests.size();
+  // Each file once, ranked by the earliest draw of its elements (a file not found is not looked
+  // for again).
+  constexpr std::size_t kNot_Found = std::size_t(-1);
+  std::unordered_map<std::string, std::size_t> named;  // by name: its place in `rank`
+  std::vector<std::uint32_t> rank;
+  struct Pending {
+    const fnd::XmlNode* node;
+    std::uint32_t panel_Depth;
+  };
+  std::vector<Pending> pending;
+  if (const fnd::XmlNode* top = window ? window->node() : nullptr) pending.push_back({top, 0});
   while (!pending.empty()) {
-    const fnd::XmlNode* n = pending.back();
+    const auto [n, panel_Depth] = pending.back();
     pending.pop_back();
     if (n->kind() != fnd::XmlNodeKind::Element || Panel_Starts_Outside_Window(*n, window_Size)) continue;
-    if (const std::string* file = n->attribute("file"); file && !file->empty() && named.insert(*file).second)
-      if (auto path = Resolve_Skin_Resource(folder, Forward_Slashes(*file))) {
+    if (const std::string* file = n->attribute("file"); file && !file->empty()) {
+      const std::uint32_t r = Paint_Rank(*n, panel_Depth);
+      if (auto known = named.find(*file); known != named.end()) {
+        if (known->second != kNot_Found) rank[known->second] = std::min(rank[known->second], r);
+      } else if (auto path = Resolve_Skin_Resource(folder, Forward_Slashes(*file))) {
+        named.emplace(*file, rank.size());
         const std::string* transparent = n->attribute("transparent");
         requests.push_back({std::move(*path), keyed && transparent && fnd::equalsIgnoringCase(*transparent, "true")
                                                   ? std::optional<Skin_Cached_Chromakey::Key_Color>(Skin_Cached_Chromakey::Key_Color{})
                                                   : std::nullopt});
+        rank.push_back(r);
+      } else {
+        named.emplace(*file, kNot_Found);
       }
+    }
+    std::uint32_t depth = panel_Depth;
+    if (fnd::equalsIgnoringCase(n->string(), "UIPanel"))
+      if (const auto z = Quiet_Number(*n, "zorder"); z && *z >= 0) depth = std::uint32_t(std::min(*z, 4.0));
     // Children in the order of the description.
-    for (auto child = n->children().rbegin(); child != n->children().rend(); ++child) pending.push_back(child->get());
+    for (auto child = n->children().rbegin(); child != n->children().rend(); ++child)
+      pending.push_back({child->get(), depth});
   }
-  return requests;
+  // The threads decode in the order asked: the art the first paint draws first comes first (files
+  // of one rank in the order of the description).
+  std::vector<std::size_t> order(rank.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+  std::vector<Skin_Cached_Chromakey::Art_Request> ranked(requests.begin(),
+                                                         requests.begin() + std::ptrdiff_t(first_Described));
+  ranked.reserve(requests.size());
+  for (std::size_t i : order) ranked.push_back(std::move(requests[first_Described + i]));
+  return ranked;
 }
 
 }  // namespace skin

@@ -227,6 +227,80 @@ TEST_F(Default_Skin, TheEarlyScanLeavesOutPanelsThatStartOutsideTheWindow) {
   EXPECT_TRUE(controller.console.empty()) << controller.console.front();
 }
 
+// The file names of art requests in the order asked.
+std::vector<std::string> Ordered_File_Names(const std::vector<skin::Skin_Cached_Chromakey::Art_Request>& requests) {
+  std::vector<std::string> names;
+  for (const auto& r : requests) names.push_back(r.path.substr(r.path.rfind('/') + 1));
+  return names;
+}
+
+// The early scan asks for the art in about the order the first paint draws it (the decoding
+// threads take it in that order, so the paint does not wait for art it draws early behind art it
+// draws late): the backdrop first, then by depth (an element's z-order, 3 when it has none, above
+// the z-order of its panel), images before buttons of one depth, and otherwise in the order of the
+// description; a file named twice ranks by its earliest draw.
+TEST_F(Default_Skin, TheEarlyScanAsksForArtInTheOrderOfThePaint) {
+  ASSERT_TRUE(loaded);
+  const std::string folder = skin::Skin_Large_Folder(0);
+  const auto scan = [&](const std::string& window_Content) {
+    const std::string xml = R"(<skin os="mac"><window id="MultiMode Panel" x="0" y="0" w="442" h="290">)" +
+                            window_Content + "</window></skin>";
+    auto tree = app::XML_Scan::tree_With_Data(xml);
+    EXPECT_TRUE(tree) << xml;
+    return tree ? Ordered_File_Names(skin::Skin_Window_Multimode::Get_Described_Art_Requests(
+                      tree->descendentNamed("window"), folder, "/" + folder + "window.png", {442, 290}, true))
+                : std::vector<std::string>{};
+  };
+  struct Case {
+    const char* what;
+    const char* content;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"the lower depth first", R"(<image file="close.png" zorder="3"/><image file="meter.png" zorder="1"/>)",
+       {"window.png", "meter.png", "close.png"}},
+      {"one depth in the description's order",
+       R"(<image file="close.png" zorder="1"/><image file="meter.png" zorder="1"/>)",
+       {"window.png", "close.png", "meter.png"}},
+      {"no z-order is depth 3, below 4",
+       R"(<image file="close.png" zorder="4"/><image file="meter.png"/><image file="usage.png" zorder="2"/>)",
+       {"window.png", "usage.png", "meter.png", "close.png"}},
+      {"images before buttons of one depth",
+       R"(<imagebutton file="close.png" zorder="3"/><groupingbutton file="usage.png" zorder="3"/>)"
+       R"(<image file="meter.png" zorder="3"/>)",
+       {"window.png", "meter.png", "close.png", "usage.png"}},
+      {"a panel's items above its depth",
+       R"(<UIPanel id="P" x="0" y="0" w="50" h="50" zorder="2"><image file="close.png" zorder="1"/></UIPanel>)"
+       R"(<image file="meter.png" zorder="2"/>)",
+       {"window.png", "meter.png", "close.png"}},
+      {"a file named twice ranks by its earliest draw",
+       R"(<image file="close.png" zorder="4"/><image file="meter.png" zorder="2"/>)"
+       R"(<image file="close.png" zorder="1"/>)",
+       {"window.png", "close.png", "meter.png"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scan(c.content), c.order) << c.what;
+  // The default skin: what the first paint draws at depth 1 (tab and details backgrounds, the
+  // technology panels) before the icons and meter, those before the buttons, the title bar's
+  // buttons (depth 4) last.
+  const auto order = Ordered_File_Names(
+      skin::Skin_Window_Multimode::Get_Described_Art_Requests(Tree()->Get_Our_Window_XML_Root(), folder,
+                                                              "/" + folder + "window.png",
+                                                              Tree()->Get_Encompasing_Window_Size(), true));
+  const auto at = [&](const char* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "window.png");
+  for (const char* depth_1 :
+       {"tab_background.png", "details_background.png", "panel_4g.png", "panel_3g.png", "panel_nodevice.png"})
+    for (const char* image : {"icon_time.png", "icon_received.png", "meter.png"})
+      EXPECT_LT(at(depth_1), at(image)) << depth_1 << ", " << image;
+  for (const char* image : {"icon_time.png", "icon_total.png", "meter.png"})
+    for (const char* button : {"tab_4g.png", "myaccount.png", "connect_4g.png", "connect_3g.png"})
+      EXPECT_LT(at(image), at(button)) << image << ", " << button;
+  for (const char* button : {"connect_3g.png", "usage.png"})
+    for (const char* title_Bar : {"minimize.png", "maximize.png", "close.png"})
+      EXPECT_LT(at(button), at(title_Bar)) << button << ", " << title_Bar;
+}
+
 // Art an item shows later appears when the item is shown, as it does in a first frame: a drawer
 // moved into the window (its art was not decoded ahead: a spot only it covers shows its art), the
 // 3G panel and its connect button after the 4G panel (decoded ahead but not drawn first: their

@@ -84,6 +84,57 @@ TEST(ScaledArt, DrawsWhereThePainterWouldAndScalesOnlyWhenNeeded) {
   }
 }
 
+// Art of many rows drawn at its own size (which goes to the painter in bands) gives exactly the
+// pixels one draw of the painter gives, in each composition mode the view uses, over a canvas
+// whose alpha varies (the view draws items atop the window's shape), for the art whole, a slice of
+// it and a part of the item drawn only.
+TEST(ScaledArt, ArtOfManyRowsIsDrawnAsOneDrawOfThePainterWould) {
+  auto pattern = [](int width, int height, int seed) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.setPixel(x, y, qPremultiply(qRgba((x * 7 + seed) & 255, (y * 5 + seed) & 255, (x ^ y) & 255,
+                                                (x * y + seed * 3) & 255)));
+    return image;
+  };
+  struct Case {
+    const char* what;
+    int art_Rows;
+    QRectF target, source, drawn;
+  } cases[] = {
+      {"fewer rows than a band", 60, {19, 7, 100, 60}, {0, 0, 100, 60}, {19, 7, 100, 60}},
+      {"just below the pool's share", 95, {19, 7, 100, 95}, {0, 0, 100, 95}, {19, 7, 100, 95}},
+      {"at the pool's share", 96, {19, 7, 100, 96}, {0, 0, 100, 96}, {19, 7, 100, 96}},
+      {"a window's height", 290, {0, 0, 100, 290}, {0, 0, 100, 290}, {0, 0, 100, 290}},
+      {"a slice of a filmstrip", 544, {3, 20, 100, 130}, {0, 204, 100, 130}, {3, 20, 100, 130}},
+      {"a part of the item drawn only", 290, {0, 0, 100, 290}, {0, 0, 100, 290}, {10, 33, 60, 200}},
+      {"running off the canvas", 290, {40, 100, 100, 290}, {0, 0, 100, 290}, {40, 100, 100, 290}},
+  };
+  const QPainter::CompositionMode modes[] = {QPainter::CompositionMode_SourceAtop,
+                                             QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_Source};
+  const QImage canvas = pattern(160, 320, 11);
+  for (const auto& c : cases)
+    for (QPainter::CompositionMode mode : modes) {
+      const QImage art = pattern(100, c.art_Rows, 5);
+      QImage drawn = canvas.copy(), expected = canvas.copy();
+      {
+        Skin_Scaled_Art_Cache cache;
+        QPainter p(&drawn);
+        p.setCompositionMode(mode);
+        cache.Draw(p, c.target, art, c.source, c.drawn);
+        EXPECT_EQ(cache.Count(), 0u) << c.what;
+      }
+      {
+        QPainter p(&expected);
+        p.setCompositionMode(mode);
+        const QRectF part(c.source.x() + c.drawn.x() - c.target.x(), c.source.y() + c.drawn.y() - c.target.y(),
+                          c.drawn.width(), c.drawn.height());
+        p.drawImage(c.drawn, art, part);
+      }
+      EXPECT_TRUE(drawn == expected) << c.what << ", composition mode " << int(mode);
+    }
+}
+
 TEST(ScaledArt, NewSizesAndNewArtAreScaledAnewWithinABound) {
   Skin_Scaled_Art_Cache cache;
   QImage canvas = Canvas();
