@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <system_error>
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -125,6 +127,7 @@ void Linux_Controller_Parts::Release_All() {
     wimax::WiMAX_Trust_Anchors::clearSimulatedWorldAnchors();
     d->wimax_World.reset();
   }
+  if (d->wimax_World_Preparing.valid()) d->wimax_World_Preparing.get();  // never taken: its hostapd goes
   if (d->ccs_Server_Starting.valid()) d->ccs_Server_Starting.get();  // a start never taken: its server goes
   d->ccs_Server.reset();
   d->device_Source.reset();
@@ -422,8 +425,9 @@ void Linux_Controller_Parts::Backpanel_Initialize_Post_Launch() {
 void Linux_Controller_Parts::Start_Device_Manager() {
   if (!d->device_Manager) d->device_Manager = &devices::NQLDeviceManager::sharedDeviceManager();
   // The simulated world comes with the hardware callbacks, a few steps on; its configuration
-  // server gets ready meanwhile.
+  // server and its WiMAX network's RADIUS server get ready meanwhile.
   if (!d->usb) Begin_Simulated_CCS_Server();
+  if (!d->usb) Begin_Simulated_WiMAX_World();
 }
 
 void Linux_Controller_Parts::Make_Hardware_Registration_Callbacks() {
@@ -474,10 +478,25 @@ void Linux_Controller_Parts::Start_Simulated_Card_Reset_Link() {
   });
 }
 
+void Linux_Controller_Parts::Begin_Simulated_WiMAX_World() {
+  if (d->wimax_World || d->wimax_World_Preparing.valid()) return;
+  try {
+    d->wimax_World_Preparing = std::async(std::launch::async, [loop = &d->loop] {
+      return sim::wimax::Simulated_WiMAX_World::prepareFromEnvironment(loop);
+    });
+  } catch (const std::system_error&) {
+    // No thread: Start_Simulated_WiMAX_World makes the whole start itself.
+  }
+}
+
 void Linux_Controller_Parts::Start_Simulated_WiMAX_World() {
   if (d->wimax_World) return;
   std::vector<std::string> problems;
-  d->wimax_World = sim::wimax::Simulated_WiMAX_World::startFromEnvironment(&problems);
+  using World = sim::wimax::Simulated_WiMAX_World;
+  if (d->wimax_World_Preparing.valid())
+    d->wimax_World = World::startFromEnvironment(d->wimax_World_Preparing.get(), &problems);
+  else
+    d->wimax_World = World::startFromEnvironment(&problems);
   if (!d->wimax_World) return;
   auto log = [this](const std::string& line) {
     if (d->controller) d->controller->Log_Error(line, "");
@@ -486,6 +505,8 @@ void Linux_Controller_Parts::Start_Simulated_WiMAX_World() {
   for (const std::string& problem : problems) log("Simulated WiMAX network: " + problem);
   if (!d->wimax_World->caPath().empty()) wimax::WiMAX_Trust_Anchors::addSimulatedWorldAnchor(d->wimax_World->caPath());
 }
+
+sim::wimax::Simulated_WiMAX_World* Linux_Controller_Parts::Get_Simulated_WiMAX_World() { return d->wimax_World.get(); }
 
 void Linux_Controller_Parts::Start_Simulated_Card_Call_Link() {
   if (platform::UsbMonitor::defaultSource() != platform::UsbMonitor::Source::Simulated) return;

@@ -19,6 +19,9 @@
 namespace sim::ccs {
 class Simulated_CCS_Server;
 }
+namespace sim::wimax {
+class Simulated_WiMAX_World;
+}
 namespace update_content {
 class Update_Manager_Window_CCS_Select;
 }
@@ -123,6 +126,13 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // Starts the simulated WiMAX network when AIRDECK_SCENARIO names a scenario with a "WiMAX"
   // section (done before the device watcher starts; kept until Release_All) and trusts its CA.
   void Start_Simulated_WiMAX_World();
+  // Prepares that start (the scenario read, the RADIUS server's files and its launch) on a thread
+  // of its own, so that Start_Simulated_WiMAX_World only finishes it: the world, its log lines and
+  // its trust anchor come at that step as before. Release_All waits for a preparation still under
+  // way and stops the RADIUS server it launched.
+  void Begin_Simulated_WiMAX_World();
+  // That network while it runs, else nullptr.
+  sim::wimax::Simulated_WiMAX_World* Get_Simulated_WiMAX_World();
   // Starts the simulated configuration server when the scenario has an "Update Server" section
   // (kept until Release_All) and points the update client's CCS hosts and trusted CA at it. A
   // start begun by Begin_Simulated_CCS_Server is waited for here: its log lines and registered

@@ -79,6 +79,8 @@ struct Linux_Controller_Parts::Impl {
   // The simulated WiMAX network of the scenario (AIRDECK_SCENARIO with a "WiMAX" section), from
   // before the first device arrives until exit.
   std::unique_ptr<sim::wimax::Simulated_WiMAX_World> wimax_World;
+  // Its start while it is prepared beside the launch (Begin_Simulated_WiMAX_World).
+  std::future<sim::wimax::Simulated_WiMAX_World::Prepared_Start> wimax_World_Preparing;
   // The simulated configuration server of the scenario ("Update Server" section).
   std::unique_ptr<sim::ccs::Simulated_CCS_Server> ccs_Server;
   // Its start while it goes on beside the launch (Begin_Simulated_CCS_Server): the server and the

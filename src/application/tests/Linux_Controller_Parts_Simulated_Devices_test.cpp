@@ -1,7 +1,7 @@
 // The real controller parts and the simulated devices: with the real USB bus watched, the
 // simulated Sierra card is off, so a real card that arrives never opens it; with the simulated bus
-// it stays as it is. The world's configuration server, its start begun beside the launch or not,
-// is what the program sees at the hardware step and not before.
+// it stays as it is. The world's configuration server and its WiMAX network, their starts begun
+// beside the launch or not, are what the program sees at the hardware step and not before.
 
 #include "application/Linux_Controller_Parts.h"
 
@@ -17,8 +17,12 @@
 #include "foundation/UserDefaults.h"
 #include "sim/ccs/Simulated_CCS_Server.h"
 #include "sim/swimac/SimulatedSierraCard.h"
+#include "sim/wimaxapi/RadiusClient.h"
+#include "sim/wimaxapi/Simulated_WiMAX_World.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 #include "support/Linux_Parts_Test_Support.h"
+#include "support/TempFolder.h"
+#include "wimax/WiMAX_Trust_Anchors.h"
 
 namespace {
 
@@ -126,6 +130,113 @@ TEST(LinuxPartsSimulatedDevices, AConfigurationServerBegunButNeverTakenGoesWithT
   parts->Set_Controller(nullptr);
   parts.reset();
   for (const std::string& line : controller.lines) EXPECT_EQ(line.find("Simulated configuration server"), std::string::npos) << line;
+}
+
+// A private AIRDECK_ROOT while a test runs: the world's RADIUS folder and its hostapd are the test's
+// own.
+class Private_Root {
+ public:
+  Private_Root() {
+    if (const char* old = std::getenv("AIRDECK_ROOT")) saved = old;
+    ::setenv("AIRDECK_ROOT", root.path().c_str(), 1);
+  }
+  ~Private_Root() {
+    if (saved) ::setenv("AIRDECK_ROOT", saved->c_str(), 1);
+    else ::unsetenv("AIRDECK_ROOT");
+  }
+  std::string Radius_Folder() const { return root / "var/lib/airdeck/SimulatedRadius"; }
+
+ private:
+  testsupport::TempFolder root{"parts-world-root"};
+  std::optional<std::string> saved;
+};
+
+// The hostapd processes started with the configuration in `folder`.
+int Hostapds_Of(const std::string& folder) {
+  int count = 0;
+  std::vector<std::string> names;
+  fnd::files::enumerate("/proc", false, names);
+  for (const std::string& n : names) {
+    fnd::Bytes cmdline;
+    if (n.find_first_not_of("0123456789") == std::string::npos && fnd::files::readFile("/proc/" + n + "/cmdline", cmdline) &&
+        fnd::stringOf(cmdline).find(folder + "/hostapd.conf") != std::string::npos)
+      ++count;
+  }
+  return count;
+}
+
+// Prepared beside the launch or made at the step itself, the WiMAX network the step gives is the
+// same: unseen before the step, then announced once in the log, its CA among the WiMAX trust
+// anchors, and its RADIUS server (one hostapd) asking a first exchange to start EAP-TLS; it goes
+// with the parts.
+TEST(LinuxPartsSimulatedDevices, TheWiMAXNetworkIsTheSameWhetherItsStartWasPreparedEarly) {
+  Qt_App();
+  Default_World world;
+  for (const bool begun_Early : {true, false}) {
+    SCOPED_TRACE(begun_Early ? "prepared early" : "made at the step");
+    Private_Root root;
+    sim::wimax::SimulatedChip::instance().reset();
+    auto clock = fnd::ManualClock::make();
+    fnd::RunLoop loop{clock};
+    Linux_Controller_Parts parts{loop};
+    Logging_Controller controller{parts, loop};
+    controller.Register_As_Controller();
+    parts.Set_Controller(&controller);
+    if (begun_Early) parts.Begin_Simulated_WiMAX_World();
+    EXPECT_EQ(parts.Get_Simulated_WiMAX_World(), nullptr);
+    parts.Start_Simulated_WiMAX_World();
+    sim::wimax::Simulated_WiMAX_World* network = parts.Get_Simulated_WiMAX_World();
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(controller.Count("Simulated WiMAX network started"), 1);
+    for (const std::string& line : controller.lines)
+      EXPECT_EQ(line.find("Simulated WiMAX network: "), std::string::npos) << line;
+    const std::vector<std::string> anchors = wimax::WiMAX_Trust_Anchors::locations();
+    EXPECT_NE(std::find(anchors.begin(), anchors.end(), root.Radius_Folder() + "/ca.pem"), anchors.end());
+    sim::wimax::SimulatedRadiusServer* server = network->radiusServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->waitUntilServing());
+    sim::wimax::RadiusClient client("127.0.0.1", server->port(), server->secret());
+    const std::string nai = "001DE1102030@sim";
+    std::vector<uint8_t> identity = {2, 1, 0, static_cast<uint8_t>(nai.size() + 5), 1};
+    identity.insert(identity.end(), nai.begin(), nai.end());
+    sim::wimax::RadiusAnswer answer = client.exchange(nai, identity, {}, "00-1D-E1-10-20-30");
+    ASSERT_EQ(answer.code, sim::wimax::RadiusAnswer::Code::Challenge);
+    ASSERT_GE(answer.eap.size(), 6u);
+    EXPECT_EQ(answer.eap[4], 13);
+    EXPECT_EQ(Hostapds_Of(root.Radius_Folder()), 1);
+    // A second start at the step keeps the network it has.
+    parts.Start_Simulated_WiMAX_World();
+    EXPECT_EQ(parts.Get_Simulated_WiMAX_World(), network);
+    parts.Release_All();
+    EXPECT_EQ(parts.Get_Simulated_WiMAX_World(), nullptr);
+    EXPECT_EQ(Hostapds_Of(root.Radius_Folder()), 0);
+    parts.Set_Controller(nullptr);
+  }
+  sim::wimax::SimulatedChip::instance().reset();
+}
+
+// A preparation begun when the program then ends before the hardware step: its hostapd is stopped
+// with the parts, the chip is left as it was and nothing of the network is logged.
+TEST(LinuxPartsSimulatedDevices, AWiMAXNetworkPreparedButNeverTakenGoesWithTheParts) {
+  Qt_App();
+  Default_World world;
+  Private_Root root;
+  sim::wimax::SimulatedChip::instance().reset();
+  auto clock = fnd::ManualClock::make();
+  fnd::RunLoop loop{clock};
+  auto parts = std::make_unique<Linux_Controller_Parts>(loop);
+  Logging_Controller controller{*parts, loop};
+  controller.Register_As_Controller();
+  parts->Set_Controller(&controller);
+  parts->Begin_Simulated_WiMAX_World();
+  parts->Release_All();
+  EXPECT_EQ(parts->Get_Simulated_WiMAX_World(), nullptr);
+  EXPECT_EQ(Hostapds_Of(root.Radius_Folder()), 0);
+  EXPECT_FALSE(sim::wimax::SimulatedChip::instance().handler(4));
+  parts->Set_Controller(nullptr);
+  parts.reset();
+  for (const std::string& line : controller.lines) EXPECT_EQ(line.find("Simulated WiMAX network"), std::string::npos) << line;
+  sim::wimax::SimulatedChip::instance().reset();
 }
 
 }  // namespace

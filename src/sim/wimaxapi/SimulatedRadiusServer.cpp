@@ -94,7 +94,8 @@ std::unique_ptr<SimulatedRadiusServer> SimulatedRadiusServer::start(const std::s
   return server;
 }
 
-std::unique_ptr<SimulatedRadiusServer> SimulatedRadiusServer::launch(const std::string& folder, fnd::Status* error) {
+std::unique_ptr<SimulatedRadiusServer> SimulatedRadiusServer::launch(const std::string& folder, fnd::Status* error,
+                                                                     fnd::RunLoop* loop) {
   auto fail = [&](fnd::Status s) -> std::unique_ptr<SimulatedRadiusServer> {
     if (error) *error = std::move(s);
     return nullptr;
@@ -105,6 +106,7 @@ std::unique_ptr<SimulatedRadiusServer> SimulatedRadiusServer::launch(const std::
   std::unique_ptr<SimulatedRadiusServer> server(new SimulatedRadiusServer());
   server->mFolder = folder;
   server->mSecret = randomHex(16);
+  server->mLoop = loop;
   const std::string& d = folder;
   fnd::Status s = fnd::files::writeAtomically(d + "/radius_clients", fnd::bytesOf("127.0.0.1/32 " + server->mSecret + "\n"), 0600);
   // Any identity authenticates with EAP-TLS; TTLS users with PAP for the profile tests.
@@ -135,7 +137,7 @@ fnd::Status SimulatedRadiusServer::launchOnFreePort() {
   task->setEndsWithProgram(true);
   task->setStandardOutput(fnd::Task::Io::file(d + "/hostapd.log"));
   task->setStandardError(fnd::Task::Io::sameAsOutput());
-  if (fnd::Status launched = task->launch(); !launched) return launched;
+  if (fnd::Status launched = task->launch(mLoop); !launched) return launched;
   mTask = task;
   return fnd::Status::success();
 }
@@ -187,8 +189,21 @@ bool SimulatedRadiusServer::isRunning() {
   return mTask && mTask->isRunning();
 }
 
+bool startsOwnRadiusServer(const fnd::Value& wimaxSection) {
+  return !wimaxSection["RADIUS"]["Address"].getString();
+}
+
+std::optional<Launched_Radius_Server> launchSimulatedRadiusServer(const fnd::Value& wimaxSection,
+                                                                  const std::string& folder, fnd::RunLoop* loop) {
+  if (!startsOwnRadiusServer(wimaxSection)) return std::nullopt;
+  Launched_Radius_Server launched;
+  launched.server = SimulatedRadiusServer::launch(folder, &launched.error, loop);
+  return launched;
+}
+
 Simulated_Radius_World installSimulatedRadiusWorld(SimulatedChip& chip, const fnd::Value& wimaxSection,
-                                                   const std::string& folder) {
+                                                   const std::string& folder,
+                                                   std::optional<Launched_Radius_Server> launched) {
   Simulated_Radius_World world;
   const fnd::Value& radius = wimaxSection["RADIUS"];
   RadiusServerSettings settings;
@@ -212,9 +227,10 @@ Simulated_Radius_World installSimulatedRadiusWorld(SimulatedChip& chip, const fn
     certPath = radius["DeviceCertificate"].getString().value_or("");
     keyPath = radius["DeviceKey"].getString().value_or("");
   } else {
-    fnd::Status error;
     // hostapd comes up while the program goes on starting; the first exchange waits for it.
-    world.server = SimulatedRadiusServer::launch(folder, &error);
+    if (!launched) launched = launchSimulatedRadiusServer(wimaxSection, folder);
+    const fnd::Status error = launched->error;
+    world.server = std::move(launched->server);
     if (!world.server) {
       world.problems.push_back("RADIUS server: " + error.message);
       return world;

@@ -15,10 +15,12 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/Files.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Task.h"
 #include "foundation/Value.h"
 #include "sim/wimaxapi/SimulatedAuthenticator.h"
@@ -32,7 +34,10 @@ class SimulatedRadiusServer {
   static std::unique_ptr<SimulatedRadiusServer> start(const std::string& folder, fnd::Status* error = nullptr);
   // The same without waiting until hostapd serves (some 20 ms): waitUntilServing() does that, at
   // the first exchange. nullptr with `error` when the files cannot be made or hostapd not started.
-  static std::unique_ptr<SimulatedRadiusServer> launch(const std::string& folder, fnd::Status* error = nullptr);
+  // hostapd's end is reported through `loop` (the launching thread's when null), and so is that
+  // of a hostapd started again by waitUntilServing. Any thread.
+  static std::unique_ptr<SimulatedRadiusServer> launch(const std::string& folder, fnd::Status* error = nullptr,
+                                                       fnd::RunLoop* loop = nullptr);
   // Waits until hostapd serves (at most 5 s); a hostapd that ended because its port was taken
   // meanwhile is started again on another free port (5 tries in all). True once it serves; false
   // with `error` when it never does. Any thread.
@@ -56,6 +61,7 @@ class SimulatedRadiusServer {
 
   std::string mFolder;
   std::string mSecret;
+  fnd::RunLoop* mLoop = nullptr;
   mutable std::mutex mLock;
   uint16_t mPort = 0;
   std::shared_ptr<fnd::Task> mTask;
@@ -73,7 +79,24 @@ struct Simulated_Radius_World {
   std::vector<std::string> problems;  // what could not be set up, one line each
 };
 
+// hostapd launched ahead of installSimulatedRadiusWorld (on any thread) for a "WiMAX" section:
+// the server, or why it could not be launched.
+struct Launched_Radius_Server {
+  std::unique_ptr<SimulatedRadiusServer> server;
+  fnd::Status error;
+};
+// Whether the section has the world start hostapd (it names no outside server).
+bool startsOwnRadiusServer(const fnd::Value& wimaxSection);
+// SimulatedRadiusServer::launch in `folder` when the section has the world start hostapd,
+// nullopt otherwise. Any thread; an unused launch stops hostapd when it goes.
+std::optional<Launched_Radius_Server> launchSimulatedRadiusServer(const fnd::Value& wimaxSection,
+                                                                  const std::string& folder,
+                                                                  fnd::RunLoop* loop = nullptr);
+
+// `launched`, from launchSimulatedRadiusServer for the same section and folder, is the hostapd the
+// world takes instead of launching its own: the world is the same either way.
 Simulated_Radius_World installSimulatedRadiusWorld(SimulatedChip& chip, const fnd::Value& wimaxSection,
-                                                   const std::string& folder);
+                                                   const std::string& folder,
+                                                   std::optional<Launched_Radius_Server> launched = std::nullopt);
 
 }  // namespace sim::wimax

@@ -12,22 +12,38 @@
 namespace sim::wimax {
 
 std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::startFromEnvironment(std::vector<std::string>* problems) {
+  return startFromEnvironment(prepareFromEnvironment(), problems);
+}
+
+Simulated_WiMAX_World::Prepared_Start Simulated_WiMAX_World::prepareFromEnvironment(fnd::RunLoop* loop) {
+  Prepared_Start prepared;
+  if (platform::UsbMonitor::defaultSource() != platform::UsbMonitor::Source::Simulated) return prepared;
+  const char* path = std::getenv("AIRDECK_SCENARIO");
+  if (!path || !*path) return prepared;
+  fnd::Value scenario;
+  if (!fnd::plist::readFile(path, scenario)) return prepared;
+  if (!scenario["WiMAX"].isDictionary()) return prepared;
+  prepared.scenario = std::move(scenario);
+  prepared.radiusFolder = platform::Paths::root() + "/var/lib/airdeck/SimulatedRadius";
+  prepared.radius = launchSimulatedRadiusServer(prepared.scenario["WiMAX"], prepared.radiusFolder, loop);
+  return prepared;
+}
+
+std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::startFromEnvironment(
+    Prepared_Start prepared, std::vector<std::string>* problems) {
   if (platform::UsbMonitor::defaultSource() != platform::UsbMonitor::Source::Simulated) {
     // Real devices: no stand-in runs, and a real modem never opens the simulated chip.
     SimulatedChip::instance().setPresent(false);
     return nullptr;
   }
-  const char* path = std::getenv("AIRDECK_SCENARIO");
-  if (!path || !*path) return nullptr;
-  fnd::Value scenario;
-  if (!fnd::plist::readFile(path, scenario)) return nullptr;
-  if (!scenario["WiMAX"].isDictionary()) return nullptr;
-  return start(scenario, platform::Paths::root() + "/var/lib/airdeck/SimulatedRadius", problems);
+  if (prepared.scenario.isNull()) return nullptr;
+  return start(prepared.scenario, prepared.radiusFolder, problems, std::move(prepared.radius));
 }
 
 std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::start(const fnd::Value& scenario,
                                                                      const std::string& radiusFolder,
-                                                                     std::vector<std::string>* problems) {
+                                                                     std::vector<std::string>* problems,
+                                                                     std::optional<Launched_Radius_Server> radius) {
   std::unique_ptr<Simulated_WiMAX_World> world(new Simulated_WiMAX_World());
   const fnd::Value& section = scenario["WiMAX"];
   SimulatedChip& chip = SimulatedChip::instance();
@@ -36,7 +52,7 @@ std::unique_ptr<Simulated_WiMAX_World> Simulated_WiMAX_World::start(const fnd::V
   // The chip's reports may come up to a second late: then they share the program's once-a-second
   // wake-up instead of waking its thread on their own.
   world->mNetworkTime = std::make_unique<Network_Time_Driver>(world->mNetwork, fnd::RunLoop::current(), 0.5, 1.0);
-  world->mRadius = installSimulatedRadiusWorld(chip, section, radiusFolder);
+  world->mRadius = installSimulatedRadiusWorld(chip, section, radiusFolder, std::move(radius));
   skipped.insert(skipped.end(), world->mRadius.problems.begin(), world->mRadius.problems.end());
   if (std::optional<std::string> s = section["Interface"].getString()) world->mInterface = *s;
   if (std::optional<std::string> s = section["Address"].getString()) world->mAddress = *s;

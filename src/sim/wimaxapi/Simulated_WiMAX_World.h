@@ -16,9 +16,11 @@
 //
 // The program starts it once at start-up, adds caPath() to the WiMAX trust anchors
 // (WiMAX_Trust_Anchors::addSimulatedWorldAnchor) and keeps it until exit; its destructor stops the
-// network's time and the RADIUS server.
+// network's time and the RADIUS server. What of the start touches neither the chip nor a run loop
+// (the scenario read, hostapd's files and launch) may be prepared ahead on another thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,14 +38,32 @@ class Simulated_WiMAX_World {
   // (a world without a WiMAX network starts no RADIUS server); `problems` lists what of the section
   // could not be applied.
   static std::unique_ptr<Simulated_WiMAX_World> startFromEnvironment(std::vector<std::string>* problems = nullptr);
+  // The start from the environment up to the chip, on any thread: the scenario read, and hostapd
+  // launched in its folder when the "WiMAX" section has the world start it (its end reported
+  // through `loop`, the preparing thread's when null). Dropped unused, it stops hostapd.
+  struct Prepared_Start {
+    fnd::Value scenario;  // null when startFromEnvironment would start no world
+    std::string radiusFolder;
+    std::optional<Launched_Radius_Server> radius;
+  };
+  static Prepared_Start prepareFromEnvironment(fnd::RunLoop* loop = nullptr);
+  // The rest of the start, on the thread whose run loop the network runs in: the world and
+  // problems startFromEnvironment gives, from what was prepared.
+  static std::unique_ptr<Simulated_WiMAX_World> startFromEnvironment(Prepared_Start prepared,
+                                                                     std::vector<std::string>* problems = nullptr);
   // The same from a scenario dictionary, with the RADIUS folder given.
+  // `radius`: hostapd launched for it ahead (launchSimulatedRadiusServer); else the start launches
+  // it.
   static std::unique_ptr<Simulated_WiMAX_World> start(const fnd::Value& scenario, const std::string& radiusFolder,
-                                                      std::vector<std::string>* problems = nullptr);
+                                                      std::vector<std::string>* problems = nullptr,
+                                                      std::optional<Launched_Radius_Server> radius = std::nullopt);
   ~Simulated_WiMAX_World();
 
   const std::string& caPath() const { return mRadius.caPath; }
   SimulatedNetwork& network() { return *mNetwork; }
   SimulatedAuthenticator* authenticator() { return mRadius.authenticator.get(); }
+  // The RADIUS server the world started (hostapd); nullptr when the section names an outside one.
+  SimulatedRadiusServer* radiusServer() { return mRadius.server.get(); }
   // Publishes the address now (what an admission does).
   void publishAddress();
   // Withdraws it (what the link going down does).

@@ -1,17 +1,20 @@
 // The simulated WiMAX world of ./run from a scenario: its RADIUS server started below the given
-// folder, the authenticator installed, and the address published for the modem's services only and
-// withdrawn when the host takes the link down.
+// folder (or prepared on another thread ahead of the start), the authenticator installed, and the
+// address published for the modem's services only and withdrawn when the host takes the link down.
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 
 #include "foundation/PropertyList.h"
 #include "platform/DynamicStore.h"
 #include "platform/NetworkServiceStore.h"
+#include "sim/wimaxapi/RadiusClient.h"
 #include "sim/wimaxapi/WiMaxApi.h"
 #include "support/TempFolder.h"
 
@@ -175,6 +178,135 @@ TEST(SimulatedWiMAXWorld, StartsFromTheEnvironmentOnlyForAScenarioWithAWiMAXSect
   }
   if (saved) ::setenv("AIRDECK_SCENARIO", saved->c_str(), 1);
   else ::unsetenv("AIRDECK_SCENARIO");
+  sim::wimax::SimulatedChip::instance().reset();
+}
+
+// The hostapd processes started with the configuration in `folder`.
+std::vector<pid_t> Hostapds_Of(const std::string& folder) {
+  std::vector<pid_t> pids;
+  std::vector<std::string> names;
+  fnd::files::enumerate("/proc", false, names);
+  for (const std::string& n : names) {
+    if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+    fnd::Bytes cmdline;
+    if (!fnd::files::readFile("/proc/" + n + "/cmdline", cmdline)) continue;
+    if (fnd::stringOf(cmdline).find(folder + "/hostapd.conf") != std::string::npos) pids.push_back(std::stoi(n));
+  }
+  return pids;
+}
+
+// AIRDECK_ROOT and AIRDECK_SCENARIO for one test: a private root, and a scenario file in it.
+class Private_World_Environment {
+ public:
+  explicit Private_World_Environment(const fnd::Value& scenario) {
+    for (const char* name : {"AIRDECK_ROOT", "AIRDECK_SCENARIO"})
+      if (const char* old = std::getenv(name)) saved[name] = old;
+    ::setenv("AIRDECK_ROOT", root.path().c_str(), 1);
+    const std::string path = root / "scenario.plist";
+    if (!fnd::plist::writeFile(path, scenario).ok) throw std::runtime_error("cannot write " + path);
+    ::setenv("AIRDECK_SCENARIO", path.c_str(), 1);
+  }
+  ~Private_World_Environment() {
+    for (const char* name : {"AIRDECK_ROOT", "AIRDECK_SCENARIO"}) {
+      if (saved.count(name)) ::setenv(name, saved[name].c_str(), 1);
+      else ::unsetenv(name);
+    }
+  }
+  std::string radiusFolder() const { return root / "var/lib/airdeck/SimulatedRadius"; }
+
+ private:
+  testsupport::TempFolder root{"wimax-world-root"};
+  std::map<std::string, std::string> saved;
+};
+
+// EAP-Response/Identity for "001DE1102030@sim".
+std::vector<uint8_t> Identity() {
+  std::string nai = "001DE1102030@sim";
+  std::vector<uint8_t> eap = {2, 1, 0, static_cast<uint8_t>(nai.size() + 5), 1};
+  eap.insert(eap.end(), nai.begin(), nai.end());
+  return eap;
+}
+
+// Prepared on another thread ahead of the start or made at once, the world from the environment is
+// the same: its hostapd in the root's folder is the one the world serves with (once it serves, a
+// first exchange is asked to start EAP-TLS), the CA is its folder's, and hostapd goes with the
+// world. A scenario naming an outside server starts no hostapd either way.
+TEST(SimulatedWiMAXWorld, AStartPreparedOnAnotherThreadGivesTheSameWorld) {
+  struct Case {
+    const char* name;
+    bool prepared;
+    bool outside_Server;
+  } const cases[] = {
+      {"prepared on another thread", true, false},
+      {"made at once", false, false},
+      {"outside server, prepared", true, true},
+      {"outside server, made at once", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& chip = sim::wimax::SimulatedChip::instance();
+    chip.reset();
+    fnd::Value section = fnd::Value::dictionaryOf({{"Interface", "wmx7"}});
+    if (c.outside_Server)
+      section = fnd::Value::dictionaryOf(
+          {{"RADIUS", fnd::Value::dictionaryOf({{"Address", "127.0.0.1"}, {"Port", 1812}, {"Secret", "s"}})}});
+    Private_World_Environment environment{fnd::Value::dictionaryOf({{"WiMAX", section}})};
+    std::vector<std::string> problems;
+    std::unique_ptr<Simulated_WiMAX_World> world;
+    if (c.prepared) {
+      std::future<Simulated_WiMAX_World::Prepared_Start> preparing =
+          std::async(std::launch::async, [] { return Simulated_WiMAX_World::prepareFromEnvironment(); });
+      Simulated_WiMAX_World::Prepared_Start prepared = preparing.get();
+      EXPECT_EQ(prepared.radius.has_value(), !c.outside_Server);
+      // Nothing of the chip is touched before the start.
+      EXPECT_FALSE(chip.handler(4));
+      world = Simulated_WiMAX_World::startFromEnvironment(std::move(prepared), &problems);
+    } else {
+      world = Simulated_WiMAX_World::startFromEnvironment(&problems);
+    }
+    ASSERT_TRUE(world);
+    ASSERT_NE(world->authenticator(), nullptr);
+    if (c.outside_Server) {
+      EXPECT_EQ(world->radiusServer(), nullptr);
+      EXPECT_EQ(problems, (std::vector<std::string>{"no device certificate", "no device key"}));
+      EXPECT_TRUE(Hostapds_Of(environment.radiusFolder()).empty());
+      continue;
+    }
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(world->caPath(), environment.radiusFolder() + "/ca.pem");
+    sim::wimax::SimulatedRadiusServer* server = world->radiusServer();
+    ASSERT_NE(server, nullptr);
+    sim::wimax::RadiusClient client("127.0.0.1", server->port(), server->secret());
+    ASSERT_TRUE(server->waitUntilServing());
+    sim::wimax::RadiusAnswer a = client.exchange("001DE1102030@sim", Identity(), {}, "00-1D-E1-10-20-30");
+    ASSERT_EQ(a.code, sim::wimax::RadiusAnswer::Code::Challenge);
+    ASSERT_GE(a.eap.size(), 6u);
+    EXPECT_EQ(a.eap[4], 13);
+    EXPECT_EQ(Hostapds_Of(environment.radiusFolder()).size(), 1u);
+    world.reset();
+    EXPECT_TRUE(Hostapds_Of(environment.radiusFolder()).empty());
+  }
+  sim::wimax::SimulatedChip::instance().reset();
+}
+
+// A start prepared and then never made (the program ends first) stops its hostapd when it goes;
+// with the real USB source nothing is prepared, and the start still makes the chip absent.
+TEST(SimulatedWiMAXWorld, APreparedStartDroppedUnusedStopsItsHostapd) {
+  sim::wimax::SimulatedChip::instance().reset();
+  Private_World_Environment environment{fnd::Value::dictionaryOf({{"WiMAX", fnd::Value::dictionaryOf({})}})};
+  {
+    Simulated_WiMAX_World::Prepared_Start prepared = Simulated_WiMAX_World::prepareFromEnvironment();
+    ASSERT_TRUE(prepared.radius && prepared.radius->server) << (prepared.radius ? prepared.radius->error.message : "");
+    EXPECT_EQ(Hostapds_Of(environment.radiusFolder()).size(), 1u);
+  }
+  EXPECT_TRUE(Hostapds_Of(environment.radiusFolder()).empty());
+  ::setenv("AIRDECK_USB_SOURCE", "udev", 1);
+  Simulated_WiMAX_World::Prepared_Start prepared = Simulated_WiMAX_World::prepareFromEnvironment();
+  EXPECT_TRUE(prepared.scenario.isNull());
+  EXPECT_FALSE(prepared.radius);
+  EXPECT_FALSE(Simulated_WiMAX_World::startFromEnvironment(std::move(prepared)));
+  EXPECT_FALSE(sim::wimax::SimulatedChip::instance().isPresent());
+  ::unsetenv("AIRDECK_USB_SOURCE");
   sim::wimax::SimulatedChip::instance().reset();
 }
 
