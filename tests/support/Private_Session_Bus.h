@@ -8,9 +8,8 @@
 // the address sanitizer a child forked while another thread allocates can stop for good before it
 // runs the launcher, holding the test with it. A desktop that names its own bus has neither.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -30,10 +29,7 @@ class Private_Session_Bus {
     pid_ = pid;
   }
   ~Private_Session_Bus() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) Stop_Spawned(pid_);
   }
   Private_Session_Bus(const Private_Session_Bus&) = delete;
   Private_Session_Bus& operator=(const Private_Session_Bus&) = delete;

@@ -144,10 +144,7 @@ class X_Desktop {
     Start_Window_Manager();
   }
   ~X_Desktop() {
-    if (wm_ > 0) {
-      ::kill(wm_, SIGTERM);
-      ::waitpid(wm_, nullptr, 0);
-    }
+    if (wm_ > 0) Stop_Spawned(wm_);
   }
   X_Desktop(const X_Desktop&) = delete;
   X_Desktop& operator=(const X_Desktop&) = delete;

@@ -37,6 +37,12 @@ inline pid_t Spawn_Quietly(std::vector<std::string> args, int fd3 = -1) {
   return rc == 0 ? pid : -1;
 }
 
+// Ends a process Spawn_Quietly started (SIGTERM) and waits for its end.
+inline void Stop_Spawned(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
 // Starts `args` as Spawn_Quietly does, its descriptor 3 the writing end of a pipe, and reads the
 // first line the program writes there (within 10 s; without its newline) into `line`. Answers the
 // process, -1 when it did not start; a program that ended or wrote no line by then is stopped and
@@ -59,8 +65,7 @@ inline pid_t Spawn_Reporting_Line(std::vector<std::string> args, std::string& li
   }
   ::close(fds[0]);
   if (pid != -1 && line.empty()) {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    Stop_Spawned(pid);
     return -1;
   }
   return pid;
@@ -82,10 +87,7 @@ class Xvfb_Display {
     display_ = ":" + number;
   }
   ~Xvfb_Display() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) Stop_Spawned(pid_);
   }
   bool ok() const { return pid_ > 0; }
   const std::string& display() const { return display_; }

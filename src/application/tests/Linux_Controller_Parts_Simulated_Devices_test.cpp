@@ -9,7 +9,6 @@
 #include <httplib.h>
 #include <stdlib.h>
 
-#include <optional>
 #include <string>
 
 #include "application/TarvelCMAppDelegate.h"
@@ -21,6 +20,8 @@
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 #include "support/Linux_Parts_Test_Support.h"
+#include "support/Scoped_Environment.h"
+#include "support/Subprocess.h"
 #include "support/TempFolder.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
 
@@ -65,15 +66,12 @@ TEST(LinuxPartsSimulatedDevices, TheSimulatedSierraCardIsOffWhileTheRealBusIsWat
 // The default world (an "Update Server" section) as AIRDECK_SCENARIO while a test runs.
 class Default_World {
  public:
-  Default_World() {
-    if (const char* old = std::getenv("AIRDECK_SCENARIO")) saved = old;
-    ::setenv("AIRDECK_SCENARIO", (std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) + "/resources/scenarios/default_world.plist").c_str(), 1);
-  }
-  ~Default_World() {
-    if (saved) ::setenv("AIRDECK_SCENARIO", saved->c_str(), 1);
-    else ::unsetenv("AIRDECK_SCENARIO");
-  }
-  std::optional<std::string> saved;
+  Default_World()
+      : scenario("AIRDECK_SCENARIO",
+                 std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) + "/resources/scenarios/default_world.plist") {}
+
+ private:
+  testsupport::Scoped_Environment_Variable scenario;
 };
 
 // Begun beside the launch or started at the step itself, the server the step gives is the same:
@@ -136,33 +134,16 @@ TEST(LinuxPartsSimulatedDevices, AConfigurationServerBegunButNeverTakenGoesWithT
 // own.
 class Private_Root {
  public:
-  Private_Root() {
-    if (const char* old = std::getenv("AIRDECK_ROOT")) saved = old;
-    ::setenv("AIRDECK_ROOT", root.path().c_str(), 1);
-  }
-  ~Private_Root() {
-    if (saved) ::setenv("AIRDECK_ROOT", saved->c_str(), 1);
-    else ::unsetenv("AIRDECK_ROOT");
-  }
   std::string Radius_Folder() const { return root / "var/lib/airdeck/SimulatedRadius"; }
 
  private:
   testsupport::TempFolder root{"parts-world-root"};
-  std::optional<std::string> saved;
+  testsupport::Scoped_Environment_Variable variable{"AIRDECK_ROOT", root.path()};
 };
 
 // The hostapd processes started with the configuration in `folder`.
 int Hostapds_Of(const std::string& folder) {
-  int count = 0;
-  std::vector<std::string> names;
-  fnd::files::enumerate("/proc", false, names);
-  for (const std::string& n : names) {
-    fnd::Bytes cmdline;
-    if (n.find_first_not_of("0123456789") == std::string::npos && fnd::files::readFile("/proc/" + n + "/cmdline", cmdline) &&
-        fnd::stringOf(cmdline).find(folder + "/hostapd.conf") != std::string::npos)
-      ++count;
-  }
-  return count;
+  return static_cast<int>(testsupport::processesWhoseCommandLineHolds(folder + "/hostapd.conf").size());
 }
 
 // Prepared beside the launch or made at the step itself, the WiMAX network the step gives is the

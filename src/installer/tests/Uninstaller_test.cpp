@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include "platform/Paths.h"
 #include "support/Installer_Fakes.h"
 #include "support/Removal_World.h"
+#include "support/Scoped_Environment.h"
 #include "support/Subprocess.h"
 #include "support/TempFolder.h"
 
@@ -115,17 +115,8 @@ TEST(UninstallerNetworkServices, OnlyTheProductsServicesAreDeleted) {
 // A user's configuration folder of the test's own while it lives (XDG_CONFIG_HOME; the login items
 // lie in it): the tests of one program may run at the same time and share a home.
 struct Own_Configuration {
-  explicit Own_Configuration(const std::string& folder) {
-    if (const char* shared = std::getenv("XDG_CONFIG_HOME")) before = shared;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~Own_Configuration() {
-    if (before) ::setenv("XDG_CONFIG_HOME", before->c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-  }
-  Own_Configuration(const Own_Configuration&) = delete;
-  Own_Configuration& operator=(const Own_Configuration&) = delete;
-  std::optional<std::string> before;
+  explicit Own_Configuration(const std::string& folder) : variable("XDG_CONFIG_HOME", folder) {}
+  testsupport::Scoped_Environment_Variable variable;
 };
 
 TEST(UninstallerLoginItem, RemovesTheFirstItemOfTheApplication) {

@@ -189,13 +189,10 @@ bool SimulatedRadiusServer::isRunning() {
   return mTask && mTask->isRunning();
 }
 
-bool startsOwnRadiusServer(const fnd::Value& wimaxSection) {
-  return !wimaxSection["RADIUS"]["Address"].getString();
-}
-
 std::optional<Launched_Radius_Server> launchSimulatedRadiusServer(const fnd::Value& wimaxSection,
                                                                   const std::string& folder, fnd::RunLoop* loop) {
-  if (!startsOwnRadiusServer(wimaxSection)) return std::nullopt;
+  // A section that names an outside server has the world start no hostapd.
+  if (wimaxSection["RADIUS"]["Address"].getString()) return std::nullopt;
   Launched_Radius_Server launched;
   launched.server = SimulatedRadiusServer::launch(folder, &launched.error, loop);
   return launched;

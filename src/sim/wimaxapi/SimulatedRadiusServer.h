@@ -85,8 +85,6 @@ struct Launched_Radius_Server {
   std::unique_ptr<SimulatedRadiusServer> server;
   fnd::Status error;
 };
-// Whether the section has the world start hostapd (it names no outside server).
-bool startsOwnRadiusServer(const fnd::Value& wimaxSection);
 // SimulatedRadiusServer::launch in `folder` when the section has the world start hostapd,
 // nullopt otherwise. Any thread; an unused launch stops hostapd when it goes.
 std::optional<Launched_Radius_Server> launchSimulatedRadiusServer(const fnd::Value& wimaxSection,

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <future>
-#include <map>
 #include <mutex>
 #include <optional>
 
@@ -16,6 +15,8 @@
 #include "platform/NetworkServiceStore.h"
 #include "sim/wimaxapi/RadiusClient.h"
 #include "sim/wimaxapi/WiMaxApi.h"
+#include "support/Scoped_Environment.h"
+#include "support/Subprocess.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -183,40 +184,24 @@ TEST(SimulatedWiMAXWorld, StartsFromTheEnvironmentOnlyForAScenarioWithAWiMAXSect
 
 // The hostapd processes started with the configuration in `folder`.
 std::vector<pid_t> Hostapds_Of(const std::string& folder) {
-  std::vector<pid_t> pids;
-  std::vector<std::string> names;
-  fnd::files::enumerate("/proc", false, names);
-  for (const std::string& n : names) {
-    if (n.find_first_not_of("0123456789") != std::string::npos) continue;
-    fnd::Bytes cmdline;
-    if (!fnd::files::readFile("/proc/" + n + "/cmdline", cmdline)) continue;
-    if (fnd::stringOf(cmdline).find(folder + "/hostapd.conf") != std::string::npos) pids.push_back(std::stoi(n));
-  }
-  return pids;
+  return testsupport::processesWhoseCommandLineHolds(folder + "/hostapd.conf");
 }
 
 // AIRDECK_ROOT and AIRDECK_SCENARIO for one test: a private root, and a scenario file in it.
 class Private_World_Environment {
  public:
-  explicit Private_World_Environment(const fnd::Value& scenario) {
-    for (const char* name : {"AIRDECK_ROOT", "AIRDECK_SCENARIO"})
-      if (const char* old = std::getenv(name)) saved[name] = old;
-    ::setenv("AIRDECK_ROOT", root.path().c_str(), 1);
-    const std::string path = root / "scenario.plist";
-    if (!fnd::plist::writeFile(path, scenario).ok) throw std::runtime_error("cannot write " + path);
-    ::setenv("AIRDECK_SCENARIO", path.c_str(), 1);
-  }
-  ~Private_World_Environment() {
-    for (const char* name : {"AIRDECK_ROOT", "AIRDECK_SCENARIO"}) {
-      if (saved.count(name)) ::setenv(name, saved[name].c_str(), 1);
-      else ::unsetenv(name);
-    }
-  }
+  explicit Private_World_Environment(const fnd::Value& scenario)
+      : root_Variable("AIRDECK_ROOT", root.path()), scenario_Variable("AIRDECK_SCENARIO", Written(scenario)) {}
   std::string radiusFolder() const { return root / "var/lib/airdeck/SimulatedRadius"; }
 
  private:
+  std::string Written(const fnd::Value& scenario) const {
+    const std::string path = root / "scenario.plist";
+    if (!fnd::plist::writeFile(path, scenario).ok) throw std::runtime_error("cannot write " + path);
+    return path;
+  }
   testsupport::TempFolder root{"wimax-world-root"};
-  std::map<std::string, std::string> saved;
+  testsupport::Scoped_Environment_Variable root_Variable, scenario_Variable;
 };
 
 // EAP-Response/Identity for "001DE1102030@sim".
