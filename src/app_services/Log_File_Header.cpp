@@ -86,9 +86,12 @@ std::string Log_File_Header::Version_Text() {
 }
 
 void Log_File_Header::Create_Log_File_Header(const std::string& logOSData) {
+  Create_Log_File_Header(logOSData, fnd::Date::now());
+}
+
+void Log_File_Header::Create_Log_File_Header(const std::string& logOSData, const fnd::Date& now) {
   auto bundle = fnd::Bundle::mainBundle();
   fnd::Value info = bundle ? bundle->infoDictionary() : fnd::Value();
-  const fnd::Date now = fnd::Date::now();
   // The process is named as the single-instance check names it: start time (high), process id (low).
   std::string text = sal::DetectDuplicates::This_Process_Text();
   unsigned long long high = std::strtoull(text.c_str(), nullptr, 10);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Date.h"
+
 namespace app {
 
 class Log_File_Header {
@@ -11,8 +13,10 @@ class Log_File_Header {
   // Asks once whether the user is an administrator (`had_Admin_Privileges_At_Launch`).
   Log_File_Header();
 
-  // Builds the header and keeps it; `logOSData` is the controller's further system text.
+  // Builds the header and keeps it; `logOSData` is the controller's further system text and `when`
+  // the moment the header tells (now, unless the header was asked for earlier than it is built).
   void Create_Log_File_Header(const std::string& logOSData);
+  void Create_Log_File_Header(const std::string& logOSData, const fnd::Date& when);
   // The header, built first when there is none yet.
   const std::string& Get_Log_File_Header(const std::string& logOSData);
   bool Had_Admin_Privileges_At_Launch() const { return had_Admin_Privileges_At_Launch; }

@@ -22,6 +22,9 @@ TarvelCMAppDelegate::TarvelCMAppDelegate(Controller_Parts& parts_, fnd::RunLoop&
 }
 
 TarvelCMAppDelegate::~TarvelCMAppDelegate() {
+  // A header asked for and never needed (a start abandoned early): its tool is waited for and
+  // its file removed.
+  if (pending_OS_Data) (void)Collect_OS_Data(*pending_OS_Data);
   for (Periodic_Timer& t : timers)
     if (t.timer) t.timer->invalidate();
   if (timers[0].timer)
@@ -125,8 +128,9 @@ void TarvelCMAppDelegate::awakeFromNib() {
       default: break;
     }
   }
-  // 9. From here on the debug log is open.
+  // 9. From here on the debug log is open; it starts with the header.
   if (!resource_Path_Made) resource_Path_Made = parts.Make_Resource_Path();
+  Finish_Log_File_Header();
   if (!logs_Made) parts.Make_Diagnostics_Logs();
   // 10. Resource path.
   if (!resource_Path_Made) {

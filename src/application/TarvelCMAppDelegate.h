@@ -477,8 +477,12 @@ class TarvelCMAppDelegate : public app::Controller_Services,
     return parts.Get_Registry_Eternal_Item_Management();
   }
   // The debug log's header (built on first ask) and the system identification it carries.
+  // Create_Log_File_Header starts the system tool and notes the time; the header is built with the
+  // tool's output when it is first needed (Finish_Log_File_Header, at the latest when the debug log
+  // opens), so the tool runs while the launch goes on.
   std::string Get_Log_File_Header() override;
   void Create_Log_File_Header();
+  void Finish_Log_File_Header();
   std::optional<std::string> logOSData();
   static bool is64BitMode();
   // The rule of is64BitMode for a uname machine field (nullopt: uname failed).
@@ -620,6 +624,18 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   std::uint8_t mStartEvent = 0;
   bool already_Resolved_First_Connection_Into_Event_Log = false;
   std::unique_ptr<app::Log_File_Header> mLogFileHeader;
+  // The system tool's run for the header: its task and the private file its output goes to.
+  struct OS_Data_Run {
+    std::shared_ptr<fnd::Task> task;  // null when it could not be launched
+    std::string file;
+  };
+  std::optional<OS_Data_Run> Launch_OS_Data();
+  std::optional<std::string> Collect_OS_Data(OS_Data_Run& run);
+  // The header asked for and not built yet: its time and the tool's run (none when its file
+  // could not be made).
+  bool log_Header_Pending = false;
+  fnd::Date log_Header_Time;
+  std::optional<OS_Data_Run> pending_OS_Data;
 
   // ---------------------------------------------------------------- splash, corner mask, device state hooks and launched programs
   // (TarvelCMAppDelegate_Splash.cpp, TarvelCMAppDelegate_Corner_Mask.cpp, TarvelCMAppDelegate_Device_Hooks.cpp)

@@ -138,15 +138,35 @@ void TarvelCMAppDelegate::Store_First_Genuine_Connection_Event() {
 std::string TarvelCMAppDelegate::Get_Log_File_Header() {
   // Built once: the system tool runs only for the first header.
   if (!mLogFileHeader) Create_Log_File_Header();
+  Finish_Log_File_Header();
   return mLogFileHeader->Get_Log_File_Header(std::string());
 }
 
 void TarvelCMAppDelegate::Create_Log_File_Header() {
   if (!mLogFileHeader) mLogFileHeader = std::make_unique<app::Log_File_Header>();
-  mLogFileHeader->Create_Log_File_Header(logOSData().value_or(std::string()));
+  // Asked again: the run still out is read first, and the header made anew from a new run.
+  Finish_Log_File_Header();
+  log_Header_Time = fnd::Date::now();
+  pending_OS_Data = Launch_OS_Data();
+  log_Header_Pending = true;
+}
+
+void TarvelCMAppDelegate::Finish_Log_File_Header() {
+  if (!log_Header_Pending) return;
+  log_Header_Pending = false;
+  std::optional<std::string> os;
+  if (pending_OS_Data) os = Collect_OS_Data(*pending_OS_Data);
+  pending_OS_Data.reset();
+  if (mLogFileHeader) mLogFileHeader->Create_Log_File_Header(os.value_or(std::string()), log_Header_Time);
 }
 
 std::optional<std::string> TarvelCMAppDelegate::logOSData() {
+  std::optional<OS_Data_Run> run = Launch_OS_Data();
+  if (!run) return std::nullopt;
+  return Collect_OS_Data(*run);
+}
+
+std::optional<TarvelCMAppDelegate::OS_Data_Run> TarvelCMAppDelegate::Launch_OS_Data() {
   // The output goes to a private file of the user's temporary folder ("result.txt" with a unique
   // ending, never a name another user could have planted).
   std::string folder = platform::Paths::temporaryDir();
@@ -155,7 +175,8 @@ std::optional<std::string> TarvelCMAppDelegate::logOSData() {
   path.push_back('\0');
   int fd = ::mkstemp(path.data());
   if (fd < 0) return std::nullopt;
-  const std::string file(path.data());
+  OS_Data_Run run;
+  run.file = path.data();
 
   std::shared_ptr<fnd::Task> task = fnd::Task::create();
   task->setLaunchPath(::access("/usr/bin/uname", X_OK) == 0 ? "/usr/bin/uname" : "/bin/uname");
@@ -164,23 +185,29 @@ std::optional<std::string> TarvelCMAppDelegate::logOSData() {
   task->setStandardError(fnd::Task::Io::null());
   fnd::Status launched = task->launch(&loop);
   ::close(fd);
-  if (launched.ok) {
-    task->waitUntilExit();
-    int status = task->terminationStatus();
+  if (launched.ok) run.task = std::move(task);
+  return run;
+}
+
+std::optional<std::string> TarvelCMAppDelegate::Collect_OS_Data(OS_Data_Run& run) {
+  if (run.task) {
+    run.task->waitUntilExit();
+    int status = run.task->terminationStatus();
     if (status != 0) Log_Error(fmt::format("uname err: {}", status), "");
+    run.task.reset();
   } else {
     Log_Error("uname err: -1", "");
   }
   std::optional<std::string> text;
   {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(run.file, std::ios::binary);
     if (in) {
       std::ostringstream all;
       all << in.rdbuf();
       text = all.str();
     }
   }
-  ::unlink(file.c_str());
+  ::unlink(run.file.c_str());
   return text;
 }
 

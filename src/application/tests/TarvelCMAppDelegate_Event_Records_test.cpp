@@ -4,6 +4,7 @@
 // connection, and the system identification of the debug log's header.
 
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "application/TarvelCMAppDelegate.h"
 #include "application/tests/support/Recording_Controller_Parts.h"
 #include "foundation/Clock.h"
+#include "foundation/DateFormat.h"
 #include "foundation/Files.h"
 #include "foundation/UserDefaults.h"
 #include "platform/Paths.h"
@@ -344,6 +346,36 @@ TEST_F(EventRecords, OperatingSystemIdentificationAndHeader) {
   EXPECT_EQ(header.rfind("-Application Started-\n", 0), 0u);
   EXPECT_NE(header.find("\nMore OS Linux"), std::string::npos) << header;
   EXPECT_EQ(controller.Get_Log_File_Header(), header);  // built once
+}
+
+// The header asked for at the start is built when it is first needed: it tells the time it was
+// asked for and carries the system tool's output, and the tool's file is gone afterwards.
+TEST_F(EventRecords, HeaderAskedForEarlyIsBuiltWithTheToolsOutputWhenNeeded) {
+  const std::string temp = platform::Paths::temporaryDir();
+  const std::vector<std::string> before = Result_Files_In(temp);
+  const fnd::Date asked = fnd::Date::now();
+  controller.Create_Log_File_Header();
+  ::usleep(2100 * 1000);  // the header's time is the time it was asked for, not the time it was built
+  std::string header = controller.Get_Log_File_Header();
+  EXPECT_NE(header.find("\nMore OS Linux"), std::string::npos) << header;
+  const std::string asked_Text = "System Time (UTC): " + fnd::dateDescription(asked, fnd::TimeZone::gmt());
+  const std::string asked_Next = "System Time (UTC): " + fnd::dateDescription(asked.adding(1), fnd::TimeZone::gmt());
+  EXPECT_TRUE(header.find(asked_Text) != std::string::npos || header.find(asked_Next) != std::string::npos) << header;
+  EXPECT_EQ(Result_Files_In(temp), before);
+  EXPECT_EQ(controller.Get_Log_File_Header(), header);  // built once
+}
+
+// A start abandoned before the debug log opened: the tool's run is waited for and its file removed.
+TEST_F(EventRecords, HeaderNeverNeededLeavesNoFileBehind) {
+  const std::string temp = platform::Paths::temporaryDir();
+  const std::vector<std::string> before = Result_Files_In(temp);
+  {
+    Event_Log_Controller abandoned{parts, loop};
+    abandoned.Create_Log_File_Header();
+    EXPECT_NE(Result_Files_In(temp), before);  // the tool's output file is out
+  }
+  EXPECT_EQ(Result_Files_In(temp), before);
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child of the test is left unreaped";
 }
 
 TEST(SixtyFourBitMode, MachineField) {
