@@ -24,6 +24,7 @@
 #include "settings_and_logs/File_Kind_Locations.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/Registry_Eternal_Item_Management.h"
+#include "support/Scoped_Environment.h"
 
 namespace {
 
@@ -334,8 +335,23 @@ std::vector<std::string> Result_Files_In(const std::string& folder) {
   return out;
 }
 
+// A temporary folder of the case's own (TMPDIR for as long as it lives): the runs of the system
+// tool by other programs running at the same time do not show in it.
+struct Private_Temporary_Folder {
+  std::string path = std::string(std::getenv("HOME")) + "/tmp-" + std::to_string(::getpid());
+  bool made = [this] {
+    fnd::files::removeTree(path);
+    return fnd::files::createDirectories(path).ok;
+  }();
+  testsupport::Scoped_Environment_Variable tmpdir{"TMPDIR", path};
+  ~Private_Temporary_Folder() { fnd::files::removeTree(path); }
+};
+
 TEST_F(EventRecords, OperatingSystemIdentificationAndHeader) {
+  Private_Temporary_Folder folder;
+  ASSERT_TRUE(folder.made);
   const std::string temp = platform::Paths::temporaryDir();
+  ASSERT_EQ(temp, folder.path);
   std::vector<std::string> before = Result_Files_In(temp);
   std::optional<std::string> os = controller.logOSData();
   ASSERT_TRUE(os);
@@ -351,6 +367,8 @@ TEST_F(EventRecords, OperatingSystemIdentificationAndHeader) {
 // The header asked for at the start is built when it is first needed: it tells the time it was
 // asked for and carries the system tool's output, and the tool's file is gone afterwards.
 TEST_F(EventRecords, HeaderAskedForEarlyIsBuiltWithTheToolsOutputWhenNeeded) {
+  Private_Temporary_Folder folder;
+  ASSERT_TRUE(folder.made);
   const std::string temp = platform::Paths::temporaryDir();
   const std::vector<std::string> before = Result_Files_In(temp);
   const fnd::Date asked = fnd::Date::now();
@@ -367,12 +385,14 @@ TEST_F(EventRecords, HeaderAskedForEarlyIsBuiltWithTheToolsOutputWhenNeeded) {
 
 // A start abandoned before the debug log opened: the tool's run is waited for and its file removed.
 TEST_F(EventRecords, HeaderNeverNeededLeavesNoFileBehind) {
+  Private_Temporary_Folder folder;
+  ASSERT_TRUE(folder.made);
   const std::string temp = platform::Paths::temporaryDir();
   const std::vector<std::string> before = Result_Files_In(temp);
   {
     Event_Log_Controller abandoned{parts, loop};
     abandoned.Create_Log_File_Header();
-    EXPECT_NE(Result_Files_In(temp), before);  // the tool's output file is out
+    EXPECT_EQ(Result_Files_In(temp).size(), before.size() + 1);  // the tool's output file is out
   }
   EXPECT_EQ(Result_Files_In(temp), before);
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child of the test is left unreaped";
