@@ -18,10 +18,10 @@
 #include "sim/swimac/SimulatedSierraCard.h"
 #include "sim/wimaxapi/RadiusClient.h"
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
+#include "sim/wimaxapi/tests/support/Radius_Probe.h"
 #include "update_client/Update_Manager_URL_Builder.h"
 #include "support/Linux_Parts_Test_Support.h"
 #include "support/Scoped_Environment.h"
-#include "support/Subprocess.h"
 #include "support/TempFolder.h"
 #include "wimax/WiMAX_Trust_Anchors.h"
 
@@ -141,10 +141,8 @@ class Private_Root {
   testsupport::Scoped_Environment_Variable variable{"AIRDECK_ROOT", root.path()};
 };
 
-// The hostapd processes started with the configuration in `folder`.
-int Hostapds_Of(const std::string& folder) {
-  return static_cast<int>(testsupport::processesWhoseCommandLineHolds(folder + "/hostapd.conf").size());
-}
+// The number of hostapd processes started with the configuration in `folder`.
+int Hostapds_Of(const std::string& folder) { return static_cast<int>(sim::wimax::testing::Hostapds_Of(folder).size()); }
 
 // Prepared beside the launch or made at the step itself, the WiMAX network the step gives is the
 // same: unseen before the step, then announced once in the log, its CA among the WiMAX trust
@@ -177,10 +175,9 @@ TEST(LinuxPartsSimulatedDevices, TheWiMAXNetworkIsTheSameWhetherItsStartWasPrepa
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(server->waitUntilServing());
     sim::wimax::RadiusClient client("127.0.0.1", server->port(), server->secret());
-    const std::string nai = "001DE1102030@sim";
-    std::vector<uint8_t> identity = {2, 1, 0, static_cast<uint8_t>(nai.size() + 5), 1};
-    identity.insert(identity.end(), nai.begin(), nai.end());
-    sim::wimax::RadiusAnswer answer = client.exchange(nai, identity, {}, "00-1D-E1-10-20-30");
+    using sim::wimax::testing::kModem_Nai;
+    sim::wimax::RadiusAnswer answer =
+        client.exchange(kModem_Nai, sim::wimax::testing::Identity_Response(), {}, "00-1D-E1-10-20-30");
     ASSERT_EQ(answer.code, sim::wimax::RadiusAnswer::Code::Challenge);
     ASSERT_GE(answer.eap.size(), 6u);
     EXPECT_EQ(answer.eap[4], 13);

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "sim/wimaxapi/RadiusClient.h"
+#include "sim/wimaxapi/tests/support/Radius_Probe.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -21,18 +22,12 @@ namespace {
 using sim::wimax::RadiusAnswer;
 using sim::wimax::RadiusClient;
 using sim::wimax::SimulatedRadiusServer;
+using sim::wimax::testing::Hostapds_Of;
+using sim::wimax::testing::Identity_Response;
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-// EAP-Response/Identity for "001DE1102030@sim".
-std::vector<uint8_t> Identity() {
-  std::string nai = "001DE1102030@sim";
-  std::vector<uint8_t> eap = {2, 1, 0, static_cast<uint8_t>(nai.size() + 5), 1};
-  eap.insert(eap.end(), nai.begin(), nai.end());
-  return eap;
 }
 
 TEST(SimulatedRadiusServer, StartsHostapdWithPrivateCertificatesAndStopsWithItsObject) {
@@ -54,7 +49,7 @@ TEST(SimulatedRadiusServer, StartsHostapdWithPrivateCertificatesAndStopsWithItsO
     firstSecret = server->secret();
     // Any identity is asked to start EAP-TLS.
     RadiusClient client("127.0.0.1", port, server->secret());
-    RadiusAnswer a = client.exchange("001DE1102030@sim", Identity(), {}, "00-1D-E1-10-20-30");
+    RadiusAnswer a = client.exchange("001DE1102030@sim", Identity_Response(), {}, "00-1D-E1-10-20-30");
     ASSERT_EQ(a.code, RadiusAnswer::Code::Challenge);
     ASSERT_GE(a.eap.size(), 6u);
     EXPECT_EQ(a.eap[4], 13);
@@ -63,7 +58,7 @@ TEST(SimulatedRadiusServer, StartsHostapdWithPrivateCertificatesAndStopsWithItsO
   RadiusClient late("127.0.0.1", port, firstSecret);
   late.attempts = 1;
   late.timeoutMs = 300;
-  EXPECT_EQ(late.exchange("x", Identity(), {}, "x").code, RadiusAnswer::Code::NoAnswer);
+  EXPECT_EQ(late.exchange("x", Identity_Response(), {}, "x").code, RadiusAnswer::Code::NoAnswer);
   // A second start keeps the certificates and makes a new secret.
   std::unique_ptr<SimulatedRadiusServer> again = SimulatedRadiusServer::start(folder);
   ASSERT_TRUE(again);
@@ -71,20 +66,6 @@ TEST(SimulatedRadiusServer, StartsHostapdWithPrivateCertificatesAndStopsWithItsO
   ASSERT_TRUE(fnd::files::readFile(again->caPath(), ca));
   EXPECT_EQ(ca, firstCA);
   EXPECT_NE(again->secret(), firstSecret);
-}
-
-// The hostapd processes started with the configuration in `folder`.
-std::vector<pid_t> Hostapds_Of(const std::string& folder) {
-  std::vector<pid_t> pids;
-  std::vector<std::string> names;
-  fnd::files::enumerate("/proc", false, names);
-  for (const std::string& n : names) {
-    if (n.find_first_not_of("0123456789") != std::string::npos) continue;
-    fnd::Bytes cmdline;
-    if (!fnd::files::readFile("/proc/" + n + "/cmdline", cmdline)) continue;
-    if (fnd::stringOf(cmdline).find(folder + "/hostapd.conf") != std::string::npos) pids.push_back(std::stoi(n));
-  }
-  return pids;
 }
 
 TEST(SimulatedRadiusServer, LaunchedInTheBackgroundItServesOnceWaitedFor) {
@@ -113,7 +94,7 @@ TEST(SimulatedRadiusServer, LaunchedInTheBackgroundItServesOnceWaitedFor) {
     if (port_Taken) EXPECT_NE(server->port(), first_Port);
     else EXPECT_EQ(server->port(), first_Port);
     RadiusClient client("127.0.0.1", server->port(), server->secret());
-    RadiusAnswer a = client.exchange("001DE1102030@sim", Identity(), {}, "00-1D-E1-10-20-30");
+    RadiusAnswer a = client.exchange("001DE1102030@sim", Identity_Response(), {}, "00-1D-E1-10-20-30");
     EXPECT_EQ(a.code, RadiusAnswer::Code::Challenge);
     EXPECT_EQ(Hostapds_Of(folder).size(), 1u);
     if (taker >= 0) ::close(taker);

@@ -14,9 +14,9 @@
 #include "platform/DynamicStore.h"
 #include "platform/NetworkServiceStore.h"
 #include "sim/wimaxapi/RadiusClient.h"
+#include "sim/wimaxapi/tests/support/Radius_Probe.h"
 #include "sim/wimaxapi/WiMaxApi.h"
 #include "support/Scoped_Environment.h"
-#include "support/Subprocess.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -182,10 +182,8 @@ TEST(SimulatedWiMAXWorld, StartsFromTheEnvironmentOnlyForAScenarioWithAWiMAXSect
   sim::wimax::SimulatedChip::instance().reset();
 }
 
-// The hostapd processes started with the configuration in `folder`.
-std::vector<pid_t> Hostapds_Of(const std::string& folder) {
-  return testsupport::processesWhoseCommandLineHolds(folder + "/hostapd.conf");
-}
+using sim::wimax::testing::Hostapds_Of;
+using sim::wimax::testing::Identity_Response;
 
 // AIRDECK_ROOT and AIRDECK_SCENARIO for one test: a private root, and a scenario file in it.
 class Private_World_Environment {
@@ -203,14 +201,6 @@ class Private_World_Environment {
   testsupport::TempFolder root{"wimax-world-root"};
   testsupport::Scoped_Environment_Variable root_Variable, scenario_Variable;
 };
-
-// EAP-Response/Identity for "001DE1102030@sim".
-std::vector<uint8_t> Identity() {
-  std::string nai = "001DE1102030@sim";
-  std::vector<uint8_t> eap = {2, 1, 0, static_cast<uint8_t>(nai.size() + 5), 1};
-  eap.insert(eap.end(), nai.begin(), nai.end());
-  return eap;
-}
 
 // Prepared on another thread ahead of the start or made at once, the world from the environment is
 // the same: its hostapd in the root's folder is the one the world serves with (once it serves, a
@@ -263,7 +253,7 @@ TEST(SimulatedWiMAXWorld, AStartPreparedOnAnotherThreadGivesTheSameWorld) {
     ASSERT_NE(server, nullptr);
     sim::wimax::RadiusClient client("127.0.0.1", server->port(), server->secret());
     ASSERT_TRUE(server->waitUntilServing());
-    sim::wimax::RadiusAnswer a = client.exchange("001DE1102030@sim", Identity(), {}, "00-1D-E1-10-20-30");
+    sim::wimax::RadiusAnswer a = client.exchange("001DE1102030@sim", Identity_Response(), {}, "00-1D-E1-10-20-30");
     ASSERT_EQ(a.code, sim::wimax::RadiusAnswer::Code::Challenge);
     ASSERT_GE(a.eap.size(), 6u);
     EXPECT_EQ(a.eap[4], 13);
