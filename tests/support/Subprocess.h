@@ -114,15 +114,22 @@ inline ProcessResult runProcess(const std::vector<std::string>& argv, const std:
 }
 
 // The processes whose command line (its arguments, each ended by a NUL) holds `text`, by process
-// number.
+// number. A process that ends while it is looked at is left out: reading its command line then
+// fails (ESRCH), which a stream would throw for.
 inline std::vector<pid_t> processesWhoseCommandLineHolds(const std::string& text) {
   std::vector<pid_t> pids;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
     const std::string name = entry.path().filename();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string cmdline;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) cmdline.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    if (n < 0) continue;
     if (cmdline.find(text) != std::string::npos) pids.push_back(static_cast<pid_t>(std::stol(name)));
   }
   return pids;
