@@ -18,33 +18,18 @@
 
 #include "Idle_Figures.h"
 
-namespace {
-
-class First_Paint : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted = true;
-    return QObject::eventFilter(o, e);
-  }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   double idle = 0;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--idle=", 7) == 0) idle = std::atof(argv[i] + 7);
   int qt_Argc = 1;
   QApplication qt(qt_Argc, argv);
-  First_Paint watcher;
+  bench_idle::First_Paint watcher;
   QWidget window;
   window.resize(442, 290);
   window.installEventFilter(&watcher);
   window.show();
-  while (!watcher.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  std::printf("paint %.6f\n", bench_idle::Monotonic());
-  std::fflush(stdout);
+  watcher.Wait_And_Print();
   if (idle > 0) bench_idle::Measure_Idle(idle);
   return 0;
 }

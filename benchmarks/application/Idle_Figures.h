@@ -10,7 +10,10 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -65,6 +68,30 @@ inline std::map<std::string, long long> Wake_Ups_By_Thread() {
   }
   return by_Name;
 }
+
+// The first frame of a watched widget: the time once Qt has handled the event that painted it (the
+// paint and its flush to the X server are over), noted before any other work Qt goes on to
+// dispatch in the same pass of its loop.
+class First_Paint : public QObject {
+ public:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !seen_) {
+      seen_ = true;
+      QMetaObject::invokeMethod(this, [this] { painted_At = Monotonic(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(o, e);
+  }
+  // Serves Qt's events until the first frame is over; prints "paint <monotonic seconds>".
+  void Wait_And_Print() {
+    while (painted_At < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("paint %.6f\n", painted_At);
+    std::fflush(stdout);
+  }
+  double painted_At = -1;
+
+ private:
+  bool seen_ = false;
+};
 
 // Runs Qt's event loop for `seconds`, sleeping between events as a program does.
 inline void Serve(double seconds) {

@@ -60,16 +60,6 @@ namespace {
 using bench_idle::Monotonic;
 using bench_idle::Serve;
 
-// Reports the first paint of a widget.
-class First_Paint : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted = true;
-    return QObject::eventFilter(o, e);
-  }
-};
-
 // Serves Qt's events until `done` answers true or `seconds` pass; answers `done`'s last answer.
 template <class Done>
 bool Serve_Until(Done done, double seconds) {
@@ -146,12 +136,8 @@ int Child(double idle) {
   char name[] = "airdeck";
   char* argv[] = {name, nullptr};
   QApplication qt(argc, argv);
-  First_Paint watcher;
-  auto painted = [&] {
-    while (!watcher.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("paint %.6f\n", Monotonic());
-    std::fflush(stdout);
-  };
+  bench_idle::First_Paint watcher;
+  auto painted = [&] { watcher.Wait_And_Print(); };
   auto measure_Idle = [&] { bench_idle::Measure_Idle(idle); };
   fnd::Bundle::setMainBundlePath(AIRDECK_BUNDLE_DIR_DEFAULT);
   fnd::RunLoop& loop = fnd::RunLoop::main();

@@ -27,6 +27,7 @@
 #include "devices/NQLDeviceManager.h"
 #include "devices/SierraDeviceController.h"
 #include "foundation/PropertyList.h"
+#include "foundation/QtBridge.h"
 #include "platform/NetworkConnectionSimulated.h"
 #include "platform/UsbMonitor.h"
 #include "sim/swimac/SimulatedSierraCard.h"
@@ -366,6 +367,12 @@ void Linux_Controller_Parts::Window_Make_Key_And_Order_Front() {
   if (!d->window) return;
   d->window->Set_Window_Almost_Ready_To_Reveal(true);
   d->window->makeKeyAndOrderFront();
+  // Its first reveal: what the launch posts from here on (the device manager's start and the first
+  // devices, the status checks) runs once the window has drawn its first frame, within 200 ms.
+  if (!d->window_Revealed) {
+    d->window_Revealed = true;
+    if (auto* bridge = dynamic_cast<fnd::QtBridge*>(d->loop.driver())) bridge->holdPassesUntilFirstFrame(d->window.get(), 200);
+  }
 }
 void Linux_Controller_Parts::Backpanel_Redisplay() {
   if (d->view) d->view->update();

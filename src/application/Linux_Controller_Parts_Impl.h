@@ -69,6 +69,8 @@ struct Linux_Controller_Parts::Impl {
   std::unique_ptr<main_window::Window_Backpanel> backpanel;
   std::unique_ptr<skin::Custom_Window> window;
   main_window::Window_Backpanel_View* view = nullptr;  // owned by the window
+  // Whether the window has been revealed once (its first frame comes before the launch's follow-up).
+  bool window_Revealed = false;
   std::unique_ptr<main_window::Skinnable_View_Backpanel_Surface> surface;
   std::unique_ptr<main_window::NQL_Backpanel_Device_Source> device_Source;
   // The device, GPS and profile managers as the main window's buttons and menus reach them.

@@ -12,6 +12,8 @@
 
 #include "foundation/RunLoop.h"
 
+class QWidget;
+
 namespace fnd {
 
 class QtBridge final : public RunLoopDriver {
@@ -29,10 +31,21 @@ class QtBridge final : public RunLoopDriver {
   // Runs one pass now (also re-arms the wake-up for the next timer).
   void drive();
 
+  // Holds the passes Qt would start (posts, timers and sources wait) until the shown top-level
+  // `window` has been exposed and drawn its first frame, until `limit_Ms` have passed or until a
+  // nested run waits on the loop; then a pass runs. What a launch posts while it reveals its window
+  // comes after the window's first frame instead of delaying it. Nothing is held for a window that
+  // is hidden, minimized or already exposed, nor while another hold lasts.
+  void holdPassesUntilFirstFrame(QWidget* window, int limit_Ms);
+  bool holdingPasses() const;
+
   // Whether Qt shows a modal window right now.
   static bool qtModalWindowShown();
 
  private:
+  void endHold();
+  void endHoldAndDrive();
+
   struct Impl;
   RunLoop& loop_;
   std::unique_ptr<Impl> impl_;

@@ -417,6 +417,9 @@ class Window_Backpanel : public devices::Device_Manager_Window {
   void Hide_LBSServices_Combobox_Skin_Version_2();
   void Unhide_LBSServices_Combobox_Skin_Version_2();
   // The location-services combo box laid over "imagebutton:LBS.Area:RE.LBSServices" with its cover.
+  // They are made (hidden) when the late-stage items are attached to a skin that has that item: a
+  // skin without it never builds them (the box and its line edit cost the launch milliseconds).
+  bool Make_LBS_Combo_Box_When_Its_Item_Exists();
   bool Attach_Late_Stage_Items_Skin_Version_2();
   bool Detach_Late_Stage_Items_Skin_Version_2();
   void Reinitialize_Attached_Text_Edits_If_Needed();

@@ -289,25 +289,32 @@ bool Place_LBS_Combo_Box(skin::Skinnable_Window_View& v, QWidget& combo, QWidget
   return true;
 }
 
+bool Window_Backpanel::Make_LBS_Combo_Box_When_Its_Item_Exists() {
+  auto& c = Controls();
+  if (c.mGPSComboBox) return true;
+  auto* v = c.view.data();
+  if (!v || !v->Get_Item_Item_Via_Key(std::string(kLbsServices))) return false;
+  auto* combo = new GPS_Search_Combo_Box([this] { return Controls().devices; }, v);
+  combo->setFrame(false);
+  combo->setMaxVisibleItems(6);
+  QPalette pal = combo->palette();
+  pal.setColor(QPalette::Base, Qt::black);
+  pal.setColor(QPalette::Text, Qt::white);
+  combo->setPalette(pal);
+  combo->setEditText("Edit Or Select");
+  c.mGPSComboBox = combo;
+  c.mGPSComboBox_Cover = new Topview_Coverup(v);  // above the combo box
+  // Out of sight until placed over its item (a child shows with its window otherwise).
+  combo->hide();
+  c.mGPSComboBox_Cover->hide();
+  return true;
+}
+
 bool Window_Backpanel::Attach_Late_Stage_Items_Skin_Version_2() {
   auto& c = Controls();
   auto* v = c.view.data();
   if (c.combobox_Is_Initialised_mGPSComboBox || !v) return true;
-  if (!c.mGPSComboBox) {
-    auto* combo = new GPS_Search_Combo_Box([this] { return Controls().devices; }, v);
-    combo->setFrame(false);
-    combo->setMaxVisibleItems(6);
-    QPalette pal = combo->palette();
-    pal.setColor(QPalette::Base, Qt::black);
-    pal.setColor(QPalette::Text, Qt::white);
-    combo->setPalette(pal);
-    combo->setEditText("Edit Or Select");
-    c.mGPSComboBox = combo;
-    c.mGPSComboBox_Cover = new Topview_Coverup(v);  // above the combo box
-    // Out of sight until placed over its item (a child shows with its window otherwise).
-    combo->hide();
-    c.mGPSComboBox_Cover->hide();
-  }
+  if (!Make_LBS_Combo_Box_When_Its_Item_Exists()) return true;
   if (Place_LBS_Combo_Box(*v, *c.mGPSComboBox, c.mGPSComboBox_Cover)) {
     c.combobox_Is_Initialised_mGPSComboBox = true;
     c.mGPSComboBox->show();

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -188,4 +190,134 @@ TEST_F(Bridged, OpenPopupMenuIsEventTracking) {
   menu.exec(QPoint(0, 0));
   EXPECT_EQ(inside, Mode::EventTracking());
   EXPECT_EQ(log, (std::vector<std::string>{"common"}));
+}
+
+namespace {
+
+// A top-level window that notes its paints in `log`.
+class Logging_Window : public QWidget {
+ public:
+  explicit Logging_Window(std::vector<std::string>& log) : log_(log) { resize(120, 80); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { log_.push_back("paint"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// Swallows the expose events of a window: a window that is shown but never mapped.
+struct Expose_Swallower : QObject {
+  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Expose; }
+};
+
+// A window shown while `bridge` holds its passes for its first frame (up to `limit_Ms`), which
+// never comes: its expose events are swallowed (the filter installed last sees them first).
+struct Never_Exposed_Hold {
+  Never_Exposed_Hold(QtBridge& bridge, int limit_Ms) {
+    window.show();
+    bridge.holdPassesUntilFirstFrame(&window, limit_Ms);
+    window.windowHandle()->installEventFilter(&swallower);
+  }
+  std::vector<std::string> log;
+  Logging_Window window{log};
+  Expose_Swallower swallower;
+};
+
+// Serves Qt's events until `done` answers true or 30 s pass.
+template <class Done>
+void serveUntil(Done done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+}  // namespace
+
+TEST_F(Bridged, PostsAndTimersOfALaunchWaitForTheShownWindowsFirstFrame) {
+  RunLoop loop;
+  QtBridge bridge(loop);
+  std::vector<std::string> log;
+  Logging_Window window(log);
+  window.show();
+  bridge.holdPassesUntilFirstFrame(&window, 30000);
+  ASSERT_TRUE(bridge.holdingPasses());
+  loop.post([&] { log.push_back("post 1"); });
+  loop.performAfterDelay(0.0, [&] { log.push_back("timer"); });
+  loop.post([&] { log.push_back("post 2"); });
+  serveUntil([&] { return log.size() >= 4; });
+  EXPECT_EQ(log, (std::vector<std::string>{"paint", "post 1", "post 2", "timer"}));
+  EXPECT_FALSE(bridge.holdingPasses());
+}
+
+TEST_F(Bridged, AWindowNeverExposedHoldsPassesOnlyUntilTheLimit) {
+  RunLoop loop;
+  QtBridge bridge(loop);
+  QElapsedTimer held;
+  held.start();
+  Never_Exposed_Hold hold(bridge, 150);
+  bool ran = false;
+  loop.post([&] { ran = true; });
+  serveUntil([&] { return ran; });
+  EXPECT_TRUE(ran);
+  EXPECT_GE(held.elapsed(), 150);
+  EXPECT_TRUE(hold.log.empty());
+  EXPECT_FALSE(bridge.holdingPasses());
+}
+
+TEST_F(Bridged, ANestedRunEndsAHoldAndIsServed) {
+  RunLoop loop;
+  QtBridge bridge(loop);
+  Never_Exposed_Hold hold(bridge, 600000);
+  ASSERT_TRUE(bridge.holdingPasses());
+  bool posted = false, done = false;
+  RunResult result = RunResult::TimedOut;
+  QTimer::singleShot(0, [&] {
+    // Nothing is due when the nested run starts: it waits on the loop, and a Qt timer posts.
+    QTimer::singleShot(10, [&] { loop.post([&] { posted = true; }); });
+    result = loop.runModeUntil(Mode::Default(), Date::now().adding(30), [&] { return posted; });
+    done = true;
+  });
+  serveUntil([&] { return done; });
+  EXPECT_TRUE(posted);
+  EXPECT_EQ(result, RunResult::Stopped);
+  EXPECT_FALSE(bridge.holdingPasses());
+}
+
+TEST_F(Bridged, NoHoldForAWindowHiddenMinimizedExposedOrNotTopLevel) {
+  struct Case {
+    const char* what;
+    std::function<QWidget*(QWidget& top, QWidget& child)> prepare;
+  };
+  const std::vector<Case> cases{
+      {"hidden", [](QWidget& top, QWidget&) { return &top; }},
+      {"minimized", [](QWidget& top, QWidget&) {
+         top.showMinimized();
+         return &top;
+       }},
+      {"already exposed", [](QWidget& top, QWidget&) {
+         top.show();
+         serveUntil([&] { return top.windowHandle()->isExposed(); });
+         return &top;
+       }},
+      {"a child", [](QWidget& top, QWidget& child) {
+         top.show();
+         return &child;
+       }},
+      {"none", [](QWidget&, QWidget&) { return static_cast<QWidget*>(nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunLoop loop;
+    QtBridge bridge(loop);
+    QWidget top;
+    top.resize(100, 60);
+    QWidget child(&top);
+    bridge.holdPassesUntilFirstFrame(c.prepare(top, child), 600000);
+    EXPECT_FALSE(bridge.holdingPasses());
+    bool ran = false;
+    loop.post([&] { ran = true; });
+    serveUntil([&] { return ran; });
+    EXPECT_TRUE(ran);
+  }
 }

@@ -123,19 +123,20 @@ TEST(MainWindowIndicators, GpsWithoutHardwareHidesTheLocationItemsAndWithHardwar
   EXPECT_EQ(f.panel->Controls().mGPSComboBox, nullptr);
 }
 
-// A skin without the location-services item has no place for the search field: it stays out of
-// sight when the window shows (it must not sit in the window's corner over the title).
-TEST(MainWindowIndicators, SearchFieldWithoutItsItemStaysHiddenWhenTheWindowShows) {
+// A skin without the location-services item has no place for the search field: none is made, and
+// nothing of it shows when the window shows (it must not sit in the window's corner over the title).
+TEST(MainWindowIndicators, SearchFieldWithoutItsItemIsNotMadeAndNothingShowsForIt) {
   Main_Window_Fixture f(Button("imagebutton", "Close", 10, 10, 12, 12, 4), Art());
   f.view->hide();
   EXPECT_TRUE(f.panel->Attach_Late_Stage_Items_Skin_Version_2());
-  QComboBox* combo = f.panel->Controls().mGPSComboBox;
-  ASSERT_NE(combo, nullptr);
-  f.view->show();
-  EXPECT_FALSE(combo->isVisible());
-  ASSERT_NE(f.panel->Controls().mGPSComboBox_Cover, nullptr);
-  EXPECT_FALSE(f.panel->Controls().mGPSComboBox_Cover->isVisible());
+  EXPECT_EQ(f.panel->Controls().mGPSComboBox, nullptr);
+  EXPECT_EQ(f.panel->Controls().mGPSComboBox_Cover, nullptr);
   EXPECT_FALSE(f.panel->Controls().combobox_Is_Initialised_mGPSComboBox);
+  f.view->show();
+  for (QWidget* child : f.view->findChildren<QWidget*>()) EXPECT_FALSE(child->isVisible()) << child->metaObject()->className();
+  // Asked for again (the GPS button's unhide), it still makes none.
+  f.panel->Unhide_LBSServices_Combobox_Skin_Version_2();
+  EXPECT_EQ(f.panel->Controls().mGPSComboBox, nullptr);
   f.view->grab().save(QString::fromStdString(skintest::Screenshot_Dir() + "/main_window_without_search_field.png"));
 }
 
