@@ -10,7 +10,10 @@
 // not made it yet.
 // Main thread only.
 
+#include <QImage>
+#include <QSize>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +23,6 @@
 #include "controller_api/Controller_Update_Check_Services.h"
 #include "foundation/Date.h"
 
-class QImage;
 class QWidget;
 class QMenu;  // menus, window callbacks and event records
 
@@ -493,9 +495,17 @@ class Controller_Parts {
   // The resolved path of a skin's picker file ("Default/skin.xml", "Velm<n>/skin.xml" below
   // "Defaults_Encrypted/Skins/"), whether a file is there or not; nullopt when it cannot be resolved.
   virtual std::optional<std::string> Skin_Description_Path(std::uint32_t skin) = 0;
-  // A panel image of the resources, its name resolved with the folder "/": `image` holds it when Read.
+  // A panel image of the resources, its name resolved with the folder "/". When Read (its header
+  // names an image format that can be read), `size` is the image's size and `image` gives it
+  // decoded: the decoding goes on beside the caller and the first get waits for it (an image whose
+  // data turn out broken comes null).
   enum class Panel_Image_Read { Not_Resolved, Unreadable, Read };
-  virtual Panel_Image_Read Read_Panel_Image(const std::string& name, QImage* image) = 0;
+  struct Panel_Image {
+    Panel_Image_Read read = Panel_Image_Read::Not_Resolved;
+    QSize size;
+    std::shared_future<QImage> image;
+  };
+  virtual Panel_Image Begin_Reading_Panel_Image(const std::string& name) = 0;
   // The warning alert over the first missing panel image; true when the user chose "Quit".
   virtual bool Missing_Panel_Image_Alert_Quits(const std::string& name) = 0;
   // The shared GPS manager's `isGPSEnabled`.

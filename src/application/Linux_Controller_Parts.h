@@ -336,7 +336,7 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   void Force_Detach_Unload_Of_Every_Window_Item() override;
   skin::Interface_Skin_Loading* Get_Interface_Skin_Loading() override;
   std::optional<std::string> Skin_Description_Path(std::uint32_t skin) override;
-  Panel_Image_Read Read_Panel_Image(const std::string& name, QImage* image) override;
+  Panel_Image Begin_Reading_Panel_Image(const std::string& name) override;
   bool Missing_Panel_Image_Alert_Quits(const std::string& name) override;
   bool GPS_Manager_Is_GPS_Enabled() override;
   bool Drawer_Is_Opening_Or_Open() override;

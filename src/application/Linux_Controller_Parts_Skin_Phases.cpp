@@ -2,6 +2,7 @@
 // skin engine, the main window's back panel and view, the launch drawer's manager, the GPS manager).
 
 #include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -80,13 +81,35 @@ void Linux_Controller_Parts::Force_Detach_Unload_Of_Every_Window_Item() {
   if (mini && mini != full) mini->Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
 }
 
-Controller_Parts::Panel_Image_Read Linux_Controller_Parts::Read_Panel_Image(const std::string& name, QImage* image) {
+Controller_Parts::Panel_Image Linux_Controller_Parts::Begin_Reading_Panel_Image(const std::string& name) {
+  Panel_Image panel;
   std::optional<std::string> path = app::Controller_Resource_Path("/", name);
-  if (!path) return Panel_Image_Read::Not_Resolved;
-  QImage read;
-  if (!read.load(QString::fromStdString(*path))) return Panel_Image_Read::Unreadable;
-  if (image) *image = read;
-  return Panel_Image_Read::Read;
+  if (!path) return panel;
+  // The header says what the file holds; the picture itself (the large mask's GIF takes a couple of
+  // milliseconds) is decoded on a thread of its own while the launch goes on.
+  const QString file = QString::fromStdString(*path);
+  QImageReader header(file);
+  if (!header.canRead()) {
+    panel.read = Panel_Image_Read::Unreadable;
+    return panel;
+  }
+  panel.size = header.size();
+  if (!panel.size.isValid()) {
+    // A format that tells no size before decoding is read here and now.
+    QImage image(file);
+    if (image.isNull()) {
+      panel.read = Panel_Image_Read::Unreadable;
+      return panel;
+    }
+    panel.size = image.size();
+    std::promise<QImage> read;
+    read.set_value(std::move(image));
+    panel.image = read.get_future().share();
+  } else {
+    panel.image = std::async(std::launch::async, [file] { return QImage(file); }).share();
+  }
+  panel.read = Panel_Image_Read::Read;
+  return panel;
 }
 
 bool Linux_Controller_Parts::Missing_Panel_Image_Alert_Quits(const std::string& name) {

@@ -18,16 +18,30 @@
 namespace application {
 
 namespace {
-// The command name and state of /proc/<pid>/stat ("pid (comm) S ..."). Read with one plain read
-// into a buffer: the walk visits every process of the machine at start-up.
-bool Read_Stat(const std::string& path, std::string* comm, char* state) {
+// The start of a small /proc file, read with one plain read into `buffer`: the walk visits every
+// process of the machine at start-up. Empty when it cannot be read.
+std::string_view Read_Start(const std::string& path, char* buffer, std::size_t size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[512];
-  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (fd < 0) return {};
+  ssize_t n = ::read(fd, buffer, size);
   ::close(fd);
-  if (n <= 0) return false;
-  std::string_view line(buffer, static_cast<std::size_t>(n));
+  return n > 0 ? std::string_view(buffer, static_cast<std::size_t>(n)) : std::string_view();
+}
+// The command name of /proc/<pid>/comm (the name and a line feed): the kernel writes this file for
+// much less than the whole stat line.
+bool Read_Comm(const std::string& path, std::string* comm) {
+  char buffer[64];
+  std::string_view name = Read_Start(path, buffer, sizeof buffer);
+  if (name.empty()) return false;
+  if (name.back() == '\n') name.remove_suffix(1);
+  comm->assign(name);
+  return true;
+}
+// The command name and state of /proc/<pid>/stat ("pid (comm) S ...").
+bool Read_Stat(const std::string& path, std::string* comm, char* state) {
+  char buffer[512];
+  std::string_view line = Read_Start(path, buffer, sizeof buffer);
+  if (line.empty()) return false;
   line = line.substr(0, line.find('\n'));
   std::size_t open = line.find('(');
   std::size_t close = line.rfind(')');
@@ -122,9 +136,12 @@ int GetAllPIDsForProcessName(const char* name, pid_t* pid_Array, unsigned capaci
     char* end = nullptr;
     long pid = std::strtol(entry->d_name, &end, 10);
     if (!end || *end != '\0' || pid <= 0) continue;
+    // The name first; the state only of the processes of that name.
+    const std::string process = proc_Root + "/" + entry->d_name;
     std::string comm;
+    if (!Read_Comm(process + "/comm", &comm) || comm.substr(0, 16) != wanted_Comm.substr(0, 16)) continue;
     char state = 0;
-    if (!Read_Stat(proc_Root + "/" + entry->d_name + "/stat", &comm, &state)) continue;
+    if (!Read_Stat(process + "/stat", &comm, &state)) continue;
     if (comm.substr(0, 16) != wanted_Comm.substr(0, 16)) continue;
     if (state == 'Z' || state == 'X') {
       ::kill(static_cast<pid_t>(pid), SIGKILL);

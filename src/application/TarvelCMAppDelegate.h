@@ -666,8 +666,11 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   // runs (9, 6, 4, 3, 2, 2, 1, 1, 1) or, with `use_Minibar_Curving`, small ones (5, 3, 2, 1, 1).
   static void Curve_Window_Corners_Mask(QImage& image, bool curve_Lower_Left, bool curve_Lower_Right,
                                         bool use_Minibar_Curving);
-  void setDefault_Parent_Window_Large_Mask_Image(const QImage& image) { default_Parent_Window_Large_Mask_Image = image; }
-  const QImage& Get_Default_Parent_Window_Large_Mask_Image() const { return default_Parent_Window_Large_Mask_Image; }
+  void setDefault_Parent_Window_Large_Mask_Image(const QImage& image) {
+    large_Mask_Decoding = {};
+    default_Parent_Window_Large_Mask_Image = image;
+  }
+  const QImage& Get_Default_Parent_Window_Large_Mask_Image() const;
   const QImage& Get_Default_Parent_Window_Minibar_Mask_Image() const { return default_Parent_Window_Minibar_Mask_Image; }
 
   // Device state hooks, adverts and launched programs.
@@ -719,7 +722,10 @@ class TarvelCMAppDelegate : public app::Controller_Services,
   bool splash_Screen_Possibly_Closeable = false;
   std::uint32_t splash_Screen_Timer_Watchdog_Loops = 0;
   std::unique_ptr<Splash_Screen> splash_Screen_Window;
-  QImage default_Parent_Window_Large_Mask_Image;
+  // The large mask read at the launch while it is still decoded beside it
+  // (Load_Hardwired_Skin_Panel_Graphics): the first ask for the mask takes it.
+  mutable std::shared_future<QImage> large_Mask_Decoding;
+  mutable QImage default_Parent_Window_Large_Mask_Image;
   QImage default_Parent_Window_Minibar_Mask_Image;
   std::uint8_t cached_State_Main_Device_User_Locked = 0;
   std::uint64_t process_To_Raise_Top_Desktop_Soon = 0;

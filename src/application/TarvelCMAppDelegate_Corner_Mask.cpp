@@ -23,7 +23,7 @@ void TarvelCMAppDelegate::Readjust_Window_Shape_Rect_Alpha() {
   skin::Skin_Rect rect;
   QImage mask;
   if (!Is_Window_Mini_Bar_Size()) {
-    default_Parent_Window_Large_Mask_Image = QImage();
+    setDefault_Parent_Window_Large_Mask_Image(QImage());
     Get_Default_Parent_Window_Large_Image_Rect(&rect);
     std::int32_t style = (Is_Skin_Choice_Using_Mini_Corners() ? 2 : 0) + (Is_Skin_Choice_Using_Square_Bottom_Corners() ? 1 : 0);
     if (Copy_Window_Shape_Alpha_Mask(rect, style, &mask)) setDefault_Parent_Window_Large_Mask_Image(mask);
@@ -71,8 +71,16 @@ void TarvelCMAppDelegate::Curve_Window_Corners_Mask(QImage& image, bool curve_Lo
   p.restore();
 }
 
+const QImage& TarvelCMAppDelegate::Get_Default_Parent_Window_Large_Mask_Image() const {
+  if (large_Mask_Decoding.valid()) {
+    default_Parent_Window_Large_Mask_Image = large_Mask_Decoding.get();
+    large_Mask_Decoding = {};
+  }
+  return default_Parent_Window_Large_Mask_Image;
+}
+
 const QImage* TarvelCMAppDelegate::Get_Default_Parent_Window_Mask_Image(bool minibar) {
-  const QImage& mask = minibar ? default_Parent_Window_Minibar_Mask_Image : default_Parent_Window_Large_Mask_Image;
+  const QImage& mask = minibar ? default_Parent_Window_Minibar_Mask_Image : Get_Default_Parent_Window_Large_Mask_Image();
   if (!mask.isNull()) return &mask;
   return Get_Default_Parent_Window_Image(minibar);
 }

@@ -282,11 +282,13 @@ bool TarvelCMAppDelegate::Load_Hardwired_Skin_Panel_Graphics() {
   if (Get_Main_Window_Large_Background_Size_From_Skin(&rect)) Set_Default_Parent_Window_Large_Image_Rect(rect);
   if (Get_Minibar_Window_Background_Size_From_Skin(&rect)) Set_Default_Parent_Window_Minibar_Image_Rect(rect);
   std::optional<std::string> first_Missing;
-  QImage mask;
-  switch (parts.Read_Panel_Image(kLarge_Mask_File, &mask)) {
+  Controller_Parts::Panel_Image mask = parts.Begin_Reading_Panel_Image(kLarge_Mask_File);
+  switch (mask.read) {
     case Controller_Parts::Panel_Image_Read::Read:
-      default_Parent_Window_Large_Mask_Image = mask;
-      default_Parent_Window_Large_Mask_Image_Rect = skin::Skin_Rect{0, 0, float(mask.width()), float(mask.height())};
+      // Decoded beside the launch; the window's first frame takes it.
+      default_Parent_Window_Large_Mask_Image = QImage();
+      large_Mask_Decoding = mask.image;
+      default_Parent_Window_Large_Mask_Image_Rect = skin::Skin_Rect{0, 0, float(mask.size.width()), float(mask.size.height())};
       break;
     case Controller_Parts::Panel_Image_Read::Unreadable:
       if (!first_Missing) first_Missing = kLarge_Mask_File;
@@ -303,7 +305,7 @@ bool TarvelCMAppDelegate::Load_Hardwired_Skin_Panel_Graphics() {
 }
 
 void TarvelCMAppDelegate::Unload_Hardwired_Skin_Panel_Graphics() {
-  default_Parent_Window_Large_Mask_Image = QImage();
+  setDefault_Parent_Window_Large_Mask_Image(QImage());
   default_Parent_Window_Minibar_Mask_Image = QImage();
 }
 

@@ -315,6 +315,20 @@ TEST_F(LinuxPartsSkinPhases, SkinChoiceFileIsReadFromTheUsersStorage) {
   EXPECT_EQ(parts.Fetch_User_Skin_Gui_Choice(), std::nullopt);
 }
 
+// The bundle's large mask is decoded beside the launch: the window's shape takes the whole image,
+// at the size its header gave when the launch asked for it.
+TEST_F(LinuxPartsSkinPhases, TheLargeMaskReadAtTheLaunchShapesTheWindow) {
+  Start();
+  EXPECT_TRUE(alert_Texts.empty());
+  const QImage* mask = controller.Get_Default_Parent_Window_Mask_Image(false);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->size(), QSize(442, 290));
+  EXPECT_EQ(mask, &controller.Get_Default_Parent_Window_Large_Mask_Image());
+  QWidget* window = parts.Main_Window_Widget();
+  ASSERT_NE(window, nullptr);
+  Shot(window, "skin_phases_launch_large_mask");
+}
+
 // A panel image of the resources that cannot be read is named in a warning; "Continue" goes on.
 TEST_F(LinuxPartsSkinPhases, UnreadableMaskImageIsAskedAbout) {
   ASSERT_TRUE(parts.Make_Resource_Path());
@@ -339,10 +353,12 @@ TEST_F(LinuxPartsSkinPhases, UnreadableMaskImageIsAskedAbout) {
   EXPECT_EQ(controller.Get_Termination_Requests(), 0);
   // Without the override the bundle's own mask is read.
   std::filesystem::remove(overridden);
-  QImage mask;
-  EXPECT_EQ(parts.Read_Panel_Image("Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif", &mask),
-            Linux_Controller_Parts::Panel_Image_Read::Read);
-  EXPECT_EQ(mask.size(), QSize(442, 290));
+  Linux_Controller_Parts::Panel_Image mask =
+      parts.Begin_Reading_Panel_Image("Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif");
+  EXPECT_EQ(mask.read, Linux_Controller_Parts::Panel_Image_Read::Read);
+  EXPECT_EQ(mask.size, QSize(442, 290));
+  ASSERT_TRUE(mask.image.valid());
+  EXPECT_EQ(mask.image.get().size(), QSize(442, 290));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class AppControllerProcessTable : public ::testing::Test {
   void Process(long pid, const std::string& comm, char state = 'S') {
     std::string dir = root.path() + "/" + std::to_string(pid);
     ::mkdir(dir.c_str(), 0700);
+    std::ofstream(dir + "/comm") << comm << "\n";
     std::ofstream(dir + "/stat") << pid << " (" << comm << ") " << state << " 1 1 1 0 -1\n";
   }
 };

@@ -506,9 +506,9 @@ class Recording_Controller_Parts : public application::Controller_Parts {
   std::optional<std::string> Skin_Description_Path(std::uint32_t skin) override {
     return "/skins/" + std::to_string(skin) + "/skin.xml";
   }
-  Panel_Image_Read Read_Panel_Image(const std::string& name, QImage*) override {
-    R("Read_Panel_Image");
-    return panel_Image;
+  Panel_Image Begin_Reading_Panel_Image(const std::string& name) override {
+    R("Begin_Reading_Panel_Image");
+    return {panel_Image, {}, {}};
   }
   bool Missing_Panel_Image_Alert_Quits(const std::string& name) override {
     missing_Image_Alerts.push_back(name);
