@@ -69,15 +69,15 @@ inline std::map<std::string, long long> Wake_Ups_By_Thread() {
   return by_Name;
 }
 
-// The first frame of a watched widget: the time once Qt has handled the event that painted it (the
-// paint and its flush to the X server are over), noted before any other work Qt goes on to
-// dispatch in the same pass of its loop.
+// The first paint of a watched widget: the time its first paint event has been handled (the
+// widget has painted itself), noted before any other work Qt or the program goes on to do.
 class First_Paint : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QMetaObject::invokeMethod(this, [this] { painted_At = Monotonic(); }, Qt::QueuedConnection);
+    if (e->type() == QEvent::Paint && painted_At < 0) {
+      o->event(e);  // the widget paints now; the event is not delivered a second time
+      painted_At = Monotonic();
+      return true;
     }
     return QObject::eventFilter(o, e);
   }
@@ -88,9 +88,6 @@ class First_Paint : public QObject {
     std::fflush(stdout);
   }
   double painted_At = -1;
-
- private:
-  bool seen_ = false;
 };
 
 // Runs Qt's event loop for `seconds`, sleeping between events as a program does.

@@ -367,11 +367,15 @@ void Linux_Controller_Parts::Window_Make_Key_And_Order_Front() {
   if (!d->window) return;
   d->window->Set_Window_Almost_Ready_To_Reveal(true);
   d->window->makeKeyAndOrderFront();
-  // Its first reveal: what the launch posts from here on (the device manager's start and the first
-  // devices, the status checks) runs once the window has drawn its first frame, within 200 ms.
+  // Its first reveal: the launch goes on once the window has drawn its first frame (it waits up to
+  // 50 ms for it), and what the launch has posted (the device manager's start and the first
+  // devices, the status checks) runs after that frame, within 200 ms.
   if (!d->window_Revealed) {
     d->window_Revealed = true;
-    if (auto* bridge = dynamic_cast<fnd::QtBridge*>(d->loop.driver())) bridge->holdPassesUntilFirstFrame(d->window.get(), 200);
+    if (auto* bridge = dynamic_cast<fnd::QtBridge*>(d->loop.driver())) {
+      bridge->holdPassesUntilFirstFrame(d->window.get(), 200);
+      bridge->waitForFirstFrame(50);
+    }
   }
 }
 void Linux_Controller_Parts::Backpanel_Redisplay() {

@@ -42,8 +42,11 @@ struct QtBridge::Impl {
   std::unique_ptr<QSocketNotifier> notifier;
   int lastMode = -2;
   int depth = 0;
-  // A hold until a window's first frame (holdPassesUntilFirstFrame).
+  // A hold until a window's first frame (holdPassesUntilFirstFrame), its window's expose, and
+  // whether waitForFirstFrame serves Qt in place meanwhile (no pass may run then).
   bool held = false;
+  bool exposed = false;
+  bool waiting_In_Place = false;
   QPointer<QWindow> held_Window;
   std::unique_ptr<Expose_Watch> watch;
   std::unique_ptr<QTimer> limit;
@@ -118,12 +121,16 @@ void QtBridge::holdPassesUntilFirstFrame(QWidget* window, int limit_Ms) {
   QWindow* handle = window->windowHandle();
   if (!handle || handle->isExposed()) return;
   impl_->held = true;
+  impl_->exposed = false;
   impl_->held_Window = handle;
   // The loop's descriptor stays readable while passes are held: its notifier rests meanwhile.
   impl_->notifier->setEnabled(false);
   // The frame is drawn while Qt handles the expose: the held passes start after that.
   auto release = [this] { QMetaObject::invokeMethod(&impl_->context, [this] { endHoldAndDrive(); }, Qt::QueuedConnection); };
-  impl_->watch = std::make_unique<Expose_Watch>(release);
+  impl_->watch = std::make_unique<Expose_Watch>([this, release] {
+    impl_->exposed = true;
+    release();
+  });
   handle->installEventFilter(impl_->watch.get());
   QObject::connect(handle, &QObject::destroyed, &impl_->context, release);
   impl_->limit = std::make_unique<QTimer>();
@@ -134,6 +141,25 @@ void QtBridge::holdPassesUntilFirstFrame(QWidget* window, int limit_Ms) {
 }
 
 bool QtBridge::holdingPasses() const { return impl_->held; }
+
+bool QtBridge::waitForFirstFrame(int wait_Ms) {
+  if (!impl_->held || impl_->waiting_In_Place) return false;
+  impl_->waiting_In_Place = true;
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.start(wait_Ms);
+  // The expose is handled (and the frame drawn) within the call that delivers it.
+  while (impl_->held && !impl_->exposed && wake.isActive())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::WaitForMoreEvents);
+  impl_->waiting_In_Place = false;
+  const bool framed = impl_->exposed;
+  // Passes resume once the caller is back in Qt's loop: the work that waited keeps the loop's
+  // descriptor readable for the notifier.
+  if (framed) endHold();
+  return framed;
+}
 
 void QtBridge::endHold() {
   if (!impl_->held) return;
@@ -151,7 +177,7 @@ void QtBridge::endHold() {
 void QtBridge::endHoldAndDrive() {
   if (!impl_->held) return;
   endHold();
-  drive();
+  if (!impl_->waiting_In_Place) drive();
 }
 
 void QtBridge::drive() {

@@ -38,6 +38,11 @@ class QtBridge final : public RunLoopDriver {
   // is hidden, minimized or already exposed, nor while another hold lasts.
   void holdPassesUntilFirstFrame(QWidget* window, int limit_Ms);
   bool holdingPasses() const;
+  // While a hold lasts, serves Qt's window events in place (no pass, no user input, no socket
+  // notifier) until the held window has drawn its first frame, which ends the hold, or until
+  // `wait_Ms` have passed, when the hold goes on; the caller goes on after the frame. Answers
+  // whether the frame came.
+  bool waitForFirstFrame(int wait_Ms);
 
   // Whether Qt shows a modal window right now.
   static bool qtModalWindowShown();

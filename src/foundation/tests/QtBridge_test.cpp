@@ -284,6 +284,40 @@ TEST_F(Bridged, ANestedRunEndsAHoldAndIsServed) {
   EXPECT_FALSE(bridge.holdingPasses());
 }
 
+TEST_F(Bridged, AWaitInPlaceEndsWithTheFirstFrameAndRunsNoPass) {
+  RunLoop loop;
+  QtBridge bridge(loop);
+  std::vector<std::string> log;
+  Logging_Window window(log);
+  window.show();
+  loop.post([&] { log.push_back("post"); });
+  bridge.holdPassesUntilFirstFrame(&window, 600000);
+  EXPECT_TRUE(bridge.waitForFirstFrame(30000));
+  EXPECT_EQ(log, (std::vector<std::string>{"paint"}));
+  EXPECT_FALSE(bridge.holdingPasses());
+  // Back in Qt's loop, what waited runs.
+  serveUntil([&] { return log.size() >= 2; });
+  EXPECT_EQ(log, (std::vector<std::string>{"paint", "post"}));
+}
+
+TEST_F(Bridged, AWaitInPlaceForAFrameThatDoesNotComeEndsAfterItsTimeAndTheHoldGoesOn) {
+  RunLoop loop;
+  QtBridge bridge(loop);
+  Never_Exposed_Hold hold(bridge, 600000);
+  bool ran = false;
+  loop.post([&] { ran = true; });
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_FALSE(bridge.waitForFirstFrame(100));
+  EXPECT_GE(waited.elapsed(), 100);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(bridge.holdingPasses());
+  // Without a hold there is nothing to wait for.
+  RunLoop other_Loop;
+  QtBridge other(other_Loop);
+  EXPECT_FALSE(other.waitForFirstFrame(600000));
+}
+
 TEST_F(Bridged, NoHoldForAWindowHiddenMinimizedExposedOrNotTopLevel) {
   struct Case {
     const char* what;
