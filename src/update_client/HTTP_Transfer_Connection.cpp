@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/on_demand/On_Demand_Curl.h"
+
 namespace update_client {
 
 namespace {
@@ -121,9 +123,10 @@ HTTP_Transfer_Error Error_For(CURLcode result, long verify_Result, const std::st
   return error;
 }
 
-// libcurl is opened and set up (which also sets up its TLS library) once for the process. That
-// takes several milliseconds, so it is done by a thread of its own, never on a loop's thread:
-// a transfer that comes before it is done waits for it on its loop.
+// libcurl is opened and set up (which also sets up its TLS library) at the first transfer, and
+// again at the first after the library was closed for going unused (On_Demand_Curl.h). That takes
+// several milliseconds, so it is done by a thread of its own, never on a loop's thread: a transfer
+// that comes before it is done waits for it on its loop.
 struct Library_Setup {
   std::mutex mutex;
   bool started = false;
@@ -136,7 +139,7 @@ Library_Setup& Library() {
   return *setup;
 }
 
-bool Library_Ready() { return Library().ready.load(std::memory_order_acquire); }
+bool Library_Ready() { return Library().ready.load(std::memory_order_acquire) && platform::Curl_Library_Is_Open(); }
 
 void Set_Up_Library() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -154,8 +157,13 @@ void When_Library_Ready(fnd::RunLoop* loop, std::function<void()> then) {
   {
     std::lock_guard<std::mutex> lock(setup.mutex);
     if (setup.ready.load()) {
-      loop->post(std::move(then), fnd::Mode::Common());
-      return;
+      if (platform::Curl_Library_Is_Open()) {
+        loop->post(std::move(then), fnd::Mode::Common());
+        return;
+      }
+      // Closed since it was set up: set up again.
+      setup.ready.store(false);
+      setup.started = false;
     }
     setup.waiting.emplace_back(loop, std::move(then));
     if (setup.started) return;

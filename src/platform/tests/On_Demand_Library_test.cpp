@@ -1,19 +1,26 @@
 // Libraries opened at their first use: asking whether one is loaded does not load it, its first
 // function does; what cannot be found is a null answer with the reason; the library's set-up hook
-// runs once, before any function is handed out. And libcurl through its on-demand stand-ins: each
-// kind of option value (long, pointer, function pointer, curl_off_t) reaches the library intact.
+// runs once, before any function is handed out. A library closed when unused stays open while one
+// of its objects lives or a call into it is under way, leaves the process when closed, and is
+// opened again by its next call; closed after a while unused, it waits for its last object. And
+// libcurl through its on-demand stand-ins: each kind of option value (long, pointer, function
+// pointer, curl_off_t) reaches the library intact, and a transfer after libcurl was closed works
+// as the first did.
 
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/On_Demand_Library.h"
+#include "platform/on_demand/On_Demand_Curl.h"
 
 namespace {
 
@@ -108,6 +115,100 @@ TEST(OnDemandLibrary, ALibraryThatCannotBeOpenedRunsNoSetUpHook) {
   EXPECT_EQ(g_Opened_Calls, 0);
 }
 
+// --- closing when unused
+
+int g_Closing_Calls = 0;
+
+using Library = platform::On_Demand_Library;
+using Make_Compressor = void* (*)(int);
+using Free_Compressor = void (*)(void*);
+
+// A compressor of the library made (and held) or freed (and released) in one call.
+void* Make_One(Library& library, Library::Cached_Function& make) {
+  Library::Call call(library);
+  const auto f = call.Function_Of<Make_Compressor>(make);
+  void* compressor = f ? f(6) : nullptr;
+  if (compressor) call.Hold();
+  return compressor;
+}
+
+void Free_One(Library& library, Library::Cached_Function& dispose, void* compressor) {
+  Library::Call call(library);
+  const auto f = call.Function_Of<Free_Compressor>(dispose);
+  if (!f) return;
+  f(compressor);
+  call.Release();
+}
+
+void Check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "not so: %s\n", what);
+  std::_Exit(1);
+}
+
+// Each in a process of its own, as the library closed is one this program does not load otherwise.
+TEST(OnDemandLibrary, AClosedLibraryLeavesTheProcessOnlyWhenUnusedAndItsNextCallOpensItAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        g_Closing_Calls = 0;
+        // Closed by hand here: the wait for it is an hour.
+        Library library(kUnopened_Library, nullptr, [](void*) { ++g_Closing_Calls; }, 3600);
+        Library::Cached_Function make("libdeflate_alloc_compressor");
+        Library::Cached_Function dispose("libdeflate_free_compressor");
+        Check(library.Close_If_Unused(), "a library never opened counts as closed");
+        void* compressor = Make_One(library, make);
+        Check(compressor != nullptr, "its object is made");
+        Check(In_Process(kUnopened_Library), "the library is in the process");
+        Check(!library.Close_If_Unused(), "it stays open while its object lives");
+        {
+          Library::Call call(library);
+          Check(call.Function_Of<Make_Compressor>(make) != nullptr, "a call finds its function");
+          Check(!library.Close_If_Unused(), "it stays open while a call is under way");
+        }
+        Free_One(library, dispose, compressor);
+        Check(g_Closing_Calls == 0, "nothing is closed before it is asked for");
+        {
+          Library::Call call(library);
+          Check(!library.Close_If_Unused(), "a call keeps it open with no object alive");
+        }
+        Check(library.Close_If_Unused(), "unused, it closes");
+        Check(g_Closing_Calls == 1, "its closing hook ran once");
+        Check(!library.Is_Open() && !In_Process(kUnopened_Library), "it is out of the process");
+        // The functions are found again in the library as opened anew.
+        compressor = Make_One(library, make);
+        Check(compressor != nullptr, "the next call opens it again");
+        Check(library.Is_Open() && In_Process(kUnopened_Library), "it is back in the process");
+        Free_One(library, dispose, compressor);
+        Check(library.Close_If_Unused() && g_Closing_Calls == 2, "and closes again");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(OnDemandLibrary, ALibraryClosedAfterAWhileUnusedWaitsForItsLastObject) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Library library(kUnopened_Library, nullptr, nullptr, 0.05);
+        Library::Cached_Function make("libdeflate_alloc_compressor");
+        Library::Cached_Function dispose("libdeflate_free_compressor");
+        void* first = Make_One(library, make);
+        void* second = Make_One(library, make);
+        Check(first && second, "two objects are made");
+        Free_One(library, dispose, first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Check(library.Is_Open() && In_Process(kUnopened_Library), "one object left keeps the library open");
+        Free_One(library, dispose, second);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (library.Is_Open() && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Check(!library.Is_Open() && !In_Process(kUnopened_Library), "the last object's end closes it after the while");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // --- libcurl through the stand-ins
 
 size_t Collect(char* data, size_t size, size_t count, void* into) {
@@ -153,6 +254,44 @@ TEST_P(OnDemandCurl, EveryKindOfOptionValueReachesTheLibrary) {
   EXPECT_EQ(std::string(effective ? effective : ""), url);
   curl_easy_cleanup(curl);
   std::filesystem::remove(file);
+}
+
+// The file transferred whole, through the stand-ins; the transfer's result.
+CURLcode Transfer_File(const std::filesystem::path& file, std::string& received) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return CURLE_FAILED_INIT;
+  const std::string url = "file://" + file.string();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+  const CURLcode result = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  return result;
+}
+
+TEST(OnDemandCurlLibrary, ATransferAfterTheLibraryWasClosedWorksAsTheFirstDid) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string content(5000, 'x');
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("airdeck-on-demand-curl-closed-" + std::to_string(::getpid()));
+        std::ofstream(file) << content;
+        Check(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK, "the library is set up");
+        std::string first;
+        Check(Transfer_File(file, first) == CURLE_OK && first == content, "the first transfer brings the file");
+        const char* text = curl_easy_strerror(CURLE_COULDNT_CONNECT);
+        const std::string text_Before = text;
+        Check(platform::Close_Curl_Library_If_Unused(), "with no handle alive the library closes");
+        Check(!platform::Curl_Library_Is_Open() && !In_Process("libcurl.so.4"), "libcurl is out of the process");
+        Check(text_Before == text, "a text it gave outlasts it");
+        std::string second;
+        Check(Transfer_File(file, second) == CURLE_OK && second == content, "the next transfer brings the file");
+        Check(platform::Curl_Library_Is_Open() && In_Process("libcurl.so.4"), "libcurl is back");
+        std::filesystem::remove(file);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OnDemandCurl,

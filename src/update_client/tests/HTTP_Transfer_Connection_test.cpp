@@ -4,11 +4,15 @@
 // A connection let go while it is about to follow a redirect leaves nothing behind that touches it.
 // The first transfer of a process (each case runs in a process of its own), whose request waits
 // for the transfer library to be set up off the loop's thread, gives the same events in the same
-// order, and one let go or cancelled before its request went out sends none.
+// order, and one let go or cancelled before its request went out sends none. Once libcurl has been
+// closed for going unused, the next transfer sets it up again and gives the same events.
 
 #include "update_client/HTTP_Transfer_Connection.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "platform/on_demand/On_Demand_Curl.h"
 
 #include "update_client/tests/support/CCS_Test_Server.h"
 
@@ -158,20 +162,31 @@ class Event_Log_Delegate : public HTTP_Transfer_Connection_Delegate {
   bool done = false;
 };
 
-TEST(HTTP_Transfer_Connection, TheFirstTransferOfAProcessGivesEveryEventInOrder) {
-  auto scenario = update_test::Every_Service_Scenario();
-  sim::ccs::CCS_Offer offer;
-  offer.name = "First.bin";
-  for (int i = 0; i < 200000; ++i) offer.payload.push_back(static_cast<std::uint8_t>(i * 7));
-  const std::string whole(offer.payload.begin(), offer.payload.end());
-  scenario.services[0].offers.push_back(offer);
-  auto server = update_test::Start_Test_Server(scenario);
-  ASSERT_TRUE(server);
-  Event_Log_Delegate delegate;
+// The test server with one file of `bytes` bytes to offer, and the request for it.
+struct One_File_Server {
+  One_File_Server(const char* name, int bytes) {
+    auto scenario = update_test::Every_Service_Scenario();
+    sim::ccs::CCS_Offer offer;
+    offer.name = name;
+    for (int i = 0; i < bytes; ++i) offer.payload.push_back(static_cast<std::uint8_t>(i * 7));
+    whole.assign(offer.payload.begin(), offer.payload.end());
+    scenario.services[0].offers.push_back(offer);
+    server = update_test::Start_Test_Server(scenario);
+    if (!server) return;
+    request.url = "https://" + server->Host() + "/files/" + scenario.services[0].id + "/" + name;
+    request.trusted_CA_File = server->Authority().caPath();
+  }
+  std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
   HTTP_Transfer_Connection::Request request;
-  request.url = "https://" + server->Host() + "/files/" + scenario.services[0].id + "/First.bin";
-  request.trusted_CA_File = server->Authority().caPath();
-  auto connection = HTTP_Transfer_Connection::Start(request, &delegate);
+  std::string whole;
+};
+
+TEST(HTTP_Transfer_Connection, TheFirstTransferOfAProcessGivesEveryEventInOrder) {
+  One_File_Server files("First.bin", 200000);
+  ASSERT_TRUE(files.server);
+  const std::string& whole = files.whole;
+  Event_Log_Delegate delegate;
+  auto connection = HTTP_Transfer_Connection::Start(files.request, &delegate);
   ASSERT_TRUE(connection);
   // The request event comes from the start itself, as for every later transfer.
   EXPECT_EQ(delegate.events, std::vector<std::string>{"request"});
@@ -180,6 +195,32 @@ TEST(HTTP_Transfer_Connection, TheFirstTransferOfAProcessGivesEveryEventInOrder)
   EXPECT_EQ(delegate.events, (std::vector<std::string>{"request", "response 200", "data", "cache", "finish"}));
   EXPECT_TRUE(delegate.body == whole) << delegate.body.size();
   EXPECT_FALSE(connection->Is_Running());
+}
+
+TEST(HTTP_Transfer_Connection, ATransferAfterTheLibraryWasClosedSetsItUpAgain) {
+  One_File_Server files("Again.bin", 50000);
+  ASSERT_TRUE(files.server);
+  auto in_Process = [] {
+    void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    if (handle) ::dlclose(handle);
+    return handle != nullptr;
+  };
+  for (const char* round : {"first", "after the closing"}) {
+    SCOPED_TRACE(round);
+    Event_Log_Delegate delegate;
+    auto connection = HTTP_Transfer_Connection::Start(files.request, &delegate);
+    ASSERT_TRUE(connection);
+    fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60), [&] { return delegate.done; });
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"request", "response 200", "data", "cache", "finish"}));
+    EXPECT_TRUE(delegate.body == files.whole) << delegate.body.size();
+    // Let go, the connection's handles end (in a later pass of the loop): then the library closes.
+    connection.reset();
+    fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(10),
+                                         [] { return platform::Close_Curl_Library_If_Unused(); });
+    EXPECT_FALSE(platform::Curl_Library_Is_Open());
+    EXPECT_FALSE(in_Process());
+  }
+  EXPECT_EQ(files.server->Requests().size(), 2u);
 }
 
 // A connection ended at once after its start (let go, or cancelled and kept) sends no request and
