@@ -34,14 +34,20 @@ void On_Demand_Library::Open() {
   if (opened_Hook_) opened_Hook_(handle_);
 }
 
-void* On_Demand_Library::Symbol(const char* name) {
-  std::lock_guard<std::mutex> lock(mutex_);
+// With mutex_ held: the function in the open library (opening it when it is not), or nullptr with
+// the reason kept.
+void* On_Demand_Library::Look_Up(const char* name) {
   Open();
   if (!handle_) return nullptr;
   ::dlerror();
   void* symbol = ::dlsym(handle_, name);
   if (!symbol) problem_ = std::string(file_) + " has no " + name;
   return symbol;
+}
+
+void* On_Demand_Library::Symbol(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Look_Up(name);
 }
 
 // A call counts itself before it looks whether a closing is under way, and a closing marks itself
@@ -62,12 +68,8 @@ void* On_Demand_Library::Address(Cached_Function& cached) {
   Open();
   if (!handle_) return nullptr;
   if (cached.opening_.load(std::memory_order_acquire) == openings_) return cached.address_.load(std::memory_order_relaxed);
-  ::dlerror();
-  void* symbol = ::dlsym(handle_, cached.name_);
-  if (!symbol) {
-    problem_ = std::string(file_) + " has no " + cached.name_;
-    return nullptr;
-  }
+  void* symbol = Look_Up(cached.name_);
+  if (!symbol) return nullptr;
   cached.address_.store(symbol, std::memory_order_relaxed);
   cached.opening_.store(openings_, std::memory_order_release);
   return symbol;

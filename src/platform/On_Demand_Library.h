@@ -96,6 +96,7 @@ class On_Demand_Library {
 
  private:
   void Open();
+  void* Look_Up(const char* name);
   void Enter();
   void Leave();
   void* Address(Cached_Function& cached);
