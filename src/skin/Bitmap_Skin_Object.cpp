@@ -57,6 +57,7 @@ bool Bitmap_Skin_Object::Initialize_Bitmap_Skin_Object(const Init& in) {
   attached_View = nullptr;
   item_Image = QImage();
   pending_Art.reset();
+  attached_Art.reset();
   if (in.mouse_Hover_Interactive) tool_Tip_Info = in.tool_Tip_Info;
   has_Mouse_Press_Interaction = in.mouse_Press_Interactive;
   has_Mouse_Hover_Interaction = in.mouse_Hover_Interactive;
@@ -463,6 +464,7 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
   const bool usesChroma = loader ? loader->Determine_Skin_Uses_Chromakey() : true;
   item_Image = QImage();
   pending_Art.reset();
+  attached_Art.reset();
   attached_View = v;
 
   QImage art;
@@ -502,6 +504,7 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
   }
   if (art.isNull() && !pending) return;
   item_Image = art;
+  attached_Art = pending;
   pending_Art = std::move(pending);
   const Skin_Rect initial = item_Bitmap_Details->Get_Initial_Location_Rect();
   if (type_Of_Item == 2 && item_Raw_Pixel_Width > 1.95 * initial.width && item_Raw_Pixel_Height > 1.95 * initial.height)
@@ -549,6 +552,14 @@ void Bitmap_Skin_Object::Load_Pending_Art() const {
     return;
   }
   item_Image = pending.key ? cache->Load_Located_Art(pending.art, pending.key) : rep;
+}
+
+bool Bitmap_Skin_Object::Let_Go_Of_Art_While_Not_Drawn() {
+  if (!(is_Invisible || is_Hidden_From_Drawing || is_Persistently_Hidden_From_Drawing)) return false;
+  if (pending_Art || !attached_Art || item_Image.isNull()) return false;
+  item_Image = QImage();
+  pending_Art = attached_Art;
+  return true;
 }
 
 std::string Bitmap_Skin_Object::Resolve_Art_Path(bool note_Bad_Paths) const {
@@ -601,6 +612,7 @@ void Bitmap_Skin_Object::Release_Existing_Image_Memory_If_Any() {
   is_View_Already_Attached = false;
   item_Image = QImage();
   pending_Art.reset();
+  attached_Art.reset();
   attached_View = nullptr;
 }
 

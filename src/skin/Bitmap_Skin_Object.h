@@ -125,6 +125,11 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
     if (pending_Art) Load_Pending_Art();
     return item_Image;
   }
+  // Lets go of the decoded art while the item is not drawn (invisible, or hidden from drawing):
+  // art attached through the skin load's cache goes back to waiting, sized as it was, and is taken
+  // from the cache (or decoded again) when it is next drawn. False when there was nothing to let go
+  // of, the item is drawn, or its art did not come through the cache.
+  bool Let_Go_Of_Art_While_Not_Drawn();
   std::uint32_t Get_Type_Of_Item() const { return type_Of_Item; }
   std::uint32_t Get_Total_Abstract_States() const { return state_List_Items ? total_Abstract_States : 0; }
   const std::vector<Item_States_Skin_Object>* Get_Total_Abstract_State_List() const {
@@ -274,6 +279,8 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
     std::optional<Skin_Cached_Chromakey::Key_Color> key;
   };
   mutable std::optional<Pending_Art> pending_Art;
+  // The art as the attach found it through the cache, kept while it is attached (to let go of it).
+  std::optional<Pending_Art> attached_Art;
   void Load_Pending_Art() const;
   Skin_Size actual_Content_Size;
   std::uint32_t currently_Addressable_Sub_Images = 0;

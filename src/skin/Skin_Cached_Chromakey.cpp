@@ -686,6 +686,32 @@ void Skin_Cached_Chromakey::Release_Cached_Art() {
   canonical_Folder_Of.clear();
 }
 
+std::size_t Skin_Cached_Chromakey::Release_Unheld_Art() {
+  Stop_Prefetch();
+  asked_Ahead.clear();
+  hinted_Canonical_Of.clear();
+  std::size_t dropped = 0;
+  for (auto it = art_By_Canonical_Path.begin(); it != art_By_Canonical_Path.end();) {
+    Cached_Art& entry = it->second;
+    // A keyed form of art with alpha is the drawable form itself: it counts as the cache's one hold.
+    std::vector<std::uint32_t> same;
+    for (const auto& [key, image] : entry.keyed)
+      if (!image.isNull() && !entry.drawable.isNull() && image.cacheKey() == entry.drawable.cacheKey()) same.push_back(key);
+    for (std::uint32_t key : same) entry.keyed[key] = QImage();
+    bool unheld = entry.drawable.isNull() || entry.drawable.isDetached();
+    for (const auto& [key, image] : entry.keyed)
+      if (!image.isNull() && !image.isDetached()) unheld = false;
+    if (unheld) {
+      it = art_By_Canonical_Path.erase(it);
+      ++dropped;
+      continue;
+    }
+    for (std::uint32_t key : same) entry.keyed[key] = entry.drawable;
+    ++it;
+  }
+  return dropped;
+}
+
 QImage Skin_Cached_Chromakey::Key_Art(const std::string& path, const QImage& art, bool three_Components, Key_Color key) {
   if (art.hasAlphaChannel()) return Drawable_Form(art);
   if (three_Components) return Mask_Key_Colour(art, key);

@@ -122,6 +122,11 @@ class Skin_Cached_Chromakey {
   // Drops every cached image (images already handed out stay valid); waits for decoding in
   // progress and drops what was not started.
   void Release_Cached_Art();
+  // Drops the cached art that only the cache holds: each file none of whose images (drawable or
+  // keyed) a caller still has, such as art decoded ahead for items that never drew it or art every
+  // item has let go of. Ends the decoding started ahead first (what was decoded ahead and not
+  // taken goes too). A later load decodes the file again. Returns how many files were dropped.
+  std::size_t Release_Unheld_Art();
   // Art files currently held (each in its drawable form and its keyed forms).
   std::size_t Cached_Art_File_Count() const { return art_By_Canonical_Path.size(); }
 

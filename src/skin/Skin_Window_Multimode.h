@@ -281,6 +281,10 @@ class Skin_Window_Multimode {
   void Force_Load_And_Attach_Of_All_Visible_Window_Items(Skin_Host_View* view,
                                                          const std::optional<std::string>& named_View_To_Match);
   void Force_Detach_Unload_Of_Every_Window_Item_For_Skin_Close();
+  // Every bitmap item that is not drawn now lets go of its decoded art, then the skin load's cache
+  // drops the art nobody holds any more (decoded ahead and never drawn, or let go of by every
+  // item): the art of hidden panels does not stay in memory. Returns how many files were dropped.
+  std::size_t Let_Go_Of_Art_Not_On_Screen();
   // The art the loader's early scan of `window` (a description's window element) asks to have
   // decoded before the items are built: the backdrop at `backdrop` first, then the "file" of every
   // element, each once, from `folder`, keyed for elements with transparent="true" when

@@ -150,6 +150,13 @@ bool Skin_Window_Multimode::Change_Hidden_Status_For_List_Items(Skin_Host_View* 
   return ok;
 }
 
+std::size_t Skin_Window_Multimode::Let_Go_Of_Art_Not_On_Screen() {
+  for (const auto& item : window_Hit_Region_Items)
+    if (auto* bitmap = dynamic_cast<Bitmap_Skin_Object*>(item.get())) bitmap->Let_Go_Of_Art_While_Not_Drawn();
+  Skin_Cached_Chromakey* cache = interface_Skin_Loading ? interface_Skin_Loading->Get_Skin_Cached_Chromakey() : nullptr;
+  return cache ? cache->Release_Unheld_Art() : 0;
+}
+
 bool Skin_Window_Multimode::Hide_Subview_Window_Objects_In_Subpane(std::uint32_t subpane, bool hide) {
   if (subpane > 1) return false;
   const std::optional<std::string> name = std::string(subpane == 0 ? "GPS.Slider" : "Apps.Slider");

@@ -47,6 +47,7 @@ Skinnable_Window_View::~Skinnable_Window_View() {
   if (mouseover_Timer) mouseover_Timer->invalidate();
   if (hover_Tooltip_Timer) hover_Tooltip_Timer->invalidate();
   if (mousepress_Timer) mousepress_Timer->invalidate();
+  if (art_Let_Go_Timer) art_Let_Go_Timer->invalidate();
   if (current_Tooltip_Window) delete current_Tooltip_Window.data();
   if (current_Tooltip_View) delete current_Tooltip_View.data();
 }
@@ -533,7 +534,18 @@ bool Skinnable_Window_View::Get_Invisible_Or_Hidden_Status_For_Item_In_Panel_BAS
 bool Skinnable_Window_View::Change_Hidden_Status_For_Item_Grouping(const std::string& group_Key, bool lightweight,
                                                                   bool hide) {
   auto* w = Current_Skin_Window();
-  return w ? w->Change_Hidden_Status_For_Item_Grouping(this, group_Key, lightweight, hide) : false;
+  if (!w) return false;
+  const bool changed = w->Change_Hidden_Status_For_Item_Grouping(this, group_Key, lightweight, hide);
+  if (hide) {
+    if (art_Let_Go_Timer) art_Let_Go_Timer->invalidate();
+    QPointer<Skinnable_Window_View> self(this);
+    art_Let_Go_Timer = fnd::RunLoop::main().scheduleTimer(kArt_Let_Go_Delay_Seconds, false, [self](fnd::Timer&) {
+      if (!self) return;
+      self->art_Let_Go_Timer.reset();
+      if (auto* current = self->Current_Skin_Window()) current->Let_Go_Of_Art_Not_On_Screen();
+    });
+  }
+  return changed;
 }
 
 int Skinnable_Window_View::Change_Item_Hidden_Status(Skin_Item_Protocol* item, bool hide) {

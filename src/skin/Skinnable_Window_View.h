@@ -168,7 +168,10 @@ class Skinnable_Window_View : public QWidget, public Skin_Host_View {
     return Get_Invisible_Or_Hidden_Status_For_Item_In_Panel_BASE(key, true);
   }
   bool Get_Invisible_Or_Hidden_Status_For_Item_In_Panel_BASE(const std::string& key, bool check_Is_Hidden_Too);
+  // Hiding a grouping also has the items that are not drawn let go of their art a while after the
+  // last such change (Let_Go_Of_Art_Not_On_Screen), once the items shown instead have drawn.
   bool Change_Hidden_Status_For_Item_Grouping(const std::string& group_Key, bool lightweight, bool hide_Item);
+  static constexpr double kArt_Let_Go_Delay_Seconds = 5.0;
   int Change_Item_Hidden_Status(Skin_Item_Protocol* item, bool hide_Item);
   int Change_Hidden_Status_Via_Partial_End_Key(const std::string& partial_Key, bool hide_Item);
   Item Get_Visible_Item_Via_Partial_End_Key(const std::string& partial_Key) {
@@ -407,6 +410,7 @@ class Skinnable_Window_View : public QWidget, public Skin_Host_View {
   std::optional<fnd::Date> start_Tooltip_Hover_Date, start_Tooltip_Popup_Date;
   bool over_Tooltip_Timer_Started = false;
   std::shared_ptr<fnd::Timer> hover_Tooltip_Timer;
+  std::shared_ptr<fnd::Timer> art_Let_Go_Timer;
   std::optional<float> cached_Tooltip_Font_Size;
   std::optional<std::string> current_Tooltip_Str;
   QPointer<QWidget> current_Tooltip_View;

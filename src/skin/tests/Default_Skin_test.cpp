@@ -18,6 +18,8 @@
 #include "skin/Skin_Cached_Chromakey.h"
 #include "skin/Custom_Window.h"
 #include "skin/NQLLoadSkinWindowController.h"
+#include "skin/Skinnable_Window_View.h"
+#include "support/Skin_Test_Host_View.h"
 #include "support/Default_Skin_Support.h"
 
 namespace {
@@ -389,6 +391,69 @@ TEST_F(Default_Skin, ArtOfItemsShownLaterAppearsWhenTheyAreShown) {
     ASSERT_EQ(qAlpha(art.pixel(in_Art)), 255) << "an opaque spot of the drawer's art";
     EXPECT_EQ(QColor(shot.pixel(spot)), QColor(art.pixel(in_Art))) << c.what << " at " << spot.x() << "," << spot.y();
   }
+}
+
+// The art of panels that are not on screen is let go of a while after a grouping was hidden, and
+// the frames stay what they would be without it: one window shows the 3G panel, then the 4G panel
+// (its art decoded ahead, dropped while the 3G panel showed), then the 3G panel again (its art let
+// go of while the 4G panel showed), once with the art let go of after each step and once without.
+TEST_F(Default_Skin, ArtOfPanelsNotOnScreenIsLetGoOfWithoutChangingAFrame) {
+  ASSERT_TRUE(loaded);
+  skintest::Manual_Main_Clock clock;
+  ASSERT_TRUE(clock.ok);
+  constexpr double kDelay = skin::Skinnable_Window_View::kArt_Let_Go_Delay_Seconds;
+  struct Step {
+    skintest::Technology_Panel panel;
+    const char* shown_Again;  // the grouping an earlier step hid, shown again first
+    const char* name;
+  };
+  const Step steps[] = {{skintest::Technology_Panel::Panel_3G, nullptr, "3g"},
+                        {skintest::Technology_Panel::Panel_4G, "GV==_wimaxui grouping", "4g"},
+                        {skintest::Technology_Panel::Panel_3G, "GV==_gprs grouping", "3g_again"}};
+  struct Run {
+    std::vector<QImage> frames;
+    std::vector<std::size_t> held;  // art files the cache holds after each step
+    bool early = false;             // anything let go of before the delay was over
+  };
+  auto run = [&](bool let_Go) {
+    Run r;
+    EXPECT_TRUE(loader->Load_All_Supported_Skin_Panels_From_XML());
+    skin::Custom_Window window(100, 100, 442, 290);
+    auto* view = skintest::Default_Skin_View(window);
+    window.show();
+    skin::Skin_Cached_Chromakey* cache = loader->Get_Skin_Cached_Chromakey();
+    for (const Step& step : steps) {
+      if (step.shown_Again) view->Change_Hidden_Status_For_Item_Grouping(step.shown_Again, true, false);
+      skintest::Show_Technology_Panel(*view, step.panel);
+      view->Attach_Deferred_Skin_View_Items();
+      view->Force_Load_And_Attach_Of_All_Visible_Window_Items(std::nullopt);
+      QCoreApplication::processEvents();
+      r.frames.push_back(view->grab().toImage());
+      if (let_Go) {
+        r.frames.back().save(QString::fromStdString(skintest::Screenshot_Dir() + "/default_skin_art_let_go_" + step.name + ".png"));
+        const std::size_t before = cache->Cached_Art_File_Count();
+        clock.Advance(kDelay - 0.5);
+        if (cache->Cached_Art_File_Count() != before) r.early = true;
+        clock.Advance(1.0);
+        // What is on screen kept its art: painting again decodes nothing.
+        const std::size_t after = cache->Cached_Art_File_Count();
+        EXPECT_EQ(view->grab().toImage(), r.frames.back()) << step.name;
+        EXPECT_EQ(cache->Cached_Art_File_Count(), after) << step.name << ": art on screen was let go of";
+      }
+      r.held.push_back(cache->Cached_Art_File_Count());
+    }
+    return r;
+  };
+  const Run kept = run(false), let_Go = run(true);
+  ASSERT_EQ(kept.frames.size(), std::size(steps));
+  ASSERT_EQ(let_Go.frames.size(), std::size(steps));
+  EXPECT_FALSE(let_Go.early);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(let_Go.frames[i], kept.frames[i]) << "step " << steps[i].name;
+    EXPECT_GT(let_Go.held[i], 0u) << "step " << steps[i].name << ": the art on screen stays";
+  }
+  EXPECT_LT(let_Go.held[1], kept.held[1]) << "the 3G panel's art, hidden by the 4G panel";
+  EXPECT_LT(let_Go.held[2], kept.held[2]) << "the 4G panel's art, hidden by the 3G panel";
 }
 
 TEST_F(Default_Skin, ShowsEachTechnologyPanel) {

@@ -225,6 +225,50 @@ TEST(SkinArtCache, ReleaseDropsEveryImage) {
   Expect_Keyed(Strip(), keyed, qRgb(0, 255, 0));
 }
 
+// Dropping the art only the cache holds: a file a caller still holds in either form stays and is
+// not decoded again; once the caller lets go it is dropped and decoded again when loaded. Art
+// decoded ahead and never loaded goes with the first drop, and still loads afterwards.
+TEST(SkinArtCache, ReleaseOfUnheldArtKeepsWhatCallersHold) {
+  skintest::Fake_Controller controller;
+  skintest::Temp_Bundle bundle;
+  QImage withAlpha = Strip().convertToFormat(QImage::Format_ARGB32);
+  withAlpha.setPixel(3, 1, qRgba(0, 0, 255, 128));
+  const std::string opaque = bundle.Write_Image("art/strip.bmp", Strip());
+  const std::string alpha = bundle.Write_Image("art/alpha.png", withAlpha);
+  const std::string ahead = bundle.Write_Image("art/ahead.png", skintest::Solid(4, 4, Qt::red));
+  struct Case {
+    const char* what;
+    std::string path;
+    bool keyed;  // the caller holds the keyed form (else the drawable form)
+  };
+  const Case cases[] = {{"opaque art, its keyed form held", opaque, true},
+                        {"opaque art, its drawable form held", opaque, false},
+                        {"art with alpha, its keyed form (the drawable form itself) held", alpha, true},
+                        {"art with alpha, its drawable form held", alpha, false}};
+  for (const auto& c : cases) {
+    skin::Skin_Cached_Chromakey cache;
+    cache.Prefetch_Art({{ahead, std::nullopt}});
+    auto load = [&](bool keyed) {
+      return keyed ? cache.Load_Bitmap_From_Path_Converting_Chromakey(c.path, Key{}) : cache.Load_Drawable_Art(c.path);
+    };
+    QImage held = load(c.keyed);
+    ASSERT_FALSE(held.isNull()) << c.what;
+    ASSERT_FALSE(load(!c.keyed).isNull()) << c.what << ": the other form, not kept";
+    EXPECT_EQ(cache.Release_Unheld_Art(), 0u) << c.what;
+    EXPECT_EQ(cache.Cached_Art_File_Count(), 1u) << c.what;
+    EXPECT_EQ(load(c.keyed).cacheKey(), held.cacheKey()) << c.what << ": kept, not decoded again";
+    const qint64 was = held.cacheKey();
+    held = QImage();
+    EXPECT_EQ(cache.Release_Unheld_Art(), 1u) << c.what << ": let go of";
+    EXPECT_EQ(cache.Cached_Art_File_Count(), 0u) << c.what;
+    const QImage again = load(c.keyed);
+    EXPECT_NE(again.cacheKey(), was) << c.what << ": decoded again";
+    skin::Skin_Cached_Chromakey plain;
+    EXPECT_EQ(again, c.keyed ? plain.Load_Bitmap_From_Path_Converting_Chromakey(c.path, Key{}) : plain.Load_Drawable_Art(c.path))
+        << c.what;
+    EXPECT_EQ(cache.Load_Drawable_Art(ahead).pixel(0, 0), qRgb(255, 0, 0)) << c.what << ": art decoded ahead loads after the drop";
+  }
+}
 
 // Art decoded ahead on the workers is the art a plain load gives, keyed forms and notes included.
 TEST(SkinArtCache, PrefetchedArtIsTheArtALoadGives) {
