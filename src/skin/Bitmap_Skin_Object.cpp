@@ -56,7 +56,7 @@ bool Bitmap_Skin_Object::Initialize_Bitmap_Skin_Object(const Init& in) {
   is_View_Already_Attached = false;
   attached_View = nullptr;
   item_Image = QImage();
-  pending_Art.reset();
+  art_Pending = false;
   attached_Art.reset();
   if (in.mouse_Hover_Interactive) tool_Tip_Info = in.tool_Tip_Info;
   has_Mouse_Press_Interaction = in.mouse_Press_Interactive;
@@ -463,12 +463,12 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
   Skin_Cached_Chromakey* cache = loader ? loader->Get_Skin_Cached_Chromakey() : nullptr;
   const bool usesChroma = loader ? loader->Determine_Skin_Uses_Chromakey() : true;
   item_Image = QImage();
-  pending_Art.reset();
+  art_Pending = false;
   attached_Art.reset();
   attached_View = v;
 
   QImage art;
-  std::optional<Pending_Art> pending;
+  std::optional<Attached_Art> pending;
   if (m) {
     art = *m;
     item_Raw_Pixel_Width = pw, item_Raw_Pixel_Height = ph;
@@ -499,13 +499,13 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
     if (!located) {
       art = rep;
     } else {
-      pending = Pending_Art{std::move(*located), Art_Key(usesChroma)};
+      pending = Attached_Art{std::move(*located), Art_Key(usesChroma)};
     }
   }
   if (art.isNull() && !pending) return;
   item_Image = art;
-  attached_Art = pending;
-  pending_Art = std::move(pending);
+  art_Pending = pending.has_value();
+  attached_Art = std::move(pending);
   const Skin_Rect initial = item_Bitmap_Details->Get_Initial_Location_Rect();
   if (type_Of_Item == 2 && item_Raw_Pixel_Width > 1.95 * initial.width && item_Raw_Pixel_Height > 1.95 * initial.height)
     type_Of_Item = 3;
@@ -541,8 +541,9 @@ void Bitmap_Skin_Object::Attach_Or_Swap_Image_And_Redraw_If_Needed(Skin_Rect, Sk
 }
 
 void Bitmap_Skin_Object::Load_Pending_Art() const {
-  const Pending_Art pending = std::move(*pending_Art);
-  pending_Art.reset();
+  art_Pending = false;
+  if (!attached_Art) return;
+  const Attached_Art& pending = *attached_Art;
   Interface_Skin_Loading* loader = item_Bitmap_Details ? item_Bitmap_Details->Get_Interface_Skin_Loading() : nullptr;
   Skin_Cached_Chromakey* cache = loader ? loader->Get_Skin_Cached_Chromakey() : nullptr;
   // The drawable form first: art that cannot be read is noted as at the attach.
@@ -556,9 +557,9 @@ void Bitmap_Skin_Object::Load_Pending_Art() const {
 
 bool Bitmap_Skin_Object::Let_Go_Of_Art_While_Not_Drawn() {
   if (!(is_Invisible || is_Hidden_From_Drawing || is_Persistently_Hidden_From_Drawing)) return false;
-  if (pending_Art || !attached_Art || item_Image.isNull()) return false;
+  if (art_Pending || !attached_Art || item_Image.isNull()) return false;
   item_Image = QImage();
-  pending_Art = attached_Art;
+  art_Pending = true;
   return true;
 }
 
@@ -611,7 +612,7 @@ void Bitmap_Skin_Object::Detach_From_Views_If_Possible(Skin_Host_View* v) {
 void Bitmap_Skin_Object::Release_Existing_Image_Memory_If_Any() {
   is_View_Already_Attached = false;
   item_Image = QImage();
-  pending_Art.reset();
+  art_Pending = false;
   attached_Art.reset();
   attached_View = nullptr;
 }
@@ -685,7 +686,7 @@ Skin_Rect Bitmap_Skin_Object::Get_Current_Source_Sub_Image_Source_Rect(bool* cli
   const Skin_Rect L = item_Bitmap_Details->Get_Location_Rect();
   float W = L.width, H = L.height, y = 0;
   const float cw = actual_Content_Size.width, ch = actual_Content_Size.height;
-  const bool loaded = !item_Image.isNull() || pending_Art;
+  const bool loaded = !item_Image.isNull() || art_Pending;
   bool clipped = false;
   if (total_Abstract_States < 2) {
     if (loaded) W = cw, H = ch;

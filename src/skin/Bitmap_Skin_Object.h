@@ -122,7 +122,7 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   // asked for here (its size is known from the attach), so art that is never drawn is never
   // waited for; when it turns out unreadable then, the image stays null and the item draws nothing.
   const QImage& Get_Item_Image() const {
-    if (pending_Art) Load_Pending_Art();
+    if (art_Pending) Load_Pending_Art();
     return item_Image;
   }
   // Lets go of the decoded art while the item is not drawn (invisible, or hidden from drawing):
@@ -272,15 +272,15 @@ class Bitmap_Skin_Object : public Skin_Item_Protocol, public Skin_Animated_Item 
   std::uint32_t item_Raw_Pixel_Width = 0, item_Raw_Pixel_Height = 0;
   Skin_Size item_Scaled_Size;
   mutable QImage item_Image;
-  // Art attached and not decoded yet: its file as the attach found it and, for masked art, its
-  // key colour.
-  struct Pending_Art {
+  // Art attached through the cache: its file as the attach found it and, for masked art, its key
+  // colour, kept while it is attached; `art_Pending` while it waits to be decoded (after the attach,
+  // or after a let-go).
+  struct Attached_Art {
     Skin_Cached_Chromakey::Located_Art art;
     std::optional<Skin_Cached_Chromakey::Key_Color> key;
   };
-  mutable std::optional<Pending_Art> pending_Art;
-  // The art as the attach found it through the cache, kept while it is attached (to let go of it).
-  std::optional<Pending_Art> attached_Art;
+  std::optional<Attached_Art> attached_Art;
+  mutable bool art_Pending = false;
   void Load_Pending_Art() const;
   Skin_Size actual_Content_Size;
   std::uint32_t currently_Addressable_Sub_Images = 0;
