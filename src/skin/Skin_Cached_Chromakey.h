@@ -6,7 +6,7 @@
 //
 // The cache: one instance per skin load, owned by the loader and dropped with it (a skin change
 // makes a new loader, so memory does not grow across skin changes; Release_Cached_Art drops
-// everything earlier). Each art file is decoded once per version on disk (its canonical path, size,
+// everything earlier, Release_Unheld_Art what no caller holds any more). Each art file is decoded once per version on disk (its canonical path, size,
 // modification time and inode: a file rewritten since it was decoded is decoded again) and each key
 // colour is applied to it once; callers get implicitly shared QImages, never pixel copies, and may
 // keep them after the cache is gone. Art is handed out in the form the raster painter draws fastest:
