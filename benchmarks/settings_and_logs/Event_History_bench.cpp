@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,10 +41,14 @@ struct Bench_Controller : app::Controller_Services_Defaults {
   sal::Event_Text_Logs* Get_Event_Log() override { return log; }
 };
 
-// A private home and machine root, made before anything reads them.
+// The private home and machine root while the run lasts, made before anything reads them and
+// removed at the end (empty until made, and when it could not be made: the files then go below /tmp).
+std::string g_home;
+
 void Private_Home() {
   char tmpl[] = "/tmp/airdeck-bench-history-XXXXXX";
-  const std::string dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+  if (::mkdtemp(tmpl)) g_home = tmpl;
+  const std::string dir = g_home.empty() ? "/tmp" : g_home;
   ::setenv("HOME", dir.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
@@ -137,4 +142,15 @@ BENCHMARK(BM_OpenEventHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The run's event log, settings and history go with it.
+  if (!g_home.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_home, ignored);
+  }
+  return 0;
+}

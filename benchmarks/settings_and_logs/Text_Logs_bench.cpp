@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,16 +20,20 @@ struct Bench_Controller : app::Controller_Services_Defaults {
   sal::File_Kind_Locations* Get_Update_Manager_Registry() override { return &locations; }
 };
 
-// A private home for the log files, made once.
-const std::string& Bench_Home() {
-  static const std::string home = [] {
+// The private home of the log files while the run lasts: made at the first log, removed at the
+// end (empty until made, and when it could not be made: the logs then go below /tmp).
+std::string g_home;
+
+void Make_Bench_Home() {
+  static const bool made = [] {
     char tmpl[] = "/tmp/airdeck-bench-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    if (::mkdtemp(tmpl)) g_home = tmpl;
+    const std::string dir = g_home.empty() ? "/tmp" : g_home;
     ::setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
     ::setenv("AIRDECK_ROOT", (dir + "/root").c_str(), 1);
-    return dir;
+    return true;
   }();
-  return home;
+  (void)made;
 }
 
 struct Bench_Log : sal::Flushing_Text_Logs {
@@ -43,7 +48,7 @@ std::unique_ptr<Bench_Log> g_log;
 
 void BM_LogLine(benchmark::State& state) {
   if (state.thread_index() == 0) {
-    Bench_Home();
+    Make_Bench_Home();
     app::Set_Tarvel_CM_App_Delegate(&g_controller);
     g_log = std::make_unique<Bench_Log>();
   }
@@ -75,4 +80,16 @@ BENCHMARK(BM_TripleDesCbc)->Arg(256)->Arg(1 << 16);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The run's log files go with it.
+  g_log.reset();
+  if (!g_home.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_home, ignored);
+  }
+  return 0;
+}
