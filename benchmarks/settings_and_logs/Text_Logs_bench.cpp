@@ -25,15 +25,14 @@ struct Bench_Controller : app::Controller_Services_Defaults {
 std::string g_home;
 
 void Make_Bench_Home() {
-  static const bool made = [] {
-    char tmpl[] = "/tmp/airdeck-bench-XXXXXX";
-    if (::mkdtemp(tmpl)) g_home = tmpl;
-    const std::string dir = g_home.empty() ? "/tmp" : g_home;
-    ::setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
-    ::setenv("AIRDECK_ROOT", (dir + "/root").c_str(), 1);
-    return true;
-  }();
-  (void)made;
+  static bool made = false;
+  if (made) return;
+  made = true;
+  char tmpl[] = "/tmp/airdeck-bench-XXXXXX";
+  if (::mkdtemp(tmpl)) g_home = tmpl;
+  const std::string dir = g_home.empty() ? "/tmp" : g_home;
+  ::setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
+  ::setenv("AIRDECK_ROOT", (dir + "/root").c_str(), 1);
 }
 
 struct Bench_Log : sal::Flushing_Text_Logs {

@@ -6,15 +6,16 @@
 //
 // The cache: one instance per skin load, owned by the loader and dropped with it (a skin change
 // makes a new loader, so memory does not grow across skin changes; Release_Cached_Art drops
-// everything earlier, Release_Unheld_Art what no caller holds any more). Each art file is decoded once per version on disk (its canonical path, size,
-// modification time and inode: a file rewritten since it was decoded is decoded again) and each key
-// colour is applied to it once; callers get implicitly shared QImages, never pixel copies, and may
-// keep them after the cache is gone. Art is handed out in the form the raster painter draws fastest:
-// Format_ARGB32_Premultiplied for art with transparency (keyed art included), Format_RGB32 for
-// opaque art. Its calls belong to the thread that loads and draws the skin; only the finding,
-// reading and decoding that Prefetch_Art starts runs on the process's art decoding threads (shared by every cache and kept
-// a moment after their work, so that the next skin load finds them); a cache waits for its own
-// decodes in progress when it is released or destroyed.
+// everything earlier, Release_Unheld_Art what no caller holds any more). Each art file is decoded
+// once per version on disk (its canonical path, size, modification time and inode: a file rewritten
+// since it was decoded is decoded again) and each key colour is applied to it once; callers get
+// implicitly shared QImages, never pixel copies, and may keep them after the cache is gone. Art is
+// handed out in the form the raster painter draws fastest: Format_ARGB32_Premultiplied for art with
+// transparency (keyed art included), Format_RGB32 for opaque art. Its calls belong to the thread
+// that loads and draws the skin; only the finding, reading and decoding that Prefetch_Art starts
+// runs on the process's art decoding threads (shared by every cache and kept a moment after their
+// work, so that the next skin load finds them); a cache waits for its own decodes in progress when
+// it is released or destroyed.
 
 #include <QImage>
 #include <QSize>
