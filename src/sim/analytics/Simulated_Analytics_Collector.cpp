@@ -21,6 +21,9 @@ std::unique_ptr<Simulated_Analytics_Collector> Simulated_Analytics_Collector::St
     return nullptr;
   }
   c->server_->set_read_timeout(5, 0);
+  // The answer's head and body go out at once, not the body after the client's delayed
+  // acknowledgement of the head (about 40 ms, with the connection held open meanwhile).
+  c->server_->set_tcp_nodelay(true);
   c->server_->set_payload_max_length(16 * 1024 * 1024);
   c->server_->Post("/events", [raw = c.get()](const httplib::Request& request, httplib::Response& response) {
     std::unique_lock<std::mutex> guard(raw->lock_);
