@@ -49,6 +49,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
 #include "foundation/Task.h"
+#include "platform/Heap_Trim.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Skinnable_Window_View.h"
 #include "Idle_Figures.h"
@@ -135,6 +136,7 @@ int Child(double idle) {
   int argc = 1;
   char name[] = "airdeck";
   char* argv[] = {name, nullptr};
+  platform::Limit_Heap_Arenas();  // as the program's main does
   QApplication qt(argc, argv);
   bench_idle::First_Paint watcher;
   auto painted = [&] { watcher.Wait_And_Print(); };

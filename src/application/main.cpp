@@ -19,6 +19,7 @@
 #include "devices/AlertPresenter.h"
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
+#include "platform/Heap_Trim.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class NQLAlert_Presenter : public devices::AlertPresenter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::Limit_Heap_Arenas();
   if (std::optional<int> status = application::runToolMode(argc, argv)) return *status;
   {
     std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::mainBundle();

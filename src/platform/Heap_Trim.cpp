@@ -14,6 +14,12 @@ void Return_Free_Heap() {
 #endif
 }
 
+void Limit_Heap_Arenas() {
+#if defined(__GLIBC__)
+  ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 Settled_Heap_Trim::Settled_Heap_Trim(fnd::RunLoop* loop, double delay, std::function<void()> trim)
     : mLoop(loop ? loop : &fnd::RunLoop::main()), mDelay(delay), mTrim(std::move(trim)) {}
 

@@ -18,6 +18,13 @@ namespace platform {
 // such call.
 void Return_Free_Heap();
 
+// Lets the allocator serve every thread from two arenas. It gives each thread that allocates an
+// arena of its own otherwise (up to eight a core), each with free pages of its own that stay
+// resident; this program's threads (Qt's, the devices', the simulated servers' workers, the
+// transfers) mostly wait and seldom allocate at the same moment. Called first thing in main, before
+// any thread starts; a no-op where the C library has no such setting.
+void Limit_Heap_Arenas();
+
 class Settled_Heap_Trim {
  public:
   // Gives back `delay` seconds after the last Request() on `loop` (RunLoop::main() when null),
