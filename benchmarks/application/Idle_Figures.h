@@ -101,9 +101,11 @@ inline void Serve(double seconds) {
 // living at its end (by name, those that began meanwhile from zero), printed with `prefix` before
 // each key ("cpu", "wakeups", "thread_wakeups").
 inline void Measure_Window(double seconds, const char* prefix) {
+  // The per-thread counts are read first: reading them costs processor time (a file of /proc for
+  // each thread) that is the benchmark's, not the program's.
+  const std::map<std::string, long long> by_Thread = Wake_Ups_By_Thread();
   const double cpu = Cpu_Seconds();
   const long long wakes = Wake_Ups();
-  const std::map<std::string, long long> by_Thread = Wake_Ups_By_Thread();
   Serve(seconds);
   std::printf("%scpu %.6f\n%swakeups %lld\n", prefix, Cpu_Seconds() - cpu, prefix, Wake_Ups() - wakes);
   for (const auto& [name, count] : Wake_Ups_By_Thread()) {
