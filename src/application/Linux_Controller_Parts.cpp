@@ -49,6 +49,7 @@
 #include "settings_and_logs/DetectDuplicates.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/Global_Shared_Registry_Helper_Code.h"
+#include "settings_and_logs/Md5.h"
 #include "settings_and_logs/NQLSettings.h"
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
 #include "skin/Custom_Window.h"
@@ -176,6 +177,8 @@ bool Linux_Controller_Parts::Make_Resource_Path() {
   if (d->controller) d->controller->Get_Controller_Logging().Set_Resource_Path(d->resource_Path.get());
   // The main window shows the application's icon: its files are decoded while the launch goes on.
   app::NQLWindowController::beginReadingApplicationIcon();
+  // The launch decrypts the updatable files with a key made by MD5: the digest is readied meanwhile.
+  sal::Prepare_Md5_Ahead();
   // The first frame's search box and the status-bar menu ask the toolkit for the session bus.
   d->session_Bus.Begin();
   return true;

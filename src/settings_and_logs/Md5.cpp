@@ -3,8 +3,37 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <system_error>
 
 namespace sal {
+
+namespace {
+
+// MD5 as looked up once for the process (a digest set up with the library's legacy object looks it
+// up again each time); that object itself if the look-up fails.
+const EVP_MD* Md5_Method() {
+  static const EVP_MD* const method = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched ? fetched : EVP_md5();
+  }();
+  return method;
+}
+
+}  // namespace
+
+void Prepare_Md5_Ahead() {
+  static std::once_flag once;
+  static std::future<void> preparing;  // waited for at exit, should it still run
+  std::call_once(once, [] {
+    try {
+      preparing = std::async(std::launch::async, [] { Md5_Method(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the first digest looks it up.
+    }
+  });
+}
 
 Md5_Context::Md5_Context() = default;
 Md5_Context::~Md5_Context() = default;
@@ -16,7 +45,7 @@ void Md5_Context::Free::operator()(evp_md_ctx_st* c) const { EVP_MD_CTX_free(c);
 void Initialize_Md5(Md5_Context& context) {
   if (!context.ctx_) context.ctx_.reset(EVP_MD_CTX_new());
   context.count_ = 0;
-  context.ready_ = context.ctx_ && EVP_DigestInit_ex(context.ctx_.get(), EVP_md5(), nullptr) == 1;
+  context.ready_ = context.ctx_ && EVP_DigestInit_ex(context.ctx_.get(), Md5_Method(), nullptr) == 1;
 }
 
 void Update_Md5(Md5_Context& context, const void* bytes, std::size_t length) {

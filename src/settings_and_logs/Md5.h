@@ -68,4 +68,10 @@ bool Generate_128_Bit_MD5(const fnd::Bytes* data, std::uint8_t* final_Md5);
 // Runs the RFC 1321 self-test strings; false at the first mismatch.
 bool Md5_Self_Test();
 
+// Readies the digest's implementation on a thread of its own. The crypto library builds its tables
+// of algorithm names at the first look-up of any algorithm (about half a millisecond); the launch
+// asks for this early, before its first digest (the key of the encrypted updatable files). A
+// digest asked for meanwhile waits for the rest of it; later calls do nothing.
+void Prepare_Md5_Ahead();
+
 }  // namespace sal

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "support/Test_Support.h"
 
 using namespace sal;
@@ -71,4 +75,17 @@ TEST(Md5, FinalEndsTheContextAndGenerateHandlesMissingInput) {
   EXPECT_FALSE(Generate_128_Bit_MD5(&abc, nullptr));
   EXPECT_TRUE(Generate_128_Bit_MD5(&abc, out));
   EXPECT_EQ(sal_test::Hex(fnd::Bytes(out, out + 16)), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+// The launch readies the digest on a thread of its own while it goes on; digests asked for at once
+// from several threads, while that may still run, are all right.
+TEST(Md5, DigestsWhileTheImplementationIsReadiedAhead) {
+  Prepare_Md5_Ahead();
+  std::vector<std::string> got(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) threads.emplace_back([&got, i] { got[i] = md5_digest("abc", 3); });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& g : got) EXPECT_EQ(g, "900150983cd24fb0d6963f7d28e17f72");
+  Prepare_Md5_Ahead();  // a second call does nothing
+  EXPECT_EQ(md5_digest("message digest", 14), "f96b697d7cb7938d525a2f31aaf161d0");
 }
