@@ -128,6 +128,7 @@ function(airdeck_bench name)
   cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
   add_executable(bench_${name} ${B_UNPARSED_ARGUMENTS})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
-  target_include_directories(bench_${name} PRIVATE ${AIRDECK_SRC_ROOT})
+  # The tests' header-only support (a private temporary folder) serves the benchmarks too.
+  target_include_directories(bench_${name} PRIVATE ${AIRDECK_SRC_ROOT} ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

@@ -13,7 +13,6 @@
 #include <QTableView>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +30,7 @@
 #include "settings_and_logs/File_Kind_Locations.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/NQLEventHistoryManagerWindowController.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -42,13 +42,12 @@ struct Bench_Controller : app::Controller_Services_Defaults {
 };
 
 // The private home and machine root while the run lasts, made before anything reads them and
-// removed at the end (empty until made, and when it could not be made: the files then go below /tmp).
-std::string g_home;
+// removed with everything in it at the end of the run.
+std::unique_ptr<testsupport::TempFolder> g_home;
 
 void Private_Home() {
-  char tmpl[] = "/tmp/airdeck-bench-history-XXXXXX";
-  if (::mkdtemp(tmpl)) g_home = tmpl;
-  const std::string dir = g_home.empty() ? "/tmp" : g_home;
+  g_home = std::make_unique<testsupport::TempFolder>("airdeck-bench-history");
+  const std::string& dir = g_home->path();
   ::setenv("HOME", dir.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
@@ -147,10 +146,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The run's event log, settings and history go with it.
-  if (!g_home.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_home, ignored);
-  }
+  g_home.reset();  // the run's event log, settings and history go with it
   return 0;
 }

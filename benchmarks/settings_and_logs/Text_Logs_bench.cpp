@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "settings_and_logs/Encryption_Services.h"
 #include "settings_and_logs/File_Kind_Locations.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -20,17 +20,14 @@ struct Bench_Controller : app::Controller_Services_Defaults {
   sal::File_Kind_Locations* Get_Update_Manager_Registry() override { return &locations; }
 };
 
-// The private home of the log files while the run lasts: made at the first log, removed at the
-// end (empty until made, and when it could not be made: the logs then go below /tmp).
-std::string g_home;
+// The private home of the log files while the run lasts: made at the first log, removed with
+// everything in it at the end of the run.
+std::unique_ptr<testsupport::TempFolder> g_home;
 
 void Make_Bench_Home() {
-  static bool made = false;
-  if (made) return;
-  made = true;
-  char tmpl[] = "/tmp/airdeck-bench-XXXXXX";
-  if (::mkdtemp(tmpl)) g_home = tmpl;
-  const std::string dir = g_home.empty() ? "/tmp" : g_home;
+  if (g_home) return;
+  g_home = std::make_unique<testsupport::TempFolder>("airdeck-bench");
+  const std::string& dir = g_home->path();
   ::setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
   ::setenv("AIRDECK_ROOT", (dir + "/root").c_str(), 1);
 }
@@ -86,9 +83,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   // The run's log files go with it.
   g_log.reset();
-  if (!g_home.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_home, ignored);
-  }
+  g_home.reset();
   return 0;
 }
