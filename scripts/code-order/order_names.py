@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Turns a record of record_calls.c into the linker's symbol order.
 
-  order_names.py RECORD INSTRUMENTED RELEASE [INSTRUMENTED RELEASE ...] > code-order.txt
+  order_names.py RECORD [RECORD ...] -- INSTRUMENTED RELEASE [INSTRUMENTED RELEASE ...] > code-order.txt
 
-Each pair names one binary twice: as built with -finstrument-functions (whose load offsets the
+Each record is one recorded run; each pair names one binary twice: as built with -finstrument-functions (whose load offsets the
 record holds) and as built for release (whose code is laid out). A recorded function stands for its
 release symbol and for what the optimiser made of it there: its clones (.isra, .constprop, .part)
 and the thunks that adjust `this` before entering it. Not its .cold part: that runs on errors.
 Every binary's static initialisers run at each launch and come first. Then come the functions the
 idle connection ran (phase 1), then those the launch and the connect ran (phase 0) in the order
-first entered, then those of the quit (phase 2).
+first entered, then those of the quit (phase 2); within each, the runs in the order given.
 """
 import collections
 import re
@@ -51,25 +51,30 @@ def release_names(sizes):
 
 
 def main(argv):
-    if len(argv) < 4 or len(argv) % 2:
+    if "--" not in argv:
+        sys.exit(__doc__.strip())
+    records, pairs = argv[1:argv.index("--")], argv[argv.index("--") + 1:]
+    if not records or not pairs or len(pairs) % 2:
         sys.exit(__doc__.strip())
     binaries = {}
-    for instrumented, release in zip(argv[2::2], argv[3::2]):
+    for instrumented, release in zip(pairs[0::2], pairs[1::2]):
         by_address, _ = text_symbols(instrumented)
         _, sizes = text_symbols(release)
         stands_for, startup = release_names(sizes)
         binaries[instrumented.rsplit("/", 1)[-1]] = (by_address, sizes, stands_for, startup)
 
-    phases, phase = ([], [], []), 0
-    with open(argv[1]) as record:
-        for line in record:
-            if line.startswith("phase "):
-                phase = int(line.split()[1])
-                continue
-            path, offset = line.split()
-            binary = binaries.get(path.rsplit("/", 1)[-1])
-            if binary:
-                phases[phase].extend((binary, name) for name in binary[0].get(int(offset, 16), []))
+    phases = ([], [], [])
+    for path in records:
+        phase = 0
+        with open(path) as record:
+            for line in record:
+                if line.startswith("phase "):
+                    phase = int(line.split()[1])
+                    continue
+                file, offset = line.split()
+                binary = binaries.get(file.rsplit("/", 1)[-1])
+                if binary:
+                    phases[phase].extend((binary, name) for name in binary[0].get(int(offset, 16), []))
 
     order, listed = [], set()
     kilobytes = collections.Counter()
