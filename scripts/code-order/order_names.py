@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""Turns a record of record_calls.c into the linker's symbol order.
+"""Turns records of record_calls.c into the linker's symbol order.
 
-  order_names.py RECORD [RECORD ...] -- INSTRUMENTED RELEASE [INSTRUMENTED RELEASE ...] > code-order.txt
+  order_names.py RECORD [RECORD ...] -- INSTRUMENTED RELEASE [INSTRUMENTED RELEASE ...]
 
-Each record is one recorded run; each pair names one binary twice: as built with -finstrument-functions (whose load offsets the
-record holds) and as built for release (whose code is laid out). A recorded function stands for its
-release symbol and for what the optimiser made of it there: its clones (.isra, .constprop, .part)
-and the thunks that adjust `this` before entering it. Not its .cold part: that runs on errors.
-Every binary's static initialisers run at each launch and come first. Then come the functions the
-idle connection ran (phase 1), then those the launch and the connect ran (phase 0) in the order
-first entered, then those of the quit (phase 2); within each, the runs in the order given.
+Writes the order to standard output. Each record is one recorded run; each pair names one binary
+twice: as built with -finstrument-functions (whose load offsets the records hold) and as built for
+release (whose code is laid out). A recorded function stands for its release symbol and for what
+the optimiser made of it there: its clones (.isra, .constprop, .part) and the thunks that adjust
+`this` before entering it. Not its .cold part: that runs on errors. Every binary's static
+initialisers run at each launch and come first. Then come the functions the idle connection ran
+(phase 1), then those the launch and the connect ran (phase 0) in the order first entered, then
+those of the quit (phase 2); within each, the runs in the order given.
 """
 import collections
 import re

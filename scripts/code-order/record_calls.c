@@ -1,8 +1,9 @@
 // Loaded (LD_PRELOAD) into a program built with -finstrument-functions: records each function the
 // first time it is entered, in that order, and writes "<file> <offset from its load address>" lines
-// to $RECORD_CALLS_OUT.<pid> when the program exits. The programs it starts are not recorded. The run has phases: each byte that arrives on
-// the FIFO $RECORD_CALLS_PHASES starts the next one (up to three), and a "phase N" line heads what
-// was first entered in each, so that a function counts once in every phase that ran it.
+// to $RECORD_CALLS_OUT.<pid> when the program exits. The programs it starts are not recorded. The
+// run has phases: each byte that arrives on the FIFO $RECORD_CALLS_PHASES starts the next one (up
+// to three), and a "phase N" line heads what was first entered in each, so that a function counts
+// once in every phase that ran it.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
