@@ -30,7 +30,7 @@ def text_symbols(path):
     return by_address, sizes
 
 
-CLONE = re.compile(r"^(.*?)\.(?:isra|constprop|part|localalias)\.")
+CLONE = re.compile(r"^(.*?)\.(?:isra|constprop|part)\.\d")
 THUNK = re.compile(r"^_ZT[hv](?:n?\d+_)+(.*)$")
 STARTUP = ("_GLOBAL__sub_I", "_Z41__static_initialization_and_destruction_0ii")
 
