@@ -1,15 +1,17 @@
 // Start-up to the first painted main window, and what the application spends while it idles for
 // 20 s with the simulated modem of the default world connected (processor time, wake-ups,
-// resident memory), and over the 20 s after those, once the connect's follow-up is over, each beside the floor: a minimal Qt Widgets program of its own
-// (startup_floor_window, Floor_Window.cpp) showing one empty window of the same size. Every
-// measurement runs in a fresh child process (the application: this program started again with
-// --child=app) under a private root and home, on an X server (a private Xvfb display that this
-// benchmark starts; the offscreen platform only when Xvfb is missing), and the application and the
-// floor run in pairs, interleaved, each pair giving one ratio. Start-up is measured as every day
-// (a first start that makes the root's registries, caches and the simulated world's keys is not
-// counted; Startup_First shows it). For the idle measurement the application's child starts the
-// privileged helper tool as ./run does and waits until the modem is connected (by itself, or by a
-// click on the connect button) before it counts. The ratios are printed at the end.
+// resident memory), and over the 20 s after those, once the connect's follow-up is over, each
+// beside the floor: a minimal Qt Widgets program of its own (startup_floor_window,
+// Floor_Window.cpp) showing one empty window of the same size. Every measurement runs in a fresh
+// child process under a private root and home: the application's is a program of its own as well
+// (startup_app_child, App_Child.cpp), which carries none of the benchmark library, as the floor
+// carries none. The children run on an X server (a private Xvfb display that this benchmark
+// starts; the offscreen platform only when Xvfb is missing), and the application and the floor
+// run in pairs, interleaved, each pair giving one ratio. Start-up is measured as every day (a first
+// start that makes the root's registries, caches and the simulated world's keys is not counted;
+// Startup_First shows it). For the idle measurement the application's child starts the privileged
+// helper tool as ./run does and waits until the modem is connected (by itself, or by a click on
+// the connect button) before it counts. The ratios are printed at the end.
 //
 // Goals: start-up within 2x the floor; idle: at most 5 wake-ups a second beyond the timers the
 // program is asked to run, processor time under 0.3 % of one core, resident memory within 1.6x the
@@ -25,11 +27,6 @@
 #include <fcntl.h>
 #include <signal.h>
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QMouseEvent>
-#include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -40,18 +37,6 @@
 #include <string>
 #include <vector>
 
-#include "application/Application_Delegate.h"
-#include "application/Linux_Controller_Parts.h"
-#include "application/OstroCMAppDelegate.h"
-#include "devices/BASAuthorizationClientInterface.h"
-#include "devices/HelperToolKit.h"
-#include "foundation/Application.h"
-#include "foundation/Bundle.h"
-#include "foundation/QtBridge.h"
-#include "foundation/Task.h"
-#include "platform/Heap_Trim.h"
-#include "skin/Bitmap_Skin_Object.h"
-#include "skin/Skinnable_Window_View.h"
 #include "Idle_Figures.h"
 
 extern char** environ;
@@ -59,147 +44,6 @@ extern char** environ;
 namespace {
 
 using bench_idle::Monotonic;
-using bench_idle::Serve;
-
-// Serves Qt's events until `done` answers true or `seconds` pass; answers `done`'s last answer.
-template <class Done>
-bool Serve_Until(Done done, double seconds) {
-  const double end = Monotonic() + seconds;
-  while (!done() && Monotonic() < end) {
-    QEventLoop wait;
-    QTimer::singleShot(50, &wait, &QEventLoop::quit);
-    wait.exec();
-  }
-  return done();
-}
-
-// The privileged helper tool of the build's bundle on a socket of the child's own, as ./run starts
-// it; it ends with the child.
-struct Helper_Tool {
-  explicit Helper_Tool(std::string socket_Path) : socket(std::move(socket_Path)) {
-    task = fnd::Task::create();
-    task->setLaunchPath(std::string(AIRDECK_BUNDLE_DIR_DEFAULT) + "/Contents/MacOS/privhelper");
-    task->setArguments({"--foreground", "--socket", socket, "--allow-uid", std::to_string(::getuid()), "--admin-group",
-                        "", "--idle-timeout", "0"});
-    task->setStandardOutput(fnd::Task::Io::pipe());
-    if (!task->launch()) return;
-    // The tool prints one line once it listens.
-    std::string line;
-    char c;
-    while (::read(task->standardOutputFd(), &c, 1) == 1 && c != '\n') line += c;
-    ready = line.find("listening on") != std::string::npos;
-  }
-  ~Helper_Tool() {
-    if (task && task->isRunning()) {
-      task->terminate();
-      task->waitUntilExit();
-    }
-  }
-  std::string socket;
-  std::shared_ptr<fnd::Task> task;
-  bool ready = false;
-};
-
-// The visible connect button of the 4G panel, or nullptr.
-skin::Bitmap_Skin_Object* Connect_Button(QWidget* view_Widget) {
-  auto* view = dynamic_cast<skin::Skinnable_Window_View*>(view_Widget);
-  if (!view) return nullptr;
-  return dynamic_cast<skin::Bitmap_Skin_Object*>(view->Get_Visible_Item_Via_Partial_End_Key("wimaxui Connect", nullptr, 0).get());
-}
-
-// True while the button offers to connect (its state is the skin's "connect").
-bool Offers_To_Connect(skin::Bitmap_Skin_Object* button) {
-  if (!button) return false;
-  if (const auto* list = button->Get_Total_Abstract_State_List())
-    for (const auto& s : *list)
-      if (s.Get_Abstract_Enumerated_State() == button->Get_Current_Abstract_State_Enum()) return s.Get_State_Name() == "connect";
-  return false;
-}
-
-// Clicks the middle of the visible connect button of the 4G panel; false when none shows.
-bool Click_Connect(QWidget* view) {
-  skin::Bitmap_Skin_Object* button = Connect_Button(view);
-  if (!button) return false;
-  skin::Skin_Rect r = button->Get_Location_Rect();
-  QPointF at(r.x + r.width / 2, view->height() - (r.y + r.height / 2));
-  QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(view, &press);
-  QCoreApplication::sendEvent(view, &release);
-  return true;
-}
-
-// The application's child: prints "paint <monotonic>" at the first paint and, with an idle time,
-// what idling then costs ("cpu", "wakeups", "rss": Idle_Figures.h), once its modem is connected
-// ("error <text>" when it never gets there).
-int Child(double idle) {
-  int argc = 1;
-  char name[] = "airdeck";
-  char* argv[] = {name, nullptr};
-  platform::Limit_Heap_Arenas();  // as the program's main does
-  QApplication qt(argc, argv);
-  bench_idle::First_Paint watcher;
-  auto painted = [&] { watcher.Wait_And_Print(); };
-  auto measure_Idle = [&] { bench_idle::Measure_Idle(idle); };
-  fnd::Bundle::setMainBundlePath(AIRDECK_BUNDLE_DIR_DEFAULT);
-  fnd::RunLoop& loop = fnd::RunLoop::main();
-  fnd::QtBridge bridge(loop);
-  fnd::Application app(loop, fnd::Application::Driver::Qt);
-  // The connect makes the modem's network service through the helper tool.
-  std::unique_ptr<Helper_Tool> helper;
-  if (idle > 0) {
-    const char* home = std::getenv("HOME");
-    helper = std::make_unique<Helper_Tool>(std::string(home ? home : "/tmp") + "/helper.socket");
-    if (!helper->ready) {
-      std::printf("error the helper tool did not start\n");
-      return 1;
-    }
-    devices::BASAuthorizationClientInterface::setKit(devices::HelperToolKit::linuxKit(helper->socket));
-  }
-  application::Linux_Controller_Parts parts(loop);
-  application::Application_Delegate delegate;
-  {
-    application::OstroCMAppDelegate controller(parts, parts, loop, &app);
-    parts.Set_Controller(&controller);
-    controller.Register_As_Controller();
-    delegate.Set_Main_Window_Delegate(&controller);
-    app.setDelegate(&delegate);
-    controller.awakeFromNib();
-    delegate.applicationWillFinishLaunching(app);
-    if (QWidget* view = parts.Main_Window_View()) view->installEventFilter(&watcher);
-    delegate.applicationDidFinishLaunching(app);
-    painted();
-    if (idle > 0) {
-      // The modem connects by itself (automatic connect is on after its SDK starts); when the
-      // button still offers to connect some seconds after the modem is ready, it is clicked.
-      const bool ready = Serve_Until([&] { return parts.Ready_Device().present && parts.Current_Device_SDK_Started(); }, 30.0);
-      const double ready_At = Monotonic();
-      double clicked_At = 0;
-      const bool connected = ready && Serve_Until([&] {
-        if (parts.Ready_Device().connected) return true;
-        const double now = Monotonic();
-        if (now - ready_At > 5.0 && now - clicked_At > 10.0 && Offers_To_Connect(Connect_Button(parts.Main_Window_View())) &&
-            Click_Connect(parts.Main_Window_View()))
-          clicked_At = now;
-        return false;
-      }, 60.0);
-      if (connected)
-        measure_Idle();
-      else
-        std::printf("error the simulated modem never connected (%s)\n", ready ? "no connection" : "no ready modem");
-      std::fflush(stdout);
-    }
-    // The end without the quit question: the measurement is over.
-    controller.Set_App_Quitting_Now(true);
-    app.terminate(&controller);
-    app.setDelegate(nullptr);
-    delegate.Set_Main_Window_Delegate(nullptr);
-    parts.Release_All();
-    parts.Set_Controller(nullptr);
-  }
-  devices::BASAuthorizationClientInterface::setKit(nullptr);
-  return 0;
-}
 
 struct Child_Result {
   double paint_After = -1;
@@ -296,7 +140,7 @@ Child_Result Run_Child(const std::string& kind, double idle, const std::string& 
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string self = kind == "floor" ? std::string(AIRDECK_FLOOR_WINDOW) : std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string self = kind == "floor" ? std::string(AIRDECK_FLOOR_WINDOW) : std::string(AIRDECK_APP_CHILD);
   std::string a1 = "--child=" + kind, a2 = "--idle=" + std::to_string(idle);
   std::vector<char*> argv{self.data(), a1.data(), a2.data(), nullptr};
   int out[2];
@@ -457,14 +301,6 @@ BENCHMARK_CAPTURE(Startup_First, airdeck_first_painted_main_window, "app")->UseM
 BENCHMARK(Idle_Pair)->Name("Idle/floor_then_airdeck_connected_simulated_modem")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--child=", 8) == 0) {
-      double idle = 0;
-      for (int j = 1; j < argc; ++j)
-        if (std::strncmp(argv[j], "--idle=", 7) == 0) idle = std::atof(argv[j] + 7);
-      return Child(idle);
-    }
-  }
   benchmark::Initialize(&argc, argv);
   std::printf("children run on %s\n", X_Server().name.empty() ? "the offscreen platform (no Xvfb)" : ("Xvfb " + X_Server().name).c_str());
   benchmark::RunSpecifiedBenchmarks();
