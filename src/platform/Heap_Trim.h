@@ -3,12 +3,17 @@
 // phase is over. A launch or a connect builds much that it frees again at its end (decoded files,
 // certificates, parse trees, the buffers of threads that came and went); the allocator keeps those
 // pages for the next allocations, and a program that then sits idle for hours keeps them resident
-// for nothing. The give-back runs a while after the last request, when the phase's follow-up is
-// over too, and only once for requests that come close together. What is still in use is never
-// touched; the next allocations are served as before.
+// for nothing; so does the code that the phase ran once. The give-back runs a while after the last
+// request, when the phase's follow-up is over too, and only once for requests that come close
+// together. What is still in use is never touched; the next allocations are served as before.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/RunLoop.h"
 
@@ -17,6 +22,29 @@ namespace platform {
 // Gives back what the allocator holds free now, in every arena; a no-op where the C library has no
 // such call.
 void Return_Free_Heap();
+
+// Gives back the pages of the program's own files that it maps read-only: the code and constant
+// data of its executable and of the libraries in its bundle. A launch and a connect run much of
+// that code once (the skin's loading, the windows' making, the network entry), and a program that
+// then idles keeps it resident although only its idle path runs again. The kernel reclaims those
+// pages (one that another process maps as well stays where it is), and whatever runs next reads
+// its own back in. A page the process has written (its relocated data, a debugger's breakpoint)
+// is its own copy, no longer the file's, and keeps what it holds. A no-op where the kernel takes
+// no such advice.
+void Return_Own_File_Pages();
+
+// The same for the given files: each a file, or a folder whose files all count. Answers how many
+// bytes of mappings the kernel took the advice for.
+std::size_t Return_File_Pages(const std::vector<std::string>& files_And_Folders);
+
+// The mappings of a /proc/<pid>/maps text that are private and read-only and whose file is one of
+// those given or lies in one of the folders given, as [start, end) each. A file the system has
+// deleted or replaced since it was mapped ("(deleted)") is left out.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> Read_Only_Mappings_Of(
+    std::string_view maps, const std::vector<std::string>& files_And_Folders);
+
+// What a settled busy phase gives back: the allocator's free heap and the program's own file pages.
+void Return_Settled_Memory();
 
 // Lets the allocator serve every thread from two arenas. It gives each thread that allocates an
 // arena of its own otherwise (up to eight a core), each with free pages of its own that stay
@@ -28,9 +56,9 @@ void Limit_Heap_Arenas();
 class Settled_Heap_Trim {
  public:
   // Gives back `delay` seconds after the last Request() on `loop` (RunLoop::main() when null),
-  // through `trim` (Return_Free_Heap unless a test counts).
+  // through `trim` (Return_Settled_Memory unless a test counts).
   explicit Settled_Heap_Trim(fnd::RunLoop* loop = nullptr, double delay = kDelay,
-                             std::function<void()> trim = Return_Free_Heap);
+                             std::function<void()> trim = Return_Settled_Memory);
   ~Settled_Heap_Trim();
   Settled_Heap_Trim(const Settled_Heap_Trim&) = delete;
   Settled_Heap_Trim& operator=(const Settled_Heap_Trim&) = delete;
