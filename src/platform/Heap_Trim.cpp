@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 #include "foundation/Bundle.h"
+#include "foundation/Files.h"
 
 namespace platform {
 
@@ -45,15 +46,8 @@ bool Parse_Maps_Line(std::string_view line, Maps_Line* out) {
   std::size_t dash = range.find('-');
   if (dash == std::string_view::npos || perms.size() < 4) return false;
   auto hex = [](std::string_view digits, std::uintptr_t* value) {
-    if (digits.empty()) return false;
-    std::uintptr_t v = 0;
-    for (char c : digits) {
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + static_cast<std::uintptr_t>(d);
-    }
-    *value = v;
-    return true;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), *value, 16);
+    return error == std::errc() && end == digits.data() + digits.size() && !digits.empty();
   };
   if (!hex(range.substr(0, dash), &out->start) || !hex(range.substr(dash + 1), &out->end) || out->end <= out->start)
     return false;
@@ -101,11 +95,11 @@ std::vector<std::pair<std::uintptr_t, std::uintptr_t>> Read_Only_Mappings_Of(
 }
 
 std::size_t Return_File_Pages(const std::vector<std::string>& files_And_Folders) {
-  std::ifstream in("/proc/self/maps");
-  if (!in) return 0;
-  const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fnd::Bytes maps;
+  if (!fnd::files::readFile("/proc/self/maps", maps)) return 0;
   std::size_t advised = 0;
-  for (const auto& [start, end] : Read_Only_Mappings_Of(maps, files_And_Folders)) {
+  const std::string_view text(reinterpret_cast<const char*>(maps.data()), maps.size());
+  for (const auto& [start, end] : Read_Only_Mappings_Of(text, files_And_Folders)) {
     if (::madvise(reinterpret_cast<void*>(start), end - start, MADV_PAGEOUT) == 0) {
       advised += end - start;
     } else if (errno == EINVAL) {
