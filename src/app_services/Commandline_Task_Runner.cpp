@@ -79,6 +79,9 @@ bool Commandline_Task_Runner::Launch_Commandline_Task(Commandline_Task_Record* r
     // program's first window itself; nothing is handed to the controller.
     if (spawn_Definitely_Has_Mac_Gui) Controller_Log("note : Set_Deferred_Front_Process_Elevation not needed");
   } else {
+    // Nothing will write the output file: it goes now, not with the record's next launch.
+    Close_Handle(record);
+    Delete_Temp_Task_Outputfile(record);
     Controller_Log("Failed to launch application using path of = " + executable_Path);
     Controller_Log("note : Set_Deferred_Front_Process_Elevation not needed");
   }

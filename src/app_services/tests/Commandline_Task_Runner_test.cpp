@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Files.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -74,6 +75,15 @@ TEST(Commandline_Task_Runner, RunsTheProgramWithTheNonEmptyArgumentsAndCapturesI
 }
 
 TEST(Commandline_Task_Runner, RefusesWhatCannotStartAndAnswersNoForRecordsNeverLaunched) {
+  // The output files go to a temporary folder of the test's own, which must stay empty.
+  const testsupport::TempFolder temporary{"task-runner-refused"};
+  const char* old_Temporary = std::getenv("TMPDIR");
+  const std::optional<std::string> saved = old_Temporary ? std::optional<std::string>(old_Temporary) : std::nullopt;
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  struct Restore {
+    std::optional<std::string> value;
+    ~Restore() { value ? ::setenv("TMPDIR", value->c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } restore{saved};
   Commandline_Task_Record record;
   Arguments none;
   EXPECT_FALSE(Commandline_Task_Runner::Is_Task_Still_Launched(&record));
@@ -85,6 +95,13 @@ TEST(Commandline_Task_Runner, RefusesWhatCannotStartAndAnswersNoForRecordsNeverL
   EXPECT_FALSE(Commandline_Task_Runner::Is_Task_Still_Launched(&record));
   // A program name is never handed to a shell.
   EXPECT_FALSE(Commandline_Task_Runner::Launch_Commandline_Task(&record, "/bin/true; touch /tmp/x", none, false));
+  // A launch that failed leaves no output file behind.
+  std::vector<std::string> left;
+  fnd::files::enumerate(temporary.path(), false, left);
+  EXPECT_TRUE(left.empty()) << left.front();
+  EXPECT_TRUE(record.temp_File_Location.empty());
+  EXPECT_FALSE(record.needs_Temp_File_Delete);
+  EXPECT_EQ(record.temp_File_Handle, -1);
 }
 
 TEST(Commandline_Task_Runner, OutputFilesArePrivateFreshEachLaunchAndTheOldOneIsDeleted) {

@@ -272,15 +272,16 @@ TEST(WiMAXEapOptionsDialog, ModalRunStoresTheOptions) {
 
 // --- certificate --------------------------------------------------------------------------------------
 
-// Self-signed certificates and keys made once per process with the openssl command line.
+// Self-signed certificates and keys made once per process with the openssl command line, and kept
+// in memory: the folder they were written to goes when they are read.
 struct Identities {
-  testsupport::TempFolder folder{"wimax-cert-dialog"};
   struct Made {
     fnd::Bytes der, key;
   };
   std::map<std::string, Made> made;
 
   Identities() {
+    const testsupport::TempFolder folder{"wimax-cert-dialog"};
     for (const char* name : {"Alice Laptop", "Bob Desktop", "Carol NoKey"}) {
       const std::string base = folder.path() + "/" + std::to_string(made.size());
       testsupport::runProcess({"openssl", "req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout", base + ".key",

@@ -48,8 +48,9 @@ class Recording_Controller : public app::Controller_Services_Defaults, public ap
   bool discrete_Launcher = false;
 };
 
-// A private machine root and home for one test (a fresh folder per object), set in the environment
-// while the object lives: every test starts on an empty system of its own.
+// A private machine root, home and temporary folder for one test (a fresh folder per object), set in
+// the environment while the object lives: every test starts on an empty system of its own, and what
+// a killed installer leaves in its temporary folder goes with the object.
 class Private_System {
  public:
   Private_System() {
@@ -67,13 +68,15 @@ class Private_System {
              {"XDG_CONFIG_HOME", home + "/.config"},
              {"XDG_DATA_HOME", home + "/.local/share"},
              {"XDG_CACHE_HOME", home + "/.cache"},
-             {"XDG_STATE_HOME", home + "/.local/state"}}) {
+             {"XDG_STATE_HOME", home + "/.local/state"},
+             {"TMPDIR", folder + "/tmp"}}) {
       const char* old = std::getenv(variable);
       saved.push_back({variable, old ? std::optional<std::string>(old) : std::nullopt});
       ::setenv(variable, value.c_str(), 1);
     }
     EXPECT_TRUE(fnd::files::createDirectories(folder + "/root").ok);
     EXPECT_TRUE(fnd::files::createDirectories(home).ok);
+    EXPECT_TRUE(fnd::files::createDirectories(folder + "/tmp").ok);
   }
   ~Private_System() {
     for (const auto& [variable, value] : saved) {
