@@ -9,6 +9,7 @@
 // in the program's process for its whole run.
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,17 @@
 namespace sim {
 
 constexpr std::size_t kServer_Threads = 4;
+
+// A server of the simulated world holds its port alone. The library's default also shares the port
+// with any later socket of the same user that asks (SO_REUSEPORT): a second world would then bind
+// the collector's fixed port as well, and the kernel would spread one program's uploads between the
+// two collectors. Only a port left in TIME_WAIT by a server just stopped may be bound again.
+inline void Hold_Port_Alone(httplib::Server& server) {
+  server.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+}
 
 inline std::thread Listen_In_Thread(httplib::Server& server) {
   // The loop makes its worker pool once it counts as running, before it takes its first

@@ -25,6 +25,7 @@ std::unique_ptr<Simulated_Analytics_Collector> Simulated_Analytics_Collector::St
   // acknowledgement of the head (about 40 ms, with the connection held open meanwhile).
   c->server_->set_tcp_nodelay(true);
   c->server_->set_payload_max_length(16 * 1024 * 1024);
+  sim::Hold_Port_Alone(*c->server_);
   c->server_->Post("/events", [raw = c.get()](const httplib::Request& request, httplib::Response& response) {
     std::unique_lock<std::mutex> guard(raw->lock_);
     ++raw->answered_;

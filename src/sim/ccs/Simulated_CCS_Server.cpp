@@ -71,6 +71,7 @@ std::unique_ptr<Simulated_CCS_Server> Simulated_CCS_Server::Start(CCS_Server_Sce
   // An answer goes out as its head and then its body: without this the body waits for the
   // client's delayed acknowledgement of the head, about 40 ms on every transfer.
   server->server_->set_tcp_nodelay(true);
+  sim::Hold_Port_Alone(*server->server_);
   server->Install_Handlers();
   const int port = server->server_->bind_to_any_port("127.0.0.1");
   if (port <= 0) {

@@ -214,6 +214,27 @@ TEST_F(Analytics_Library, AnUploadHandsTheCollectorExactlyTheRecordedLinesAndEmp
   EXPECT_EQ(heard.events.back(), std::make_pair(std::string("complete"), 0));
 }
 
+TEST_F(Analytics_Library, ACollectorsPortIsItsAloneAndFreeAgainOnceItStops) {
+  std::string error;
+  auto first = sim::analytics::Simulated_Analytics_Collector::Start(folder + "/authority", 0, &error);
+  ASSERT_TRUE(first) << error;
+  const std::uint16_t port = first->Port();
+  // A second world on the same fixed port is told so instead of sharing the uploads.
+  auto second = sim::analytics::Simulated_Analytics_Collector::Start(folder + "/authority", port, &error);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(error, "port " + std::to_string(port) + " on 127.0.0.1 is taken");
+  // The uploads reach the one collector.
+  open(first->Events_URL(), first->Authority().caPath());
+  recordOneEvent("ApplicationInfo", "b");
+  ASSERT_EQ(analytics_send(handle, 0), 0);
+  ASSERT_TRUE(uploadEnded());
+  EXPECT_EQ(first->Events().size(), 1u);
+  // Its connection left behind, a collector started after it takes the port again.
+  first.reset();
+  auto again = sim::analytics::Simulated_Analytics_Collector::Start(folder + "/authority", port, &error);
+  EXPECT_TRUE(again) << error;
+}
+
 TEST_F(Analytics_Library, AnUploadThatFailsKeepsTheLogAndReportsWhy) {
   std::string error;
   auto collector = sim::analytics::Simulated_Analytics_Collector::Start(folder + "/authority", 0, &error);
