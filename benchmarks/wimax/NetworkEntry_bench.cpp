@@ -146,6 +146,9 @@ struct World {
   tlstest::Pki pki{dir};
   std::unique_ptr<eaptest::Hostapd> server;
   World() {
+    // The trust setting goes to preferences of the run's own, never the user's.
+    fnd::UserDefaults::setPreferencesDirectory(dir / "prefs");
+    fnd::UserDefaults::resetStandardUserDefaults();
     pki.Make("radius.example.net");
     server = std::make_unique<eaptest::Hostapd>(dir);
     fnd::UserDefaults::standardUserDefaults().setObject(wimax::WiMAX_Trust_Anchors::kLocationsKey, fnd::Value(dir / "ca.pem"));
@@ -155,7 +158,10 @@ struct World {
                            "\"\n  phase1=\"tls_disable_tlsv1_1=1 tls_disable_tlsv1_2=1\"\n"
                            "  openssl_ciphers=\"AES128-SHA:@SECLEVEL=0\"\n}\n");
   }
-  ~World() { fnd::UserDefaults::standardUserDefaults().removeObjectForKey(wimax::WiMAX_Trust_Anchors::kLocationsKey); }
+  ~World() {
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(wimax::WiMAX_Trust_Anchors::kLocationsKey);
+    fnd::UserDefaults::resetStandardUserDefaults();
+  }
 };
 
 World& world() {
