@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Files.h"
+#include "support/Scoped_Environment.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -77,13 +78,7 @@ TEST(Commandline_Task_Runner, RunsTheProgramWithTheNonEmptyArgumentsAndCapturesI
 TEST(Commandline_Task_Runner, RefusesWhatCannotStartAndAnswersNoForRecordsNeverLaunched) {
   // The output files go to a temporary folder of the test's own, which must stay empty.
   const testsupport::TempFolder temporary{"task-runner-refused"};
-  const char* old_Temporary = std::getenv("TMPDIR");
-  const std::optional<std::string> saved = old_Temporary ? std::optional<std::string>(old_Temporary) : std::nullopt;
-  ::setenv("TMPDIR", temporary.path().c_str(), 1);
-  struct Restore {
-    std::optional<std::string> value;
-    ~Restore() { value ? ::setenv("TMPDIR", value->c_str(), 1) : ::unsetenv("TMPDIR"); }
-  } restore{saved};
+  const testsupport::Scoped_Environment_Variable private_Temporary{"TMPDIR", temporary.path()};
   Commandline_Task_Record record;
   Arguments none;
   EXPECT_FALSE(Commandline_Task_Runner::Is_Task_Still_Launched(&record));
