@@ -2,8 +2,8 @@
 // program's launch as its main makes it, in a program of its own like the floor's
 // (startup_floor_window), so that it carries none of the benchmark library. It prints
 // "paint <monotonic seconds>" at its first paint and, given --idle=<seconds>, waits until the
-// simulated modem is connected and prints what idling then costs ("cpu", "wakeups", "rss" lines:
-// Idle_Figures.h), or "error <text>" when it never gets there.
+// simulated modem is connected ("connected <monotonic seconds>") and prints what idling then costs
+// ("cpu", "wakeups", "rss" lines: Idle_Figures.h), or "error <text>" when it never gets there.
 #include <unistd.h>
 
 #include <QApplication>
@@ -155,8 +155,11 @@ int Child(double idle) {
           clicked_At = now;
         return false;
       }, 60.0);
-      if (connected)
+      if (connected) {
+        std::printf("connected %.6f\n", Monotonic());
+        std::fflush(stdout);
         measure_Idle();
+      }
       else
         std::printf("error the simulated modem never connected (%s)\n", ready ? "no connection" : "no ready modem");
       std::fflush(stdout);

@@ -8,8 +8,9 @@ twice: as built with -finstrument-functions (whose load offsets the records hold
 release (whose code is laid out). A recorded function stands for its release symbol and for what
 the optimiser made of it there: its clones (.isra, .constprop, .part) and the thunks that adjust
 `this` before entering it. Not its .cold part: that runs on errors. Every binary's static
-initialisers run at each launch and come first. Then come the functions the idle connection ran
-(phase 1), then those the launch and the connect ran (phase 0) in the order first entered, then
+initialisers run at each launch and come first. Then come the functions the settled connection ran
+(phase 1: from the give-back of the program's code pages after the connect on, what stays
+resident), then those the launch and the connect ran (phase 0) in the order first entered, then
 those of the quit (phase 2); within each, the runs in the order given.
 """
 import collections
@@ -89,7 +90,7 @@ def main(argv):
     for binary in binaries.values():
         for name in binary[3]:
             take(binary, name, "static initialisers")
-    for phase, part in ((1, "idle connection"), (0, "launch and connect"), (2, "quit")):
+    for phase, part in ((1, "settled connection"), (0, "launch and connect"), (2, "quit")):
         for binary, name in phases[phase]:
             for release_name in binary[2].get(name, []):
                 take(binary, release_name, part)
