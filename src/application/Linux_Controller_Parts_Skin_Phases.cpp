@@ -20,6 +20,19 @@ namespace application {
 
 namespace {
 constexpr const char* kSkins_Folder = "Defaults_Encrypted/Skins/";
+
+// A panel image of few colours (the window's mask is black and white) is kept in the smallest form
+// that holds every pixel as decoded: a bit or a byte a pixel through a colour table, instead of
+// four bytes. The window keeps the mask for its whole life and draws it the same; an image that no
+// such form holds exactly stays as decoded.
+QImage Compact_Panel_Image(QImage image) {
+  if (image.isNull() || image.depth() <= 8) return image;
+  for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_Indexed8}) {
+    QImage compact = image.convertToFormat(format, Qt::ThresholdDither | Qt::ThresholdAlphaDither | Qt::AvoidDither);
+    if (!compact.isNull() && compact.convertToFormat(image.format()) == image) return compact;
+  }
+  return image;
+}
 }  // namespace
 
 // ------------------------------------------------------------------ skin choice
@@ -103,10 +116,10 @@ Controller_Parts::Panel_Image Linux_Controller_Parts::Begin_Reading_Panel_Image(
     }
     panel.size = image.size();
     std::promise<QImage> read;
-    read.set_value(std::move(image));
+    read.set_value(Compact_Panel_Image(std::move(image)));
     panel.image = read.get_future().share();
   } else {
-    panel.image = std::async(std::launch::async, [file] { return QImage(file); }).share();
+    panel.image = std::async(std::launch::async, [file] { return Compact_Panel_Image(QImage(file)); }).share();
   }
   panel.read = Panel_Image_Read::Read;
   return panel;

@@ -1,7 +1,7 @@
 // The attach phases on the real controller parts: the program starts with the bundle's default skin
 // (offscreen), a run-time skin load tears the skin down and builds it again step by step, the
 // window's buttons are detached and attached again, the skin-choice file is read from the user's
-// storage, and a panel image that cannot be read is asked about.
+// storage, a panel image that cannot be read is asked about, and one of few colours is kept small.
 
 #include "application/Linux_Controller_Parts.h"
 
@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -359,6 +360,64 @@ TEST_F(LinuxPartsSkinPhases, UnreadableMaskImageIsAskedAbout) {
   EXPECT_EQ(mask.size, QSize(442, 290));
   ASSERT_TRUE(mask.image.valid());
   EXPECT_EQ(mask.image.get().size(), QSize(442, 290));
+}
+
+// A panel image of few colours is kept in a form of a bit or a byte a pixel, every pixel as it was
+// decoded (the bundle's black and white mask, a mask with transparent corners); one of many colours
+// stays as decoded.
+TEST_F(LinuxPartsSkinPhases, APanelImageOfFewColoursIsKeptSmallWithEveryPixelAsDecoded) {
+  ASSERT_TRUE(parts.Make_Resource_Path());
+  constexpr const char* kMask = "Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif";
+  std::string support;
+  ASSERT_TRUE(sal::Global_Shared_Registry_Helper_Code::Check_Shared_File_Exists_Get_Path(
+      &support, sal::Global_Shared_Registry_Helper_Code::kApplicationSupport, true));
+  const std::string overridden = support + "/Series_A/Resources_Optional_Overrides/Version_" +
+                                 parts.Get_Application_Version(true).value_or("") + "/" + kMask;
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove{overridden};
+  QImage corners(442, 290, QImage::Format_ARGB32);
+  corners.fill(Qt::black);
+  for (int x = 0; x < 9; ++x) corners.setPixel(x, 0, qRgba(0, 0, 0, 0));
+  corners.setPixel(200, 100, qRgb(255, 255, 255));
+  QImage many(442, 290, QImage::Format_RGB32);
+  for (int y = 0; y < many.height(); ++y)
+    for (int x = 0; x < many.width(); ++x) many.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x + y) & 0xFF));
+  const std::string bundled = fnd::Bundle::mainBundle()->resourcePath() + "/" + kMask;
+  struct Case {
+    const char* name;
+    QImage written;  // as the override (PNG); none: the bundle's own mask
+    int depth;       // bits a pixel kept
+  };
+  for (const Case& c : {Case{"the bundle's black and white mask", QImage(), 1},
+                        Case{"a mask with transparent corners and one white pixel", corners, 8},
+                        Case{"a picture of many colours", many, 32}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(overridden);
+    QImage expected(QString::fromStdString(bundled));
+    if (!c.written.isNull()) {
+      std::filesystem::create_directories(std::filesystem::path(overridden).parent_path());
+      ASSERT_TRUE(c.written.save(QString::fromStdString(overridden), "PNG"));
+      expected = QImage(QString::fromStdString(overridden));
+    }
+    ASSERT_FALSE(expected.isNull());
+    Linux_Controller_Parts::Panel_Image panel = parts.Begin_Reading_Panel_Image(kMask);
+    ASSERT_EQ(panel.read, Linux_Controller_Parts::Panel_Image_Read::Read);
+    ASSERT_TRUE(panel.image.valid());
+    const QImage kept = panel.image.get();
+    EXPECT_EQ(kept.depth(), c.depth);
+    EXPECT_EQ(kept.size(), expected.size());
+    EXPECT_EQ(kept.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    // Drawn on a cleared surface as the window draws it, it gives the same pixels.
+    QImage drawn_Kept(expected.size(), QImage::Format_ARGB32_Premultiplied), drawn_Decoded = drawn_Kept;
+    for (auto [target, image] : {std::pair<QImage*, const QImage*>{&drawn_Kept, &kept}, {&drawn_Decoded, &expected}}) {
+      target->fill(Qt::transparent);
+      QPainter p(target);
+      p.drawImage(QRectF(QPointF(0, 0), QSizeF(expected.size())), *image, QRectF(QPointF(0, 0), QSizeF(expected.size())));
+    }
+    EXPECT_EQ(drawn_Kept, drawn_Decoded);
+  }
 }
 
 }  // namespace
