@@ -46,6 +46,23 @@ bool Alive(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// Whether `pid` runs the program at `path` as the service's leftovers are looked for: under that
+// program's name, with its environment (which names the run root it belongs to). A launch returns
+// once the child has its new program; the kernel names it and sets its environment up a moment later.
+bool Runs(pid_t pid, const std::string& path) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  const std::filesystem::path running = std::filesystem::read_symlink(process + "/exe", error);
+  if (error || running != std::filesystem::weakly_canonical(path, error) || error) return false;
+  std::string name;
+  std::getline(std::ifstream(process + "/comm"), name);
+  if (name != std::filesystem::path(path).filename().string().substr(0, 15)) return false;
+  std::ifstream environment(process + "/environ", std::ios::binary);
+  std::string first_Entry;
+  std::getline(environment, first_Entry, '\0');
+  return !first_Entry.empty() && Alive(pid);
+}
+
 class Edition_Parts : public application::Ostro_Edition_Parts {
  public:
   std::string path;
@@ -71,18 +88,32 @@ class AppControllerDiagnosticsService : public ::testing::Test {
   testsupport::TempFolder folder{"airdeck-fieldprobe"};
   std::string service_Name = "fpt" + std::to_string(::getpid());
 
+  // The copies a test starts itself; whatever a test leaves running ends with it (a copy would
+  // outlive the test program otherwise).
+  std::vector<std::shared_ptr<fnd::Task>> started;
+
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(Bundle_Fieldprobe())) << Bundle_Fieldprobe();
     edition.path = folder.path() + "/" + service_Name;
     std::filesystem::copy_file(Bundle_Fieldprobe(), edition.path);
   }
-  std::shared_ptr<fnd::Task> Start_Leftover() {
+  void TearDown() override {
+    for (const std::shared_ptr<fnd::Task>& task : started)
+      if (task->isRunning()) {
+        task->terminate();
+        task->waitUntilExit();
+      }
+  }
+  std::shared_ptr<fnd::Task> Start_Copy(const std::string& path) {
     auto task = fnd::Task::create();
-    task->setLaunchPath(edition.path);
+    task->setLaunchPath(path);
     task->setStandardOutput(fnd::Task::Io::null());
+    task->setStandardError(fnd::Task::Io::null());
     EXPECT_TRUE(task->launch(&loop).ok);
+    started.push_back(task);
     return task;
   }
+  std::shared_ptr<fnd::Task> Start_Leftover() { return Start_Copy(edition.path); }
 };
 
 TEST_F(AppControllerDiagnosticsService, RunsFromLaunchUntilQuit) {
@@ -102,7 +133,9 @@ TEST_F(AppControllerDiagnosticsService, RunsFromLaunchUntilQuit) {
 TEST_F(AppControllerDiagnosticsService, LeftoverCopiesAreEndedBeforeANewOneStarts) {
   auto first = Start_Leftover();
   auto second = Start_Leftover();
-  ASSERT_TRUE(Wait_Until([&] { return Alive(first->processIdentifier()) && Alive(second->processIdentifier()); }));
+  ASSERT_TRUE(Wait_Until([&] {
+    return Runs(first->processIdentifier(), edition.path) && Runs(second->processIdentifier(), edition.path);
+  }));
   OstroCMAppDelegate controller(parts, edition, loop);
   controller.awakeFromNib();
   controller.applicationWillFinishLaunching();
@@ -117,12 +150,11 @@ TEST_F(AppControllerDiagnosticsService, AServiceOfTheSameNameFromAnotherPlaceIsL
   testsupport::TempFolder elsewhere{"airdeck-fieldprobe-other"};
   std::string other_Path = elsewhere.path() + "/" + service_Name;
   std::filesystem::copy_file(Bundle_Fieldprobe(), other_Path);
-  auto other = fnd::Task::create();
-  other->setLaunchPath(other_Path);
-  other->setStandardOutput(fnd::Task::Io::null());
-  ASSERT_TRUE(other->launch(&loop).ok);
+  auto other = Start_Copy(other_Path);
   auto leftover = Start_Leftover();
-  ASSERT_TRUE(Wait_Until([&] { return Alive(other->processIdentifier()) && Alive(leftover->processIdentifier()); }));
+  ASSERT_TRUE(Wait_Until([&] {
+    return Runs(other->processIdentifier(), other_Path) && Runs(leftover->processIdentifier(), edition.path);
+  }));
   OstroCMAppDelegate controller(parts, edition, loop);
   controller.awakeFromNib();
   controller.applicationWillFinishLaunching();
