@@ -205,6 +205,21 @@ class LinuxPartsSkinPhases : public ::testing::Test {
         View()->Get_Item_Item_Via_Key(std::string("imagebutton:cdma grouping:") + name).get());
     return item && item->action();
   }
+  // Where the user's optional overrides put a file of the resources named `name` (the window's
+  // mask, say) for this version; empty when the storage cannot be made.
+  std::string Override_Path(const std::string& name) {
+    std::string support;
+    if (!parts.Make_Resource_Path() ||
+        !sal::Global_Shared_Registry_Helper_Code::Check_Shared_File_Exists_Get_Path(
+            &support, sal::Global_Shared_Registry_Helper_Code::kApplicationSupport, true))
+      return {};
+    return support + "/Series_A/Resources_Optional_Overrides/Version_" + parts.Get_Application_Version(true).value_or("") +
+           "/" + name;
+  }
+  struct Removed_At_End {
+    std::string path;
+    ~Removed_At_End() { std::filesystem::remove(path); }
+  };
   // The next message box gets `button` clicked; its texts are kept and it is pictured.
   void Answer_Next_Alert(const QString& button) { answer = button; }
   std::string Skin_Choice_File() {
@@ -332,19 +347,11 @@ TEST_F(LinuxPartsSkinPhases, TheLargeMaskReadAtTheLaunchShapesTheWindow) {
 
 // A panel image of the resources that cannot be read is named in a warning; "Continue" goes on.
 TEST_F(LinuxPartsSkinPhases, UnreadableMaskImageIsAskedAbout) {
-  ASSERT_TRUE(parts.Make_Resource_Path());
-  std::string support;
-  ASSERT_TRUE(sal::Global_Shared_Registry_Helper_Code::Check_Shared_File_Exists_Get_Path(
-      &support, sal::Global_Shared_Registry_Helper_Code::kApplicationSupport, true));
-  const std::string overridden = support + "/Series_A/Resources_Optional_Overrides/Version_" +
-                                 parts.Get_Application_Version(true).value_or("") +
-                                 "/Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif";
+  const std::string overridden = Override_Path("Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif");
+  ASSERT_FALSE(overridden.empty());
   std::filesystem::create_directories(std::filesystem::path(overridden).parent_path());
   std::ofstream(overridden) << "not a picture";
-  struct Remove {
-    std::string path;
-    ~Remove() { std::filesystem::remove(path); }
-  } remove{overridden};
+  const Removed_At_End remove{overridden};
   Answer_Next_Alert(QStringLiteral("Continue"));
   Start();
   EXPECT_EQ(alert_Texts, (std::vector<std::string>{
@@ -366,17 +373,10 @@ TEST_F(LinuxPartsSkinPhases, UnreadableMaskImageIsAskedAbout) {
 // decoded (the bundle's black and white mask, a mask with transparent corners); one of many colours
 // stays as decoded.
 TEST_F(LinuxPartsSkinPhases, APanelImageOfFewColoursIsKeptSmallWithEveryPixelAsDecoded) {
-  ASSERT_TRUE(parts.Make_Resource_Path());
   constexpr const char* kMask = "Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif";
-  std::string support;
-  ASSERT_TRUE(sal::Global_Shared_Registry_Helper_Code::Check_Shared_File_Exists_Get_Path(
-      &support, sal::Global_Shared_Registry_Helper_Code::kApplicationSupport, true));
-  const std::string overridden = support + "/Series_A/Resources_Optional_Overrides/Version_" +
-                                 parts.Get_Application_Version(true).value_or("") + "/" + kMask;
-  struct Remove {
-    std::string path;
-    ~Remove() { std::filesystem::remove(path); }
-  } remove{overridden};
+  const std::string overridden = Override_Path(kMask);
+  ASSERT_FALSE(overridden.empty());
+  const Removed_At_End remove{overridden};
   QImage corners(442, 290, QImage::Format_ARGB32);
   corners.fill(Qt::black);
   for (int x = 0; x < 9; ++x) corners.setPixel(x, 0, qRgba(0, 0, 0, 0));
