@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <future>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app_services/Asking_Window.h"
@@ -220,20 +225,99 @@ std::vector<QString> Application_Icon_Files() {
   return {one, two};
 }
 
+// A file of the icon, decoded.
+struct Icon_Image {
+  QString file;
+  QImage image;
+};
+
 // The files that can be read, decoded, in their order.
-std::vector<QImage> Read_Application_Icon_Images(const std::vector<QString>& files) {
-  std::vector<QImage> images;
+std::vector<Icon_Image> Read_Application_Icon_Images(const std::vector<QString>& files) {
+  std::vector<Icon_Image> images;
   for (const QString& file : files) {
     QImage image;
-    if (image.load(file)) images.push_back(std::move(image));
+    if (image.load(file)) images.push_back({file, std::move(image)});
   }
   return images;
 }
 
+// The application's icon as the windows get it: the sizes of its files, each file decoded when a
+// window asks for a picture of the icon, and not kept. A window's icon is handed to the window
+// system once, as the window is made; the decoded pictures would otherwise stay for the whole run.
+// The pictures read ahead at the launch serve the first ask of their size (the main window's).
+class Application_Icon_Engine final : public QIconEngine {
+ public:
+  struct File {
+    QString path;
+    QSize size;
+    QImage ahead;  // decoded ahead, until it is asked for
+  };
+  explicit Application_Icon_Engine(std::vector<File> files) : files_(std::move(files)) {}
+
+  QIconEngine* clone() const override { return new Application_Icon_Engine(*this); }
+  QString key() const override { return QStringLiteral("airdeck.applicationicon"); }
+  bool isNull() override { return files_.empty(); }
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (const File& f : files_) sizes.push_back(f.size);
+    return sizes;
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const File* f = Best_For(size);
+    if (!f) return {};
+    return f->size.width() > size.width() || f->size.height() > size.height() ? f->size.scaled(size, Qt::KeepAspectRatio) : f->size;
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    File* f = Best_For(size);
+    if (!f) return {};
+    QImage image = std::exchange(f->ahead, QImage());
+    if (image.isNull() && !image.load(f->path)) return {};
+    const QSize wanted = actualSize(size, mode, state);
+    if (image.size() != wanted) image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap picture = QPixmap::fromImage(std::move(image));
+    // Disabled and selected pictures as the style draws them for any icon.
+    if (mode != QIcon::Normal && mode != QIcon::Active && QApplication::style()) {
+      const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, picture, nullptr);
+      if (!generated.isNull()) picture = generated;
+    }
+    return picture;
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const QPixmap picture = pixmap(rect.size(), mode, state);
+    if (picture.isNull()) return;
+    QRect at(QPoint(), picture.size());
+    at.moveCenter(rect.center());
+    painter->drawPixmap(at, picture);
+  }
+
+ private:
+  // The smallest file at least `size` in both directions, else the largest.
+  File* Best_For(const QSize& size) {
+    File* best = nullptr;
+    for (File& f : files_) {
+      const bool covers = f.size.width() >= size.width() && f.size.height() >= size.height();
+      if (!best) {
+        best = &f;
+        continue;
+      }
+      const bool best_Covers = best->size.width() >= size.width() && best->size.height() >= size.height();
+      const qint64 area = qint64(f.size.width()) * f.size.height(), best_Area = qint64(best->size.width()) * best->size.height();
+      if (covers ? !best_Covers || area < best_Area : !best_Covers && area > best_Area) best = &f;
+    }
+    return best;
+  }
+
+  std::vector<File> files_;
+};
+
 // The read begun by beginReadingApplicationIcon (main thread only).
 struct Application_Icon_Read {
   std::vector<QString> files;
-  std::future<std::vector<QImage>> images;
+  std::future<std::vector<Icon_Image>> images;
 };
 Application_Icon_Read& Pending_Application_Icon_Read() {
   static Application_Icon_Read read;
@@ -258,18 +342,24 @@ void NQLWindowController::beginReadingApplicationIcon() {
 QIcon NQLWindowController::applicationIcon() {
   const std::vector<QString> files = Application_Icon_Files();
   Application_Icon_Read& pending = Pending_Application_Icon_Read();
-  std::vector<QImage> images;
+  std::vector<Application_Icon_Engine::File> icon_Files;
   if (pending.images.valid()) {
-    std::vector<QImage> read = pending.images.get();
-    if (pending.files == files) images = std::move(read);
-    else images = Read_Application_Icon_Images(files);
-  } else {
-    images = Read_Application_Icon_Images(files);
+    std::vector<Icon_Image> read = pending.images.get();
+    if (pending.files == files)
+      for (Icon_Image& image : read) {
+        const QSize size = image.image.size();
+        icon_Files.push_back({std::move(image.file), size, std::move(image.image)});
+      }
+  }
+  if (pending.files != files || icon_Files.empty()) {
+    icon_Files.clear();
+    // Only the files' headers are read here: each picture is decoded when a window asks for it.
+    for (const QString& file : files)
+      if (const QSize size = QImageReader(file).size(); size.isValid() && !size.isEmpty()) icon_Files.push_back({file, size, {}});
   }
   pending.files.clear();
-  QIcon icon;
-  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
-  return icon;
+  if (icon_Files.empty()) return QIcon();
+  return QIcon(new Application_Icon_Engine(std::move(icon_Files)));
 }
 
 void NQLWindowController::performHelp() {

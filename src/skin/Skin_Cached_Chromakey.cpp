@@ -512,27 +512,45 @@ bool Skin_Cached_Chromakey::Locate(const std::string& path, std::string* canonic
   return true;
 }
 
-Skin_Cached_Chromakey::Cached_Art* Skin_Cached_Chromakey::Lookup(const std::string& path) {
+Skin_Cached_Chromakey::Cached_Art* Skin_Cached_Chromakey::Lookup(const std::string& path, std::optional<std::uint32_t> key) {
   std::string canonical;
   File_Version version;
   if (!Locate(path, &canonical, &version)) {
     if (!canonical.empty()) art_By_Canonical_Path.erase(canonical);
     return nullptr;
   }
-  return Held_Or_Decoded(canonical, version);
+  return Held_Or_Decoded(canonical, version, key);
 }
 
 Skin_Cached_Chromakey::Cached_Art* Skin_Cached_Chromakey::Held_Or_Decoded(const std::string& canonical,
-                                                                          const File_Version& version) {
+                                                                          const File_Version& version,
+                                                                          std::optional<std::uint32_t> key) {
   auto it = art_By_Canonical_Path.find(canonical);
-  if (it != art_By_Canonical_Path.end() && it->second.version == version) return &it->second;
+  if (it != art_By_Canonical_Path.end() && it->second.version == version) {
+    Cached_Art& held = it->second;
+    if (!held.drawable.isNull()) return &held;
+    if (key)
+      if (auto keyed = held.keyed.find(*key); keyed != held.keyed.end() && !keyed->second.isNull()) return &held;
+    // The drawable form was let go (a keyed form stays held): the file is decoded again (or was,
+    // ahead), and the keyed forms held are kept.
+    std::optional<Decoded_File> prefetched = prefetch ? prefetch->Take(canonical, version) : std::nullopt;
+    Decoded_File file = prefetched ? std::move(*prefetched) : Decode_File(canonical, {});
+    if (file.drawable.isNull()) {
+      art_By_Canonical_Path.erase(it);
+      return nullptr;
+    }
+    held.drawable = std::move(file.drawable);
+    for (auto& [k, image] : file.keyed) held.keyed.try_emplace(k, std::move(image));
+    return &held;
+  }
   std::optional<Decoded_File> prefetched = prefetch ? prefetch->Take(canonical, version) : std::nullopt;
   Decoded_File file = prefetched ? std::move(*prefetched) : Decode_File(canonical, {});
   if (file.drawable.isNull()) {
     if (it != art_By_Canonical_Path.end()) art_By_Canonical_Path.erase(it);
     return nullptr;
   }
-  Cached_Art fresh{version, std::move(file.drawable), file.three_Components, std::move(file.keyed)};
+  const QSize size = file.drawable.size();
+  Cached_Art fresh{version, std::move(file.drawable), size, file.three_Components, std::move(file.keyed)};
   if (it != art_By_Canonical_Path.end())
     it->second = std::move(fresh);
   else
@@ -564,7 +582,12 @@ void Skin_Cached_Chromakey::Prefetch_Art(const std::vector<Art_Request>& request
       canonical = hinted != hinted_Canonical_Of.end() ? std::optional(hinted->second) : Canonical_Candidate(r.path);
     }
     if (!canonical) continue;
-    if (asked_Ahead.count(*canonical) || art_By_Canonical_Path.count(*canonical)) {
+    // A file held in the form asked for is not decoded again; one whose drawable form was let go
+    // is, for a request of a form it does not hold.
+    auto held = art_By_Canonical_Path.find(*canonical);
+    const bool serves = held != art_By_Canonical_Path.end() &&
+                        (!held->second.drawable.isNull() || (r.key && held->second.keyed.count(packed(*r.key))));
+    if (asked_Ahead.count(*canonical) || serves) {
       if (r.key) more_Keys.emplace_back(*canonical, packed(*r.key));
       continue;
     }
@@ -648,7 +671,7 @@ std::optional<Skin_Cached_Chromakey::Located_Art> Skin_Cached_Chromakey::Locate_
   auto known = header_Size_Of.find(a.canonical);
   std::optional<QSize> size;
   if (held != art_By_Canonical_Path.end() && held->second.version == a.version)
-    size = held->second.drawable.size();
+    size = held->second.size;
   else if (known != header_Size_Of.end() && known->second.first == a.version)
     size = known->second.second;
   if (!size && prefetch) size = prefetch->Finished_Size(a.canonical, a.version);
@@ -663,7 +686,7 @@ std::optional<Skin_Cached_Chromakey::Located_Art> Skin_Cached_Chromakey::Locate_
 }
 
 QImage Skin_Cached_Chromakey::Load_Located_Art(const Located_Art& located, std::optional<Key_Color> key) {
-  Cached_Art* entry = Held_Or_Decoded(located.canonical, located.version);
+  Cached_Art* entry = Held_Or_Decoded(located.canonical, located.version, key ? std::optional(packed(*key)) : std::nullopt);
   if (!entry) return {};
   if (!key) return entry->drawable;
   QImage& keyed = entry->keyed[packed(*key)];
@@ -706,7 +729,11 @@ std::size_t Skin_Cached_Chromakey::Release_Unheld_Art() {
       ++dropped;
       continue;
     }
-    for (std::uint32_t key : same) entry.keyed[key] = entry.drawable;
+    // Held in one form at least: the forms no caller has go.
+    if (entry.drawable.isDetached()) entry.drawable = QImage();
+    std::erase_if(entry.keyed, [](const auto& form) { return form.second.isNull() || form.second.isDetached(); });
+    if (!entry.drawable.isNull())
+      for (std::uint32_t key : same) entry.keyed[key] = entry.drawable;
     ++it;
   }
   return dropped;
@@ -722,7 +749,9 @@ QImage Skin_Cached_Chromakey::Key_Art(const std::string& path, const QImage& art
 
 QImage Skin_Cached_Chromakey::Load_Bitmap_From_Path_Converting_Chromakey(const std::string& path, const QImage* r,
                                                                          Key_Color key) {
-  Cached_Art* entry = r ? nullptr : Lookup(path);
+  Cached_Art* entry = r ? nullptr : Lookup(path, packed(key));
+  if (entry)
+    if (auto held = entry->keyed.find(packed(key)); held != entry->keyed.end() && !held->second.isNull()) return held->second;
   const QImage rep = r ? *r : entry ? entry->drawable : QImage();
   if (rep.isNull()) {
     Log_Debug(fnd::substitute("Load_Bitmap_From_Path_Converting_Chromakey : note : artwork not loadable using this path : '%@'", path));

@@ -125,8 +125,11 @@ class Skin_Cached_Chromakey {
   void Release_Cached_Art();
   // Drops the cached art that only the cache holds: each file none of whose images (drawable or
   // keyed) a caller still has, such as art decoded ahead for items that never drew it or art every
-  // item has let go of. Ends the decoding started ahead first (what was decoded ahead and not
-  // taken goes too). A later load decodes the file again. Returns how many files were dropped.
+  // item has let go of, and of a file a caller still holds in one form, the forms no caller has
+  // (the drawable form of art whose items draw it keyed). Ends the decoding started ahead first
+  // (what was decoded ahead and not taken goes too). A later load makes a form that was dropped
+  // again: a keyed form from the drawable one, a drawable form by decoding the file again. Returns
+  // how many files were dropped.
   std::size_t Release_Unheld_Art();
   // Art files currently held (each in its drawable form and its keyed forms).
   std::size_t Cached_Art_File_Count() const { return art_By_Canonical_Path.size(); }
@@ -142,7 +145,8 @@ class Skin_Cached_Chromakey {
  private:
   struct Cached_Art {
     File_Version version;
-    QImage drawable;              // Drawable_Form of the decoded file
+    QImage drawable;              // Drawable_Form of the decoded file; null once let go while a keyed form is held
+    QSize size;                   // the decoded file's
     bool three_Components = false;  // the decoded file was in colour (not gray, not a mask)
     std::map<std::uint32_t, QImage> keyed;  // by 0xRRGGBB of the key colour
   };
@@ -151,8 +155,9 @@ class Skin_Cached_Chromakey {
   // The canonical path and version of the file at `path`; false when it cannot be found.
   bool Locate(const std::string& path, std::string* canonical, File_Version* version);
   // The entry of the current version of the file at `path`, decoding it when needed; nullptr when
-  // the file cannot be found or decoded.
-  Cached_Art* Lookup(const std::string& path);
+  // the file cannot be found or decoded. The entry holds the drawable form, or the keyed form of
+  // `key` when one is given (decoding again only when it holds neither).
+  Cached_Art* Lookup(const std::string& path, std::optional<std::uint32_t> key = std::nullopt);
   std::optional<Located_Art> Locate_Art_On_Disk(const std::string& path);
   // The canonical path a file at `path` has unless it is a link itself: its folder resolved (once
   // per folder) and its name; nullopt when the folder cannot be resolved or the name is no name.
@@ -161,7 +166,8 @@ class Skin_Cached_Chromakey {
   static constexpr std::chrono::milliseconds kFresh_Look{1000};
   // The entry of `canonical` at `version`: held, decoded ahead, or decoded now; nullptr when it
   // cannot be decoded.
-  Cached_Art* Held_Or_Decoded(const std::string& canonical, const File_Version& version);
+  Cached_Art* Held_Or_Decoded(const std::string& canonical, const File_Version& version,
+                              std::optional<std::uint32_t> key = std::nullopt);
   void Stop_Prefetch();
 
   std::unordered_map<std::string, std::string> canonical_Path_Of, canonical_Folder_Of;

@@ -209,6 +209,40 @@ TEST(NQLWindowController, ApplicationIconReadAheadOfTime) {
   }
 }
 
+// The icon keeps no picture decoded: the pictures read ahead serve the first window that asks,
+// and each later ask reads the file as it is then, in the size asked for.
+TEST(NQLWindowController, ApplicationIconPicturesAreReadWhenAskedAndNotKept) {
+  gui();
+  Test_Bundle bundle(testName(), {{"CFBundleIconFile", "airdeck.png"}});
+  auto write_Icons = [&](Qt::GlobalColor colour) {
+    for (int size : {4, 8}) {
+      QImage image(size, size, QImage::Format_ARGB32);
+      image.fill(colour);
+      ASSERT_TRUE(image.save(QString::fromStdString(bundle.resources() + (size == 4 ? "/airdeck.png" : "/airdeck@2x.png"))));
+    }
+  };
+  write_Icons(Qt::red);
+  NQLWindowController::beginReadingApplicationIcon();
+  const QIcon icon = NQLWindowController::applicationIcon();
+  write_Icons(Qt::blue);
+  struct Ask {
+    const char* what;
+    QSize size, got;
+    QRgb colour;
+  } asks[] = {{"the small size, read ahead", QSize(4, 4), QSize(4, 4), qRgb(255, 0, 0)},
+              {"the large size, read ahead", QSize(8, 8), QSize(8, 8), qRgb(255, 0, 0)},
+              {"the small size again, from the file", QSize(4, 4), QSize(4, 4), qRgb(0, 0, 255)},
+              {"a size between, the large file made smaller", QSize(6, 6), QSize(6, 6), qRgb(0, 0, 255)},
+              {"a larger size, the large file as it is", QSize(16, 16), QSize(8, 8), qRgb(0, 0, 255)}};
+  for (const Ask& a : asks) {
+    SCOPED_TRACE(a.what);
+    const QImage picture = icon.pixmap(a.size).toImage();
+    EXPECT_EQ(picture.size(), a.got);
+    EXPECT_EQ(icon.actualSize(a.size), a.got);
+    if (!picture.isNull()) EXPECT_EQ(picture.pixel(1, 1), a.colour);
+  }
+}
+
 TEST(NQLWindowController, ModalRunAndClose) {
   gui();
   Dialog_Test_Controller controller;

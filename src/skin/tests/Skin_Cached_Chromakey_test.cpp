@@ -226,8 +226,10 @@ TEST(SkinArtCache, ReleaseDropsEveryImage) {
 }
 
 // Dropping the art only the cache holds: a file a caller still holds in either form stays and is
-// not decoded again; once the caller lets go it is dropped and decoded again when loaded. Art
-// decoded ahead and never loaded goes with the first drop, and still loads afterwards.
+// not decoded again, and its other form, which no caller has, goes (art with alpha has one form
+// only) and is made again when loaded, with the same pixels and size; once the caller lets go the
+// file is dropped and decoded again when loaded. Art decoded ahead and never loaded goes with the
+// first drop, and still loads afterwards.
 TEST(SkinArtCache, ReleaseOfUnheldArtKeepsWhatCallersHold) {
   skintest::Fake_Controller controller;
   skintest::Temp_Bundle bundle;
@@ -251,21 +253,34 @@ TEST(SkinArtCache, ReleaseOfUnheldArtKeepsWhatCallersHold) {
     auto load = [&](bool keyed) {
       return keyed ? cache.Load_Bitmap_From_Path_Converting_Chromakey(c.path, Key{}) : cache.Load_Drawable_Art(c.path);
     };
+    auto plain_Load = [&](bool keyed) {
+      skin::Skin_Cached_Chromakey plain;
+      return keyed ? plain.Load_Bitmap_From_Path_Converting_Chromakey(c.path, Key{}) : plain.Load_Drawable_Art(c.path);
+    };
     QImage held = load(c.keyed);
     ASSERT_FALSE(held.isNull()) << c.what;
-    ASSERT_FALSE(load(!c.keyed).isNull()) << c.what << ": the other form, not kept";
+    const qint64 other_Was = load(!c.keyed).cacheKey();
+    ASSERT_NE(other_Was, 0) << c.what << ": the other form, not kept";
     EXPECT_EQ(cache.Release_Unheld_Art(), 0u) << c.what;
     EXPECT_EQ(cache.Cached_Art_File_Count(), 1u) << c.what;
     EXPECT_EQ(load(c.keyed).cacheKey(), held.cacheKey()) << c.what << ": kept, not decoded again";
+    {
+      const auto located = cache.Locate_Art(c.path);
+      ASSERT_TRUE(located) << c.what;
+      EXPECT_EQ(located->size, QSize(4, 2)) << c.what;
+      const QImage other = cache.Load_Located_Art(*located, c.keyed ? std::nullopt : std::optional<Key>(Key{}));
+      EXPECT_EQ(other.cacheKey() != other_Was, c.path == opaque) << c.what << ": the other form, let go only where it is one";
+      EXPECT_EQ(other, plain_Load(!c.keyed)) << c.what;
+      EXPECT_EQ(load(c.keyed).cacheKey(), held.cacheKey()) << c.what << ": kept when the other form is made again";
+    }
+    EXPECT_EQ(cache.Release_Unheld_Art(), 0u) << c.what;
     const qint64 was = held.cacheKey();
     held = QImage();
     EXPECT_EQ(cache.Release_Unheld_Art(), 1u) << c.what << ": let go of";
     EXPECT_EQ(cache.Cached_Art_File_Count(), 0u) << c.what;
     const QImage again = load(c.keyed);
     EXPECT_NE(again.cacheKey(), was) << c.what << ": decoded again";
-    skin::Skin_Cached_Chromakey plain;
-    EXPECT_EQ(again, c.keyed ? plain.Load_Bitmap_From_Path_Converting_Chromakey(c.path, Key{}) : plain.Load_Drawable_Art(c.path))
-        << c.what;
+    EXPECT_EQ(again, plain_Load(c.keyed)) << c.what;
     EXPECT_EQ(cache.Load_Drawable_Art(ahead).pixel(0, 0), qRgb(255, 0, 0)) << c.what << ": art decoded ahead loads after the drop";
   }
 }
