@@ -70,7 +70,14 @@ CURLcode curl_global_init(long flags) {
   const auto f = call.Function_Of<CURLcode (*)(long)>(cached);
   if (!f) return CURLE_FAILED_INIT;
   const CURLcode result = f(flags);
-  if (result == CURLE_OK) ++g_Global_Inits;
+  if (result == CURLE_OK) {
+    ++g_Global_Inits;
+    // The set-up alone keeps nothing open: with no handle alive, the library closes after the
+    // while unused, as after the last handle's end (a program that sets it up at its start and
+    // transfers every few minutes does not keep it in between).
+    call.Hold();
+    call.Release();
+  }
   return result;
 }
 

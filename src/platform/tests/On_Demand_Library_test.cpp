@@ -294,6 +294,23 @@ TEST(OnDemandCurlLibrary, ATransferAfterTheLibraryWasClosedWorksAsTheFirstDid) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A program that sets libcurl up at its start and transfers now and then: the set-up alone does
+// not keep the library in the process.
+TEST(OnDemandCurlLibrary, TheSetUpAloneLeavesTheLibraryToCloseWhenUnused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Check(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK, "the library is set up");
+        Check(platform::Curl_Library_Is_Open(), "the set-up opens it");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (platform::Curl_Library_Is_Open() && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Check(!platform::Curl_Library_Is_Open() && !In_Process("libcurl.so.4"), "unused, it leaves the process");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, OnDemandCurl,
                          testing::Values(Transfer_Case{"whole file", 0, 0, 4096}, Transfer_Case{"head only", 1, 0, 0},
                                          Transfer_Case{"resumed at 1000", 0, 1000, 3096},
