@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,14 @@ struct World {
     service.offers.push_back(std::move(offer));
     scenario.services.push_back(std::move(service));
     std::string error;
-    folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/airdeck-bench-ccs";
+    // The server's authority (its keys and certificates) in a folder of this run's own, removed
+    // at its end.
+    std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/airdeck-bench-ccs-XXXXXX";
+    if (::mkdtemp(pattern.data())) folder = pattern;
+    if (folder.empty()) {
+      std::fprintf(stderr, "server: no folder for its authority\n");
+      return;
+    }
     server = sim::ccs::Simulated_CCS_Server::Start(std::move(scenario), folder, &error);
     if (!server) std::fprintf(stderr, "server: %s\n", error.c_str());
   }
@@ -183,5 +191,6 @@ int main(int argc, char** argv) {
         "processor (goal <= 5), %.1f ms as measured\n",
         slot_Rate / 1048576, curl_Rate / 1048576, slot_Rate / curl_Rate, worst_Own_Stall * 1000, worst_Stall * 1000);
   world().server.reset();
+  if (!world().folder.empty()) std::filesystem::remove_all(world().folder);
   return 0;
 }
