@@ -125,17 +125,23 @@ Child_Result Run_Child(const std::string& kind, double idle, const std::string& 
   }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (std::string v : {"AIRDECK_ROOT=" + home + "/root", "HOME=" + home + "/home", "XDG_CONFIG_HOME=" + home + "/home/.config",
-                        "XDG_DATA_HOME=" + home + "/home/.local/share", "XDG_CACHE_HOME=" + home + "/home/.cache",
-                        "XDG_RUNTIME_DIR=" + home + "/xdg-run",
-                        std::string("AIRDECK_SCENARIO=") + AIRDECK_SOURCE_DIR_DEFAULT + "/resources/scenarios/default_world.plist"})
-    env.push_back(v);
+  // A variable set for the child replaces the benchmark's own: the first of two entries of one
+  // name is the one a program reads.
+  auto set = [&env](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&name](const std::string& e) { return e.rfind(name, 0) == 0; });
+    env.push_back(entry);
+  };
+  for (const std::string& v :
+       {"AIRDECK_ROOT=" + home + "/root", "HOME=" + home + "/home", "XDG_CONFIG_HOME=" + home + "/home/.config",
+        "XDG_DATA_HOME=" + home + "/home/.local/share", "XDG_CACHE_HOME=" + home + "/home/.cache", "XDG_RUNTIME_DIR=" + home + "/xdg-run",
+        std::string("AIRDECK_SCENARIO=") + AIRDECK_SOURCE_DIR_DEFAULT + "/resources/scenarios/default_world.plist"})
+    set(v);
   if (!X_Server().name.empty()) {
-    std::erase_if(env, [](const std::string& e) { return e.rfind("DISPLAY=", 0) == 0 || e.rfind("QT_QPA_PLATFORM=", 0) == 0; });
-    env.push_back("DISPLAY=" + X_Server().name);
-    env.push_back("QT_QPA_PLATFORM=xcb");
+    set("DISPLAY=" + X_Server().name);
+    set("QT_QPA_PLATFORM=xcb");
   } else if (!std::getenv("QT_QPA_PLATFORM")) {
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    set("QT_QPA_PLATFORM=offscreen");
   }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
