@@ -52,6 +52,7 @@ void Private_Home() {
   ::setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
   ::setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
   ::setenv("AIRDECK_ROOT", (dir + "/root").c_str(), 1);
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   fnd::UserDefaults::setPreferencesDirectory(dir + "/prefs");

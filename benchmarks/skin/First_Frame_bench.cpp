@@ -39,6 +39,7 @@
 #include "skin/Skin_Resources.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Skinnable_Window_View.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -327,6 +328,13 @@ double Run_Fresh(const std::string& arguments) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strncmp(argv[1], "--fresh=", 8) == 0)
     return Fresh_Child(argv[1] + 8, argc >= 3 ? argv[2] : nullptr);
+  // Qt's runtime folder for this run and its fresh children: outside a desktop session Qt makes
+  // the machine's /tmp/runtime-<user> and leaves it there.
+  std::unique_ptr<testsupport::TempFolder> runtime;
+  if (!std::getenv("XDG_RUNTIME_DIR")) {
+    runtime = std::make_unique<testsupport::TempFolder>("airdeck-bench-runtime");
+    ::setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
