@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,6 +27,7 @@
 #include "foundation/Task.h"
 #include "platform/Paths.h"
 #include "sim/ccs/Simulated_CCS_Server.h"
+#include "support/TempFolder.h"
 #include "update_client/HTTP_Transfer_Slot.h"
 #include "update_client/Update_Manager_Downloader_Callbacks.h"
 
@@ -50,19 +50,13 @@ struct World {
     service.offers.push_back(std::move(offer));
     scenario.services.push_back(std::move(service));
     std::string error;
-    // The server's authority (its keys and certificates) in a folder of this run's own, removed
-    // at its end.
-    std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/airdeck-bench-ccs-XXXXXX";
-    if (::mkdtemp(pattern.data())) folder = pattern;
-    if (folder.empty()) {
-      std::fprintf(stderr, "server: no folder for its authority\n");
-      return;
-    }
-    server = sim::ccs::Simulated_CCS_Server::Start(std::move(scenario), folder, &error);
+    server = sim::ccs::Simulated_CCS_Server::Start(std::move(scenario), folder->path(), &error);
     if (!server) std::fprintf(stderr, "server: %s\n", error.c_str());
   }
   std::string Url() const { return "https://127.0.0.1:" + std::to_string(server->Port()) + "/files/Software/Big.bin"; }
-  std::string folder;
+  // The server's authority (its keys and certificates), in a folder of this run's own removed at
+  // its end.
+  std::unique_ptr<testsupport::TempFolder> folder = std::make_unique<testsupport::TempFolder>("airdeck-bench-ccs");
   std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
 };
 
@@ -191,6 +185,6 @@ int main(int argc, char** argv) {
         "processor (goal <= 5), %.1f ms as measured\n",
         slot_Rate / 1048576, curl_Rate / 1048576, slot_Rate / curl_Rate, worst_Own_Stall * 1000, worst_Stall * 1000);
   world().server.reset();
-  if (!world().folder.empty()) std::filesystem::remove_all(world().folder);
+  world().folder.reset();
   return 0;
 }

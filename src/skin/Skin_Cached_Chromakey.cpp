@@ -526,28 +526,24 @@ Skin_Cached_Chromakey::Cached_Art* Skin_Cached_Chromakey::Held_Or_Decoded(const 
                                                                           const File_Version& version,
                                                                           std::optional<std::uint32_t> key) {
   auto it = art_By_Canonical_Path.find(canonical);
-  if (it != art_By_Canonical_Path.end() && it->second.version == version) {
-    Cached_Art& held = it->second;
-    if (!held.drawable.isNull()) return &held;
+  const bool held = it != art_By_Canonical_Path.end() && it->second.version == version;
+  if (held) {
+    if (!it->second.drawable.isNull()) return &it->second;
     if (key)
-      if (auto keyed = held.keyed.find(*key); keyed != held.keyed.end() && !keyed->second.isNull()) return &held;
-    // The drawable form was let go (a keyed form stays held): the file is decoded again (or was,
-    // ahead), and the keyed forms held are kept.
-    std::optional<Decoded_File> prefetched = prefetch ? prefetch->Take(canonical, version) : std::nullopt;
-    Decoded_File file = prefetched ? std::move(*prefetched) : Decode_File(canonical, {});
-    if (file.drawable.isNull()) {
-      art_By_Canonical_Path.erase(it);
-      return nullptr;
-    }
-    held.drawable = std::move(file.drawable);
-    for (auto& [k, image] : file.keyed) held.keyed.try_emplace(k, std::move(image));
-    return &held;
+      if (auto keyed = it->second.keyed.find(*key); keyed != it->second.keyed.end() && !keyed->second.isNull())
+        return &it->second;
   }
   std::optional<Decoded_File> prefetched = prefetch ? prefetch->Take(canonical, version) : std::nullopt;
   Decoded_File file = prefetched ? std::move(*prefetched) : Decode_File(canonical, {});
   if (file.drawable.isNull()) {
     if (it != art_By_Canonical_Path.end()) art_By_Canonical_Path.erase(it);
     return nullptr;
+  }
+  if (held) {
+    // Its drawable form was let go while a keyed form stayed held: the keyed forms held are kept.
+    it->second.drawable = std::move(file.drawable);
+    for (auto& [k, image] : file.keyed) it->second.keyed.try_emplace(k, std::move(image));
+    return &it->second;
   }
   const QSize size = file.drawable.size();
   Cached_Art fresh{version, std::move(file.drawable), size, file.three_Components, std::move(file.keyed)};
