@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -244,15 +245,21 @@ std::vector<Icon_Image> Read_Application_Icon_Images(const std::vector<QString>&
 // The application's icon as the windows get it: the sizes of its files, each file decoded when a
 // window asks for a picture of the icon, and not kept. A window's icon is handed to the window
 // system once, as the window is made; the decoded pictures would otherwise stay for the whole run.
-// The pictures read ahead at the launch serve the first ask of their size (the main window's).
+// The pictures read ahead at the launch serve the asks until the event loop turns again: the main
+// window's making asks for each size more than once, and each ask would decode the file anew.
 class Application_Icon_Engine final : public QIconEngine {
  public:
   struct File {
     QString path;
     QSize size;
-    QImage ahead;  // decoded ahead, until it is asked for
+    QImage ahead;  // decoded ahead, until it is first asked for
   };
-  explicit Application_Icon_Engine(std::vector<File> files) : files_(std::move(files)) {}
+  explicit Application_Icon_Engine(std::vector<File> files) : ahead_(std::make_shared<Ahead>()) {
+    for (File& f : files) {
+      files_.push_back({std::move(f.path), f.size});
+      ahead_->pictures.push_back(std::move(f.ahead));
+    }
+  }
 
   QIconEngine* clone() const override { return new Application_Icon_Engine(*this); }
   QString key() const override { return QStringLiteral("airdeck.applicationicon"); }
@@ -260,21 +267,22 @@ class Application_Icon_Engine final : public QIconEngine {
 
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
     QList<QSize> sizes;
-    for (const File& f : files_) sizes.push_back(f.size);
+    for (const Sized& f : files_) sizes.push_back(f.size);
     return sizes;
   }
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-    const File* f = Best_For(size);
-    if (!f) return {};
-    return f->size.width() > size.width() || f->size.height() > size.height() ? f->size.scaled(size, Qt::KeepAspectRatio) : f->size;
+    const std::size_t at = Best_For(size);
+    if (at == files_.size()) return {};
+    const QSize own = files_[at].size;
+    return own.width() > size.width() || own.height() > size.height() ? own.scaled(size, Qt::KeepAspectRatio) : own;
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    File* f = Best_For(size);
-    if (!f) return {};
-    QImage image = std::exchange(f->ahead, QImage());
-    if (image.isNull() && !image.load(f->path)) return {};
+    const std::size_t at = Best_For(size);
+    if (at == files_.size()) return {};
+    QImage image = Take_Ahead(at);
+    if (image.isNull() && !image.load(files_[at].path)) return {};
     const QSize wanted = actualSize(size, mode, state);
     if (image.size() != wanted) image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPixmap picture = QPixmap::fromImage(std::move(image));
@@ -295,23 +303,54 @@ class Application_Icon_Engine final : public QIconEngine {
   }
 
  private:
-  // The smallest file at least `size` in both directions, else the largest.
-  File* Best_For(const QSize& size) {
-    File* best = nullptr;
-    for (File& f : files_) {
-      const bool covers = f.size.width() >= size.width() && f.size.height() >= size.height();
-      if (!best) {
-        best = &f;
+  struct Sized {
+    QString path;
+    QSize size;
+  };
+  // The pictures read ahead, by file, shared with the engine's copies; all go together once the
+  // event loop has turned after the first of them was asked for.
+  struct Ahead {
+    std::vector<QImage> pictures;
+    bool release_Posted = false;
+  };
+
+  // The picture of file `at` read ahead, or a null image.
+  QImage Take_Ahead(std::size_t at) {
+    if (at >= ahead_->pictures.size() || ahead_->pictures[at].isNull()) return {};
+    QImage image = ahead_->pictures[at];
+    if (!ahead_->release_Posted) {
+      ahead_->release_Posted = true;
+      if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [ahead = std::weak_ptr<Ahead>(ahead_)] {
+          if (auto held = ahead.lock()) held->pictures.clear();
+        }, Qt::QueuedConnection);
+      else
+        ahead_->pictures.clear();
+    }
+    return image;
+  }
+
+  // The smallest file at least `size` in both directions, else the largest; files_.size() when
+  // there is none.
+  std::size_t Best_For(const QSize& size) const {
+    std::size_t best = files_.size();
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const QSize f = files_[i].size;
+      const bool covers = f.width() >= size.width() && f.height() >= size.height();
+      if (best == files_.size()) {
+        best = i;
         continue;
       }
-      const bool best_Covers = best->size.width() >= size.width() && best->size.height() >= size.height();
-      const qint64 area = qint64(f.size.width()) * f.size.height(), best_Area = qint64(best->size.width()) * best->size.height();
-      if (covers ? !best_Covers || area < best_Area : !best_Covers && area > best_Area) best = &f;
+      const QSize b = files_[best].size;
+      const bool best_Covers = b.width() >= size.width() && b.height() >= size.height();
+      const qint64 area = qint64(f.width()) * f.height(), best_Area = qint64(b.width()) * b.height();
+      if (covers ? !best_Covers || area < best_Area : !best_Covers && area > best_Area) best = i;
     }
     return best;
   }
 
-  std::vector<File> files_;
+  std::vector<Sized> files_;
+  std::shared_ptr<Ahead> ahead_;
 };
 
 // The read begun by beginReadingApplicationIcon (main thread only).

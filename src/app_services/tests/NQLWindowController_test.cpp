@@ -227,15 +227,19 @@ TEST(NQLWindowController, ApplicationIconPicturesAreReadWhenAskedAndNotKept) {
   write_Icons(Qt::blue);
   struct Ask {
     const char* what;
+    bool after_A_Turn;  // of the event loop, after the asks before
     QSize size, got;
     QRgb colour;
-  } asks[] = {{"the small size, read ahead", QSize(4, 4), QSize(4, 4), qRgb(255, 0, 0)},
-              {"the large size, read ahead", QSize(8, 8), QSize(8, 8), qRgb(255, 0, 0)},
-              {"the small size again, from the file", QSize(4, 4), QSize(4, 4), qRgb(0, 0, 255)},
-              {"a size between, the large file made smaller", QSize(6, 6), QSize(6, 6), qRgb(0, 0, 255)},
-              {"a larger size, the large file as it is", QSize(16, 16), QSize(8, 8), qRgb(0, 0, 255)}};
+  } asks[] = {{"the small size, read ahead", false, QSize(4, 4), QSize(4, 4), qRgb(255, 0, 0)},
+              {"the large size, read ahead", false, QSize(8, 8), QSize(8, 8), qRgb(255, 0, 0)},
+              {"the small size again in the same turn, read ahead", false, QSize(4, 4), QSize(4, 4), qRgb(255, 0, 0)},
+              {"the small size after the turn, from the file", true, QSize(4, 4), QSize(4, 4), qRgb(0, 0, 255)},
+              {"the large size, from the file", false, QSize(8, 8), QSize(8, 8), qRgb(0, 0, 255)},
+              {"a size between, the large file made smaller", false, QSize(6, 6), QSize(6, 6), qRgb(0, 0, 255)},
+              {"a larger size, the large file as it is", false, QSize(16, 16), QSize(8, 8), qRgb(0, 0, 255)}};
   for (const Ask& a : asks) {
     SCOPED_TRACE(a.what);
+    if (a.after_A_Turn) QCoreApplication::processEvents();
     const QImage picture = icon.pixmap(a.size).toImage();
     EXPECT_EQ(picture.size(), a.got);
     EXPECT_EQ(icon.actualSize(a.size), a.got);
