@@ -232,12 +232,16 @@ struct Icon_Image {
   QImage image;
 };
 
-// The files that can be read, decoded, in their order.
+// The files that can be read, decoded, in their order, each in the form a picture of the screen
+// takes (premultiplied when it has an alpha channel): the window that asks for them then has
+// nothing left to convert.
 std::vector<Icon_Image> Read_Application_Icon_Images(const std::vector<QString>& files) {
   std::vector<Icon_Image> images;
   for (const QString& file : files) {
     QImage image;
-    if (image.load(file)) images.push_back({file, std::move(image)});
+    if (!image.load(file)) continue;
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    images.push_back({file, std::move(image)});
   }
   return images;
 }
