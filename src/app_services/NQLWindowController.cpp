@@ -256,14 +256,10 @@ class Application_Icon_Engine final : public QIconEngine {
   struct File {
     QString path;
     QSize size;
-    QImage ahead;  // decoded ahead, until it is first asked for
   };
-  explicit Application_Icon_Engine(std::vector<File> files) : ahead_(std::make_shared<Ahead>()) {
-    for (File& f : files) {
-      files_.push_back({std::move(f.path), f.size});
-      ahead_->pictures.push_back(std::move(f.ahead));
-    }
-  }
+  // `ahead`: the files' pictures read ahead, by file (a null image for a file not read ahead).
+  Application_Icon_Engine(std::vector<File> files, std::vector<QImage> ahead)
+      : files_(std::move(files)), ahead_(std::make_shared<Ahead>(Ahead{std::move(ahead)})) {}
 
   QIconEngine* clone() const override { return new Application_Icon_Engine(*this); }
   QString key() const override { return QStringLiteral("airdeck.applicationicon"); }
@@ -271,7 +267,7 @@ class Application_Icon_Engine final : public QIconEngine {
 
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
     QList<QSize> sizes;
-    for (const Sized& f : files_) sizes.push_back(f.size);
+    for (const File& f : files_) sizes.push_back(f.size);
     return sizes;
   }
 
@@ -285,7 +281,7 @@ class Application_Icon_Engine final : public QIconEngine {
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     const std::size_t at = Best_For(size);
     if (at == files_.size()) return {};
-    QImage image = Take_Ahead(at);
+    QImage image = Ahead_Picture(at);
     if (image.isNull() && !image.load(files_[at].path)) return {};
     const QSize wanted = actualSize(size, mode, state);
     if (image.size() != wanted) image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -307,10 +303,6 @@ class Application_Icon_Engine final : public QIconEngine {
   }
 
  private:
-  struct Sized {
-    QString path;
-    QSize size;
-  };
   // The pictures read ahead, by file, shared with the engine's copies; all go together once the
   // event loop has turned after the first of them was asked for.
   struct Ahead {
@@ -319,7 +311,7 @@ class Application_Icon_Engine final : public QIconEngine {
   };
 
   // The picture of file `at` read ahead, or a null image.
-  QImage Take_Ahead(std::size_t at) {
+  QImage Ahead_Picture(std::size_t at) {
     if (at >= ahead_->pictures.size() || ahead_->pictures[at].isNull()) return {};
     QImage image = ahead_->pictures[at];
     if (!ahead_->release_Posted) {
@@ -353,7 +345,7 @@ class Application_Icon_Engine final : public QIconEngine {
     return best;
   }
 
-  std::vector<Sized> files_;
+  std::vector<File> files_;
   std::shared_ptr<Ahead> ahead_;
 };
 
@@ -386,23 +378,25 @@ QIcon NQLWindowController::applicationIcon() {
   const std::vector<QString> files = Application_Icon_Files();
   Application_Icon_Read& pending = Pending_Application_Icon_Read();
   std::vector<Application_Icon_Engine::File> icon_Files;
+  std::vector<QImage> ahead;
   if (pending.images.valid()) {
     std::vector<Icon_Image> read = pending.images.get();
     if (pending.files == files)
       for (Icon_Image& image : read) {
-        const QSize size = image.image.size();
-        icon_Files.push_back({std::move(image.file), size, std::move(image.image)});
+        icon_Files.push_back({std::move(image.file), image.image.size()});
+        ahead.push_back(std::move(image.image));
       }
   }
   if (pending.files != files || icon_Files.empty()) {
     icon_Files.clear();
+    ahead.clear();
     // Only the files' headers are read here: each picture is decoded when a window asks for it.
     for (const QString& file : files)
-      if (const QSize size = QImageReader(file).size(); size.isValid() && !size.isEmpty()) icon_Files.push_back({file, size, {}});
+      if (const QSize size = QImageReader(file).size(); size.isValid() && !size.isEmpty()) icon_Files.push_back({file, size});
   }
   pending.files.clear();
   if (icon_Files.empty()) return QIcon();
-  return QIcon(new Application_Icon_Engine(std::move(icon_Files)));
+  return QIcon(new Application_Icon_Engine(std::move(icon_Files), std::move(ahead)));
 }
 
 void NQLWindowController::performHelp() {
