@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
@@ -194,6 +195,31 @@ void NQLWindowController::makeTextFieldLookLikeURL(QWidget* field) {
 
 namespace {
 
+// An icon file is read by the decoder its name's suffix names (Qt's own for a PNG); a file whose
+// name names no decoder, or that the named one cannot read, by the one Qt finds in its contents.
+// Left to find one itself from the start, Qt loads every image format plugin it has (the JPEG
+// library among them) to ask each whether it reads the file, before its own PNG decoder.
+void Read_As_Named(QImageReader& reader, const QString& file) {
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  if (suffix.isEmpty()) return;
+  reader.setFormat(suffix.toLatin1());
+  reader.setAutoDetectImageFormat(false);
+}
+
+QImage Read_Icon_File(const QString& file) {
+  QImageReader named(file);
+  Read_As_Named(named, file);
+  if (QImage image = named.read(); !image.isNull()) return image;
+  return QImageReader(file).read();
+}
+
+QSize Icon_File_Size(const QString& file) {
+  QImageReader named(file);
+  Read_As_Named(named, file);
+  if (const QSize size = named.size(); size.isValid()) return size;
+  return QImageReader(file).size();
+}
+
 // The path of the Info.plist's icon file through the resource lookup; nullopt when missing.
 std::optional<std::string> Application_Icon_Path() {
   auto bundle = NS_Bundle_Approve::mainBundle();
@@ -209,9 +235,9 @@ void NQLWindowController::setApplicationIcon(QLabel* view) {
   if (!view) return;
   auto path = Application_Icon_Path();
   if (!path) return;
-  QPixmap image;
-  if (!image.load(QString::fromStdString(*path))) return;
-  view->setPixmap(image);
+  const QImage image = Read_Icon_File(QString::fromStdString(*path));
+  if (image.isNull()) return;
+  view->setPixmap(QPixmap::fromImage(image));
 }
 
 namespace {
@@ -238,8 +264,8 @@ struct Icon_Image {
 std::vector<Icon_Image> Read_Application_Icon_Images(const std::vector<QString>& files) {
   std::vector<Icon_Image> images;
   for (const QString& file : files) {
-    QImage image;
-    if (!image.load(file)) continue;
+    QImage image = Read_Icon_File(file);
+    if (image.isNull()) continue;
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     images.push_back({file, std::move(image)});
   }
@@ -282,7 +308,8 @@ class Application_Icon_Engine final : public QIconEngine {
     const std::size_t at = Best_For(size);
     if (at == files_.size()) return {};
     QImage image = Ahead_Picture(at);
-    if (image.isNull() && !image.load(files_[at].path)) return {};
+    if (image.isNull()) image = Read_Icon_File(files_[at].path);
+    if (image.isNull()) return {};
     const QSize wanted = actualSize(size, mode, state);
     if (image.size() != wanted) image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPixmap picture = QPixmap::fromImage(std::move(image));
@@ -392,7 +419,7 @@ QIcon NQLWindowController::applicationIcon() {
     ahead.clear();
     // Only the files' headers are read here: each picture is decoded when a window asks for it.
     for (const QString& file : files)
-      if (const QSize size = QImageReader(file).size(); size.isValid() && !size.isEmpty()) icon_Files.push_back({file, size});
+      if (const QSize size = Icon_File_Size(file); size.isValid() && !size.isEmpty()) icon_Files.push_back({file, size});
   }
   pending.files.clear();
   if (icon_Files.empty()) return QIcon();

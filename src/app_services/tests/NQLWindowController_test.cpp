@@ -1,13 +1,17 @@
 #include "app_services/NQLWindowController.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app_services/NQLAlert.h"
@@ -207,6 +211,88 @@ TEST(NQLWindowController, ApplicationIconReadAheadOfTime) {
     EXPECT_EQ(std::vector<QSize>(sizes.begin(), sizes.end()), c.sizes);
     if (!c.sizes.empty()) EXPECT_EQ(icon.pixmap(QSize(4, 4)).toImage().pixel(1, 1), c.colour);
   }
+}
+
+// Icon files are read by what their names say they are, and by what they hold when their names say
+// nothing or say wrong; the windows get the same icon either way, read ahead or not.
+TEST(NQLWindowController, ApplicationIconFilesWhateverTheirNamesSay) {
+  gui();
+  struct Case {
+    const char* what;
+    const char* name;    // CFBundleIconFile; its double-size twin carries "@2x" before the suffix
+    const char* format;  // what the files hold
+  } cases[] = {{"a PNG named so", "airdeck.png", "PNG"},
+               {"a PNG named in capitals", "airdeck.PNG", "PNG"},
+               {"a PNG named as a JPEG", "airdeck.jpg", "PNG"},
+               {"a PNG under a suffix no decoder has", "airdeck.picture", "PNG"},
+               {"a BMP named as a PNG", "airdeck.png", "BMP"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    for (bool read_Ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (read_Ahead ? ", read ahead" : ""));
+      Test_Bundle bundle(testName() + std::to_string(++n), {{"CFBundleIconFile", c.name}});
+      for (int size : {4, 8}) {
+        QImage image(size, size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        std::string file = bundle.resources() + "/" + c.name;
+        if (size == 8) file.insert(file.rfind('.'), "@2x");
+        ASSERT_TRUE(image.save(QString::fromStdString(file), c.format));
+      }
+      if (read_Ahead) NQLWindowController::beginReadingApplicationIcon();
+      const QIcon icon = NQLWindowController::applicationIcon();
+      QList<QSize> sizes = icon.availableSizes();
+      EXPECT_EQ(std::vector<QSize>(sizes.begin(), sizes.end()), (std::vector<QSize>{QSize(4, 4), QSize(8, 8)}));
+      const QImage picture = icon.pixmap(QSize(8, 8)).toImage();
+      ASSERT_EQ(picture.size(), QSize(8, 8));
+      EXPECT_EQ(picture.pixel(1, 1), qRgb(255, 0, 0));
+      QCoreApplication::processEvents();  // the pictures read ahead are let go: the next ask reads the file
+      EXPECT_EQ(icon.pixmap(QSize(4, 4)).size(), QSize(4, 4));
+      QLabel view;
+      NQLWindowController::setApplicationIcon(&view);
+      EXPECT_EQ(view.pixmap().size(), QSize(4, 4));
+    }
+  }
+}
+
+// Reading the PNG icon, read ahead and asked for, takes Qt's own decoder alone: no image format
+// plugin is loaded for it.
+TEST(NQLWindowController, ApplicationIconLoadsNoImageFormatPlugin) {
+  gui();
+  auto plugins_Mapped = [] {
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+      if (const std::size_t at = line.find("/imageformats/"); at != std::string::npos) found.insert(line.substr(at));
+    return found;
+  };
+  if (!plugins_Mapped().empty()) GTEST_SKIP() << "an earlier test of this process has loaded image format plugins";
+  // The files are written by libpng itself: Qt's image writer loads the plugins too.
+  Test_Bundle bundle(testName(), {{"CFBundleIconFile", "airdeck.png"}});
+  for (int size : {4, 8}) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = static_cast<png_uint_32>(size);
+    image.format = PNG_FORMAT_RGBA;
+    const std::vector<unsigned char> red = [size] {
+      std::vector<unsigned char> pixels;
+      for (int i = 0; i < size * size; ++i) pixels.insert(pixels.end(), {255, 0, 0, 255});
+      return pixels;
+    }();
+    const std::string file = bundle.resources() + (size == 4 ? "/airdeck.png" : "/airdeck@2x.png");
+    ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, red.data(), 0, nullptr)) << image.message;
+  }
+  ASSERT_EQ(plugins_Mapped(), std::set<std::string>{});
+  NQLWindowController::beginReadingApplicationIcon();
+  const QIcon icon = NQLWindowController::applicationIcon();
+  const QImage picture = icon.pixmap(QSize(8, 8)).toImage();
+  ASSERT_EQ(picture.size(), QSize(8, 8));
+  EXPECT_EQ(picture.pixel(1, 1), qRgb(255, 0, 0));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(icon.pixmap(QSize(4, 4)).size(), QSize(4, 4));
+  QLabel view;
+  NQLWindowController::setApplicationIcon(&view);
+  EXPECT_EQ(view.pixmap().size(), QSize(4, 4));
+  EXPECT_EQ(plugins_Mapped(), std::set<std::string>{});
 }
 
 // The icon keeps no picture decoded: the pictures read ahead serve the first window that asks,
