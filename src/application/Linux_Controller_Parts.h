@@ -17,7 +17,7 @@
 #include "foundation/RunLoop.h"
 
 namespace sim::ccs {
-class Simulated_CCS_Server;
+class Simulated_CCS_Server_Process;
 }
 namespace sim::wimax {
 class Simulated_WiMAX_World;
@@ -134,16 +134,16 @@ class Linux_Controller_Parts : public Controller_Parts, public Ostro_Edition_Par
   // That network while it runs, else nullptr.
   sim::wimax::Simulated_WiMAX_World* Get_Simulated_WiMAX_World();
   // Starts the simulated configuration server when the scenario has an "Update Server" section
-  // (kept until Release_All) and points the update client's CCS hosts and trusted CA at it. A
-  // start begun by Begin_Simulated_CCS_Server is waited for here: its log lines and registered
-  // defaults come at this step all the same.
+  // (the bundle's simccs, in a process of its own kept until Release_All) and points the update
+  // client's CCS hosts and trusted CA at it. A start begun by Begin_Simulated_CCS_Server is waited
+  // for here: its log lines and registered defaults come at this step all the same.
   void Start_Simulated_CCS_Server();
-  // Begins the server's start (its keys, its two TLS servers) on a thread of its own, so that it
-  // is ready or nearly so when Start_Simulated_CCS_Server comes; nothing else of the program sees
-  // it before then. Release_All waits for a start still under way and stops the server.
+  // Begins the server's start (its process, its keys, its two TLS servers) on a thread of its own,
+  // so that it is ready or nearly so when Start_Simulated_CCS_Server comes; nothing else of the
+  // program sees it before then. Release_All waits for a start still under way and stops the server.
   void Begin_Simulated_CCS_Server();
-  // That server while it runs (what it was asked), else nullptr.
-  const sim::ccs::Simulated_CCS_Server* Get_Simulated_CCS_Server() const;
+  // That server while it runs (where it serves, what it was asked), else nullptr.
+  const sim::ccs::Simulated_CCS_Server_Process* Get_Simulated_CCS_Server() const;
   // The simulated 3G card follows the simulated dialer when the scenario's "Sierra Card" says
   // "Follows Dialer": a dial on one of the world's links is the card's call (connecting, connected,
   // ended), as a modem reports the call that its PPP link makes. Removed by Release_All.

@@ -37,7 +37,7 @@
 #include "settings_and_logs/Device_History_Log.h"
 #include "settings_and_logs/Flushing_Text_Logs.h"
 #include "settings_and_logs/Registry_Eternal_Item_Management.h"
-#include "sim/ccs/Simulated_CCS_Server.h"
+#include "sim/ccs/Simulated_CCS_Server_Process.h"
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
 #include "skin/Custom_Window.h"
 #include "skin/Interface_Skin_Loading.h"
@@ -84,11 +84,11 @@ struct Linux_Controller_Parts::Impl {
   // Its start while it is prepared beside the launch (Begin_Simulated_WiMAX_World).
   std::future<sim::wimax::Simulated_WiMAX_World::Prepared_Start> wimax_World_Preparing;
   // The simulated configuration server of the scenario ("Update Server" section).
-  std::unique_ptr<sim::ccs::Simulated_CCS_Server> ccs_Server;
+  std::unique_ptr<sim::ccs::Simulated_CCS_Server_Process> ccs_Server;
   // Its start while it goes on beside the launch (Begin_Simulated_CCS_Server): the server and the
   // start's problems.
   struct CCS_Server_Start {
-    std::unique_ptr<sim::ccs::Simulated_CCS_Server> server;
+    std::unique_ptr<sim::ccs::Simulated_CCS_Server_Process> server;
     std::vector<std::string> problems;
   };
   std::future<CCS_Server_Start> ccs_Server_Starting;

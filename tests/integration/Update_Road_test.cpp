@@ -36,7 +36,7 @@
 #include "foundation/QtBridge.h"
 #include "foundation/UserDefaults.h"
 #include "integration/Road_Support.h"
-#include "sim/ccs/Simulated_CCS_Server.h"
+#include "sim/ccs/Simulated_CCS_Server_Process.h"
 #include "settings_and_logs/NQLSettings.h"
 #include "sim/swimac/SimulatedSierraCard.h"
 #include "update_client/Update_Manager.h"
@@ -145,8 +145,8 @@ class Update_Road : public ::testing::Test {
   application::Linux_Controller_Parts& Parts() { return program->parts; }
   application::OstroCMAppDelegate& Controller() { return *program->controller; }
   std::size_t Server_Requests() {
-    const sim::ccs::Simulated_CCS_Server* server = Parts().Get_Simulated_CCS_Server();
-    return server ? server->Requests().size() : 0;
+    const sim::ccs::Simulated_CCS_Server_Process* server = Parts().Get_Simulated_CCS_Server();
+    return server ? server->Requests_Received() : 0;
   }
 
   QApplication& qt = Qt_App();  // before the bridge

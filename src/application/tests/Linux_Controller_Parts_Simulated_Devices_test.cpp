@@ -14,7 +14,8 @@
 #include "application/TarvelCMAppDelegate.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
-#include "sim/ccs/Simulated_CCS_Server.h"
+#include "foundation/Bundle.h"
+#include "sim/ccs/Simulated_CCS_Server_Process.h"
 #include "sim/swimac/SimulatedSierraCard.h"
 #include "sim/wimaxapi/RadiusClient.h"
 #include "sim/wimaxapi/Simulated_WiMAX_World.h"
@@ -63,12 +64,18 @@ TEST(LinuxPartsSimulatedDevices, TheSimulatedSierraCardIsOffWhileTheRealBusIsWat
   SimulatedSierraCard::instance().reset();
 }
 
-// The default world (an "Update Server" section) as AIRDECK_SCENARIO while a test runs.
+// The default world (an "Update Server" section) as AIRDECK_SCENARIO while a test runs, with the
+// build's bundle as the main bundle (its simccs runs the world's configuration server).
 class Default_World {
  public:
   Default_World()
       : scenario("AIRDECK_SCENARIO",
-                 std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) + "/resources/scenarios/default_world.plist") {}
+                 std::string(std::getenv("AIRDECK_TEST_SOURCE_DIR")) + "/resources/scenarios/default_world.plist") {
+    fnd::Bundle::setMainBundlePath(std::string(std::getenv("AIRDECK_BUNDLE_DIR")));
+  }
+  ~Default_World() { fnd::Bundle::setMainBundlePath(""); }
+  Default_World(const Default_World&) = delete;
+  Default_World& operator=(const Default_World&) = delete;
 
  private:
   testsupport::Scoped_Environment_Variable scenario;
@@ -92,16 +99,18 @@ TEST(LinuxPartsSimulatedDevices, TheConfigurationServerIsTheSameWhetherItsStartW
     if (begun_Early) parts.Begin_Simulated_CCS_Server();
     EXPECT_EQ(parts.Get_Simulated_CCS_Server(), nullptr);
     parts.Start_Simulated_CCS_Server();
-    const sim::ccs::Simulated_CCS_Server* server = parts.Get_Simulated_CCS_Server();
-    ASSERT_NE(server, nullptr);
+    const sim::ccs::Simulated_CCS_Server_Process* server = parts.Get_Simulated_CCS_Server();
+    ASSERT_NE(server, nullptr) << ::testing::PrintToString(controller.lines);
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey(Builder::kDefault_CCS_Host_Key), server->Host());
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey(Builder::kCCS_Trusted_CA_File_Key), server->CA_Path());
     EXPECT_EQ(controller.Count("Simulated configuration server started at " + server->CCS_Base_URL()), 1);
     httplib::SSLClient client("127.0.0.1", server->Port());
-    client.set_ca_cert_path(server->Authority().caPath().c_str());
+    client.set_ca_cert_path(server->CA_Path().c_str());
     client.enable_server_certificate_verification(true);
     httplib::Result answer = client.Get("/service/Software");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(server->Requests_Received(), 1u);
     // A second start at the step keeps the server it has.
     parts.Start_Simulated_CCS_Server();
     EXPECT_EQ(parts.Get_Simulated_CCS_Server(), server);
