@@ -10,6 +10,7 @@
 // input ends (the program is gone) or it is interrupted.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -42,7 +43,11 @@ int World_Server() {
   for (int signal_Number : {SIGINT, SIGTERM}) ::sigaction(signal_Number, &action, nullptr);
   std::vector<std::string> problems;
   auto server = sim::ccs::Simulated_CCS_Server::Start_From_Environment(&problems);
-  for (const std::string& problem : problems) Say("problem", problem);
+  // A problem's text may carry a tool's several lines of output: said on one line.
+  for (std::string problem : problems) {
+    std::replace(problem.begin(), problem.end(), '\n', ' ');
+    Say("problem", problem);
+  }
   bool said = server && Say("host", server->Host()) && Say("url", server->CCS_Base_URL()) &&
               Say("ca", server->Authority().caPath()) &&
               Say("keyring", server->Update_Signer().folder.empty() ? std::string() : server->Update_Signer().keyringPath());

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "foundation/Files.h"
+#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "sim/ccs/Simulated_CCS_Server_Process.h"
 #include "support/Scoped_Environment.h"
@@ -57,6 +59,25 @@ TEST(Simulated_CCS_Server_Process, ServesTheWorldAndEndsWithItsHandle) {
   const std::string ca = server->CA_Path();
   server.reset();
   EXPECT_EQ(Get_Status(port, ca, "/service/Software"), -1) << "the server still answers after its handle went";
+}
+
+// A problem whose text runs over several lines (a scenario's own value) reaches the program whole,
+// on one line, and cannot pass for one of the child's own lines.
+TEST(Simulated_CCS_Server_Process, AProblemOfSeveralLinesComesOnOne) {
+  fnd::Value world;
+  ASSERT_TRUE(fnd::plist::readFile(Env("AIRDECK_TEST_SOURCE_DIR") + "/resources/scenarios/default_world.plist", world));
+  fnd::Value section = world["Update Server"];
+  ASSERT_TRUE(section.set("Failure", fnd::Value("odd\nready")));
+  ASSERT_TRUE(world.set("Update Server", section));
+  const std::string file = Env("AIRDECK_ROOT") + "/several-lines.plist";
+  ASSERT_TRUE(fnd::plist::writeFile(file, world));
+  testsupport::Scoped_Environment_Variable scenario("AIRDECK_SCENARIO", file);
+  std::vector<std::string> problems;
+  auto server = Simulated_CCS_Server_Process::Start(Simccs(), &problems, &fnd::RunLoop::main());
+  ASSERT_NE(server, nullptr) << ::testing::PrintToString(problems);
+  EXPECT_NE(std::find(problems.begin(), problems.end(), "unknown failure mode odd ready"), problems.end())
+      << ::testing::PrintToString(problems);
+  EXPECT_NE(server->Port(), 0);
 }
 
 TEST(Simulated_CCS_Server_Process, StartsThatGiveNoServer) {
