@@ -69,7 +69,9 @@ TEST(Simulated_CCS_Server_Process, AProblemOfSeveralLinesComesOnOne) {
   fnd::Value section = world["Update Server"];
   ASSERT_TRUE(section.set("Failure", fnd::Value("odd\nready")));
   ASSERT_TRUE(world.set("Update Server", section));
-  const std::string file = Env("AIRDECK_ROOT") + "/several-lines.plist";
+  const std::string folder = Env("AIRDECK_ROOT") + "/several-lines";
+  ASSERT_TRUE(fnd::files::createDirectories(folder));
+  const std::string file = folder + "/world.plist";
   ASSERT_TRUE(fnd::plist::writeFile(file, world));
   testsupport::Scoped_Environment_Variable scenario("AIRDECK_SCENARIO", file);
   std::vector<std::string> problems;
