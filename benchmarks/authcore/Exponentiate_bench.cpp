@@ -8,9 +8,11 @@
 //  - dh1024_164bit: a 1024-bit Diffie-Hellman exponentiation (164-bit private value) against
 //    BN_mod_exp_mont; the goal is at most 1.2;
 //  - montgomery1024_square and _multiply: one Montgomery squaring or multiplication of 1024-bit
-//    numbers by Crypto++ (MontgomeryRepresentation, the arithmetic under authcore's exponentiation)
-//    against BN_mod_mul_montgomery: the floor of the exponentiation figures, which no arrangement of
-//    the squarings and multiplications goes below.
+//    numbers by Crypto++ (MontgomeryRepresentation, the arithmetic under authcore's exponentiation on
+//    CPUs without AVX-512 IFMA) against BN_mod_mul_montgomery, and the same by the IFMA kernel
+//    (MontgomeryIfma, the arithmetic under it on CPUs with IFMA) in montgomery1024_square_ifma and
+//    _multiply_ifma: the floor of the exponentiation figures, which no arrangement of the squarings
+//    and multiplications goes below.
 // After the runs, each figure is printed beside its goal.
 #include <benchmark/benchmark.h>
 #include <cryptopp/integer.h>
@@ -25,9 +27,11 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "authcore/BigInteger.h"
+#include "authcore/MontgomeryIfma.h"
 
 namespace {
 
@@ -137,9 +141,11 @@ void SideBySide(benchmark::State &state, const char *figure, unsigned modulusBit
   if (a == b) Ratios()[figure] = ours / theirs;
 }
 
-// One Montgomery operation of Crypto++ beside OpenSSL's, a batch of each in turn per iteration
-// (each result feeds the next operation, as in an exponentiation).
-void MontgomerySideBySide(benchmark::State &state, const char *figure, unsigned modulusBits, bool square) {
+// One Montgomery operation of Crypto++ (MontgomeryRepresentation) or of the IFMA kernel
+// (MontgomeryIfma) beside OpenSSL's, a batch of each in turn per iteration (each result feeds the
+// next operation and is copied back, as in an exponentiation).
+template <class Ring>
+void MontgomeryRingSideBySide(benchmark::State &state, const char *figure, unsigned modulusBits, bool square) {
   Operands o(modulusBits, modulusBits, 2048);
   const auto toInteger = [](const std::vector<uint32_t> &words) {
     CryptoPP::Integer value;
@@ -147,8 +153,14 @@ void MontgomerySideBySide(benchmark::State &state, const char *figure, unsigned 
       value.SetByte(i, static_cast<CryptoPP::byte>(words[i / 4] >> (8 * (i % 4))));
     return value;
   };
-  CryptoPP::MontgomeryRepresentation ring(toInteger(o.modulus));
-  CryptoPP::Integer x = ring.ConvertIn(toInteger(o.base)), y = ring.ConvertIn(toInteger(o.exponent));
+  Ring ring(toInteger(o.modulus));
+  if constexpr (std::is_same_v<Ring, MontgomeryIfma>) {
+    if (!ring.Usable()) {
+      state.SkipWithError("the CPU has no AVX-512 IFMA");
+      return;
+    }
+  }
+  typename Ring::Element x = ring.ConvertIn(toInteger(o.base)), y = ring.ConvertIn(toInteger(o.exponent));
   BN_CTX *context = BN_CTX_new();
   BN_MONT_CTX *mont = BN_MONT_CTX_new();
   BN_MONT_CTX_set(mont, o.bnModulus, context);
@@ -169,15 +181,32 @@ void MontgomerySideBySide(benchmark::State &state, const char *figure, unsigned 
     benchmark::DoNotOptimize(x);
     benchmark::DoNotOptimize(a);
   }
+  // The same value from both: x and y were converted in as base and exponent were.
+  std::vector<unsigned char> oursBytes(modulusBits / 8), theirsBytes(modulusBits / 8);
+  ring.ConvertOut(x).Encode(oursBytes.data(), oursBytes.size());
+  BN_from_montgomery(a, a, mont, context);
+  BN_bn2binpad(a, theirsBytes.data(), static_cast<int>(theirsBytes.size()));
   BN_free(a);
   BN_free(b);
   BN_MONT_CTX_free(mont);
   BN_CTX_free(context);
+  if (oursBytes != theirsBytes) {
+    state.SkipWithError("results differ");
+    return;
+  }
   const double n = static_cast<double>(state.iterations()) * kBatch;
-  state.counters["cryptopp_ns"] = ours / n * 1e9;
+  state.counters[std::is_same_v<Ring, MontgomeryIfma> ? "ifma_ns" : "cryptopp_ns"] = ours / n * 1e9;
   state.counters["openssl_ns"] = theirs / n * 1e9;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
   Ratios()[figure] = theirs > 0 ? ours / theirs : 0;
+}
+
+void MontgomerySideBySide(benchmark::State &state, const char *figure, unsigned modulusBits, bool square) {
+  MontgomeryRingSideBySide<CryptoPP::MontgomeryRepresentation>(state, figure, modulusBits, square);
+}
+
+void MontgomeryIfmaSideBySide(benchmark::State &state, const char *figure, unsigned modulusBits, bool square) {
+  MontgomeryRingSideBySide<MontgomeryIfma>(state, figure, modulusBits, square);
 }
 
 // An RSA key made by OpenSSL, its parts as word arrays.
@@ -266,6 +295,10 @@ BENCHMARK_CAPTURE(OpenSsl, dh1024_164bit, 1024, 164)->Unit(benchmark::kMicroseco
 BENCHMARK_CAPTURE(SideBySide, dh1024_164bit, "dh1024_164bit", 1024, 164)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(MontgomerySideBySide, montgomery1024_square, "montgomery1024_square", 1024, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(MontgomerySideBySide, montgomery1024_multiply, "montgomery1024_multiply", 1024, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MontgomeryIfmaSideBySide, montgomery1024_square, "montgomery1024_square_ifma", 1024, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MontgomeryIfmaSideBySide, montgomery1024_multiply, "montgomery1024_multiply_ifma", 1024, false)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
@@ -279,5 +312,9 @@ int main(int argc, char **argv) {
               "the floor under the exponentiation figures");
   PrintFigure("Montgomery multiplication, 1024 bits, Crypto++", "montgomery1024_multiply",
               "the floor under the exponentiation figures");
+  PrintFigure("Montgomery squaring, 1024 bits, IFMA", "montgomery1024_square_ifma",
+              "the floor under the exponentiation figures where the CPU has IFMA");
+  PrintFigure("Montgomery multiplication, 1024 bits, IFMA", "montgomery1024_multiply_ifma",
+              "the floor under the exponentiation figures where the CPU has IFMA");
   return 0;
 }

@@ -1,9 +1,13 @@
-// Big numbers as arrays of 32-bit words and their modular exponentiation. The multi-precision
-// arithmetic (Montgomery multiplication, squaring and conversion, division) is Crypto++'s, reached
-// through its public Integer and MontgomeryRepresentation classes; the exponent is read here from
-// its most significant bit in sliding windows over a table of the base's odd powers. The RSA
-// private operation works modulo each factor of the key when the key holds them.
+// Big numbers as arrays of 32-bit words and their modular exponentiation. The exponent is read here
+// from its most significant bit in sliding windows over a table of the base's odd powers; the
+// Montgomery multiplication, squaring and conversion under it are those of MontgomeryIfma (our own,
+// on the AVX-512 IFMA instructions) when the CPU has them and the modulus fits, else Crypto++'s,
+// reached through its public Integer and MontgomeryRepresentation classes. The other
+// multi-precision arithmetic (division, the recombination of the private operation) is Crypto++'s.
+// The RSA private operation works modulo each factor of the key when the key holds them.
 #include "authcore/BigInteger.h"
+
+#include "authcore/MontgomeryIfma.h"
 
 #include <cryptopp/integer.h>
 #include <cryptopp/modarith.h>
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -78,27 +83,27 @@ void from_integer(const CryptoPP::Integer &value, uint32_t *words, uint32_t coun
     words[i / 4] |= uint32_t(value.GetByte(i)) << (8 * (i % 4));
 }
 
-// base ^ exponent mod modulus (odd, non-zero). The exponent is read from its most significant
-// bit: each window starts at a set bit, covers at most `width` bits and ends at a set bit, so that
-// its value v is odd; the result so far is squared once per bit of the window and multiplied by
-// base^v from a table of the 2^(width-1) odd powers. Everything between the conversions stays in
-// Montgomery form. The sequence of squarings and multiplications follows the exponent's windows,
-// as in any sliding-window method; every multiplication and reduction is Crypto++'s.
-CryptoPP::Integer power(const CryptoPP::Integer &base, const uint32_t *exponent, uint32_t exponentCount,
-                        const CryptoPP::Integer &modulus) {
-  using CryptoPP::Integer;
-  CryptoPP::MontgomeryRepresentation ring(modulus);
+// base ^ exponent mod the ring's modulus. The exponent is read from its most significant bit: each
+// window starts at a set bit, covers at most `width` bits and ends at a set bit, so that its value v
+// is odd; the result so far is squared once per bit of the window and multiplied by base^v from a
+// table of the 2^(width-1) odd powers. Everything between the conversions stays in Montgomery form.
+// The sequence of squarings and multiplications follows the exponent's windows, as in any
+// sliding-window method, and is the same on either ring; every multiplication and reduction is the
+// ring's.
+template <class Ring>
+CryptoPP::Integer power(Ring &ring, const CryptoPP::Integer &base, const uint32_t *exponent, uint32_t exponentCount) {
+  using Element = typename Ring::Element;
   const ExponentBits bits(exponent, exponentCount);
   if (bits.length() == 0) return ring.ConvertOut(ring.MultiplicativeIdentity());
   const uint32_t width = window_width(bits.length());
   // odd[j] = base^(2j+1). Converting in also reduces a base that is not below the modulus.
-  std::vector<Integer> odd(size_t(1) << (width - 1));
+  std::vector<Element> odd(size_t(1) << (width - 1));
   odd[0] = ring.ConvertIn(base);
   if (odd.size() > 1) {
-    const Integer square = ring.Square(odd[0]);
+    const Element square = ring.Square(odd[0]);
     for (size_t j = 1; j < odd.size(); ++j) odd[j] = ring.Multiply(odd[j - 1], square);
   }
-  Integer r;
+  Element r;
   bool started = false;  // the top bit is set, so the first window starts there
   for (uint32_t end = bits.length(); end > 0;) {
     const uint32_t high = end - 1;
@@ -123,10 +128,26 @@ CryptoPP::Integer power(const CryptoPP::Integer &base, const uint32_t *exponent,
   return ring.ConvertOut(r);
 }
 
-std::vector<uint32_t> to_words(const CryptoPP::Integer &value) {
-  std::vector<uint32_t> words((value.BitCount() + 31) / 32, 0);
-  if (!words.empty()) from_integer(value, words.data(), static_cast<uint32_t>(words.size()));
-  return words;
+// base ^ exponent mod modulus (odd, non-zero) on the arithmetic asked for: Automatic takes the IFMA
+// ring when it can have the modulus. Naming Ifma for a modulus (or a CPU) it cannot take throws.
+CryptoPP::Integer power(ModularArithmetic arithmetic, const CryptoPP::Integer &base, const uint32_t *exponent,
+                        uint32_t exponentCount, const CryptoPP::Integer &modulus) {
+  if (arithmetic != ModularArithmetic::CryptoPP) {
+    MontgomeryIfma ring(modulus);
+    if (ring.Usable()) return power(ring, base, exponent, exponentCount);
+    if (arithmetic == ModularArithmetic::Ifma) throw std::invalid_argument("no IFMA arithmetic for this modulus");
+  }
+  CryptoPP::MontgomeryRepresentation ring(modulus);
+  return power(ring, base, exponent, exponentCount);
+}
+
+// Whether the value is the number in the words (which may have zero words above its top).
+bool equals_words(const CryptoPP::Integer &value, const uint32_t *words, uint32_t count) {
+  while (count > 0 && words[count - 1] == 0) --count;
+  if (value.IsNegative() || value.ByteCount() > size_t(count) * 4) return false;
+  for (size_t i = 0; i < size_t(count) * 4; ++i)
+    if (value.GetByte(i) != static_cast<CryptoPP::byte>(words[i / 4] >> (8 * (i % 4)))) return false;
+  return true;
 }
 
 }  // namespace
@@ -160,13 +181,20 @@ uint32_t DiscreteLogWorkFactor(uint32_t bits) {
 bool Exponentiate(uint32_t *result, const uint32_t *base, uint32_t baseCount,
                   const uint32_t *exponent, uint32_t exponentCount, const uint32_t *modulus,
                   uint32_t modulusCount) {
+  return ExponentiateOn(ModularArithmetic::Automatic, result, base, baseCount, exponent, exponentCount, modulus,
+                        modulusCount);
+}
+
+bool ExponentiateOn(ModularArithmetic arithmetic, uint32_t *result, const uint32_t *base, uint32_t baseCount,
+                    const uint32_t *exponent, uint32_t exponentCount, const uint32_t *modulus,
+                    uint32_t modulusCount) {
   if (result && modulusCount) std::memset(result, 0, size_t(modulusCount) * 4);
   if (!result || !modulus || modulusCount == 0 || (!base && baseCount) ||
       (!exponent && exponentCount) || baseCount > modulusCount || (modulus[0] & 1) == 0)
     return false;
   try {
     const CryptoPP::Integer m = to_integer(modulus, modulusCount);
-    from_integer(power(to_integer(base, baseCount), exponent, exponentCount, m), result, modulusCount);
+    from_integer(power(arithmetic, to_integer(base, baseCount), exponent, exponentCount, m), result, modulusCount);
     return true;
   } catch (const std::exception &) {
     std::memset(result, 0, size_t(modulusCount) * 4);
@@ -178,7 +206,8 @@ namespace {
 
 // The recombined private operation, or nothing when the key's parts disagree or the result
 // does not check out.
-bool private_by_factors(CryptoPP::Integer &out, const CryptoPP::Integer &c, const RsaPrivateWords &key) {
+bool private_by_factors(ModularArithmetic arithmetic, CryptoPP::Integer &out, const CryptoPP::Integer &c,
+                        const RsaPrivateWords &key) {
   using CryptoPP::Integer;
   auto present = [](const WordSpan &s) { return s.words && s.count; };
   if (!present(key.prime1) || !present(key.prime2) || !present(key.exponent1) || !present(key.exponent2) ||
@@ -188,20 +217,21 @@ bool private_by_factors(CryptoPP::Integer &out, const CryptoPP::Integer &c, cons
   const Integer p = to_integer(key.prime1.words, key.prime1.count);
   const Integer q = to_integer(key.prime2.words, key.prime2.count);
   const Integer d = to_integer(key.privateExponent.words, key.privateExponent.count);
-  const Integer dp = to_integer(key.exponent1.words, key.exponent1.count);
-  const Integer dq = to_integer(key.exponent2.words, key.exponent2.count);
   const Integer qInv = to_integer(key.coefficient.words, key.coefficient.count);
   const Integer one = Integer::One();
   if (p <= one || q <= one || p.IsEven() || q.IsEven() || p * q != n) return false;
-  if (dp != d % (p - one) || dq != d % (q - one) || (qInv * q) % p != one) return false;
+  // The exponents of the factors are compared and used as the key has them, in words.
+  if (!equals_words(d % (p - one), key.exponent1.words, key.exponent1.count) ||
+      !equals_words(d % (q - one), key.exponent2.words, key.exponent2.count) || (qInv * q) % p != one)
+    return false;
 
-  const std::vector<uint32_t> dpWords = to_words(dp), dqWords = to_words(dq);
-  const Integer m1 = power(c % p, dpWords.data(), static_cast<uint32_t>(dpWords.size()), p);
-  const Integer m2 = power(c % q, dqWords.data(), static_cast<uint32_t>(dqWords.size()), q);
+  // Converting in reduces the base modulo each factor.
+  const Integer m1 = power(arithmetic, c, key.exponent1.words, key.exponent1.count, p);
+  const Integer m2 = power(arithmetic, c, key.exponent2.words, key.exponent2.count, q);
   // s = m2 + q * (qInv (m1 - m2) mod p)
   Integer h = (qInv * (m1 + p - (m2 % p))) % p;
   Integer s = m2 + q * h;
-  if (power(s, key.publicExponent.words, key.publicExponent.count, n) != c % n) return false;
+  if (power(arithmetic, s, key.publicExponent.words, key.publicExponent.count, n) != c % n) return false;
   out = s;
   return true;
 }
@@ -209,6 +239,11 @@ bool private_by_factors(CryptoPP::Integer &out, const CryptoPP::Integer &c, cons
 }  // namespace
 
 bool ExponentiatePrivate(uint32_t *result, const uint32_t *base, uint32_t baseCount, const RsaPrivateWords &key) {
+  return ExponentiatePrivateOn(ModularArithmetic::Automatic, result, base, baseCount, key);
+}
+
+bool ExponentiatePrivateOn(ModularArithmetic arithmetic, uint32_t *result, const uint32_t *base,
+                           uint32_t baseCount, const RsaPrivateWords &key) {
   const WordSpan &modulus = key.modulus;
   if (result && modulus.count) std::memset(result, 0, size_t(modulus.count) * 4);
   if (!result || !modulus.words || modulus.count == 0 || (!base && baseCount) ||
@@ -217,13 +252,13 @@ bool ExponentiatePrivate(uint32_t *result, const uint32_t *base, uint32_t baseCo
     return false;
   try {
     CryptoPP::Integer s;
-    if (private_by_factors(s, to_integer(base, baseCount), key)) {
+    if (private_by_factors(arithmetic, s, to_integer(base, baseCount), key)) {
       from_integer(s, result, modulus.count);
       return true;
     }
   } catch (const std::exception &) {
     std::memset(result, 0, size_t(modulus.count) * 4);
   }
-  return Exponentiate(result, base, baseCount, key.privateExponent.words, key.privateExponent.count, modulus.words,
-                      modulus.count);
+  return ExponentiateOn(arithmetic, result, base, baseCount, key.privateExponent.words, key.privateExponent.count,
+                        modulus.words, modulus.count);
 }

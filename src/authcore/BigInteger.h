@@ -1,5 +1,7 @@
 // Big numbers as arrays of 32-bit words, least significant word first, with their word count.
-// Byte strings are big-endian.
+// Byte strings are big-endian. The exponentiations run their Montgomery arithmetic on the AVX-512
+// IFMA instructions when the CPU has them and the modulus is at most 8318 bits long
+// (MontgomeryIfma::kMaxBits), else on Crypto++'s; both give the same numbers.
 #pragma once
 
 #include <cstdint>
@@ -33,3 +35,14 @@ struct RsaPrivateWords {
 // work is done modulo each factor and recombined, and the result is checked against the public
 // exponent; a key whose parts disagree, or a result that fails the check, takes the plain path.
 bool ExponentiatePrivate(uint32_t *result, const uint32_t *base, uint32_t baseCount, const RsaPrivateWords &key);
+
+// The Montgomery arithmetic under an exponentiation: the one the functions above choose
+// (Automatic), or one by name, so that the tests can set the two side by side on one machine.
+enum class ModularArithmetic { Automatic, CryptoPP, Ifma };
+// Exponentiate and ExponentiatePrivate on the named arithmetic. Naming Ifma where it cannot be had
+// (the CPU, or a modulus too long for it) gives false, as for any other refusal.
+bool ExponentiateOn(ModularArithmetic arithmetic, uint32_t *result, const uint32_t *base, uint32_t baseCount,
+                    const uint32_t *exponent, uint32_t exponentCount, const uint32_t *modulus,
+                    uint32_t modulusCount);
+bool ExponentiatePrivateOn(ModularArithmetic arithmetic, uint32_t *result, const uint32_t *base,
+                           uint32_t baseCount, const RsaPrivateWords &key);

@@ -1,14 +1,19 @@
 // Big-integer entries: byte conversions, the work-factor table, and modular exponentiation checked
 // against Python's pow on random 512- to 4096-bit operands and against OpenSSL's BN_mod_exp on a
-// table of edge operands.
+// table of edge operands; the IFMA and Crypto++ arithmetics side by side against OpenSSL (plain
+// exponentiation and the RSA private operation), and where the IFMA one is refused.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 
 #include <memory>
 #include <sstream>
 
 #include "CoreTestSupport.h"
 #include "authcore/BigInteger.h"
+#include "authcore/MontgomeryIfma.h"
 
 using namespace coretest;
 
@@ -336,6 +341,240 @@ TEST(CoreBigInteger, EdgeOperandsAgreeWithOpenSsl) {
         EXPECT_EQ(WordsFromBn(expected.get(), k), result) << base.name << " ^ " << exponent.name;
       }
     }
+  }
+  BN_CTX_free(context);
+}
+
+namespace {
+
+// The result of both arithmetics, or nothing when one refuses.
+struct BothResults {
+  std::vector<uint32_t> ifma, cryptopp;
+};
+
+BothResults ExponentiateOnBoth(const std::vector<uint32_t> &base, const std::vector<uint32_t> &exponent,
+                               const std::vector<uint32_t> &modulus) {
+  BothResults r{std::vector<uint32_t>(modulus.size(), 0xdeadbeefu), std::vector<uint32_t>(modulus.size(), 0xdeadbeefu)};
+  const auto run = [&](ModularArithmetic arithmetic, std::vector<uint32_t> &result) {
+    if (!ExponentiateOn(arithmetic, result.data(), base.data(), static_cast<uint32_t>(base.size()), exponent.data(),
+                        static_cast<uint32_t>(exponent.size()), modulus.data(), static_cast<uint32_t>(modulus.size())))
+      result.clear();
+  };
+  run(ModularArithmetic::Ifma, r.ifma);
+  run(ModularArithmetic::CryptoPP, r.cryptopp);
+  return r;
+}
+
+// An exponent with bits set at the given positions only.
+std::vector<uint32_t> BitsAt(std::initializer_list<uint32_t> positions) {
+  std::vector<uint32_t> e;
+  for (uint32_t position : positions) {
+    if (e.size() <= position / 32) e.resize(position / 32 + 1, 0);
+    e[position / 32] |= 1u << (position % 32);
+  }
+  return e;
+}
+
+}  // namespace
+
+// Both arithmetics on one table of operands, each against BN_mod_exp. The moduli: of one word (1, 3,
+// 2^32 - 1), of 1024, 2048 and 4096 bits, of sizes that are multiples of neither 52 nor 64 bits
+// (1000; 1038, the most that 20 limbs of 52 bits hold with the room the ring keeps, and 1039; 2078;
+// 3327, past eight blocks of limbs; 4159, past ten), and 2^1038 - 1. The bases: 0, 1, 2, m - 1, m,
+// a random one below m, and the largest number of the modulus's words (above m, unless m is that
+// number). The exponents: none, 0, 1, 2, a random 164-bit one, ones with long runs of zero bits
+// (only the top and bottom bits of 1024; a bit every 300; two full words around 700 zero bits) and,
+// up to 2048 bits, a random one as long as the modulus.
+TEST(CoreBigInteger, IfmaAndCryptoPPArithmeticsAgreeWithOpenSsl) {
+  if (!MontgomeryIfma::CpuSupported()) GTEST_SKIP() << "the CPU has no AVX-512 IFMA";
+  Generator g(52);
+  struct Modulus {
+    const char *name;
+    std::vector<uint32_t> words;
+  };
+  std::vector<uint32_t> allOnes1038(33, 0xffffffffu);
+  allOnes1038.back() = (1u << (1038 % 32)) - 1;
+  const std::vector<Modulus> moduli = {
+      {"1", {1}},
+      {"3", {3}},
+      {"2^32-1", {0xffffffffu}},
+      {"1000-bit", OddModulus(g, 1000, 32)},
+      {"1024-bit", OddModulus(g, 1024, 32)},
+      {"1038-bit", OddModulus(g, 1038, 33)},
+      {"1039-bit", OddModulus(g, 1039, 33)},
+      {"2^1038-1", allOnes1038},
+      {"2048-bit", OddModulus(g, 2048, 64)},
+      {"2078-bit", OddModulus(g, 2078, 65)},
+      {"3327-bit", OddModulus(g, 3327, 104)},
+      {"4096-bit", OddModulus(g, 4096, 128)},
+      {"4159-bit", OddModulus(g, 4159, 130)},
+  };
+  BN_CTX *context = BN_CTX_new();
+  ASSERT_NE(nullptr, context);
+  for (const Modulus &modulus : moduli) {
+    SCOPED_TRACE(modulus.name);
+    const std::vector<uint32_t> &m = modulus.words;
+    const size_t k = m.size();
+    const BnPtr bnM = BnFromWords(m);
+    const uint32_t modulusBits = static_cast<uint32_t>(BN_num_bits(bnM.get()));
+    auto small = [&](uint32_t value) {
+      std::vector<uint32_t> v(k, 0);
+      v[0] = value;
+      return v;
+    };
+    std::vector<uint32_t> mMinus1 = m, below = WordsFromBytes(g.Next(k * 4), k);
+    mMinus1[0] -= 1;  // m is odd
+    {
+      BnPtr b = BnFromWords(below);
+      BN_mod(b.get(), b.get(), bnM.get(), context);
+      below = WordsFromBn(b.get(), k);
+    }
+    const struct {
+      const char *name;
+      std::vector<uint32_t> words;
+    } bases[] = {{"0", small(0)}, {"1", small(1)}, {"2", small(2)}, {"m-1", mMinus1}, {"m", m},
+                 {"random below m", below}, {"all ones", std::vector<uint32_t>(k, 0xffffffffu)}};
+    std::vector<std::pair<std::string, std::vector<uint32_t>>> exponents = {
+        {"none", {}},
+        {"0", {0}},
+        {"1", {1}},
+        {"2", {2}},
+        {"164-bit random", ExponentOf(g, 164, Fill::Random)},
+        {"2^1023+1", BitsAt({0, 1023})},
+        {"a bit every 300", BitsAt({0, 300, 600, 900, 1200})},
+        {"ones around 700 zeros", {0xffffffffu, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0xffffffffu}},
+    };
+    if (modulusBits <= 2048)
+      exponents.push_back({"modulus-length random", ExponentOf(g, std::max(modulusBits, 2u), Fill::Random)});
+    for (const auto &base : bases) {
+      const BnPtr bnB = BnFromWords(base.words);
+      for (const auto &[name, exponent] : exponents) {
+        const BnPtr bnE = BnFromWords(exponent);
+        BnPtr expected(BN_new(), &BN_free);
+        ASSERT_EQ(1, BN_mod_exp(expected.get(), bnB.get(), bnE.get(), bnM.get(), context));
+        const BothResults r = ExponentiateOnBoth(base.words, exponent, m);
+        EXPECT_EQ(WordsFromBn(expected.get(), k), r.ifma) << base.name << " ^ " << name << " on IFMA";
+        EXPECT_EQ(WordsFromBn(expected.get(), k), r.cryptopp) << base.name << " ^ " << name << " on Crypto++";
+      }
+    }
+  }
+  BN_CTX_free(context);
+}
+
+// Naming the IFMA arithmetic where it cannot be had (a modulus longer than it takes, or any modulus
+// on a CPU without the instructions) is refused as any exponentiation it cannot compute, with the
+// result zeroed; the automatic choice then runs on Crypto++'s and agrees with OpenSSL.
+TEST(CoreBigInteger, IfmaArithmeticIsRefusedWhereItCannotBeHad) {
+  Generator g(8319);
+  std::vector<std::vector<uint32_t>> moduli = {OddModulus(g, MontgomeryIfma::kMaxBits + 1, 260)};
+  if (!MontgomeryIfma::CpuSupported()) moduli.push_back(OddModulus(g, 1024, 32));
+  BN_CTX *context = BN_CTX_new();
+  ASSERT_NE(nullptr, context);
+  for (const auto &m : moduli) {
+    SCOPED_TRACE(std::to_string(m.size()) + " words");
+    const uint32_t k = static_cast<uint32_t>(m.size());
+    std::vector<uint32_t> base = WordsFromBytes(g.Next(k * 4), k), exponent = {65537};
+    base.back() = 0;  // below m
+    std::vector<uint32_t> result(k, 0xdeadbeefu);
+    EXPECT_FALSE(ExponentiateOn(ModularArithmetic::Ifma, result.data(), base.data(), k, exponent.data(), 1, m.data(), k));
+    EXPECT_EQ(std::vector<uint32_t>(k, 0), result);
+    BnPtr expected(BN_new(), &BN_free);
+    ASSERT_EQ(1, BN_mod_exp(expected.get(), BnFromWords(base).get(), BnFromWords(exponent).get(), BnFromWords(m).get(),
+                            context));
+    ASSERT_TRUE(Exponentiate(result.data(), base.data(), k, exponent.data(), 1, m.data(), k));
+    EXPECT_EQ(WordsFromBn(expected.get(), k), result);
+  }
+  BN_CTX_free(context);
+}
+
+namespace {
+
+// The parts of an RSA key made by OpenSSL, as word arrays.
+struct OpenSslRsaKey {
+  EVP_PKEY *key = nullptr;
+  std::vector<uint32_t> n, e, d, p, q, dp, dq, qinv;
+  explicit OpenSslRsaKey(unsigned bits) : key(EVP_RSA_gen(bits)) {
+    n = Part(OSSL_PKEY_PARAM_RSA_N);
+    e = Part(OSSL_PKEY_PARAM_RSA_E);
+    d = Part(OSSL_PKEY_PARAM_RSA_D);
+    p = Part(OSSL_PKEY_PARAM_RSA_FACTOR1);
+    q = Part(OSSL_PKEY_PARAM_RSA_FACTOR2);
+    dp = Part(OSSL_PKEY_PARAM_RSA_EXPONENT1);
+    dq = Part(OSSL_PKEY_PARAM_RSA_EXPONENT2);
+    qinv = Part(OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+  }
+  ~OpenSslRsaKey() { EVP_PKEY_free(key); }
+  OpenSslRsaKey(const OpenSslRsaKey &) = delete;
+  OpenSslRsaKey &operator=(const OpenSslRsaKey &) = delete;
+
+  std::vector<uint32_t> Part(const char *name) const {
+    BIGNUM *bn = nullptr;
+    if (!key || !EVP_PKEY_get_bn_param(key, name, &bn)) return {};
+    Bytes bytes(static_cast<size_t>(BN_num_bytes(bn)));
+    BN_bn2bin(bn, bytes.data());
+    BN_free(bn);
+    return WordsFromBytes(bytes, (bytes.size() + 3) / 4);
+  }
+  static WordSpan Span(const std::vector<uint32_t> &v) { return {v.data(), static_cast<uint32_t>(v.size())}; }
+  RsaPrivateWords Whole() const { return {Span(n), Span(e), Span(d), Span(p), Span(q), Span(dp), Span(dq), Span(qinv)}; }
+  RsaPrivateWords ExponentOnly() const { return {Span(n), Span(e), Span(d), {}, {}, {}, {}, {}}; }
+};
+
+}  // namespace
+
+// The private operation on keys made by OpenSSL (1024, 2048 and 3072 bits: factors of 512, 1024 and
+// 1536 bits), on either arithmetic, with the whole key (the work modulo each factor, recombined and
+// checked with the public exponent) and with the private exponent alone, against OpenSSL's own
+// private operation (EVP_PKEY_sign without padding) for random messages and against BN_mod_exp for
+// 0, 1, 2 and n - 1 as well.
+TEST(CoreBigInteger, PrivateOperationOnEitherArithmeticAgreesWithOpenSsl) {
+  if (!MontgomeryIfma::CpuSupported()) GTEST_SKIP() << "the CPU has no AVX-512 IFMA";
+  Generator g(65537);
+  BN_CTX *context = BN_CTX_new();
+  ASSERT_NE(nullptr, context);
+  for (unsigned bits : {1024u, 2048u, 3072u}) {
+    SCOPED_TRACE(std::to_string(bits) + "-bit key");
+    const OpenSslRsaKey key(bits);
+    ASSERT_NE(nullptr, key.key);
+    ASSERT_FALSE(key.qinv.empty());
+    const size_t k = key.n.size();
+    EVP_PKEY_CTX *signing = EVP_PKEY_CTX_new(key.key, nullptr);
+    ASSERT_NE(nullptr, signing);
+    ASSERT_EQ(1, EVP_PKEY_sign_init(signing));
+    ASSERT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(signing, RSA_NO_PADDING));
+    std::vector<uint32_t> nMinus1 = key.n;
+    nMinus1[0] -= 1;
+    std::vector<std::pair<std::string, std::vector<uint32_t>>> messages = {
+        {"0", std::vector<uint32_t>(k, 0)}, {"1", {1}}, {"2", {2}}, {"n-1", nMinus1}};
+    for (int i = 0; i < 3; ++i) {
+      std::vector<uint32_t> random = WordsFromBytes(g.Next(k * 4), k);
+      random.back() &= 0x7fffffffu;  // below n, whose top bit is set
+      messages.push_back({"random " + std::to_string(i), random});
+    }
+    for (const auto &[name, message] : messages) {
+      BnPtr expected(BN_new(), &BN_free);
+      ASSERT_EQ(1, BN_mod_exp(expected.get(), BnFromWords(message).get(), BnFromWords(key.d).get(),
+                              BnFromWords(key.n).get(), context));
+      const std::vector<uint32_t> expectedWords = WordsFromBn(expected.get(), k);
+      if (name.rfind("random", 0) == 0) {
+        Bytes input = BytesFromWords(message), signature(k * 4);
+        size_t length = signature.size();
+        ASSERT_EQ(1, EVP_PKEY_sign(signing, signature.data(), &length, input.data(), input.size()));
+        ASSERT_EQ(BytesFromWords(expectedWords), signature) << name;
+      }
+      for (ModularArithmetic arithmetic : {ModularArithmetic::Ifma, ModularArithmetic::CryptoPP}) {
+        const char *on = arithmetic == ModularArithmetic::Ifma ? " on IFMA" : " on Crypto++";
+        std::vector<uint32_t> whole(k, 0xdeadbeefu), alone(k, 0xdeadbeefu);
+        ASSERT_TRUE(ExponentiatePrivateOn(arithmetic, whole.data(), message.data(),
+                                          static_cast<uint32_t>(message.size()), key.Whole()));
+        ASSERT_TRUE(ExponentiatePrivateOn(arithmetic, alone.data(), message.data(),
+                                          static_cast<uint32_t>(message.size()), key.ExponentOnly()));
+        EXPECT_EQ(expectedWords, whole) << name << on << ", whole key";
+        EXPECT_EQ(expectedWords, alone) << name << on << ", private exponent alone";
+      }
+    }
+    EVP_PKEY_CTX_free(signing);
   }
   BN_CTX_free(context);
 }
