@@ -14,6 +14,7 @@
 #include "main_window/Window_Backpanel_Menu_Builders.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Living_NSView_Object.h"
+#include "skin/Skin_Scaled_Art_Cache.h"
 
 namespace main_window {
 
@@ -309,7 +310,8 @@ void Window_Backpanel_View::Redraw_Everything_For_Window_Main(skin::Skin_Rect di
     const float kx = bounds.width > 0 ? mask->width() / bounds.width : 1, ky = bounds.height > 0 ? mask->height() / bounds.height : 1;
     // The part of the mask under the dirty rect (the mask image has y downwards).
     QRectF source(dirty.x * kx, (bounds.height - dirty.y - dirty.height) * ky, dirty.width * kx, dirty.height * ky);
-    p->drawImage(To_Widget_Rect(dirty), *mask, source);
+    const QRectF target = To_Widget_Rect(dirty);
+    skin::Paint_Without_Thread_Pool(*p, target, [&] { p->drawImage(target, *mask, source); });
     p->restore();
     bool invalidated_Partially = false;
     const skin::Skin_Size size = bounds.size();
@@ -328,7 +330,8 @@ void Window_Backpanel_View::Redraw_Everything_For_Window_Main(skin::Skin_Rect di
   // 6.
   p->save();
   p->setCompositionMode(QPainter::CompositionMode_SourceAtop);
-  p->fillRect(To_Widget_Rect(dirty), Qt::black);
+  const QRectF dirty_Rect = To_Widget_Rect(dirty);
+  skin::Paint_Without_Thread_Pool(*p, dirty_Rect, [&] { p->fillRect(dirty_Rect, Qt::black); });
   p->restore();
   if (fast_Background_Only) return;
   // 7a.
@@ -341,7 +344,9 @@ void Window_Backpanel_View::Redraw_Everything_For_Window_Main(skin::Skin_Rect di
     p->save();
     p->setCompositionMode(QPainter::CompositionMode_SourceAtop);
     skin::Skin_Rect d{destination.x - 0.5f, destination.y - 0.5f, destination.width, destination.height};
-    p->drawImage(To_Widget_Rect(d), *image, QRectF(-0.5, -0.5, image->width(), image->height()));
+    const QRectF target = To_Widget_Rect(d);
+    skin::Paint_Without_Thread_Pool(
+        *p, target, [&] { p->drawImage(target, *image, QRectF(-0.5, -0.5, image->width(), image->height())); });
     p->restore();
   }
   // 7c.

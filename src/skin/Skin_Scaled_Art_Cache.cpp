@@ -15,6 +15,7 @@ bool Whole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 // one in a process starts the pool's threads during the first frame. Art drawn at its own size on
 // whole device pixels is drawn in bands below that height instead: the same pixels, blended on the
 // painting thread.
+constexpr int kFirst_Pooled_Rows = 96;
 constexpr int kMost_Band_Rows = 64;
 
 void Draw_Image(QPainter& painter, const QRectF& drawn, const QImage& image, const QRectF& source) {
@@ -24,7 +25,11 @@ void Draw_Image(QPainter& painter, const QRectF& drawn, const QImage& image, con
       Whole(drawn.y()) && Whole(drawn.width()) && Whole(drawn.height()) && Whole(source.x()) && Whole(source.y()) &&
       std::fabs(drawn.width() - source.width()) < 1e-6 && std::fabs(drawn.height() - source.height()) < 1e-6;
   const int rows = int(std::lround(drawn.height()));
-  if (!own_Size_On_Whole_Pixels || rows <= kMost_Band_Rows) {
+  if (!own_Size_On_Whole_Pixels) {
+    Paint_Without_Thread_Pool(painter, drawn, [&] { painter.drawImage(drawn, image, source); });
+    return;
+  }
+  if (rows <= kMost_Band_Rows) {
     painter.drawImage(drawn, image, source);
     return;
   }
@@ -36,6 +41,32 @@ void Draw_Image(QPainter& painter, const QRectF& drawn, const QImage& image, con
 }
 
 }  // namespace
+
+void Paint_Without_Thread_Pool(QPainter& painter, const QRectF& area, const std::function<void()>& paint) {
+  const QTransform device = painter.deviceTransform(), world = painter.worldTransform();
+  bool invertible = false;
+  // What the device adds to the painter's own transform (a widget's offset in its window's surface).
+  const QTransform beyond = world.inverted(&invertible) * device;
+  // Every row the draw may touch, and one more on either side.
+  const QRect rows = device.mapRect(area).toAlignedRect().adjusted(0, -1, 0, 1);
+  if (!invertible || device.type() > QTransform::TxScale || beyond.type() > QTransform::TxTranslate ||
+      !Whole(beyond.dx()) || !Whole(beyond.dy()) || rows.height() < kFirst_Pooled_Rows) {
+    paint();
+    return;
+  }
+  const QPoint offset(int(std::lround(beyond.dx())), int(std::lround(beyond.dy())));
+  for (int top = rows.top(); top <= rows.bottom(); top += kMost_Band_Rows) {
+    const QRect band(rows.left(), top, rows.width(), std::min(kMost_Band_Rows, rows.bottom() + 1 - top));
+    painter.save();
+    // The band is clipped in whole device rows: set without the painter's transform, it is not
+    // rounded, and neighbouring bands neither overlap nor leave a row between them.
+    painter.resetTransform();
+    painter.setClipRect(band.translated(-offset), Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    paint();
+    painter.restore();
+  }
+}
 
 void Skin_Scaled_Art_Cache::Draw(QPainter& painter, const QRectF& target, const QImage& art, const QRectF& source,
                                  const QRectF& drawn) {

@@ -8,16 +8,27 @@
 // that rotate or shear go straight to the painter, as before. Whatever is drawn at its own size on
 // whole device pixels goes to the painter in bands of fewer rows than the raster engine hands to
 // its thread pool: the same pixels, blended on the painting thread without waiting for the pool.
+// Other draws of many rows go to the painter once for each band, clipped to it
+// (Paint_Without_Thread_Pool).
 
 #include <QImage>
 #include <QRectF>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <tuple>
 
 class QPainter;
 
 namespace skin {
+
+// Runs `paint`, which draws with `painter` within `area` (painter coordinates), so that Qt's raster
+// engine never hands the draw to its thread pool: over more rows than the engine keeps to itself,
+// once for each band of fewer rows, clipped to it, which gives the pixels of one draw. The pool's
+// threads, once started, live on for half a minute and then end, each costing every processor a
+// flush of its address cache. Painters that rotate or shear, and devices that scale, get one
+// unclipped paint.
+void Paint_Without_Thread_Pool(QPainter& painter, const QRectF& area, const std::function<void()>& paint);
 
 class Skin_Scaled_Art_Cache {
  public:

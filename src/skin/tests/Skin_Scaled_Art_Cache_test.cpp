@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "skin/Skin_Scaled_Art_Cache.h"
 
@@ -153,6 +157,90 @@ TEST(ScaledArt, NewSizesAndNewArtAreScaledAnewWithinABound) {
   EXPECT_LE(cache.Count(), Skin_Scaled_Art_Cache::kMost_Images);
   cache.Clear();
   EXPECT_EQ(cache.Count(), 0u);
+}
+
+// The threads of Qt's thread pools living in this process.
+int Pooled_Threads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "Thread (pooled)") ++count;
+  }
+  return count;
+}
+
+TEST(PaintWithoutThreadPool, DrawsOfManyRowsStartNoThreadsAndGiveThePixelsOfOneDraw) {
+  auto pattern = [](int width, int height, int seed, QImage::Format format) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.setPixel(x, y, qPremultiply(qRgba((x * 7 + seed) & 255, (y * 5 + seed) & 255, (x ^ y) & 255,
+                                                (x * y + seed * 3) & 255)));
+    return image.convertToFormat(format);
+  };
+  const QImage window = pattern(442, 290, 3, QImage::Format_ARGB32_Premultiplied);
+  const QImage small = pattern(150, 100, 9, QImage::Format_ARGB32_Premultiplied);
+  const QImage mask = pattern(442, 290, 1, QImage::Format_Mono);
+  struct Case {
+    const char* what;
+    QRectF area;
+    // The painter's state before the draw (its transform, clip, hints, composition mode) and the draw.
+    std::function<void(QPainter&)> set_Up;
+    std::function<void(QPainter&, const QRectF&)> draw;
+  } cases[] = {
+      {"art at half-pixel offsets, atop", {-0.5, -0.5, 442, 290},
+       [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_SourceAtop); },
+       [&](QPainter& p, const QRectF& a) { p.drawImage(a, window, QRectF(-0.5, -0.5, window.width(), window.height())); }},
+      {"art scaled smoothly", {10, 5, 300, 200}, [](QPainter& p) { p.setRenderHint(QPainter::SmoothPixmapTransform); },
+       [&](QPainter& p, const QRectF& a) { p.drawImage(a, small); }},
+      {"a colour filled atop", {0, 0, 442, 290},
+       [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_SourceAtop); },
+       [](QPainter& p, const QRectF& a) { p.fillRect(a, Qt::black); }},
+      {"a mask of one bit a pixel", {0, 0, 442, 290}, [](QPainter&) {},
+       [&](QPainter& p, const QRectF& a) { p.drawImage(a, mask); }},
+      {"within a clip of the painter's", {0, 0, 442, 290},
+       [](QPainter& p) {
+         p.setClipRect(QRectF(20.5, 30, 300, 200));
+         p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+       },
+       [](QPainter& p, const QRectF& a) { p.fillRect(a, QColor(10, 200, 30, 128)); }},
+      {"through a painter moved and scaled", {3, 4, 200, 130},
+       [](QPainter& p) {
+         p.translate(7, 13);
+         p.scale(1.5, 1.25);
+       },
+       [&](QPainter& p, const QRectF& a) { p.drawImage(a, small); }},
+      {"fewer rows than the pool takes", {0, 0, 442, 60}, [](QPainter&) {},
+       [&](QPainter& p, const QRectF& a) { p.drawImage(a, window, QRectF(0, 0, 442, 60)); }},
+  };
+  const QImage canvas = pattern(460, 320, 11, QImage::Format_ARGB32_Premultiplied);
+  // First every draw in bands, then the same draws in one: the pool's threads live on after a
+  // draw that used them.
+  const int pooled_Before = Pooled_Threads();
+  std::vector<QImage> banded;
+  for (const auto& c : cases) {
+    QImage drawn = canvas.copy();
+    QPainter p(&drawn);
+    c.set_Up(p);
+    skin::Paint_Without_Thread_Pool(p, c.area, [&] { c.draw(p, c.area); });
+    p.end();
+    banded.push_back(drawn);
+  }
+  if (pooled_Before == 0)
+    EXPECT_EQ(Pooled_Threads(), 0) << "a draw in bands started Qt's painting threads";
+  else
+    std::printf("Qt's pool had threads before the draws (%d): whether the draws started any is not seen\n",
+                pooled_Before);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    QImage expected = canvas.copy();
+    QPainter p(&expected);
+    cases[i].set_Up(p);
+    cases[i].draw(p, cases[i].area);
+    p.end();
+    EXPECT_TRUE(banded[i] == expected) << cases[i].what;
+  }
 }
 
 }  // namespace
