@@ -162,21 +162,26 @@ TEST(WiMAXIdentityDialog, EscapeCancelsAndEndsTheModalRun) {
   windowApp();
   fnd::Value profile = fnd::Value::dictionaryOf({{"identity.username", "dora"}});
   bool ended = true;
-  whenShown("NQLAuthIdent", [](QWidget* w) {
+  std::shared_ptr<fnd::Timer> guard;
+  whenShown("NQLAuthIdent", [&ended, &guard](QWidget* w) {
     w->findChild<QLineEdit*>("mUsername")->setText("changed");
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w, &escape);
+    // A run that Escape failed to end is ended here, and counted as a failure. The time counts from
+    // the key, not from the start of the run: on a loaded machine the dialog may take seconds to
+    // show.
+    guard = fnd::RunLoop::main().performAfterDelay(
+        10.0,
+        [&ended] {
+          if (fnd::ModalSession::depth() == 0) return;
+          ended = false;
+          fnd::ModalSession::abort();
+        },
+        fnd::ModeSet::DefaultAndModal());
   });
-  // A run that Escape failed to end is ended here, and counted as a failure.
-  fnd::RunLoop::main().performAfterDelay(
-      2.0,
-      [&ended] {
-        if (fnd::ModalSession::depth() == 0) return;
-        ended = false;
-        fnd::ModalSession::abort();
-      },
-      fnd::ModeSet::DefaultAndModal());
   NQLAuthIdentityWindowController::doModalWithProfile(profile);
+  // Not left to fire in a later test of the same program.
+  if (guard) guard->invalidate();
   EXPECT_TRUE(ended);
   EXPECT_EQ(profile, fnd::Value::dictionaryOf({{"identity.username", "dora"}}));
 }
