@@ -328,6 +328,10 @@ double Run_Fresh(const std::string& arguments) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strncmp(argv[1], "--fresh=", 8) == 0)
     return Fresh_Child(argv[1] + 8, argc >= 3 ? argv[2] : nullptr);
+  // The benchmark library's options first: --help ends the program there, which would leave the
+  // folder below behind.
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Qt's runtime folder for this run and its fresh children: outside a desktop session Qt makes
   // the machine's /tmp/runtime-<user> and leaves it there.
   std::unique_ptr<testsupport::TempFolder> runtime;
@@ -335,8 +339,6 @@ int main(int argc, char** argv) {
     runtime = std::make_unique<testsupport::TempFolder>("airdeck-bench-runtime");
     ::setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   Set_Up_Once();
   QImage canvas(442, 290, QImage::Format_ARGB32_Premultiplied);
