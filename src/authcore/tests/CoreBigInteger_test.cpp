@@ -509,11 +509,7 @@ struct OpenSslRsaKey {
   OpenSslRsaKey &operator=(const OpenSslRsaKey &) = delete;
 
   std::vector<uint32_t> Part(const char *name) const {
-    BIGNUM *bn = nullptr;
-    if (!key || !EVP_PKEY_get_bn_param(key, name, &bn)) return {};
-    Bytes bytes(static_cast<size_t>(BN_num_bytes(bn)));
-    BN_bn2bin(bn, bytes.data());
-    BN_free(bn);
+    const Bytes bytes = BnParam(key, name);
     return WordsFromBytes(bytes, (bytes.size() + 3) / 4);
   }
   static WordSpan Span(const std::vector<uint32_t> &v) { return {v.data(), static_cast<uint32_t>(v.size())}; }

@@ -26,15 +26,6 @@ struct RsaKey {
   std::string pemPath;
 };
 
-Bytes BnParam(EVP_PKEY *key, const char *name) {
-  BIGNUM *bn = nullptr;
-  if (!EVP_PKEY_get_bn_param(key, name, &bn)) return {};
-  Bytes out(static_cast<size_t>(BN_num_bytes(bn)));
-  BN_bn2bin(bn, out.data());
-  BN_free(bn);
-  return out;
-}
-
 RsaKey MakeKey(const testsupport::TempFolder &dir, unsigned bits) {
   RsaKey key;
   EVP_PKEY *pkey = EVP_RSA_gen(bits);

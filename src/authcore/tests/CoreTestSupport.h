@@ -1,5 +1,5 @@
 // Helpers for the crypto-core tests: child processes as outside oracles (openssl, python3), hex
-// text, a deterministic byte source and files.
+// text, a deterministic byte source, files, and the numbers of keys OpenSSL makes.
 #pragma once
 
 #include <fcntl.h>
@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +41,17 @@ inline std::string Hex(const Bytes &data) { return testsupport::hex(data.data(),
 inline Bytes FromHex(const std::string &text) { return testsupport::fromHex(text); }
 
 inline Bytes ToBytes(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// A number parameter of a key (OSSL_PKEY_PARAM_*), big-endian without leading zeros; empty when the
+// key has none of that name.
+inline Bytes BnParam(EVP_PKEY *key, const char *name) {
+  BIGNUM *bn = nullptr;
+  if (!key || !EVP_PKEY_get_bn_param(key, name, &bn)) return {};
+  Bytes out(static_cast<size_t>(BN_num_bytes(bn)));
+  BN_bn2bin(bn, out.data());
+  BN_free(bn);
+  return out;
+}
 
 // Deterministic pseudo-random bytes for test inputs.
 class Generator {
