@@ -1,7 +1,8 @@
 // The application's child of the start-up and idle benchmarks (bench_application_Startup): the
 // program's launch as its main makes it, in a program of its own like the floor's
 // (startup_floor_window), so that it carries none of the benchmark library. It prints
-// "paint <monotonic seconds>" at its first paint and, given --idle=<seconds>, waits until the
+// "phase <step> <monotonic seconds>" as the launch's steps end, "paint <monotonic seconds>" at its
+// first paint and, given --idle=<seconds>, waits until the
 // simulated modem is connected ("connected <monotonic seconds>") and prints what idling then costs
 // ("cpu", "wakeups", "rss" lines: Idle_Figures.h), or "error <text>" when it never gets there.
 #include <unistd.h>
@@ -108,8 +109,10 @@ int Child(double idle) {
   int argc = 1;
   char name[] = "airdeck";
   char* argv[] = {name, nullptr};
+  bench_idle::Print_Phase("main");
   platform::Limit_Heap_Arenas();  // as the program's main does
   QApplication qt(argc, argv);
+  bench_idle::Print_Phase("qt");
   bench_idle::First_Paint watcher;
   auto painted = [&] { watcher.Wait_And_Print(); };
   auto measure_Idle = [&] { bench_idle::Measure_Idle(idle); };
@@ -134,10 +137,13 @@ int Child(double idle) {
     application::OstroCMAppDelegate controller(parts, parts, loop, &app);
     parts.Set_Controller(&controller);
     controller.Register_As_Controller();
+    bench_idle::Print_Phase("controller");
     delegate.Set_Main_Window_Delegate(&controller);
     app.setDelegate(&delegate);
     controller.awakeFromNib();
+    bench_idle::Print_Phase("awake");
     delegate.applicationWillFinishLaunching(app);
+    bench_idle::Print_Phase("will_finish");
     if (QWidget* view = parts.Main_Window_View()) view->installEventFilter(&watcher);
     delegate.applicationDidFinishLaunching(app);
     painted();

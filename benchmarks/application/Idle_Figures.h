@@ -69,6 +69,10 @@ inline std::map<std::string, long long> Wake_Ups_By_Thread() {
   return by_Name;
 }
 
+// A step of the launch reached: "phase <name> <monotonic seconds>", for the benchmark's account of
+// where the start-up goes. Buffered with the rest of the child's output (no write of its own).
+inline void Print_Phase(const char* name) { std::printf("phase %s %.6f\n", name, Monotonic()); }
+
 // The first paint of a watched widget: the time its first paint event has been handled (the
 // widget has painted itself), noted before any other work Qt or the program goes on to do.
 class First_Paint : public QObject {

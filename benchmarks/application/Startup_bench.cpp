@@ -11,7 +11,8 @@
 // start that makes the root's registries, caches and the simulated world's keys is not counted;
 // Startup_First shows it). For the idle measurement the application's child starts the privileged
 // helper tool as ./run does and waits until the modem is connected (by itself, or by a click on
-// the connect button) before it counts. The ratios are printed at the end.
+// the connect button) before it counts. The ratios are printed at the end, with where each kind's
+// start-up went: the time at which each step of its launch ended and each step's own time.
 //
 // Goals: start-up within 2x the floor; idle: at most 5 wake-ups a second beyond the timers the
 // program is asked to run, processor time under 0.3 % of one core, resident memory within 1.6x the
@@ -34,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,8 @@ struct Child_Result {
   // The second idle window, once the follow-up of the launch and the connect is over.
   double steady_Cpu = -1, steady_Wake_Ups = -1;
   std::vector<std::pair<double, std::string>> steady_Thread_Wake_Ups;
+  // The steps of the launch as the child reached them, seconds after the spawn, in their order.
+  std::vector<std::pair<std::string, double>> phases;
   std::string error;
 };
 
@@ -200,6 +205,8 @@ Child_Result Run_Child(const std::string& kind, double idle, const std::string& 
     if (std::sscanf(line.c_str(), "rss %lf", &value) == 1) r.rss_Kb = value;
     std::sscanf(line.c_str(), "rss_parts %lf %lf %lf", &r.rss_Anonymous_Kb, &r.rss_File_Kb, &r.rss_Shared_Kb);
     char thread_Name[64] = {};
+    char phase[64] = {};
+    if (std::sscanf(line.c_str(), "phase %63s %lf", phase, &value) == 2) r.phases.emplace_back(phase, value - start);
     if (std::sscanf(line.c_str(), "thread_wakeups %lf %63[^\n]", &value, thread_Name) == 2)
       r.thread_Wake_Ups.emplace_back(value, thread_Name);
     if (std::sscanf(line.c_str(), "steady_cpu %lf", &value) == 1) r.steady_Cpu = value;
@@ -223,6 +230,8 @@ Child_Result Run_Child_In_Fresh_Home(const std::string& kind, double idle) {
 
 // Pairs of start-up times (floor, application) and their ratios; idle figures (floor, application).
 std::vector<double> g_Startup[2], g_Startup_Ratios;
+// The steps of each kind's start-ups, by name: seconds after the spawn, one entry a start.
+std::map<std::string, std::vector<double>> g_Startup_Phases[2];
 Child_Result g_Idle[2];
 constexpr double kIdle_Seconds = 20.0;
 
@@ -246,9 +255,11 @@ void Startup_Pairs(benchmark::State& state) {
   int turn = 0;
   for (auto _ : state) {
     double times[2] = {-1, -1};
+    Child_Result results[2];
     for (int i = 0; i < 2; ++i) {
       const int k = (turn + i) % 2;
-      times[k] = Run_Child(kinds[k], 0, homes[k].path).paint_After;
+      results[k] = Run_Child(kinds[k], 0, homes[k].path);
+      times[k] = results[k].paint_After;
     }
     ++turn;
     if (times[0] <= 0 || times[1] <= 0) {
@@ -259,6 +270,10 @@ void Startup_Pairs(benchmark::State& state) {
     g_Startup[0].push_back(times[0]);
     g_Startup[1].push_back(times[1]);
     g_Startup_Ratios.push_back(times[1] / times[0]);
+    for (int k = 0; k < 2; ++k) {
+      for (const auto& [name, at] : results[k].phases) g_Startup_Phases[k][name].push_back(at);
+      g_Startup_Phases[k]["painted"].push_back(times[k]);
+    }
   }
   state.counters["floor_ms"] = Median(g_Startup[0]) * 1e3;
   state.counters["ratio"] = Median(g_Startup_Ratios);
@@ -299,6 +314,44 @@ void Idle_Pair(benchmark::State& state) {
   }
 }
 
+// Where the start-ups went: for each kind the median time after the spawn at which each step of
+// its launch ended, and the median of each step's own time (taken start by start, from the end of
+// the step before).
+void Print_Where_Startup_Goes() {
+  struct Step {
+    const char* phase;  // the step ends here
+    const char* what;
+  };
+  static const Step kFloor[] = {{"main", "loaded, in main"}, {"qt", "Qt's application object"}, {"painted", "window shown and painted"}};
+  static const Step kApp[] = {{"main", "loaded, in main"},
+                              {"qt", "Qt's application object"},
+                              {"controller", "the controller and its parts made"},
+                              {"awake", "awake from the nib (logs, registries, skin read)"},
+                              {"will_finish", "will finish launching (main window made)"},
+                              {"painted", "did finish launching, to the window painted"}};
+  auto median_Ms = [](const std::vector<double>& v) { return Median(v) * 1e3; };
+  // Each step's own times, start by start: the step's end less the end of the step before.
+  auto step_Ms = [&](int kind, const Step* steps, std::size_t i) {
+    const auto& ends = g_Startup_Phases[kind][steps[i].phase];
+    if (i == 0) return median_Ms(ends);
+    const auto& starts = g_Startup_Phases[kind][steps[i - 1].phase];
+    std::vector<double> own;
+    for (std::size_t n = 0; n < ends.size() && n < starts.size(); ++n) own.push_back(ends[n] - starts[n]);
+    return median_Ms(own);
+  };
+  auto print_Kind = [&](const char* name, int kind, const Step* steps, std::size_t count) {
+    std::printf("  %s, ms after the spawn (median): ", name);
+    for (std::size_t i = 0; i < count; ++i)
+      std::printf("%s%s %.1f", i ? ", " : "", steps[i].phase, median_Ms(g_Startup_Phases[kind][steps[i].phase]));
+    std::printf("\n    steps (median of each):");
+    for (std::size_t i = 0; i < count; ++i) std::printf("%s %s %.1f", i ? ";" : "", steps[i].what, step_Ms(kind, steps, i));
+    std::printf("\n");
+  };
+  std::printf("where the start-up goes:\n");
+  print_Kind("minimal Qt program", 0, kFloor, std::size(kFloor));
+  print_Kind("airdeck", 1, kApp, std::size(kApp));
+}
+
 }  // namespace
 
 BENCHMARK(Startup_Pairs)->Name("Startup/airdeck_and_floor_pairs")->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
@@ -317,6 +370,7 @@ int main(int argc, char** argv) {
                 "%.1f ms, ratio (median of the pairs) %.2f (goal <= 2)\n",
                 g_Startup_Ratios.size(), Median(g_Startup[1]) * 1e3, best(g_Startup[1]) * 1e3, Median(g_Startup[0]) * 1e3,
                 best(g_Startup[0]) * 1e3, Median(g_Startup_Ratios));
+  if (!g_Startup_Ratios.empty()) Print_Where_Startup_Goes();
   if (g_Idle[1].cpu >= 0 && g_Idle[0].cpu >= 0) {
     auto window = [](const char* what, double cpu, double floor_Cpu, double wakes, double floor_Wakes,
                      const std::vector<std::pair<double, std::string>>& by_Thread) {
