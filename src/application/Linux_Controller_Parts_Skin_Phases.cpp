@@ -1,10 +1,15 @@
 // Linux_Controller_Parts: skin choice, skin loading and the attach phases on the real objects (the
 // skin engine, the main window's back panel and view, the launch drawer's manager, the GPS manager).
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstring>
+#include <optional>
 
 #include "app_services/Resource_Path.h"
 #include "application/Linux_Controller_Parts.h"
@@ -20,6 +25,23 @@ namespace application {
 
 namespace {
 constexpr const char* kSkins_Folder = "Defaults_Encrypted/Skins/";
+
+// The size in a GIF file's header (its logical screen, the size its picture decodes to), read
+// without Qt's image plugins: their first use on a thread scans the plugin folder and loads the
+// GIF plugin there, a millisecond of the launch that the decoding thread can spend instead.
+// nullopt for a file that is not a GIF or whose header gives no size: Qt's reader then decides.
+std::optional<QSize> Gif_Header_Size(const std::string& path) {
+  unsigned char header[10];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const ssize_t n = ::read(fd, header, sizeof header);
+  ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof header)) return std::nullopt;
+  if (std::memcmp(header, "GIF87a", 6) != 0 && std::memcmp(header, "GIF89a", 6) != 0) return std::nullopt;
+  const int width = header[6] | header[7] << 8, height = header[8] | header[9] << 8;
+  if (width == 0 || height == 0) return std::nullopt;
+  return QSize(width, height);
+}
 
 // A panel image of few colours (the window's mask is black and white) is kept in the smallest form
 // that holds every pixel as decoded: a bit or a byte a pixel through a colour table, instead of
@@ -101,12 +123,16 @@ Controller_Parts::Panel_Image Linux_Controller_Parts::Begin_Reading_Panel_Image(
   // The header says what the file holds; the picture itself (the large mask's GIF takes a couple of
   // milliseconds) is decoded on a thread of its own while the launch goes on.
   const QString file = QString::fromStdString(*path);
-  QImageReader header(file);
-  if (!header.canRead()) {
-    panel.read = Panel_Image_Read::Unreadable;
-    return panel;
+  if (std::optional<QSize> size = Gif_Header_Size(*path)) {
+    panel.size = *size;
+  } else {
+    QImageReader header(file);
+    if (!header.canRead()) {
+      panel.read = Panel_Image_Read::Unreadable;
+      return panel;
+    }
+    panel.size = header.size();
   }
-  panel.size = header.size();
   if (!panel.size.isValid()) {
     // A format that tells no size before decoding is read here and now.
     QImage image(file);

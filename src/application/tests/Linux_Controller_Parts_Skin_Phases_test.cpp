@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -367,6 +368,45 @@ TEST_F(LinuxPartsSkinPhases, UnreadableMaskImageIsAskedAbout) {
   EXPECT_EQ(mask.size, QSize(442, 290));
   ASSERT_TRUE(mask.image.valid());
   EXPECT_EQ(mask.image.get().size(), QSize(442, 290));
+}
+
+// A GIF's size comes from its header, as its decoding gives it: both signatures, a width and a
+// height that differ in both bytes; a file that only looks like a GIF by its name is read by Qt.
+TEST_F(LinuxPartsSkinPhases, APanelImageGetsTheSizeItsPictureDecodesTo) {
+  constexpr const char* kMask = "Defaults_Encrypted/Skins/Default/MultiMode/WiMax/background_mask_mac.gif";
+  const std::string overridden = Override_Path(kMask);
+  ASSERT_FALSE(overridden.empty());
+  std::filesystem::create_directories(std::filesystem::path(overridden).parent_path());
+  const Removed_At_End remove{overridden};
+  // One white pixel in a logical screen of 300 by 2 (0x012C by 0x0002).
+  auto gif = [](const char* signature) {
+    std::string bytes(signature, 6);
+    bytes += std::string("\x2C\x01\x02\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00", 13);
+    bytes += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 16);
+    return bytes;
+  };
+  QImage wide(300, 2, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"GIF89a", gif("GIF89a")}, Case{"GIF87a", gif("GIF87a")},
+                        Case{"a PNG under the GIF's name", png.toStdString()}}) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(overridden, std::ios::binary | std::ios::trunc) << c.bytes;
+    Linux_Controller_Parts::Panel_Image panel = parts.Begin_Reading_Panel_Image(kMask);
+    ASSERT_EQ(panel.read, Linux_Controller_Parts::Panel_Image_Read::Read);
+    EXPECT_EQ(panel.size, QSize(300, 2));
+    ASSERT_TRUE(panel.image.valid());
+    EXPECT_EQ(panel.image.get().size(), QSize(300, 2));
+  }
 }
 
 // A panel image of few colours is kept in a form of a bit or a byte a pixel, every pixel as it was
