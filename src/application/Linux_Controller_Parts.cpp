@@ -138,6 +138,7 @@ void Linux_Controller_Parts::Release_All() {
   d->drawer_View.reset();
   d->variable_String_Replacement.reset();
   d->drawer_Device_Source.reset();
+  d->icon_Giver.reset();
   d->window.reset();
   // The diagnostics archive window keeps a timer on the loop these objects share.
   ZVArchiverWindowController::releaseShared();
@@ -329,10 +330,12 @@ void Linux_Controller_Parts::Make_Main_Window() {
     if (skin::Skin_Window_Multimode* tree = d->skin_Engine->Get_Main_Window_Ref()->Current())
       size = tree->Get_Encompasing_Window_Size();
   d->backpanel = std::make_unique<main_window::Window_Backpanel>(nullptr, &d->loop);
-  // Every window of the program (and the desktop's entry for it) shows the bundle's icon.
-  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(app::NQLWindowController::applicationIcon());
   QGuiApplication::setDesktopFileName(QStringLiteral("airdeck"));
   d->window = std::make_unique<skin::Custom_Window>(200, 200, size.width, size.height);
+  // Every window of the program (and the desktop's entry for it) shows the bundle's icon, from the
+  // main window's first frame on (or from the first other window that shows before it).
+  if (QApplication::windowIcon().isNull())
+    d->icon_Giver = std::make_unique<Application_Icon_Giver>(d->window.get(), [] { return app::NQLWindowController::applicationIcon(); });
   d->view = new main_window::Window_Backpanel_View(d->backpanel.get(), d->window.get());
   d->view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
   d->surface = std::make_unique<main_window::Skinnable_View_Backpanel_Surface>(*d->view);
@@ -379,6 +382,7 @@ void Linux_Controller_Parts::Window_Make_Key_And_Order_Front() {
       bridge->holdPassesUntilFirstFrame(d->window.get(), 200);
       bridge->waitForFirstFrame(50);
     }
+    if (d->icon_Giver) d->icon_Giver->Give();
   }
 }
 void Linux_Controller_Parts::Backpanel_Redisplay() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app_services/Resource_Path.h"
+#include "application/Application_Icon_Giver.h"
 #include "application/Linux_Controller_Parts.h"
 #include "application/Linux_Device_Update_Parts.h"
 #include "application/Main_Menu.h"
@@ -71,6 +72,8 @@ struct Linux_Controller_Parts::Impl {
   main_window::Window_Backpanel_View* view = nullptr;  // owned by the window
   // Whether the window has been revealed once (its first frame comes before the launch's follow-up).
   bool window_Revealed = false;
+  // The bundle's icon for every window, given after that first frame.
+  std::unique_ptr<Application_Icon_Giver> icon_Giver;
   std::unique_ptr<main_window::Skinnable_View_Backpanel_Surface> surface;
   std::unique_ptr<main_window::NQL_Backpanel_Device_Source> device_Source;
   // The device, GPS and profile managers as the main window's buttons and menus reach them.
