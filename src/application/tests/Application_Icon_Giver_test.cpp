@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app_services/tests/support/Alert_Driver.h"
+#include "application/tests/support/Window_Shot.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ TEST_F(ApplicationIconGiver, TheMainWindowShowsWithoutItAndEveryWindowHasItOnceG
   // Given once: a window that shows later takes it as Qt gives it, without another making.
   Show(other);
   EXPECT_EQ(made, 1);
+  application_test::Shot(&main_Window, "icon_giver_main_window_given");
 }
 
 TEST_F(ApplicationIconGiver, AnotherWindowThatShowsFirstGivesItAtItsShow) {
@@ -79,7 +81,7 @@ TEST_F(ApplicationIconGiver, AnotherWindowThatShowsFirstGivesItAtItsShow) {
     const char* name;
     Qt::WindowFlags flags;
   };
-  for (const Case& c : {Case{"a window", Qt::Window}, Case{"a dialog", Qt::Dialog}, Case{"a tool window", Qt::Tool}}) {
+  for (const Case& c : {Case{"window", Qt::Window}, Case{"dialog", Qt::Dialog}, Case{"tool_window", Qt::Tool}}) {
     SCOPED_TRACE(c.name);
     QApplication::setWindowIcon(QIcon());
     made = 0;
@@ -92,6 +94,7 @@ TEST_F(ApplicationIconGiver, AnotherWindowThatShowsFirstGivesItAtItsShow) {
     EXPECT_EQ(made, 1);
     EXPECT_EQ(alert.windowIcon().availableSizes().size(), 2u);
     EXPECT_EQ(main_Window.windowIcon().availableSizes().size(), 2u);
+    application_test::Shot(&alert, std::string("icon_giver_shown_first_") + c.name);
     alert.hide();
   }
 }

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "application/TarvelCMAppDelegate.h"
+#include "application/tests/support/Window_Shot.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/PropertyList.h"
@@ -47,11 +48,7 @@ QApplication& Qt_App() {
   return *app;
 }
 
-void Shot(QWidget* widget, const std::string& name) {
-  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR") + "/screenshots/";
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(widget->grab().save(QString::fromStdString(folder + name + ".png")));
-}
+using application_test::Shot;
 
 // The real parts, noting the skin-phase operations as they are called (after they ran) and letting
 // the test look at the objects at that moment.

@@ -16,6 +16,7 @@
 #include "application/NQLPrompt.h"
 #include "application/NQLSelectDeviceWindowController.h"
 #include "application/ZVNotificationWindowController.h"
+#include "application/tests/support/Window_Shot.h"
 #include "foundation/Bundle.h"
 #include "foundation/QtBridge.h"
 #include "foundation/RunLoop.h"
@@ -40,11 +41,7 @@ QApplication& Qt_App() {
   return *app;
 }
 
-void Shot(QWidget* widget, const std::string& name) {
-  const std::string folder = Env("AIRDECK_TEST_BINARY_DIR") + "/screenshots/";
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(widget->grab().save(QString::fromStdString(folder + "small_dialogs_" + name + ".png")));
-}
+void Shot(QWidget* widget, const std::string& name) { application_test::Shot(widget, "small_dialogs_" + name); }
 
 class SmallDialogs : public ::testing::Test {
  protected:
