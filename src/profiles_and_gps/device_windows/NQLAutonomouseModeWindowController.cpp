@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -75,7 +76,14 @@ void NQLAutonomouseModeWindowController::doAbortClick() {
 }
 
 void NQLAutonomouseModeWindowController::setWarningMessage(const std::optional<std::string>& text) {
-  if (text && mWarningMessage) mWarningMessage->setText(QString::fromStdString(*text));
+  if (!text || !mWarningMessage) return;
+  mWarningMessage->setText(QString::fromStdString(*text));
+  // The window shows before its text comes: it was laid out for none and takes the height the
+  // wrapped text needs now.
+  if (QWidget* window = mWarningMessage->window()) {
+    if (QLayout* layout = window->layout()) layout->activate();
+    window->adjustSize();
+  }
 }
 
 void NQLAutonomouseModeWindowController::startTimer() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -218,6 +219,9 @@ TEST_F(GpsConsentWindows, AutonomousWarningShowsAndClosesItselfAfterThirtySecond
   EXPECT_TRUE(warning->window()->isVisible());
   EXPECT_EQ(warning->mWarningMessage->text().toStdString(),
             "GPS runs in autonomous mode: the first fix may take several minutes.");
+  // The text set after the show has the room its wrapped lines need.
+  QApplication::processEvents();
+  EXPECT_GE(warning->mWarningMessage->height(), warning->mWarningMessage->heightForWidth(warning->mWarningMessage->width()));
   saveScreenshot(warning->window(), "gps_autonomous_warning");
   clock->advance(30.0);
   EXPECT_EQ(NQLAutonomouseModeWindowController::existing(), nullptr);
