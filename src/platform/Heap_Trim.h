@@ -7,6 +7,8 @@
 // request, when the phase's follow-up is over too, and only once for requests that come close
 // together. What is still in use is never touched; the next allocations are served as before.
 
+#include <link.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,7 +45,28 @@ std::size_t Return_File_Pages(const std::vector<std::string>& files_And_Folders)
 std::vector<std::pair<std::uintptr_t, std::uintptr_t>> Read_Only_Mappings_Of(
     std::string_view maps, const std::vector<std::string>& files_And_Folders);
 
-// What a settled busy phase gives back: the allocator's free heap and the program's own file pages.
+// Lets go of the process's hold on the pages of the code and constant data of every library it
+// has loaded, the system's (the crypto library's, Qt's) as well as its own: the launch and a
+// connect fault in much of those that the idle program never runs again, and the kernel maps each
+// fault's neighbours too when they are in memory already, as they are for a library that other
+// processes use. The pages stay in the system's page cache, shared with every other process that
+// maps them, and what runs next maps its own back from there without reading the disk. Only the
+// parts that the loader maps read-only from the file count; a part with a page the process has
+// written (a debugger's breakpoint, a copy of its own) is left whole, as is a library whose code
+// the loader relocates in place. Answers how many bytes of mappings were let go; nothing where the
+// process cannot read its own page map.
+std::size_t Return_Unwritten_Library_Pages();
+
+// The page ranges [start, end) of a loaded object's segments (`bias` its load address, `count`
+// program headers at `headers`) that the loader maps read-only from its file: each loadable
+// segment without write permission, as far as its file's bytes reach, less any page that a
+// writable segment shares. None for an object with text relocations.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> Read_Only_Pages_Of(std::uintptr_t bias, const ElfW(Phdr) * headers,
+                                                                          int count, bool text_Relocations,
+                                                                          std::size_t page);
+
+// What a settled busy phase gives back: the allocator's free heap, the program's own file pages,
+// and its hold on the unwritten pages of the libraries it has loaded.
 void Return_Settled_Memory();
 
 // Lets the allocator serve every thread from two arenas. It gives each thread that allocates an
