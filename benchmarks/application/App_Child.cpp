@@ -28,6 +28,7 @@
 #include "foundation/QtBridge.h"
 #include "foundation/Task.h"
 #include "platform/Heap_Trim.h"
+#include "platform/on_demand/On_Demand_Curl.h"
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Skinnable_Window_View.h"
 #include "Idle_Figures.h"
@@ -118,6 +119,7 @@ int Child(double idle) {
   auto measure_Idle = [&] { bench_idle::Measure_Idle(idle); };
   fnd::Bundle::setMainBundlePath(AIRDECK_BUNDLE_DIR_DEFAULT);
   fnd::RunLoop& loop = fnd::RunLoop::main();
+  platform::Set_Curl_Closing_Hook(platform::Request_Settled_Give_Back);  // as the program's main does
   fnd::QtBridge bridge(loop);
   fnd::Application app(loop, fnd::Application::Driver::Qt);
   // The connect makes the modem's network service through the helper tool.

@@ -20,6 +20,7 @@
 #include "foundation/Application.h"
 #include "foundation/Bundle.h"
 #include "platform/Heap_Trim.h"
+#include "platform/on_demand/On_Demand_Curl.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
 
   QApplication qtApp(argc, argv);
   fnd::RunLoop& loop = fnd::RunLoop::main();
+  // The transfers' library closes a while after an update check or an upload: what they used goes
+  // back once that has settled, as after a connect.
+  platform::Set_Curl_Closing_Hook(platform::Request_Settled_Give_Back);
   fnd::Application app(loop, fnd::Application::Driver::Qt);
   // The session ending, a Ctrl+C or a hang-up of the terminal: the program ends without asking.
   app.terminateOnSignals({SIGTERM, SIGINT, SIGHUP});

@@ -222,6 +222,22 @@ void Limit_Heap_Arenas() {
 #endif
 }
 
+namespace {
+
+// Made on the main thread (by a call posted there) and never destroyed, as the main loop is not.
+Settled_Heap_Trim& Main_Give_Back() {
+  static Settled_Heap_Trim* trim = new Settled_Heap_Trim(&fnd::RunLoop::main());
+  return *trim;
+}
+
+}  // namespace
+
+void Request_Settled_Give_Back() {
+  fnd::RunLoop::main().post([] { Main_Give_Back().Request(); });
+}
+
+bool Settled_Give_Back_Pending() { return Main_Give_Back().Pending(); }
+
 Settled_Heap_Trim::Settled_Heap_Trim(fnd::RunLoop* loop, double delay, std::function<void()> trim)
     : mLoop(loop ? loop : &fnd::RunLoop::main()), mDelay(delay), mTrim(std::move(trim)) {}
 

@@ -76,6 +76,13 @@ void Return_Settled_Memory();
 // any thread starts; a no-op where the C library has no such setting.
 void Limit_Heap_Arenas();
 
+// Asks, from any thread, for the settled give-back on the main thread's loop: kDelay seconds after
+// the last such request, once. For the end of a busy phase that has no owner of its own to wait for
+// it (the transfers' library closed after an update check or an upload).
+void Request_Settled_Give_Back();
+// Whether one is waiting; on the main thread.
+bool Settled_Give_Back_Pending();
+
 class Settled_Heap_Trim {
  public:
   // Gives back `delay` seconds after the last Request() on `loop` (RunLoop::main() when null),

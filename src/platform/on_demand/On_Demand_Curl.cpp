@@ -36,7 +36,10 @@ constexpr double kUnused_Seconds = 10.0;
 // many clean-ups).
 std::atomic<long> g_Global_Inits{0};
 
+std::atomic<void (*)()> g_Closing_Hook{nullptr};
+
 void End_Global_Set_Up(void* handle) {
+  if (auto hook = g_Closing_Hook.load()) hook();
   using Cleanup = void (*)();
   auto cleanup = reinterpret_cast<Cleanup>(::dlsym(handle, "curl_global_cleanup"));
   // One more than counted here: the set-up libcurl makes itself for the first handle made
@@ -59,6 +62,8 @@ namespace platform {
 bool Curl_Library_Is_Open() { return Curl().Is_Open(); }
 
 bool Close_Curl_Library_If_Unused() { return Curl().Close_If_Unused(); }
+
+void Set_Curl_Closing_Hook(void (*hook)()) { g_Closing_Hook.store(hook); }
 
 }  // namespace platform
 

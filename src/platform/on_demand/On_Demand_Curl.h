@@ -9,5 +9,8 @@ bool Curl_Library_Is_Open();
 // Closes libcurl now when no handle of it is alive and no call into it is under way; true when it
 // is closed afterwards.
 bool Close_Curl_Library_If_Unused();
+// `hook` (or none) is called on the thread that closes libcurl, right before each closing: the
+// transfers have been over for a while then.
+void Set_Curl_Closing_Hook(void (*hook)());
 
 }  // namespace platform

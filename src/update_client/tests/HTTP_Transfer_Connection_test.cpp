@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "platform/Heap_Trim.h"
 #include "platform/on_demand/On_Demand_Curl.h"
 
 #include "update_client/tests/support/CCS_Test_Server.h"
@@ -221,6 +222,27 @@ TEST(HTTP_Transfer_Connection, ATransferAfterTheLibraryWasClosedSetsItUpAgain) {
     EXPECT_FALSE(in_Process());
   }
   EXPECT_EQ(files.server->Requests().size(), 2u);
+}
+
+TEST(HTTP_Transfer_Connection, TheTransfersLibraryClosingAsksForTheSettledGiveBack) {
+  // As the program's main sets it up: the library's closing asks the main thread for the give-back
+  // of what the transfers used.
+  platform::Set_Curl_Closing_Hook(platform::Request_Settled_Give_Back);
+  One_File_Server files("Settled.bin", 50000);
+  ASSERT_TRUE(files.server);
+  Event_Log_Delegate delegate;
+  auto connection = HTTP_Transfer_Connection::Start(files.request, &delegate);
+  ASSERT_TRUE(connection);
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(60), [&] { return delegate.done; });
+  EXPECT_EQ(delegate.events, (std::vector<std::string>{"request", "response 200", "data", "cache", "finish"}));
+  connection.reset();
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(10),
+                                       [] { return platform::Close_Curl_Library_If_Unused(); });
+  EXPECT_FALSE(platform::Curl_Library_Is_Open());
+  fnd::RunLoop::current().runModeUntil(fnd::Mode::Default(), fnd::Date::now().adding(5),
+                                       [] { return platform::Settled_Give_Back_Pending(); });
+  EXPECT_TRUE(platform::Settled_Give_Back_Pending());
+  platform::Set_Curl_Closing_Hook(nullptr);
 }
 
 // A connection ended at once after its start (let go, or cancelled and kept) sends no request and
