@@ -39,7 +39,6 @@ std::atomic<long> g_Global_Inits{0};
 std::atomic<void (*)()> g_Closing_Hook{nullptr};
 
 void End_Global_Set_Up(void* handle) {
-  if (auto hook = g_Closing_Hook.load()) hook();
   using Cleanup = void (*)();
   auto cleanup = reinterpret_cast<Cleanup>(::dlsym(handle, "curl_global_cleanup"));
   // One more than counted here: the set-up libcurl makes itself for the first handle made
@@ -47,8 +46,13 @@ void End_Global_Set_Up(void* handle) {
   for (long n = g_Global_Inits.exchange(0) + 1; cleanup && n > 0; --n) cleanup();
 }
 
+void Before_Closing(void* handle) {
+  if (auto hook = g_Closing_Hook.load()) hook();
+  End_Global_Set_Up(handle);
+}
+
 platform::On_Demand_Library& Curl() {
-  static platform::On_Demand_Library library("libcurl.so.4", nullptr, End_Global_Set_Up, kUnused_Seconds);
+  static platform::On_Demand_Library library("libcurl.so.4", nullptr, Before_Closing, kUnused_Seconds);
   return library;
 }
 
