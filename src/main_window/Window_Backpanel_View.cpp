@@ -328,11 +328,10 @@ void Window_Backpanel_View::Redraw_Everything_For_Window_Main(skin::Skin_Rect di
     }
   }
   // 6.
-  p->save();
-  p->setCompositionMode(QPainter::CompositionMode_SourceAtop);
   const QRectF dirty_Rect = To_Widget_Rect(dirty);
-  skin::Paint_Without_Thread_Pool(*p, dirty_Rect, [&] { p->fillRect(dirty_Rect, Qt::black); });
-  p->restore();
+  skin::Paint_Atop_Destination(*p, dirty_Rect, [&] {
+    skin::Paint_Without_Thread_Pool(*p, dirty_Rect, [&] { p->fillRect(dirty_Rect, Qt::black); });
+  });
   if (fast_Background_Only) return;
   // 7a.
   if (recalculate_Hit_Regions_Needed) view_Recalculate_Regions();
@@ -341,13 +340,12 @@ void Window_Backpanel_View::Redraw_Everything_For_Window_Main(skin::Skin_Rect di
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   };
   if (image && meets(dirty, destination)) {
-    p->save();
-    p->setCompositionMode(QPainter::CompositionMode_SourceAtop);
     skin::Skin_Rect d{destination.x - 0.5f, destination.y - 0.5f, destination.width, destination.height};
     const QRectF target = To_Widget_Rect(d);
-    skin::Paint_Without_Thread_Pool(
-        *p, target, [&] { p->drawImage(target, *image, QRectF(-0.5, -0.5, image->width(), image->height())); });
-    p->restore();
+    skin::Paint_Atop_Destination(*p, target, [&] {
+      skin::Paint_Without_Thread_Pool(
+          *p, target, [&] { p->drawImage(target, *image, QRectF(-0.5, -0.5, image->width(), image->height())); });
+    });
   }
   // 7c.
   Blit_Visible_Skin_Objects_In_Z_Order(dirty, user_Wants_Text_Backgrounds_Revealed);

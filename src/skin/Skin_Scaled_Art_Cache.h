@@ -30,6 +30,18 @@ namespace skin {
 // unclipped paint.
 void Paint_Without_Thread_Pool(QPainter& painter, const QRectF& area, const std::function<void()>& paint);
 
+// Runs `paint`, which draws within `area` (painter coordinates), composed atop what the painter's
+// image holds (QPainter::CompositionMode_SourceAtop: the source shows only where the destination
+// does, and the destination keeps its alpha). Where the destination is opaque, atop is source-over,
+// which Qt's raster engine blends many times faster (atop goes through its generic per-pixel
+// path): the opaque core of the part of the image under `area` is found from its pixels, `paint`
+// runs once for it with source-over and once for each part around it with atop, each clipped to
+// its part in whole device pixels. Without an alpha channel the destination is opaque everywhere.
+// Painters that rotate, shear or paint into anything but an image of 32-bit pixels, and parts with
+// no opaque core, get one atop paint. The painter's composition mode is as before afterwards;
+// `paint` sets none of its own.
+void Paint_Atop_Destination(QPainter& painter, const QRectF& area, const std::function<void()>& paint);
+
 class Skin_Scaled_Art_Cache {
  public:
   // Draws the `source` part of `art` (art pixels, origin top left) as if it filled `target`

@@ -326,8 +326,8 @@ void Skinnable_Window_View::Blit_Visible_Skin_Objects_In_Z_Order(Skin_Rect dirty
           // The source rect counts from the art's bottom left; the clipped part of the source
           // follows from the clipped part of the item's rect.
           const QRectF qsrc(src.x, art.height() - src.y - src.height, src.width, src.height);
-          p->setCompositionMode(QPainter::CompositionMode_SourceAtop);
-          scaled_Art.Draw(*p, To_Widget_Rect(whole_Dst), art, qsrc, To_Widget_Rect(dst));
+          const QRectF drawn = To_Widget_Rect(dst);
+          Paint_Atop_Destination(*p, drawn, [&] { scaled_Art.Draw(*p, To_Widget_Rect(whole_Dst), art, qsrc, drawn); });
         } else {
           auto* t = dynamic_cast<Text_Skin_Object*>(item.get());
           if (!t) continue;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "skin/Skin_Scaled_Art_Cache.h"
@@ -240,6 +242,138 @@ TEST(PaintWithoutThreadPool, DrawsOfManyRowsStartNoThreadsAndGiveThePixelsOfOneD
     cases[i].draw(p, cases[i].area);
     p.end();
     EXPECT_TRUE(banded[i] == expected) << cases[i].what;
+  }
+}
+
+
+// A window's surface: opaque inside a rectangle with rounded corners and an edge of part alpha,
+// clear outside, as a skin's backdrop leaves it.
+QImage Rounded_Window(int width, int height, QImage::Format format) {
+  QImage surface(width, height, QImage::Format_ARGB32_Premultiplied);
+  surface.fill(Qt::transparent);
+  QPainter p(&surface);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(90, 120, 150));
+  p.drawRoundedRect(QRectF(1.5, 1.5, width - 3, height - 3), 14, 14);
+  p.end();
+  return surface.convertToFormat(format);
+}
+
+// Art of every alpha, premultiplied.
+QImage Translucent_Art(int width, int height) {
+  QImage art(width, height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      art.setPixel(x, y, qPremultiply(qRgba((x * 37) & 255, (y * 11) & 255, (x * y) & 255, (x * 13 + y * 7) & 255)));
+  return art;
+}
+
+TEST(PaintAtopDestination, GivesThePixelsOfOneAtopDrawAndBlendsOverWhereTheDestinationIsOpaque) {
+  const QImage art = Translucent_Art(150, 120);
+  QImage holed = Rounded_Window(442, 290, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 100; y < 104; ++y)
+    for (int x = 200; x < 204; ++x) holed.setPixel(x, y, qPremultiply(qRgba(9, 9, 9, 100)));
+  QImage opaque(442, 290, QImage::Format_ARGB32_Premultiplied);
+  opaque.fill(QColor(30, 60, 90));
+  QImage clear(442, 290, QImage::Format_ARGB32_Premultiplied);
+  clear.fill(Qt::transparent);
+  const QImage window = Rounded_Window(442, 290, QImage::Format_ARGB32_Premultiplied);
+  // The composition modes the paints ran with: over alone, over and atop around it, atop alone.
+  enum class Modes { Over, Over_And_Atop, Atop };
+  auto image_At = [&](const QRectF& area) { return [&, area](QPainter& p) { p.drawImage(area, art); }; };
+  struct Case {
+    const char* what;
+    QImage surface;
+    QRectF area;
+    std::function<void(QPainter&)> set_Up, draw;
+    Modes modes;
+  } cases[] = {
+      {"art inside the window", window, {40, 50, 150, 120}, [](QPainter&) {}, image_At({40, 50, 150, 120}), Modes::Over},
+      {"art over the window's rounded corner", window, {-20, -10, 150, 120}, [](QPainter&) {},
+       image_At({-20, -10, 150, 120}), Modes::Over_And_Atop},
+      {"the whole window's art at half-pixel offsets, in bands", window, {-0.5, -0.5, 442, 290}, [](QPainter&) {},
+       [&](QPainter& p) {
+         const QRectF a(-0.5, -0.5, 442, 290);
+         skin::Paint_Without_Thread_Pool(p, a, [&] { p.drawImage(a, art, QRectF(-0.5, -0.5, 150, 120)); });
+       },
+       Modes::Over_And_Atop},
+      {"a colour filled over the whole window", window, {0, 0, 442, 290}, [](QPainter&) {},
+       [](QPainter& p) { p.fillRect(QRectF(0, 0, 442, 290), QColor(200, 10, 10, 90)); }, Modes::Over_And_Atop},
+      {"art scaled smoothly through a moved and scaled painter", window, {-3, -4, 200, 130},
+       [](QPainter& p) {
+         p.translate(7, 13);
+         p.scale(1.5, 1.25);
+         p.setRenderHint(QPainter::SmoothPixmapTransform);
+       },
+       image_At({-3, -4, 200, 130}), Modes::Over_And_Atop},
+      {"art within a clip of the painter's", window, {0, 0, 300, 200},
+       [](QPainter& p) { p.setClipRect(QRectF(20.5, 30, 100, 90)); }, image_At({0, 0, 300, 200}), Modes::Over_And_Atop},
+      {"art over a hole in the window", holed, {150, 60, 150, 120}, [](QPainter&) {}, image_At({150, 60, 150, 120}),
+       Modes::Over_And_Atop},
+      {"art on an opaque surface", opaque, {10, 10, 150, 120}, [](QPainter&) {}, image_At({10, 10, 150, 120}),
+       Modes::Over},
+      {"art on a clear surface", clear, {10, 10, 150, 120}, [](QPainter&) {}, image_At({10, 10, 150, 120}),
+       Modes::Atop},
+      {"art on a surface of no alpha", Rounded_Window(442, 290, QImage::Format_RGB32), {-20, -10, 150, 120},
+       [](QPainter&) {}, image_At({-20, -10, 150, 120}), Modes::Over},
+      {"art through a turned painter", window, {60, 40, 150, 120}, [](QPainter& p) { p.rotate(10); },
+       image_At({60, 40, 150, 120}), Modes::Atop},
+      {"art running off the surface", window, {300, 100, 150, 120}, [](QPainter&) {}, image_At({300, 100, 150, 120}),
+       Modes::Over_And_Atop},
+  };
+  for (const auto& c : cases) {
+    QImage drawn = c.surface.copy();
+    std::vector<QPainter::CompositionMode> modes;
+    {
+      QPainter p(&drawn);
+      c.set_Up(p);
+      p.setCompositionMode(QPainter::CompositionMode_Xor);
+      skin::Paint_Atop_Destination(p, c.area, [&] {
+        modes.push_back(p.compositionMode());
+        c.draw(p);
+      });
+      EXPECT_EQ(p.compositionMode(), QPainter::CompositionMode_Xor) << c.what << ": the painter's mode is as before";
+    }
+    auto drawn_With = [&](QPainter::CompositionMode mode) {
+      QImage surface = c.surface.copy();
+      QPainter p(&surface);
+      c.set_Up(p);
+      p.setCompositionMode(mode);
+      c.draw(p);
+      p.end();
+      return surface;
+    };
+    // Each pixel as one atop draw gives it; where the surface was opaque, source-over's rounding
+    // may differ from atop's in the last bit of a channel.
+    const QImage atop_Drawn = drawn_With(QPainter::CompositionMode_SourceAtop),
+                 over_Drawn = drawn_With(QPainter::CompositionMode_SourceOver);
+    int wrong = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QRgb d = drawn.pixel(x, y);
+        if (d == atop_Drawn.pixel(x, y) || (qAlpha(c.surface.pixel(x, y)) == 255 && d == over_Drawn.pixel(x, y))) continue;
+        if (++wrong <= 3)
+          ADD_FAILURE() << c.what << ": at " << x << "," << y << std::hex << " drawn " << d << ", atop gives "
+                        << atop_Drawn.pixel(x, y);
+      }
+    EXPECT_EQ(wrong, 0) << c.what;
+    const auto over = std::count(modes.begin(), modes.end(), QPainter::CompositionMode_SourceOver),
+               atop = std::count(modes.begin(), modes.end(), QPainter::CompositionMode_SourceAtop);
+    EXPECT_EQ(over + atop, std::ptrdiff_t(modes.size())) << c.what;
+    switch (c.modes) {
+      case Modes::Over:
+        EXPECT_EQ(modes, std::vector{QPainter::CompositionMode_SourceOver}) << c.what;
+        break;
+      case Modes::Over_And_Atop:
+        EXPECT_EQ(over, 1) << c.what;
+        EXPECT_GE(atop, 1) << c.what;
+        EXPECT_LE(atop, 4) << c.what;
+        break;
+      case Modes::Atop:
+        EXPECT_EQ(modes, std::vector{QPainter::CompositionMode_SourceAtop}) << c.what;
+        break;
+    }
   }
 }
 
