@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QRgb>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -227,7 +228,17 @@ std::optional<QImage> Skin_Png_Decoder::Decode_Bytes(const unsigned char* data, 
   // Deflate packs at most 258 bytes into a little over two bits: fewer compressed bytes than that
   // cannot hold the image, and its buffer is not even made.
   if (raw_Size / 1032 > compressed_Size + 1) return QImage();
-  unsigned char* raw = Scratch(raw_Size);
+  // Art with alpha is inflated straight into the memory of the image it becomes (its pixels take
+  // a byte a row less than the inflated rows): the art's memory is the only memory the decode
+  // touches afresh. Each row then becomes pixels where it lies, from the top: a row's pixels start
+  // before its inflated bytes and end before the next row's, and are written only after the bytes
+  // they come from were read. The row a filter looks up to is kept aside before it is written over.
+  // Opaque art takes more bytes as pixels than inflated, and is inflated into a buffer of its own.
+  struct Free {
+    void operator()(unsigned char* p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char, Free> pixel_Memory(alpha ? static_cast<unsigned char*>(std::malloc(raw_Size)) : nullptr);
+  unsigned char* raw = alpha ? pixel_Memory.get() : Scratch(raw_Size);
   if (!raw) return QImage();
   libdeflate_decompressor* inflater = Inflater();
   if (!inflater) return QImage();
@@ -238,19 +249,23 @@ std::optional<QImage> Skin_Png_Decoder::Decode_Bytes(const unsigned char* data, 
   if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return std::nullopt;
   if (r != LIBDEFLATE_SUCCESS || inflated != raw_Size) return QImage();
 
-  QImage image(int(width), int(height), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  const std::size_t pixel_Row_Bytes = std::size_t(width) * 4;
+  QImage image = alpha ? QImage(raw, int(width), int(height), qsizetype(pixel_Row_Bytes), QImage::Format_ARGB32_Premultiplied,
+                                [](void* p) { std::free(p); }, raw)
+                       : QImage(int(width), int(height), QImage::Format_RGB32);
   if (image.isNull()) return QImage();
-  const std::vector<unsigned char> zeros(row_Bytes, 0);
-  const unsigned char* prior = zeros.data();
+  if (alpha) pixel_Memory.release();  // the image's now
+  std::vector<unsigned char> above(row_Bytes, 0);  // the row above, unfiltered (zeros above the first)
   for (std::uint32_t y = 0; y < height; ++y) {
     unsigned char* row = raw + std::size_t(y) * stride;
     unsigned char* pixels = row + 1;
-    if (!Unfilter(row[0], pixels, prior, row_Bytes, bpp)) return QImage();
-    prior = pixels;
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+    if (!Unfilter(row[0], pixels, above.data(), row_Bytes, bpp)) return QImage();
+    // The next row's filter byte still stands: Up, Average and Paeth look at this row.
+    if (y + 1 < height && row[stride] >= 2) std::memcpy(above.data(), pixels, row_Bytes);
     if (alpha) {
-      Premultiply_Row(pixels, out, width);
+      Premultiply_Row(pixels, reinterpret_cast<QRgb*>(raw + std::size_t(y) * pixel_Row_Bytes), width);
     } else {
+      auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
       for (std::uint32_t x = 0; x < width; ++x) {
         const unsigned char* p = pixels + std::size_t(x) * 3;
         out[x] = 0xff000000u | (QRgb(p[0]) << 16) | (QRgb(p[1]) << 8) | p[2];

@@ -91,7 +91,9 @@ TEST(SkinPngDecoder, GivesQtsPixelsForTheFormsItTakes) {
                {"rgb-paeth", 7, 9, 3, PNG_FILTER_PAETH},   {"rgb-average", 7, 9, 3, PNG_FILTER_AVG},
                {"alpha-runs", 61, 23, 4, PNG_FILTER_NONE, true},
                {"alpha-runs-filtered", 64, 17, 4, PNG_ALL_FILTERS, true},
-               {"many-pixel-chunks", 90, 40, 4, PNG_ALL_FILTERS, true, 300}};
+               {"many-pixel-chunks", 90, 40, 4, PNG_ALL_FILTERS, true, 300},
+               {"rgba-all-window-wide", 442, 120, 4, PNG_ALL_FILTERS, true},
+               {"rgba-paeth-tall", 19, 300, 4, PNG_FILTER_PAETH}};
   unsigned seed = 1;
   for (const auto& c : cases) {
     const std::string path = folder.path() + "/" + c.name + ".png";
