@@ -7,11 +7,11 @@
 
 #include <QImageReader>
 #include <QRgb>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "foundation/Files.h"
@@ -37,26 +37,6 @@ libdeflate_decompressor* Inflater() {
   };
   thread_local std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
   return inflater.get();
-}
-
-// The inflated rows of one decode: a buffer per thread, kept between decodes (fresh memory costs a
-// page fault per page touched) unless it grew beyond what skin art needs.
-unsigned char* Scratch(std::size_t bytes) {
-  constexpr std::size_t kKept_Bytes = std::size_t(8) << 20;
-  thread_local std::unique_ptr<unsigned char[]> kept;
-  thread_local std::size_t kept_Size = 0;
-  thread_local std::unique_ptr<unsigned char[]> once;
-  once.reset();
-  if (bytes <= kept_Size) return kept.get();
-  std::unique_ptr<unsigned char[]> fresh(new (std::nothrow) unsigned char[bytes]);
-  if (!fresh) return nullptr;
-  if (bytes > kKept_Bytes) {
-    once = std::move(fresh);
-    return once.get();
-  }
-  kept = std::move(fresh);
-  kept_Size = bytes;
-  return kept.get();
 }
 
 // Undoes the PNG filter of one row in place: `row` of `length` bytes, `prior` the row above as
@@ -228,18 +208,21 @@ std::optional<QImage> Skin_Png_Decoder::Decode_Bytes(const unsigned char* data, 
   // Deflate packs at most 258 bytes into a little over two bits: fewer compressed bytes than that
   // cannot hold the image, and its buffer is not even made.
   if (raw_Size / 1032 > compressed_Size + 1) return QImage();
-  // Art with alpha is inflated straight into the memory of the image it becomes (its pixels take
-  // a byte a row less than the inflated rows): the art's memory is the only memory the decode
-  // touches afresh. Each row then becomes pixels where it lies, from the top: a row's pixels start
-  // before its inflated bytes and end before the next row's, and are written only after the bytes
-  // they come from were read. The row a filter looks up to is kept aside before it is written over.
-  // Opaque art takes more bytes as pixels than inflated, and is inflated into a buffer of its own.
+  // The pixels are inflated straight into the memory of the image they become, at its end: an
+  // inflated row takes a byte more than its pixels with alpha, and a quarter less and a byte more
+  // without, so the memory holds the larger of the two. Each row then becomes pixels where the
+  // image keeps them, from the top: a row's pixels end before the next row's inflated bytes start,
+  // and each pixel is written only after the bytes it comes from were read. The row a filter looks
+  // up to is kept aside before it is written over. The image's memory is the only memory the decode
+  // touches afresh.
+  const std::size_t pixel_Row_Bytes = std::size_t(width) * 4;
+  const std::size_t memory_Size = std::max(raw_Size, pixel_Row_Bytes * height);
   struct Free {
     void operator()(unsigned char* p) const { std::free(p); }
   };
-  std::unique_ptr<unsigned char, Free> pixel_Memory(alpha ? static_cast<unsigned char*>(std::malloc(raw_Size)) : nullptr);
-  unsigned char* raw = alpha ? pixel_Memory.get() : Scratch(raw_Size);
-  if (!raw) return QImage();
+  std::unique_ptr<unsigned char, Free> memory(static_cast<unsigned char*>(std::malloc(memory_Size)));
+  if (!memory) return QImage();
+  unsigned char* raw = memory.get() + (memory_Size - raw_Size);
   libdeflate_decompressor* inflater = Inflater();
   if (!inflater) return QImage();
   std::size_t inflated = 0;
@@ -249,12 +232,11 @@ std::optional<QImage> Skin_Png_Decoder::Decode_Bytes(const unsigned char* data, 
   if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return std::nullopt;
   if (r != LIBDEFLATE_SUCCESS || inflated != raw_Size) return QImage();
 
-  const std::size_t pixel_Row_Bytes = std::size_t(width) * 4;
-  QImage image = alpha ? QImage(raw, int(width), int(height), qsizetype(pixel_Row_Bytes), QImage::Format_ARGB32_Premultiplied,
-                                [](void* p) { std::free(p); }, raw)
-                       : QImage(int(width), int(height), QImage::Format_RGB32);
+  unsigned char* const base = memory.get();
+  QImage image(base, int(width), int(height), qsizetype(pixel_Row_Bytes),
+               alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32, [](void* p) { std::free(p); }, base);
   if (image.isNull()) return QImage();
-  if (alpha) pixel_Memory.release();  // the image's now
+  memory.release();  // the image's now
   std::vector<unsigned char> above(row_Bytes, 0);  // the row above, unfiltered (zeros above the first)
   for (std::uint32_t y = 0; y < height; ++y) {
     unsigned char* row = raw + std::size_t(y) * stride;
@@ -262,10 +244,10 @@ std::optional<QImage> Skin_Png_Decoder::Decode_Bytes(const unsigned char* data, 
     if (!Unfilter(row[0], pixels, above.data(), row_Bytes, bpp)) return QImage();
     // The next row's filter byte still stands: Up, Average and Paeth look at this row.
     if (y + 1 < height && row[stride] >= 2) std::memcpy(above.data(), pixels, row_Bytes);
+    auto* out = reinterpret_cast<QRgb*>(base + std::size_t(y) * pixel_Row_Bytes);
     if (alpha) {
-      Premultiply_Row(pixels, reinterpret_cast<QRgb*>(raw + std::size_t(y) * pixel_Row_Bytes), width);
+      Premultiply_Row(pixels, out, width);
     } else {
-      auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
       for (std::uint32_t x = 0; x < width; ++x) {
         const unsigned char* p = pixels + std::size_t(x) * 3;
         out[x] = 0xff000000u | (QRgb(p[0]) << 16) | (QRgb(p[1]) << 8) | p[2];

@@ -93,7 +93,9 @@ TEST(SkinPngDecoder, GivesQtsPixelsForTheFormsItTakes) {
                {"alpha-runs-filtered", 64, 17, 4, PNG_ALL_FILTERS, true},
                {"many-pixel-chunks", 90, 40, 4, PNG_ALL_FILTERS, true, 300},
                {"rgba-all-window-wide", 442, 120, 4, PNG_ALL_FILTERS, true},
-               {"rgba-paeth-tall", 19, 300, 4, PNG_FILTER_PAETH}};
+               {"rgba-paeth-tall", 19, 300, 4, PNG_FILTER_PAETH},
+               {"rgb-all-tall", 110, 300, 3, PNG_ALL_FILTERS},
+               {"rgb-one-column", 1, 50, 3, PNG_ALL_FILTERS}};
   unsigned seed = 1;
   for (const auto& c : cases) {
     const std::string path = folder.path() + "/" + c.name + ".png";
