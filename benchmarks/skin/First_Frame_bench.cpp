@@ -4,7 +4,9 @@
 // lower bound and under 50 ms. The first frame ends when it is painted; dropping the view and the
 // loader again (which a running program does only at a skin change or when it quits) is timed on
 // its own. Prints both times and their ratio after the benchmark runs, and where the first frame's
-// time goes (descriptions and trees, art, paint) and what the teardown takes.
+// time goes (descriptions and trees, art, paint) and what the teardown takes. The lower bound
+// draws each item atop, as Qt's painter does it; the view blends over where the window is opaque,
+// and the same draws made that way are timed and printed too.
 //
 // Those are warm figures: a process that has loaded the skin before. What a user meets is the
 // first frame of a fresh process, so the program also starts itself again in pairs, interleaved:
@@ -37,6 +39,7 @@
 #include "skin/Bitmap_Skin_Object.h"
 #include "skin/Interface_Skin_Loading.h"
 #include "skin/Skin_Resources.h"
+#include "skin/Skin_Scaled_Art_Cache.h"
 #include "skin/Skin_Window_Multimode.h"
 #include "skin/Skinnable_Window_View.h"
 #include "support/TempFolder.h"
@@ -130,14 +133,23 @@ Pre_Decoded Decode_Frame() {
   return f;
 }
 
-void Paint_Pre_Decoded(const Pre_Decoded& f, QImage& canvas) {
+// The lower bound draws every item atop through Qt's painter, as the frame was first drawn. The
+// view blends over where the window beneath an item is opaque (the same pixels, many times
+// faster): with `as_The_View`, the same draws are made that way, which the benchmark prints beside
+// the lower bound for what the drawing itself costs the view.
+void Paint_Pre_Decoded(const Pre_Decoded& f, QImage& canvas, bool as_The_View = false) {
   QPainter p(&canvas);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.fillRect(canvas.rect(), Qt::transparent);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(QRectF(canvas.rect()), f.backdrop);
   p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-  for (const Draw& d : f.draws) p.drawImage(d.target, d.art, d.source);
+  for (const Draw& d : f.draws) {
+    if (as_The_View)
+      skin::Paint_Atop_Destination(p, d.target, [&] { p.drawImage(d.target, d.art, d.source); });
+    else
+      p.drawImage(d.target, d.art, d.source);
+  }
 }
 
 void BM_FirstFrame(benchmark::State& state) {
@@ -368,6 +380,7 @@ int main(int argc, char** argv) {
     Controller().loader = nullptr;
   });
   const Split split = Measure_Split(15, canvas);
+  const double as_The_View = Median_Ms(31, [&] { Paint_Pre_Decoded(f, canvas, true); });
   std::printf("loader %.2f ms, loader and tree %.2f ms\n", create, load);
   std::printf(
       "split: descriptions and trees %.2f ms (one parse of config.xml %.2f ms), art attach %.2f ms, paint %.2f ms; "
@@ -375,6 +388,7 @@ int main(int argc, char** argv) {
       split.load, split.parse, split.attach, split.paint, split.teardown);
   std::printf("warm: first frame %.2f ms (goal: under 50 ms), pre-decoded lower bound %.2f ms, ratio %.2f (goal: within 2x)\n",
               Median(firsts), Median(lowers), Median(ratios));
+  std::printf("the lower bound's draws as the view makes them (over where the window is opaque): %.2f ms\n", as_The_View);
   // Fresh processes, in pairs.
   char folder[] = "/tmp/airdeck-first-frame-XXXXXX";
   if (::mkdtemp(folder)) {
