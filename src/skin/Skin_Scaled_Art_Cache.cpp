@@ -6,6 +6,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -162,8 +163,13 @@ void Paint_Atop_Destination(QPainter& painter, const QRectF& area, const std::fu
   if (!image->hasAlphaChannel()) return whole(QPainter::CompositionMode_SourceOver);
   if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_ARGB32)
     return whole(QPainter::CompositionMode_SourceAtop);
-  // Every pixel the draw may touch, and one more on each side.
-  const QRect part = painter.deviceTransform().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1) & image->rect();
+  // Every pixel the draw may touch, and one more on each side, as far as the paint can reach: the
+  // region a paint event repaints, and the painter's own clip.
+  const QTransform device_Transform = painter.deviceTransform();
+  QRect part = device_Transform.mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1) & image->rect();
+  if (const QRegion repainted = engine->systemClip(); !repainted.isEmpty()) part &= repainted.boundingRect();
+  if (painter.hasClipping())
+    part &= device_Transform.mapRect(painter.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
   const QRect core = part.isEmpty() ? QRect() : Opaque_Core(*image, part);
   if (core.isEmpty()) return whole(QPainter::CompositionMode_SourceAtop);
   if (core == part) return whole(QPainter::CompositionMode_SourceOver);

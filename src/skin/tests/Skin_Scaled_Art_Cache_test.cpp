@@ -307,8 +307,10 @@ TEST(PaintAtopDestination, GivesThePixelsOfOneAtopDrawAndBlendsOverWhereTheDesti
          p.setRenderHint(QPainter::SmoothPixmapTransform);
        },
        image_At({-3, -4, 200, 130}), Modes::Over_And_Atop},
-      {"art within a clip of the painter's", window, {0, 0, 300, 200},
-       [](QPainter& p) { p.setClipRect(QRectF(20.5, 30, 100, 90)); }, image_At({0, 0, 300, 200}), Modes::Over_And_Atop},
+      {"art over the corner, within a clip of the painter's inside the window", window, {0, 0, 300, 200},
+       [](QPainter& p) { p.setClipRect(QRectF(20.5, 30, 100, 90)); }, image_At({0, 0, 300, 200}), Modes::Over},
+      {"art within a clip of the painter's over the corner", window, {0, 0, 300, 200},
+       [](QPainter& p) { p.setClipRect(QRectF(0, 0.5, 100, 90)); }, image_At({0, 0, 300, 200}), Modes::Over_And_Atop},
       {"art over a hole in the window", holed, {150, 60, 150, 120}, [](QPainter&) {}, image_At({150, 60, 150, 120}),
        Modes::Over_And_Atop},
       {"art on an opaque surface", opaque, {10, 10, 150, 120}, [](QPainter&) {}, image_At({10, 10, 150, 120}),
