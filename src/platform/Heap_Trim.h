@@ -25,26 +25,6 @@ namespace platform {
 // such call.
 void Return_Free_Heap();
 
-// Gives back the pages of the program's own files that it maps read-only: the code and constant
-// data of its executable and of the libraries in its bundle. A launch and a connect run much of
-// that code once (the skin's loading, the windows' making, the network entry), and a program that
-// then idles keeps it resident although only its idle path runs again. The kernel reclaims those
-// pages (one that another process maps as well stays where it is), and whatever runs next reads
-// its own back in. A page the process has written (its relocated data, a debugger's breakpoint)
-// is its own copy, no longer the file's, and keeps what it holds. A no-op where the kernel takes
-// no such advice.
-void Return_Own_File_Pages();
-
-// The same for the given files: each a file, or a folder whose files all count. Answers how many
-// bytes of mappings the kernel took the advice for.
-std::size_t Return_File_Pages(const std::vector<std::string>& files_And_Folders);
-
-// The mappings of a /proc/<pid>/maps text that are private and read-only and whose file is one of
-// those given or lies in one of the folders given, as [start, end) each. A file the system has
-// deleted or replaced since it was mapped ("(deleted)") is left out.
-std::vector<std::pair<std::uintptr_t, std::uintptr_t>> Read_Only_Mappings_Of(
-    std::string_view maps, const std::vector<std::string>& files_And_Folders);
-
 // Lets go of the process's hold on the pages of the code and constant data of every library it
 // has loaded, the system's (the crypto library's, Qt's) as well as its own: the launch and a
 // connect fault in much of those that the idle program never runs again, and the kernel maps each
@@ -65,8 +45,10 @@ std::vector<std::pair<std::uintptr_t, std::uintptr_t>> Read_Only_Pages_Of(std::u
                                                                           int count, bool text_Relocations,
                                                                           std::size_t page);
 
-// What a settled busy phase gives back: the allocator's free heap, the program's own file pages,
-// and its hold on the unwritten pages of the libraries it has loaded.
+// What a settled busy phase gives back: the allocator's free heap and the process's hold on the
+// unwritten pages of everything it has loaded (its executable and its bundle's libraries among
+// them). The pages stay in the page cache: what the idle path runs next maps back from there, and
+// the kernel reclaims them itself when memory is short.
 void Return_Settled_Memory();
 
 // Lets the allocator serve every thread from two arenas. It gives each thread that allocates an

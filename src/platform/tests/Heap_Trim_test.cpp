@@ -1,28 +1,20 @@
 // The give-back of free heap after a busy phase: once, `delay` seconds after the last request, on
-// the loop's clock; never for an owner that is gone. And the give-back of the pages of the
-// program's own files: which mappings count, and that a mapped file's pages leave the process and
-// read back the same, while a page the process wrote keeps what it holds; the same for the
-// read-only parts of the loaded libraries, which leave the process and map back on their next use.
+// the loop's clock; never for an owner that is gone. And the give-back of the read-only parts of
+// the loaded libraries and of the program itself: which parts count, that they leave the process
+// and map back the same on their next use, and that a part with a page the process wrote is left
+// whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "platform/Heap_Trim.h"
-#include "support/TempFolder.h"
 
 namespace {
 
@@ -91,131 +83,6 @@ TEST(Settled_Heap_Trim, TheRealGiveBackLeavesWhatIsInUseAlone) {
     ASSERT_TRUE(blocks[i]);
     EXPECT_EQ((*blocks[i])[255], i);
   }
-}
-
-TEST(Own_File_Pages, OnlyPrivateReadOnlyMappingsOfTheGivenFilesAndFolders) {
-  const std::vector<std::string> own = {"/opt/airdeck.app", "/opt/bin/airdeck-child"};
-  struct Case {
-    const char* line;
-    bool counts;
-  } cases[] = {
-      {"55a0f000-55a1f000 r-xp 0001c000 fe:00 1234     /opt/airdeck.app/Contents/MacOS/airdeck", true},
-      {"7f0000000000-7f0000010000 r--p 00000000 fe:00 99   /opt/airdeck.app/Contents/Frameworks/libauthcore.so", true},
-      {"55a0f000-55a1f000 r-xp 00000000 fe:00 77 /opt/bin/airdeck-child", true},
-      // Written data, a shared mapping, a deleted file, the system's libraries, no file at all.
-      {"7f0000010000-7f0000012000 rw-p 00010000 fe:00 99   /opt/airdeck.app/Contents/Frameworks/libauthcore.so", false},
-      {"7f0000020000-7f0000030000 r--s 00000000 fe:00 98   /opt/airdeck.app/Contents/Resources/art.bin", false},
-      {"7f0000040000-7f0000050000 r-xp 00000000 fe:00 97   /opt/airdeck.app/Contents/MacOS/airdeck (deleted)", false},
-      {"7f0000060000-7f0000070000 r-xp 00000000 fe:00 96   /usr/lib/x86_64-linux-gnu/libQt6Core.so.6", false},
-      {"7f0000080000-7f0000090000 r--p 00000000 00:00 0 ", false},
-      {"7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0                          [stack]", false},
-      // A folder counts only as a whole path component; a file's name is taken whole.
-      {"7f00000a0000-7f00000b0000 r-xp 00000000 fe:00 95   /opt/airdeck.app-old/Contents/MacOS/airdeck", false},
-      {"7f00000c0000-7f00000d0000 r-xp 00000000 fe:00 94   /opt/bin/airdeck-child2", false},
-      {"not a mapping line", false},
-  };
-  for (const Case& c : cases) {
-    const auto ranges = platform::Read_Only_Mappings_Of(c.line, own);
-    EXPECT_EQ(ranges.size(), c.counts ? 1u : 0u) << c.line;
-  }
-  // A path with spaces, and several lines at once, in their order.
-  const auto ranges = platform::Read_Only_Mappings_Of(
-      "1000-3000 r-xp 00000000 fe:00 1 /home/me/my apps/airdeck.app/Contents/MacOS/airdeck\n"
-      "3000-4000 rw-p 00002000 fe:00 1 /home/me/my apps/airdeck.app/Contents/MacOS/airdeck\n"
-      "5000-9000 r--p 00000000 fe:00 2 /home/me/my apps/airdeck.app/Contents/Frameworks/libwimaxapi.so\n",
-      {"/home/me/my apps/airdeck.app/"});
-  ASSERT_EQ(ranges.size(), 2u);
-  EXPECT_EQ(ranges[0], std::make_pair(std::uintptr_t{0x1000}, std::uintptr_t{0x3000}));
-  EXPECT_EQ(ranges[1], std::make_pair(std::uintptr_t{0x5000}, std::uintptr_t{0x9000}));
-}
-
-// A file of `pages` pages, written and on disk, mapped private and read-only, each page read.
-struct Mapped_File {
-  Mapped_File(const std::string& folder, std::size_t pages) : path(folder + "/art.bin") {
-    page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    length = pages * page;
-    std::string bytes(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 13 + i / page);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool written = ::write(fd, bytes.data(), length) == static_cast<ssize_t>(length) && ::fsync(fd) == 0;
-    struct statfs fs {};
-    on_Memory_Filesystem = ::fstatfs(fd, &fs) == 0 && fs.f_type == 0x01021994;  // tmpfs
-    void* at = written ? ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    ::close(fd);
-    if (at == MAP_FAILED) return;
-    base = static_cast<const unsigned char*>(at);
-    for (std::size_t i = 0; i < length; i += page) sum += base[i];
-  }
-  ~Mapped_File() {
-    if (base) ::munmap(const_cast<unsigned char*>(base), length);
-  }
-  // The mapping's resident kilobytes, from the process's own account.
-  long Resident_Kb() const {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool ours = false;
-    while (std::getline(smaps, line)) {
-      // A mapping's first line starts with its range in lower-case hexadecimal; its fields' lines
-      // with a capitalised name.
-      unsigned long start = 0;
-      const bool range_Line = !line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
-                              !std::isupper(static_cast<unsigned char>(line[0]));
-      if (range_Line && std::sscanf(line.c_str(), "%lx-", &start) == 1)
-        ours = start == reinterpret_cast<std::uintptr_t>(base);
-      long kb = 0;
-      if (ours && std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) return kb;
-    }
-    return -1;
-  }
-  bool Same_Bytes() const {
-    for (std::size_t i = 0; i < length; ++i)
-      if (base[i] != static_cast<unsigned char>(i * 13 + i / page)) return false;
-    return true;
-  }
-  std::string path;
-  std::size_t page = 4096, length = 0;
-  const unsigned char* base = nullptr;
-  bool on_Memory_Filesystem = false;
-  unsigned sum = 0;
-};
-
-std::string Test_Folder_Base() {
-  const char* build = std::getenv("AIRDECK_TEST_BINARY_DIR");
-  return build && *build ? std::string(build) + "/test-roots" : std::string();
-}
-
-TEST(Own_File_Pages, AMappedFilesPagesLeaveTheProcessAndReadBackTheSame) {
-  testsupport::TempFolder folder("file-pages", Test_Folder_Base());
-  Mapped_File file(folder.path(), 64);
-  ASSERT_NE(file.base, nullptr);
-  if (file.on_Memory_Filesystem) GTEST_SKIP() << "the test folder is in memory (tmpfs): its pages have nowhere to go";
-  const long before = file.Resident_Kb();
-  ASSERT_EQ(before, static_cast<long>(file.length / 1024));
-  // Another folder's files are left alone.
-  EXPECT_EQ(platform::Return_File_Pages({folder.path() + "-other"}), 0u);
-  EXPECT_EQ(file.Resident_Kb(), before);
-  const std::size_t advised = platform::Return_File_Pages({folder.path()});
-  if (advised == 0) GTEST_SKIP() << "this kernel takes no page-out advice (before Linux 5.4)";
-  EXPECT_EQ(advised, file.length);
-  EXPECT_LT(file.Resident_Kb(), before);
-  EXPECT_TRUE(file.Same_Bytes());
-}
-
-TEST(Own_File_Pages, APageTheProcessWroteKeepsWhatItHolds) {
-  // As a debugger's breakpoint does in code: the page is made writable, written and made read-only
-  // again, so the mapping still reads "r--p" while the page is the process's own copy.
-  testsupport::TempFolder folder("file-pages", Test_Folder_Base());
-  Mapped_File file(folder.path(), 8);
-  ASSERT_NE(file.base, nullptr);
-  auto* page = const_cast<unsigned char*>(file.base + 3 * file.page);
-  ASSERT_EQ(::mprotect(page, file.page, PROT_READ | PROT_WRITE), 0);
-  page[17] = 0xCC;
-  ASSERT_EQ(::mprotect(page, file.page, PROT_READ), 0);
-  platform::Return_File_Pages({folder.path()});
-  EXPECT_EQ(page[17], 0xCC);
-  EXPECT_EQ(file.base[3 * file.page + 18], static_cast<unsigned char>((3 * file.page + 18) * 13 + 3));
-  EXPECT_EQ(file.base[2 * file.page + 17], static_cast<unsigned char>((2 * file.page + 17) * 13 + 2));
 }
 
 // Program headers as a linker writes them.
