@@ -17,6 +17,7 @@
 #include <map>
 
 #include "foundation/Bundle.h"
+#include "foundation/Files.h"
 #include "foundation/PropertyList.h"
 
 namespace fnd {
@@ -80,15 +81,23 @@ bool Same_Stored_Value(const Value& a, const Value& b) {
   return a == b;
 }
 
+// The values of a domain file's bytes, read from `path`.
+Status parseDomain(const std::string& path, const Bytes& bytes, Value::Dictionary& out) {
+  out.clear();
+  Value v;
+  if (auto s = plist::parse(bytes, v); !s) return Status::failure(fmt::format("cannot read {}: {}", path, s.message));
+  if (!v.isDictionary()) return Status::failure(fmt::format("{} holds a {}, not a dictionary", path, v.typeName()));
+  out = std::move(*v.dictionary());
+  return Status::success();
+}
+
 Status readDomain(const std::string& path, Value::Dictionary& out) {
   out.clear();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return Status::success();
-  Value v;
-  if (auto s = plist::readFile(path, v); !s) return s;
-  if (!v.isDictionary()) return Status::failure(fmt::format("{} holds a {}, not a dictionary", path, v.typeName()));
-  out = std::move(*v.dictionary());
-  return Status::success();
+  Bytes bytes;
+  if (auto s = files::readFile(path, bytes, plist::ReadOptions{}.maxBytes); !s) return s;
+  return parseDomain(path, bytes, out);
 }
 
 Status writeDomain(const std::string& directory, const std::string& path, const Value::Dictionary& values) {
@@ -478,9 +487,12 @@ std::shared_ptr<const Value::Dictionary> UserDefaults::otherDomain(const std::st
   const std::string p = domainPath(directory, domain);
   // The versions of other domains' files read last, by path: asked again while a file stands
   // still, the answer is the one read (a look at the stamp instead of a read and a parse). A
-  // stamp younger than a second is never kept (stampOf), so a quick rewrite is always seen.
+  // stamp younger than a second is never trusted (stampOf): the file is read again then, and
+  // parsed only when its bytes differ from the version held, so that a domain written a moment
+  // ago is not parsed afresh for every question about it.
   struct Read_Version {
-    FileStamp stamp;
+    FileStamp stamp;  // none while the version was too young to be told apart by it
+    Bytes bytes;
     std::shared_ptr<const Value::Dictionary> values;
   };
   static std::mutex versions_Mutex;
@@ -497,16 +509,21 @@ std::shared_ptr<const Value::Dictionary> UserDefaults::otherDomain(const std::st
     std::lock_guard<std::mutex> lock(versions_Mutex);
     if (auto it = versions->find(p); it != versions->end() && it->second.stamp == before) return it->second.values;
   }
-  auto out = std::make_shared<Value::Dictionary>();
-  const bool read = bool(readDomain(p, *out));
+  Bytes bytes;
+  const bool read = bool(files::readFile(p, bytes, plist::ReadOptions{}.maxBytes));
   std::lock_guard<std::mutex> lock(versions_Mutex);
-  if (!read || !before.exists) {
-    versions->erase(p);
-    if (!read) return nullptr;
-    return out;
+  auto held = versions->find(p);
+  if (read && held != versions->end() && held->second.bytes == bytes) {
+    held->second.stamp = before;
+    return held->second.values;
   }
-  if (versions->size() >= kMost_Versions && !versions->count(p)) versions->clear();
-  (*versions)[p] = Read_Version{before, out};
+  auto out = std::make_shared<Value::Dictionary>();
+  if (!read || !parseDomain(p, bytes, *out)) {
+    if (held != versions->end()) versions->erase(held);
+    return nullptr;
+  }
+  if (versions->size() >= kMost_Versions && held == versions->end()) versions->clear();
+  (*versions)[p] = Read_Version{before, std::move(bytes), out};
   return out;
 }
 

@@ -111,6 +111,21 @@ TEST(UserDefaults, SynchronizeMergesWithWhatOthersWrote) {
   EXPECT_EQ(a.stringForKey("from b"), "B");
 }
 
+// Writes a domain file holding `key` = `value`: replaced whole, or rewritten in place over what it
+// holds (the same inode; the same length keeps its size).
+void Write_Domain_File(const std::string& file, const std::string& key, const std::string& value, bool in_Place) {
+  Bytes bytes;
+  ASSERT_TRUE(plist::serialize(Value::dictionaryOf({{key, Value(value)}}), plist::Format::Xml, bytes));
+  if (!in_Place) {
+    ASSERT_TRUE(fnd::files::writeAtomically(file, bytes));
+    return;
+  }
+  FILE* f = std::fopen(file.c_str(), "r+");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
 // Once the file has stood still for a second, a synchronize with nothing pending keeps what it
 // holds without reading the file again; any later change by others is still taken in, whether
 // the file is replaced, rewritten in place with the same length, damaged or removed.
@@ -131,14 +146,7 @@ TEST(UserDefaults, SynchronizeStillSeesChangesToAFileThatStoodStill) {
   EXPECT_EQ(by_Identifier(), "one");
   EXPECT_EQ(by_Identifier(), "one");
 
-  auto inPlace = [&](const std::string& value) {
-    Bytes bytes;
-    ASSERT_TRUE(plist::serialize(Value::dictionaryOf({{"k", Value(value)}}), plist::Format::Xml, bytes));
-    FILE* f = std::fopen(file.c_str(), "r+");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  };
+  auto inPlace = [&](const std::string& value) { Write_Domain_File(file, "k", value, true); };
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -160,6 +168,36 @@ TEST(UserDefaults, SynchronizeStillSeesChangesToAFileThatStoodStill) {
     // By identifier: what the file holds now; nothing from a damaged or missing file.
     EXPECT_EQ(bool(UserDefaults::persistentDomainForName("com.tests.still", dir)), c.synchronizes && c.k);
     EXPECT_EQ(by_Identifier(), c.synchronizes ? c.k : std::nullopt);
+  }
+}
+
+// A domain file written a moment ago cannot be told from its next version by its stamp: every
+// version is seen when asked by identifier, also one rewritten in place with the same length, and
+// the same bytes written again read the same.
+TEST(UserDefaults, OtherDomainsSeeEveryVersionOfAFileWrittenAMomentAgo) {
+  const std::string dir = oracle::scratch("defaults-young");
+  const std::string file = dir + "/com.tests.young.plist";
+  auto write = [&](const std::string& value, bool in_Place) { Write_Domain_File(file, "k", value, in_Place); };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::optional<std::string> k;
+  } cases[] = {
+      {"written", [&] { write("one", false); }, "one"},
+      {"rewritten in place, same length", [&] { write("six", true); }, "six"},
+      {"the same bytes again", [&] { write("six", true); }, "six"},
+      {"replaced", [&] { write("seven", false); }, "seven"},
+      {"damaged", [&] { ASSERT_TRUE(fnd::files::writeAtomically(file, fnd::bytesOf("<plist><dict><key>k"))); }, std::nullopt},
+      {"written again after the damage", [&] { write("seven", false); }, "seven"},
+      {"removed", [&] { ::unlink(file.c_str()); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    for (int ask = 0; ask < 2; ++ask) {
+      const Value v = UserDefaults::valueForKeyInDomain("k", "com.tests.young", dir);
+      EXPECT_EQ(v.isNull() ? std::nullopt : std::optional<std::string>(v.toString()), c.k);
+    }
   }
 }
 
