@@ -383,6 +383,7 @@ void Linux_Controller_Parts::Window_Make_Key_And_Order_Front() {
       bridge->waitForFirstFrame(50);
     }
     if (d->icon_Giver) d->icon_Giver->Give();
+    Get_Main_Menu();  // the menu bar's menus and the window's shortcuts, made after the first frame
   }
 }
 void Linux_Controller_Parts::Backpanel_Redisplay() {
@@ -886,6 +887,9 @@ Main_Menu* Linux_Controller_Parts::Get_Main_Menu() {
         [impl](const std::string& key) {
           return impl->controller ? impl->controller->Get_Multilanguage_String(key) : std::string();
         });
+    for (const std::string& title : d->menus_Removed_Before_Made) d->main_Menu->Remove_Menu(title);
+    d->menus_Removed_Before_Made.clear();
+    if (d->shortcuts_For_Window && d->window) d->main_Menu->Install_Shortcuts(*d->window);
   }
   return d->main_Menu.get();
 }
@@ -894,11 +898,17 @@ void Linux_Controller_Parts::Watch_Main_Window_Events() {
   if (!d->window || !d->controller) return;
   // A child of the window: it goes with the window, before the controller.
   new Main_Window_Events(*d->controller, *d->window, true);
-  if (Main_Menu* menu = Get_Main_Menu()) menu->Install_Shortcuts(*d->window);
+  // The menu's shortcuts reach the window when the menu is made (after the window's first frame,
+  // or earlier when something asks for the menu); now if it is made already.
+  d->shortcuts_For_Window = true;
+  if (d->main_Menu) d->main_Menu->Install_Shortcuts(*d->window);
 }
 
 void Linux_Controller_Parts::Remove_Debug_Menu_Item() {
-  if (Main_Menu* menu = Get_Main_Menu()) menu->Remove_Menu(app::Controller_Text("kDebugMenuItemTitle"));
+  // Making the whole menu for this alone took some 2 ms of the launch before the first frame.
+  const std::string title = app::Controller_Text("kDebugMenuItemTitle");
+  if (d->main_Menu) d->main_Menu->Remove_Menu(title);
+  else d->menus_Removed_Before_Made.push_back(title);
 }
 
 Menu_Validation_Facts Linux_Controller_Parts::Menu_Validation_State() {

@@ -4,6 +4,8 @@
 
 #include <future>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app_services/Resource_Path.h"
 #include "application/Application_Icon_Giver.h"
@@ -113,7 +115,12 @@ struct Linux_Controller_Parts::Impl {
   std::shared_ptr<int> card_Reset_Link;
 
   // menus, window callbacks and event records
+  // Made once the main window has drawn its first frame, or when something asks for it before.
   std::unique_ptr<Main_Menu> main_Menu;
+  // What was asked of the menu before it was made: menus left out (by title), and its shortcuts
+  // for the main window once that watches its events.
+  std::vector<std::string> menus_Removed_Before_Made;
+  bool shortcuts_For_Window = false;
   std::unique_ptr<sal::Registry_Eternal_Item_Management> eternal_Registry;
 
   // start-up steps: the registries, the installation identity and its registry cache, the window

@@ -595,6 +595,10 @@ TEST_F(LinuxPartsMenuActions, HelpOpensTheBookAtItsStartPageOrTheAnchorOfAnError
 // The File menu's items in the main window's context menu, and Quit on Ctrl+Q.
 TEST_F(LinuxPartsMenuActions, FileMenuIsInTheContextMenuAndQuitAnswersCtrlQ) {
   Start();
+  // The launch leaves the Debug menu out, although the menu is made only after it asked.
+  ASSERT_NE(parts.Get_Main_Menu(), nullptr);
+  EXPECT_NE(parts.Get_Main_Menu()->Submenu("File"), nullptr);
+  EXPECT_EQ(parts.Get_Main_Menu()->Submenu("Debug"), nullptr);
   std::unique_ptr<QMenu> context = main_window::Create_Context_Popup_Menu(false);
   ASSERT_FALSE(context->actions().isEmpty());
   QMenu* file = context->actions().front()->menu();
