@@ -4,8 +4,9 @@
 // opaque art as Format_RGB32, art with alpha as Format_ARGB32_Premultiplied. The pixels are exactly
 // those Qt's reader gives after the same conversion. The file is read whole and its compressed
 // pixels inflated in one call (libdeflate) into the memory of the image they become, which is
-// several times faster than the row-by-row reading of a general PNG reader; every chunk the decode uses has its checksum checked, and so does
-// the compressed stream. Other files are left to Qt's reader.
+// several times faster than the row-by-row reading of a general PNG reader; every chunk the decode
+// uses has its checksum checked, and so does the compressed stream. Other files are left to Qt's
+// reader.
 
 #include <QImage>
 #include <QSize>
