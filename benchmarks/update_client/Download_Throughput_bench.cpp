@@ -1,7 +1,7 @@
 // Download throughput of the HTTP transfer slot from the simulated configuration server (HTTPS on
 // 127.0.0.1) for a 200 MB payload, beside the curl program fetching the same file in the same run,
 // and the main thread's longest stall while the slot downloads (the largest gap between two fires
-// of a 1 ms timer on the same run loop, less the 1 ms). The two download in turns, three times each;
+// of a 1 ms timer on the same run loop, less the 1 ms). The two download in turns, five times each;
 // the best rate of each is compared.
 //
 // On a shared machine a gap also holds time the program did not spend: the time the main thread
@@ -198,7 +198,7 @@ void BM_Curl_Download_200MB(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The slot and curl in turns, one download each, so that both meet the same conditions.
-  for (int pair = 1; pair <= 3; ++pair) {
+  for (int pair = 1; pair <= 5; ++pair) {
     const std::string suffix = "/pair:" + std::to_string(pair);
     benchmark::RegisterBenchmark(("BM_Slot_Download_200MB" + suffix).c_str(), BM_Slot_Download_200MB)
         ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -30,6 +30,9 @@ Memory_Prefault::Memory_Prefault(void* begin, std::size_t length) : state_(std::
         // No piece ends further than kAhead past what the writer has filled (Stop() ends the wait
         // too).
         const std::size_t piece_End = at - start + std::min<std::uintptr_t>(kPiece, end - at);
+        // The writer wakes this thread only once it has written what the wait is for, not for
+        // each of its many small writes: the wanted mark goes up before written is read again.
+        if (piece_End > kAhead) state->wanted = piece_End - kAhead;
         for (std::size_t written = state->written.load();
              !state->stop.load() && piece_End > written && piece_End - written > kAhead;
              written = state->written.load())
@@ -58,7 +61,7 @@ void Memory_Prefault::Stop() {
 void Memory_Prefault::Written(std::size_t bytes) {
   if (bytes <= state_->written.load()) return;
   state_->written = bytes;
-  state_->written.notify_all();
+  if (bytes >= state_->wanted.load()) state_->written.notify_all();
 }
 
 std::size_t Memory_Prefault::Mapped() const { return state_->mapped.load(); }

@@ -42,6 +42,8 @@ class Memory_Prefault {
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     std::atomic<std::size_t> written{0};
+    // What the thread waits for the writer to have written; the writer wakes it only from there.
+    std::atomic<std::size_t> wanted{0};
     std::atomic<std::size_t> mapped{0};
   };
   std::shared_ptr<State> state_;

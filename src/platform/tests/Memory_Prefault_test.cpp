@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <chrono>
 #include <cstring>
@@ -100,4 +101,26 @@ TEST(Memory_Prefault, StaysWithinItsLeadOfTheWriter) {
   prefault.Wait();
   EXPECT_EQ(prefault.Mapped(), kAhead + kPiece);
   EXPECT_EQ(buffer.Resident(0, buffer.length / buffer.page), (kAhead + kPiece) / buffer.page);
+}
+
+// A writer filling the buffer in small steps, as a download's records come, reports each of them;
+// the thread, woken only when a report lets it go on, keeps up to the end of the range (its last
+// piece shorter than the others).
+TEST(Memory_Prefault, FollowsAWriterReportingSmallStepsToTheEnd) {
+  constexpr std::size_t kPiece = platform::Memory_Prefault::kPiece;
+  constexpr std::size_t kAhead = platform::Memory_Prefault::kAhead;
+  const std::size_t pages = (kAhead + 3 * kPiece) / 4096 + 9;
+  Fresh_Mapping buffer(pages);
+  ASSERT_NE(MAP_FAILED, static_cast<void*>(buffer.base));
+  platform::Memory_Prefault prefault(buffer.base, buffer.length);
+  constexpr std::size_t kStep = 16 * 1024 + 29;
+  for (std::size_t at = 0; at < buffer.length; at += kStep) {
+    const std::size_t step = std::min(kStep, buffer.length - at);
+    std::memset(buffer.base + at, 0x5A, step);
+    prefault.Written(at + step);
+  }
+  prefault.Wait();
+  if (prefault.Mapped() == 0) GTEST_SKIP() << "this kernel does not map pages in on request";
+  EXPECT_EQ(prefault.Mapped(), buffer.length);
+  for (std::size_t i = 0; i < buffer.length; i += 4093) ASSERT_EQ(0x5A, buffer.base[i]) << i;
 }
