@@ -887,7 +887,7 @@ Main_Menu* Linux_Controller_Parts::Get_Main_Menu() {
         [impl](const std::string& key) {
           return impl->controller ? impl->controller->Get_Multilanguage_String(key) : std::string();
         });
-    for (const std::string& title : d->menus_Removed_Before_Made) d->main_Menu->Remove_Menu(title);
+    for (const std::string& key : d->menus_Removed_Before_Made) d->main_Menu->Remove_Menu(app::Controller_Text(key));
     d->menus_Removed_Before_Made.clear();
     if (d->shortcuts_For_Window && d->window) d->main_Menu->Install_Shortcuts(*d->window);
   }
@@ -905,10 +905,12 @@ void Linux_Controller_Parts::Watch_Main_Window_Events() {
 }
 
 void Linux_Controller_Parts::Remove_Debug_Menu_Item() {
-  // Making the whole menu for this alone took some 2 ms of the launch before the first frame.
-  const std::string title = app::Controller_Text("kDebugMenuItemTitle");
-  if (d->main_Menu) d->main_Menu->Remove_Menu(title);
-  else d->menus_Removed_Before_Made.push_back(title);
+  // Making the whole menu for this alone took some 2 ms of the launch before the first frame; so
+  // did the menu's title, the only text of the launch before it from the localized tables, which
+  // are read at their first use. The title is looked up when the menu is made.
+  static constexpr const char* kTitle_Key = "kDebugMenuItemTitle";
+  if (d->main_Menu) d->main_Menu->Remove_Menu(app::Controller_Text(kTitle_Key));
+  else d->menus_Removed_Before_Made.push_back(kTitle_Key);
 }
 
 Menu_Validation_Facts Linux_Controller_Parts::Menu_Validation_State() {

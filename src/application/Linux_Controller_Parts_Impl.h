@@ -117,8 +117,8 @@ struct Linux_Controller_Parts::Impl {
   // menus, window callbacks and event records
   // Made once the main window has drawn its first frame, or when something asks for it before.
   std::unique_ptr<Main_Menu> main_Menu;
-  // What was asked of the menu before it was made: menus left out (by title), and its shortcuts
-  // for the main window once that watches its events.
+  // What was asked of the menu before it was made: menus left out (by their title's key in the
+  // localized tables), and its shortcuts for the main window once that watches its events.
   std::vector<std::string> menus_Removed_Before_Made;
   bool shortcuts_For_Window = false;
   std::unique_ptr<sal::Registry_Eternal_Item_Management> eternal_Registry;
