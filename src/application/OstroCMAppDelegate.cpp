@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <system_error>
+
 #include "application/Process_Table.h"
 #include "platform/Paths.h"
 
@@ -12,11 +14,30 @@ namespace application {
 
 namespace {
 constexpr unsigned kMax_Orphans = 100;
+
+// The processes named as the service at `path` (the walk of the whole process table).
+std::vector<pid_t> Processes_Named_As(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.empty()) return {};
+  pid_t pids[kMax_Orphans];
+  unsigned count = 0;
+  int error = 0;
+  if (GetAllPIDsForProcessName(name.c_str(), pids, kMax_Orphans, &count, &error) != 0) return {};
+  return std::vector<pid_t>(pids, pids + count);
+}
 }
 
 OstroCMAppDelegate::OstroCMAppDelegate(Controller_Parts& parts_, Ostro_Edition_Parts& edition_, fnd::RunLoop& loop_,
                                        fnd::Application* application_)
-    : TarvelCMAppDelegate(parts_, loop_, application_), edition(edition_) {}
+    : TarvelCMAppDelegate(parts_, loop_, application_), edition(edition_) {
+  // The walk of the process table for the service's leftovers (some 2 ms on a desktop's few
+  // hundred processes) runs beside the launch, from here to the will-finish-launching step that
+  // ends them; each is checked again there before it is ended. Without a thread the step walks.
+  try {
+    orphan_Search = std::async(std::launch::async, Processes_Named_As, edition.Diagnostics_Service_Path());
+  } catch (const std::system_error&) {
+  }
+}
 
 OstroCMAppDelegate::~OstroCMAppDelegate() { terminateDiagnosticsTask(); }
 
@@ -63,16 +84,11 @@ void OstroCMAppDelegate::terminateDiagnosticsTask() {
 
 void OstroCMAppDelegate::terminateDiagnosticsTaskOrphans() {
   std::string path = edition.Diagnostics_Service_Path();
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  if (name.empty()) return;
-  pid_t pids[kMax_Orphans];
-  unsigned count = 0;
-  int error = 0;
-  if (GetAllPIDsForProcessName(name.c_str(), pids, kMax_Orphans, &count, &error) != 0) return;
+  std::vector<pid_t> named = orphan_Search.valid() ? orphan_Search.get() : Processes_Named_As(path);
   // Only this program's own leftovers: never another user's process, another copy's service, the
   // service of another machine-wide root or another program of the same name.
-  for (unsigned i = 0; i < count; ++i)
-    if (Is_Own_Leftover(pids[i], path, platform::Paths::root())) ::kill(pids[i], SIGTERM);
+  for (pid_t pid : named)
+    if (Is_Own_Leftover(pid, path, platform::Paths::root())) ::kill(pid, SIGTERM);
 }
 
 void OstroCMAppDelegate::openStringURLIfConnected(const std::string& url) {

@@ -5,8 +5,12 @@
 // update runs, and opens the account and usage pages the feature file names.
 // Main thread only.
 
+#include <sys/types.h>
+
+#include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "application/TarvelCMAppDelegate.h"
 #include "foundation/Task.h"
@@ -52,6 +56,9 @@ class OstroCMAppDelegate : public TarvelCMAppDelegate {
  private:
   Ostro_Edition_Parts& edition;
   std::shared_ptr<fnd::Task> mDiagnosticsTask;
+  // The processes named as the service, looked for from the construction on; taken by the first
+  // end of leftovers.
+  std::future<std::vector<pid_t>> orphan_Search;
 };
 
 }  // namespace application
