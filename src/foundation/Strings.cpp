@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -125,8 +126,15 @@ char32_t nextCodePoint(std::string_view s, size_t& i) {
 bool isValidUTF8(std::string_view s) {
   size_t i = 0;
   char32_t cp;
-  while (i < s.size())
-    if (!decodeOne(s, i, cp)) return false;
+  while (i < s.size()) {
+    // Runs of ASCII, eight bytes at a time: most text is nearly all ASCII.
+    for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&word, s.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    if (i < s.size() && !decodeOne(s, i, cp)) return false;
+  }
   return true;
 }
 

@@ -17,7 +17,7 @@ class Parser {
       if (!skipSpaceAndComments(error)) return false;
       if (atEnd()) return true;
       std::string key;
-      if (!readString(key, "a key", error)) return false;
+      if (!readString(key, nullptr, error)) return false;
       if (!skipSpaceAndComments(error)) return false;
       if (atEnd()) return fail(fmt::format("expected '=' or ';' after the key \"{}\"", key), error);
       if (s_[pos_] == ';') {
@@ -29,7 +29,7 @@ class Parser {
       ++pos_;
       if (!skipSpaceAndComments(error)) return false;
       std::string value;
-      if (!readString(value, fmt::format("a value for \"{}\"", key), error)) return false;
+      if (!readString(value, &key, error)) return false;
       if (!skipSpaceAndComments(error)) return false;
       if (atEnd() || s_[pos_] != ';')
         return fail(fmt::format("expected ';' after the value of \"{}\"", key), error);
@@ -91,12 +91,15 @@ class Parser {
     return -1;
   }
 
-  bool readString(std::string& out, const std::string& what, std::string& error) {
-    if (atEnd()) return fail("expected " + what + " but the text ended", error);
+  // A key (`of_Key` null) or the value of the key `of_Key`; what was expected is told only when
+  // it is missing.
+  bool readString(std::string& out, const std::string* of_Key, std::string& error) {
+    auto what = [of_Key] { return of_Key ? fmt::format("a value for \"{}\"", *of_Key) : std::string("a key"); };
+    if (atEnd()) return fail("expected " + what() + " but the text ended", error);
     char c = s_[pos_];
     if (c == '"') return readQuoted(out, error);
     if (!isWordChar(c)) {
-      return fail(fmt::format("expected {} but found '{}'", what, c), error);
+      return fail(fmt::format("expected {} but found '{}'", what(), c), error);
     }
     while (!atEnd() && isWordChar(s_[pos_])) out += s_[pos_++];
     return true;
@@ -122,9 +125,17 @@ class Parser {
         return true;
       }
       if (c != '\\') {
+        // A run of plain characters at once, up to the next quote, escape or line feed.
         flushHigh();
-        out += c;
-        advance();
+        const std::size_t run_End = s_.find_first_of("\"\\\n", pos_ + 1);
+        const std::size_t end = run_End == std::string_view::npos ? s_.size() : run_End;
+        if (c == '\n') {
+          advance();
+          out += c;
+        } else {
+          out.append(s_.substr(pos_, end - pos_));
+          pos_ = end;
+        }
         continue;
       }
       ++pos_;

@@ -74,6 +74,7 @@ TEST(StringsTable, ErrorsNameTheLine) {
       {"= \"b\";", "line 1: expected a key but found '='"},
       {"\"a\" = \"\\U\";", "line 1: \\U needs hexadecimal digits"},
       {"\"a\" = \"b\";\n\"\xC3\x28\" = \"x\";", "line 2: malformed UTF-8 text"},
+      {"\"a\" = \"one\ntwo \\\" three\nfour\";\n\"b\" = \"c\"", "line 4: expected ';' after the value of \"b\""},
   };
   for (const auto& c : cases) {
     std::string error;

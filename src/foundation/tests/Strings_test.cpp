@@ -135,6 +135,23 @@ TEST(Encodings, MalformedInput) {
   }
 }
 
+// Long runs of ASCII around what is not: a byte that starts no sequence, a sequence cut short, or
+// a whole two-byte character, at every position of the text, the last ones included.
+TEST(Encodings, ValidityAtEveryPlaceOfALongText) {
+  struct Case {
+    std::string inserted;
+    bool valid;
+  } cases[] = {{"\xFF", false}, {"\xC3", false}, {"\x80", false}, {"\xC3\xA9", true}, {"\xE2\x82\xAC", true}};
+  const std::string ascii(23, 'x');
+  for (const auto& c : cases)
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+      const std::string text = ascii.substr(0, at) + c.inserted + ascii.substr(at);
+      EXPECT_EQ(isValidUTF8(text), c.valid) << "at " << at << ", " << c.inserted.size() << " bytes";
+    }
+  EXPECT_TRUE(isValidUTF8(ascii));
+  EXPECT_TRUE(isValidUTF8(""));
+}
+
 TEST(Encodings, LossyNarrowing) {
   struct Case {
     const char* text;
