@@ -5,19 +5,25 @@
 // opened again by its next call; closed after a while unused, it waits for its last object. And
 // libcurl through its on-demand stand-ins: each kind of option value (long, pointer, function
 // pointer, curl_off_t) reaches the library intact, and a transfer after libcurl was closed works
-// as the first did.
+// as the first did. And libzip through its stand-ins: an archive written (plain or enciphered) reads
+// back entry by entry, a wrong or missing password is the library's error, and the cancel callback
+// with its state reaches the library that writes.
 
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/On_Demand_Library.h"
 #include "platform/on_demand/On_Demand_Curl.h"
@@ -318,5 +324,145 @@ INSTANTIATE_TEST_SUITE_P(Cases, OnDemandCurl,
                                          // (cut to 32 bits it would resume at 1000).
                                          Transfer_Case{"resumed at 4 GiB + 1000", 0, (curl_off_t{1} << 32) + 1000, 0,
                                                        CURLE_BAD_DOWNLOAD_RESUME}));
+
+// --- libzip through the stand-ins (this program is not linked against libzip: every call below
+// reaches it through them)
+
+struct Zip_Entry {
+  std::string name;
+  std::string content;
+};
+
+const std::vector<Zip_Entry>& Zip_Entries() {
+  static const std::vector<Zip_Entry> entries = [] {
+    std::string big;  // several reads' worth, compressed poorly
+    std::uint32_t x = 2463534242u;
+    for (int i = 0; i < 300 * 1024; ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      big += static_cast<char>(x);
+    }
+    return std::vector<Zip_Entry>{{"Diagnostics.txt", "connected 12:04:05\n"},
+                                  {"Profiles.xml.rc4", big},
+                                  {"Journal \xC3\xA4\xC3\xB6.txt", ""}};
+  }();
+  return entries;
+}
+
+// What the cancel callback was asked and answers.
+struct Cancel_State {
+  bool stop = false;
+  int calls = 0;
+  zip_t* archive = nullptr;
+};
+
+int Cancel_Asked(zip_t* archive, void* state) {
+  auto* s = static_cast<Cancel_State*>(state);
+  ++s->calls;
+  s->archive = archive;
+  return s->stop ? 1 : 0;
+}
+
+struct Zip_Case {
+  const char* name;
+  const char* write_Password;  // nullptr: not enciphered
+  const char* read_Password;   // nullptr: none set
+  int read_Error;              // ZIP_ER_OK: every entry reads back
+  bool stop_Writing = false;   // the cancel callback answers stop
+};
+
+class OnDemandZip : public testing::TestWithParam<Zip_Case> {};
+
+TEST_P(OnDemandZip, AnArchiveWrittenReadsBackThroughTheStandIns) {
+  const Zip_Case& c = GetParam();
+  Dl_info stand_In{}, program{};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&zip_open), &stand_In), 0);
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&Cancel_Asked), &program), 0);
+  ASSERT_EQ(stand_In.dli_fbase, program.dli_fbase) << "zip_open is " << stand_In.dli_fname << "'s, not the stand-in";
+
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("airdeck-on-demand-zip-" + std::to_string(::getpid()) + ".zip");
+  std::filesystem::remove(path);
+  int error = ZIP_ER_OK;
+  zip_t* writing = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(writing, nullptr) << error;
+  Cancel_State cancel;
+  cancel.stop = c.stop_Writing;
+  ASSERT_EQ(zip_register_cancel_callback_with_state(writing, Cancel_Asked, nullptr, &cancel), 0);
+  for (const Zip_Entry& e : Zip_Entries()) {
+    zip_source_t* source = zip_source_buffer(writing, e.content.data(), e.content.size(), 0);
+    ASSERT_NE(source, nullptr);
+    const zip_int64_t index = zip_file_add(writing, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0) << e.name;
+    if (c.write_Password) ASSERT_EQ(zip_file_set_encryption(writing, zip_uint64_t(index), ZIP_EM_AES_256, c.write_Password), 0);
+  }
+  // A name given twice is refused, and its source stays the caller's to free.
+  zip_source_t* again = zip_source_buffer(writing, "x", 1, 0);
+  EXPECT_EQ(zip_file_add(writing, Zip_Entries().front().name.c_str(), again, 0), -1);
+  EXPECT_EQ(zip_error_code_zip(zip_get_error(writing)), ZIP_ER_EXISTS);
+  zip_source_free(again);
+  const int closed = zip_close(writing);
+  EXPECT_GT(cancel.calls, 0) << "the library asked the callback while it wrote";
+  EXPECT_EQ(cancel.archive, writing);
+  if (c.stop_Writing) {
+    EXPECT_EQ(closed, -1);
+    EXPECT_EQ(zip_error_code_zip(zip_get_error(writing)), ZIP_ER_CANCELLED);
+    zip_discard(writing);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    return;
+  }
+  ASSERT_EQ(closed, 0);
+
+  zip_t* reading = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  ASSERT_NE(reading, nullptr) << error;
+  if (c.read_Password) ASSERT_EQ(zip_set_default_password(reading, c.read_Password), 0);
+  ASSERT_EQ(zip_get_num_entries(reading, 0), zip_int64_t(Zip_Entries().size()));
+  for (zip_uint64_t i = 0; i < Zip_Entries().size(); ++i) {
+    const Zip_Entry& e = Zip_Entries()[i];
+    zip_stat_t st;
+    zip_stat_init(&st);
+    ASSERT_EQ(zip_stat_index(reading, i, ZIP_FL_ENC_GUESS, &st), 0);
+    ASSERT_TRUE((st.valid & ZIP_STAT_NAME) && (st.valid & ZIP_STAT_SIZE));
+    EXPECT_EQ(std::string(st.name), e.name);
+    EXPECT_EQ(std::string(zip_get_name(reading, i, 0)), e.name);
+    EXPECT_EQ(st.size, e.content.size()) << e.name;
+    EXPECT_EQ(st.encryption_method, c.write_Password ? ZIP_EM_AES_256 : ZIP_EM_NONE) << e.name;
+    EXPECT_EQ(zip_encryption_method_supported(st.encryption_method, 0), 1);
+    zip_uint8_t system = 0xff;
+    zip_uint32_t attributes = 0;
+    ASSERT_EQ(zip_file_get_external_attributes(reading, i, 0, &system, &attributes), 0);
+    EXPECT_EQ(system, ZIP_OPSYS_UNIX);
+    EXPECT_TRUE(S_ISREG(attributes >> 16)) << std::oct << attributes;
+    zip_file_t* file = zip_fopen_index(reading, i, 0);
+    if (c.read_Error != ZIP_ER_OK) {
+      EXPECT_EQ(file, nullptr) << e.name;
+      EXPECT_EQ(zip_error_code_zip(zip_get_error(reading)), c.read_Error) << e.name;
+      if (file) zip_fclose(file);
+      continue;
+    }
+    ASSERT_NE(file, nullptr) << e.name << ": " << zip_error_code_zip(zip_get_error(reading));
+    std::string content;
+    std::vector<char> chunk(64 * 1024);
+    zip_int64_t n;
+    while ((n = zip_fread(file, chunk.data(), chunk.size())) > 0) content.append(chunk.data(), std::size_t(n));
+    EXPECT_EQ(n, 0) << zip_error_code_zip(zip_file_get_error(file));
+    EXPECT_EQ(content, e.content) << e.name;
+    EXPECT_EQ(zip_fclose(file), 0);
+  }
+  zip_discard(reading);
+  std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnDemandZip,
+                         testing::Values(Zip_Case{"plain", nullptr, nullptr, ZIP_ER_OK},
+                                         Zip_Case{"enciphered", "s3cret", "s3cret", ZIP_ER_OK},
+                                         Zip_Case{"wrong password", "s3cret", "other", ZIP_ER_WRONGPASSWD},
+                                         Zip_Case{"no password", "s3cret", nullptr, ZIP_ER_NOPASSWD},
+                                         Zip_Case{"cancelled while written", nullptr, nullptr, ZIP_ER_OK, true}),
+                         [](const testing::TestParamInfo<Zip_Case>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
 
 }  // namespace
