@@ -889,6 +889,9 @@ Main_Menu* Linux_Controller_Parts::Get_Main_Menu() {
         });
     for (const std::string& key : d->menus_Removed_Before_Made) d->main_Menu->Remove_Menu(app::Controller_Text(key));
     d->menus_Removed_Before_Made.clear();
+    for (const auto& [which, mark] : d->menu_Marks_Before_Made)
+      d->main_Menu->Mark(static_cast<app::Settings_Menu>(which), mark.first, mark.second);
+    d->menu_Marks_Before_Made.clear();
     if (d->shortcuts_For_Window && d->window) d->main_Menu->Install_Shortcuts(*d->window);
   }
   return d->main_Menu.get();
@@ -1052,7 +1055,13 @@ void Linux_Controller_Parts::Set_Tools_Menu_Item_Present(int tag, bool present) 
 }
 
 void Linux_Controller_Parts::Settings_Menu_Mark(int which, const std::string& checked_Title, bool on) {
-  if (Main_Menu* menu = Get_Main_Menu()) menu->Mark(static_cast<app::Settings_Menu>(which), checked_Title, on);
+  // The settings mark their items while the launch reads them, before the menu exists: each menu's
+  // last mark is kept and given to the menu when it is made.
+  if (!d->main_Menu) {
+    d->menu_Marks_Before_Made[which] = {checked_Title, on};
+    return;
+  }
+  d->main_Menu->Mark(static_cast<app::Settings_Menu>(which), checked_Title, on);
 }
 
 void Linux_Controller_Parts::Device_Manager_Toggle_Airplane_Mode() {

@@ -3,6 +3,7 @@
 // group of operations). Private to src/application.
 
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,8 +119,10 @@ struct Linux_Controller_Parts::Impl {
   // Made once the main window has drawn its first frame, or when something asks for it before.
   std::unique_ptr<Main_Menu> main_Menu;
   // What was asked of the menu before it was made: menus left out (by their title's key in the
-  // localized tables), and its shortcuts for the main window once that watches its events.
+  // localized tables), the settings' last mark of each of their menus (the checked title and
+  // whether it is on), and its shortcuts for the main window once that watches its events.
   std::vector<std::string> menus_Removed_Before_Made;
+  std::map<int, std::pair<std::string, bool>> menu_Marks_Before_Made;
   bool shortcuts_For_Window = false;
   std::unique_ptr<sal::Registry_Eternal_Item_Management> eternal_Registry;
 

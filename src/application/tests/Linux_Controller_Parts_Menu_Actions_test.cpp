@@ -592,6 +592,35 @@ TEST_F(LinuxPartsMenuActions, HelpOpensTheBookAtItsStartPageOrTheAnchorOfAnError
   }
 }
 
+// The launch reads the window's settings and marks their items before the menu exists; the menu,
+// made after the window's first frame, shows those marks.
+TEST_F(LinuxPartsMenuActions, TheMenuShowsTheSettingsMarkedBeforeItWasMade) {
+  fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults.setObject("Window Translucency", fnd::Value(0.4));
+  defaults.setObject("Window Zoom", fnd::Value(1.25));
+  defaults.setObject("Always On Top", fnd::Value(std::int64_t(1)));
+  Start();
+  QMenu* tools = parts.Get_Main_Menu()->Submenu("Tools");
+  ASSERT_NE(tools, nullptr);
+  auto checked_In = [&](const std::string& holder) {
+    std::vector<std::string> checked;
+    for (QAction* a : tools->actions())
+      if (a->text().toStdString() == holder && a->menu())
+        for (QAction* item : a->menu()->actions())
+          if (item->isChecked()) checked.push_back(item->text().toStdString());
+    return checked;
+  };
+  EXPECT_EQ(checked_In("Transparency"), std::vector<std::string>{"40%"});
+  // The zoom the window took (the launch sizes it as its skin allows).
+  const std::string zoom = std::to_string(std::lround(defaults.floatForKey("Window Zoom") * 100)) + "%";
+  EXPECT_EQ(checked_In("Zoom"), std::vector<std::string>{zoom});
+  bool on_Top = false;
+  for (QAction* a : tools->actions())
+    if (a->text().toStdString() == "Always On Top") on_Top = a->isChecked();
+  EXPECT_TRUE(on_Top);
+  for (const char* key : {"Window Translucency", "Window Zoom", "Always On Top"}) defaults.removeObjectForKey(key);
+}
+
 // The File menu's items in the main window's context menu, and Quit on Ctrl+Q.
 TEST_F(LinuxPartsMenuActions, FileMenuIsInTheContextMenuAndQuitAnswersCtrlQ) {
   Start();
