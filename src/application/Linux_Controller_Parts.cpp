@@ -908,9 +908,8 @@ void Linux_Controller_Parts::Watch_Main_Window_Events() {
 }
 
 void Linux_Controller_Parts::Remove_Debug_Menu_Item() {
-  // Making the whole menu for this alone took some 2 ms of the launch before the first frame; so
-  // did the menu's title, the only text of the launch before it from the localized tables, which
-  // are read at their first use. The title is looked up when the menu is made.
+  // Making the whole menu for this alone took some 2 ms of the launch before the first frame. The
+  // title, from the localized tables, is looked up when the menu is made.
   static constexpr const char* kTitle_Key = "kDebugMenuItemTitle";
   if (d->main_Menu) d->main_Menu->Remove_Menu(app::Controller_Text(kTitle_Key));
   else d->menus_Removed_Before_Made.push_back(kTitle_Key);
